@@ -1,0 +1,50 @@
+// Fatal checks, warnings, user alerts and the pending game error.
+#ifndef CORVANE_CSALERTS_H
+#define CORVANE_CSALERTS_H
+
+#include "cstypes.h"
+
+// Alert kinds.
+enum { infoError = 0, fatalError = 1 };
+typedef int16 alert_kind;
+
+// Pending game error types and the game error codes.
+enum { systemError = 0, gameError = 1, NUMBER_OF_TYPES = 2 };
+enum {
+  errNone = 0,
+  errMapFileNotSet = 1,
+  errIndexOutOfRange = 2,
+  errTooManyOpenFiles = 3,
+  errUnknownWadVersion = 4,
+  errWadIndexOutOfRange = 5,
+  errServerDied = 6,
+  errUnsyncOnLevelChange = 7,
+  NUMBER_OF_GAME_ERRORS = 8
+};
+
+[[noreturn]] void assertion_failure(const char* file, long line, const char* message);
+void warning_report(const char* file, long line, const char* message);
+[[noreturn]] void vhalt(const char* text);
+void vpause(const char* text);
+[[noreturn]] void halt();
+void pause_debug();
+
+void show_string_set_alert(alert_kind kind, int16 string_set, int16 index, int error_code);
+void show_alert_dialog(const char* message, alert_kind kind);
+
+void game_error_set(int16 type, int16 code);
+int16 game_error_get(int16* type = nullptr);
+bool game_error_pending();
+void game_error_clear();
+
+// Fatal check of our own invariants: "Assertion failed: " and the expression.
+#define vassert(expr) \
+  ((expr) ? (void)0 : assertion_failure(CS_FILE, __LINE__, "Assertion failed: " #expr))
+// Fatal check with a text of the caller's (often formatted into shared_text_buffer).
+#define vassert_msg(expr, message) \
+  ((expr) ? (void)0 : assertion_failure(CS_FILE, __LINE__, (message)))
+// Warning: reported, then the program goes on.
+#define vwarn(expr, message) \
+  ((expr) ? (void)0 : warning_report(CS_FILE, __LINE__, (message)))
+
+#endif

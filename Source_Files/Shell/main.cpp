@@ -1,0 +1,28 @@
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "shell_options.h"
+
+int main(int argc, char** argv)
+{
+  print_banner(stdout);
+  switch (parse_command_line(argc, argv, stdout)) {
+  case _command_line_exit_ok:
+    return 0;
+  case _command_line_exit_error:
+    return 2;
+  case _command_line_run:
+    break;
+  }
+  try {
+    // The start-up sequence and the main loop arrive with the shell.
+    return 0;
+  } catch (const std::exception& e) {
+    fprintf(stderr, "Unhandled exception: %s\n", e.what());
+    return 1;
+  } catch (...) {
+    fprintf(stderr, "Unknown exception\n");
+    return 1;
+  }
+}

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds a release build and runs the game from this directory, where ./data holds the sample scenario.
+set -euo pipefail
+cd "$(dirname "$0")"
+tools/install-deps.sh
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_TESTS=OFF -DCORVANE_BENCH=OFF >/dev/null
+cmake --build build-release -j "$(nproc)"
+exec build-release/corvane "$@"
