@@ -59,6 +59,15 @@ void set_log_flush(const char* domain, bool flag);
 
 XML_ElementParser* get_logging_parser();
 
+// Writes out what the log file has buffered; the fatal paths call it before
+// they abort, since an abort flushes nothing.
+void flush_log_file();
+
+// Closes the log and starts it again at path, header line included, as the
+// first use does with "Corvane Log.txt". For tests; false when the file
+// cannot be opened (logging is then off).
+bool restart_log_at(const char* path);
+
 #define logMessageAt(level, ...) current_logger()->log_message(logDomain, (level), CS_FILE, __LINE__, __VA_ARGS__)
 #define logFatal(...) logMessageAt(logFatalLevel, __VA_ARGS__)
 #define logError(...) logMessageAt(logErrorLevel, __VA_ARGS__)

@@ -2,6 +2,10 @@
 #ifndef CORVANE_CSALERTS_H
 #define CORVANE_CSALERTS_H
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "cstypes.h"
 
 // Alert kinds.
@@ -31,6 +35,16 @@ void pause_debug();
 
 void show_string_set_alert(alert_kind kind, int16 string_set, int16 index, int error_code);
 void show_alert_dialog(const char* message, alert_kind kind);
+
+// The alert dialog's text column, in pixels.
+const int ALERT_LINE_WIDTH = 320;
+
+// Breaks an alert message into the lines the alert dialog shows: each at most
+// max_width pixels wide by advance() of its characters, broken at the last
+// blank that fits (the blank is dropped), or hard at the limit when no blank
+// fits; a line holds at least one character.
+std::vector<std::string> break_alert_message(const char* message, int max_width,
+                                             const std::function<int(uint8)>& advance);
 
 void game_error_set(int16 type, int16 code);
 int16 game_error_get(int16* type = nullptr);

@@ -1,0 +1,115 @@
+// Stand-ins for the dialog framework, the theme, the fonts and the shell calls
+// that the alert dialog makes.
+#include "dialog_services.h"
+
+#include <cstdio>
+
+// Stands in for the screen's glyph measure.
+int glyph_advance(uint8 character, const sdl_font_info* font, uint16 style)
+{
+  if (!font || character < font->first_character || character > font->last_character)
+    return 0;
+  return font->advance + ((style & styleBold) ? 1 : 0);
+}
+
+widget::~widget() {}
+
+std::string widget::shown_text() const
+{
+  return std::string();
+}
+
+w_spacer::w_spacer(int height, int width) : height(height), width(width) {}
+
+w_static_text::w_static_text(const char* text, int theme_font, int theme_color)
+    : text(text ? text : ""), theme_font(theme_font), theme_color(theme_color)
+{
+}
+
+std::string w_static_text::shown_text() const
+{
+  return text;
+}
+
+w_button::w_button(const char* label, widget_action_proc action, void* argument)
+    : label(label ? label : ""), action(action), argument(argument)
+{
+}
+
+std::string w_button::shown_text() const
+{
+  return "[" + label + "]";
+}
+
+void w_button::press()
+{
+  if (action)
+    action(argument);
+}
+
+dialog* top_dialog = nullptr;
+
+dialog::dialog() : result(0), done(false) {}
+
+dialog::~dialog()
+{
+  for (widget* w : widgets)
+    delete w;
+}
+
+void dialog::append_widget(widget* w)
+{
+  widgets.push_back(w);
+}
+
+// Stands in for the modal run loop: shows the texts and presses the last button.
+int dialog::run_modal(bool /*with_sounds*/)
+{
+  dialog* previous = top_dialog;
+  top_dialog = this;
+  done = false;
+  w_button* last_button = nullptr;
+  for (widget* w : widgets) {
+    std::string text = w->shown_text();
+    if (!text.empty())
+      fprintf(stderr, "%s\n", text.c_str());
+    if (w_button* b = dynamic_cast<w_button*>(w))
+      last_button = b;
+  }
+  if (last_button)
+    last_button->press();
+  top_dialog = previous;
+  return result;
+}
+
+void dialog::quit(int value)
+{
+  result = value;
+  done = true;
+}
+
+// Stands in for the dialog framework's accepting button action.
+void close_dialog_accept(void* argument)
+{
+  static_cast<dialog*>(argument)->quit(0);
+}
+
+// Stands in for the theme's spaces.
+int get_dialog_space(size_t /*index*/)
+{
+  return 4;
+}
+
+// Stands in for the theme's fonts: one fixed-width font.
+const sdl_font_info* get_dialog_font(int /*index*/, uint16& style)
+{
+  static const sdl_font_info font = {32, 255, 6};
+  style = 0;
+  return &font;
+}
+
+// Stands in for the shell's cursor call.
+void show_mouse_cursor() {}
+
+// Stands in for the shell's redraw of the current game state.
+void refresh_screen_on_activation() {}
