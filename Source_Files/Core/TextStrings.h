@@ -5,6 +5,14 @@
 #include "cstypes.h"
 
 class XML_ElementParser;
+class StringSet;
+
+// Indexes run from 0 to 32767; an entry holds at most 255 characters.
+// Storing at a negative index is refused: nothing is stored and no set is made.
+
+// The set with that id, appended empty (16 slots) when absent. The pointer
+// stays valid until the set is deleted.
+StringSet* find_or_create_string_set(int16 set_id);
 
 void put_string_in_set(int16 set_id, int16 index, const char* text);
 void put_pstring_in_set(int16 set_id, int16 index, const unsigned char* pstring);
