@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "cstypes.h" // CS_FILE
+
 class XML_ElementParser;
 
 enum {
