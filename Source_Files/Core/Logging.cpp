@@ -33,10 +33,33 @@ struct context_stack {
   size_t printed_depth = 0;          // contexts already written, from the outermost
 };
 
+// The stack lives on the heap behind a plain pointer, so code that runs after
+// the thread's own storage is torn down (exit handlers, static destructors)
+// still finds a valid one.
+thread_local context_stack* tls_contexts = nullptr;
+thread_local bool tls_contexts_retired = false;
+
+struct context_stack_owner {
+  ~context_stack_owner()
+  {
+    delete tls_contexts;
+    tls_contexts = nullptr;
+    tls_contexts_retired = true;
+  }
+};
+
 context_stack& this_thread_contexts()
 {
-  thread_local context_stack stack;
-  return stack;
+  if (!tls_contexts) {
+    if (tls_contexts_retired) {
+      static context_stack* after_teardown = new context_stack;
+      return *after_teardown;
+    }
+    thread_local context_stack_owner owner;
+    (void)owner;
+    tls_contexts = new context_stack;
+  }
+  return *tls_contexts;
 }
 
 // Opens path for appending and writes the run's header line; sOutputFile is

@@ -395,3 +395,30 @@ TEST(LogThreads, ConcurrentWritersProduceWholeLinesAndWholeBlocks)
   for (int t = 0; t < THREADS; ++t)
     EXPECT_EQ(next[t], MESSAGES) << "writer " << t;
 }
+
+namespace {
+
+void log_from_an_exit_handler()
+{
+  logContext("shutting down");
+  logError("closing %s", "the network");
+}
+
+} // namespace
+
+TEST(LogThreads, ExitHandlersCanStillLog)
+{
+  // Exit handlers run after the exiting thread's own storage is gone.
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
+  LogCapture log;
+  set_log_show_locations(logDomain, false);
+  EXPECT_EXIT(
+      {
+        atexit(log_from_an_exit_handler);
+        logContext("main loop");
+        logError("quitting");
+        exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EQ(log.body(), "while main loop\n  quitting\nwhile shutting down\n  closing the network\n");
+}
