@@ -1,0 +1,32 @@
+// Stands in for the element parsers of players, items, control panels, weapons and damage kicks until they are built.
+#include "accept_any_parser.h"
+
+XML_ElementParser* player_parser_tree()
+{
+  static XML_AcceptAnyParser parser("player");
+  return &parser;
+}
+
+XML_ElementParser* items_parser_tree()
+{
+  static XML_AcceptAnyParser parser("items");
+  return &parser;
+}
+
+XML_ElementParser* control_panels_parser_tree()
+{
+  static XML_AcceptAnyParser parser("control_panels");
+  return &parser;
+}
+
+XML_ElementParser* weapons_parser_tree()
+{
+  static XML_AcceptAnyParser parser("weapons");
+  return &parser;
+}
+
+XML_ElementParser* damage_kicks_parser_tree()
+{
+  static XML_AcceptAnyParser parser("damage_kicks");
+  return &parser;
+}
