@@ -1,0 +1,37 @@
+// The eight numbers that bound the world's object-kind arrays and some
+// working sets.  ZML element "dynamic_limits" may change them.
+#ifndef CORVANE_DYNAMIC_LIMITS_H
+#define CORVANE_DYNAMIC_LIMITS_H
+
+#include "cstypes.h"
+
+class XML_ElementParser;
+
+enum {
+  _dynamic_limit_objects,
+  _dynamic_limit_monsters,
+  _dynamic_limit_paths,
+  _dynamic_limit_projectiles,
+  _dynamic_limit_effects,
+  _dynamic_limit_rendered,
+  _dynamic_limit_local_collision,
+  _dynamic_limit_global_collision,
+  NUMBER_OF_DYNAMIC_LIMITS
+};
+
+// The limit in force: the arrays are sized by exactly these values.
+uint16 dynamic_limit_value(size_t which);
+
+// Asks for new values (as the configuration does).  With no level in the
+// world they take effect at once and the arrays are resized; while a level's
+// objects live they are kept aside until the next level is unpacked.
+void request_dynamic_limits(const uint16 values[NUMBER_OF_DYNAMIC_LIMITS]);
+// The values last asked for (equal to the ones in force unless pending).
+uint16 requested_dynamic_limit_value(size_t which);
+bool dynamic_limits_pending();
+// Applies values kept aside; called when a level's records are reset.
+void apply_pending_dynamic_limits();
+
+XML_ElementParser* dynamic_limits_parser_tree();
+
+#endif

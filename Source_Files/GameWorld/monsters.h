@@ -1,0 +1,82 @@
+// Monster records: every creature of the world, the players' bodies included.
+#ifndef CORVANE_MONSTERS_H
+#define CORVANE_MONSTERS_H
+
+#include "map.h"
+
+const int NUMBER_OF_MONSTER_TYPES = 47;
+const size_t SIZEOF_monster_data = 64;
+
+// Type 0 is a player's body.
+#define MONSTER_IS_PLAYER(m) ((m)->type == 0)
+
+// Monster flags.
+const uint16 _monster_needs_path = 0x4000;
+const uint16 _monster_cleared_at_activation = 0x2000;
+const uint16 MONSTER_IS_ACTIVE_BIT = 0x1000;
+const uint16 _monster_was_blocked = 0x0800;
+const uint16 _monster_is_berserk = 0x0400;
+const uint16 _monster_target_hurt_it = 0x0200;
+const uint16 _monster_teleports_out_when_deactivated = 0x0020;
+const uint16 _monster_is_deaf = 0x0010;
+const uint16 _monster_is_blind = 0x0008;
+const uint16 _monster_never_activated = 0x0004;
+const uint16 _monster_was_demoted = 0x0002;
+const uint16 _monster_was_promoted = 0x0001;
+#define MONSTER_IS_ACTIVE(m) (((m)->flags & MONSTER_IS_ACTIVE_BIT) != 0)
+
+enum {
+  _monster_is_stationary,
+  _monster_is_waiting_to_attack_again,
+  _monster_is_moving,
+  _monster_is_attacking_close,
+  _monster_is_attacking_far,
+  _monster_is_being_hit,
+  _monster_is_dying_hard,
+  _monster_is_dying_soft,
+  _monster_is_dying_flaming,
+  _monster_is_teleporting,
+  _monster_is_teleporting_in,
+  _monster_is_teleporting_out
+};
+
+enum {
+  _monster_locked,
+  _monster_losing_lock,
+  _monster_lost_lock,
+  _monster_unlocked,
+  _monster_running
+};
+
+struct monster_data {
+  int16 type;
+  int16 vitality;
+  uint16 flags;
+  int16 path;
+  world_distance waypoint_distance;
+  world_distance desired_height;
+  int16 mode;
+  int16 action;
+  int16 target_index;
+  world_distance external_velocity;
+  world_distance vertical_velocity;
+  int16 ticks_since_attack;
+  int16 attack_repetitions;
+  int16 unseen_target_moves;
+  int16 shot_elevation;
+  int16 object_index;
+  int32 last_alert_tick;
+  int16 activation_mode;
+  int16 goal_polygon_index;
+  world_coord3d sound_location;
+  int16 sound_polygon_index;
+  world_distance random_flight_height;
+};
+
+// Sized by the dynamic limits.
+extern world_array<monster_data> monsters;
+
+// Resets the monsters' counters for a new game.
+void reset_monster_counters();
+
+#endif
