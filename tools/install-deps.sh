@@ -6,6 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config python3
   libsdl1.2-dev libsdl-net1.2-dev libexpat1-dev libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  fondu
 )
 
 missing=()
