@@ -49,14 +49,15 @@ public:
     return false;
   }
 
-  // Nearest 16.16 value, halves away from 0. 32768.0 itself is one past the
-  // largest 16.16 value and takes the largest.
+  // Nearest 16.16 value, halves away from 0. -32768.0 is the smallest 16.16
+  // value; 32768.0 is one past the largest and takes the largest.
   static _fixed scale_to_fixed(float f)
   {
     double magnitude = double(f < 0 ? -f : f) * 65536.0 + 0.5;
-    int64 rounded = int64(magnitude);
+    int64 rounded = f < 0 ? -int64(magnitude) : int64(magnitude);
     if (rounded > INT32_MAX) rounded = INT32_MAX;
-    return _fixed(f < 0 ? -rounded : rounded);
+    if (rounded < INT32_MIN) rounded = INT32_MIN;
+    return _fixed(rounded);
   }
 
   damage_definition* DamagePtr = nullptr;
