@@ -51,11 +51,11 @@ void request_dynamic_limits(const uint16 values[NUMBER_OF_DYNAMIC_LIMITS])
 {
   if (values != requested_limits)
     memcpy(requested_limits, values, sizeof(requested_limits));
-  if (!world_holds_level()) {
+  if (!world_has_live_records()) {
     apply_requested_limits();
     return;
   }
-  // Resizing now would drop or strand the records of the level in play.
+  // Resizing now would drop or strand records that are in use.
   limits_pending = true;
   logNote("dynamic limits take effect when the next level is loaded");
 }

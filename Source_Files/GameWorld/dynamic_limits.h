@@ -22,9 +22,9 @@ enum {
 // The limit in force: the arrays are sized by exactly these values.
 uint16 dynamic_limit_value(size_t which);
 
-// Asks for new values (as the configuration does).  With no level in the
-// world they take effect at once and the arrays are resized; while a level's
-// objects live they are kept aside until the next level is unpacked.
+// Asks for new values (as the configuration does).  With no record in use
+// they take effect at once and the arrays are resized; while records live
+// (a level is loaded) they are kept aside until the next level's reset.
 void request_dynamic_limits(const uint16 values[NUMBER_OF_DYNAMIC_LIMITS]);
 // The values last asked for (equal to the ones in force unless pending).
 uint16 requested_dynamic_limit_value(size_t which);

@@ -40,8 +40,6 @@ world_array<effect_data> effects(dynamic_limit_value(_dynamic_limit_effects));
 
 namespace {
 
-bool level_in_world = false;
-
 // A count from dynamic_world as an array bound; a negative count bounds
 // nothing.
 inline size_t count_bound(int16 count)
@@ -105,7 +103,6 @@ void reset_world_for_new_level()
   projectiles.zero_all();
   monsters.zero_all();
   objects.zero_all();
-  level_in_world = true;
 }
 
 void recalculate_map_counts()
@@ -126,9 +123,20 @@ void resize_dynamic_limit_arrays()
   allocate_path_records();
 }
 
-bool world_holds_level()
+namespace {
+template <typename T>
+bool any_slot_used(const std::vector<T>& records)
 {
-  return level_in_world;
+  for (const T& record : records)
+    if (SLOT_IS_USED(&record))
+      return true;
+  return false;
+}
+} // namespace
+
+bool world_has_live_records()
+{
+  return any_slot_used(objects) || any_slot_used(monsters) || any_slot_used(projectiles) || any_slot_used(effects);
 }
 
 object_data* get_object_data(int32 object_index)

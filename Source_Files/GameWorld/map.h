@@ -438,9 +438,10 @@ void recalculate_map_counts();
 // current dynamic limits and makes the paths anew.
 void resize_dynamic_limit_arrays();
 
-// True once a level was unpacked into the world; from then on the object-kind
-// arrays change size only at the next level's reset.
-bool world_holds_level();
+// True while any slot of the objects, monsters, projectiles or effects arrays
+// is in use: those arrays must then keep their size until the next level's
+// reset discards the records.
+bool world_has_live_records();
 
 // The path records follow the "paths" limit (pathfinding).
 void allocate_path_records();
