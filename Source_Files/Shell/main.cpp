@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "shell.h"
 #include "shell_options.h"
 
 int main(int argc, char** argv)
@@ -16,7 +17,8 @@ int main(int argc, char** argv)
     break;
   }
   try {
-    // The start-up sequence and the main loop arrive with the shell.
+    initialize_application();
+    // The main loop arrives with the game states.
     return 0;
   } catch (const std::exception& e) {
     fprintf(stderr, "Unhandled exception: %s\n", e.what());
