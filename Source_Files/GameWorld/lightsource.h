@@ -79,4 +79,48 @@ struct old_light_data {
 // Sized per level.
 extern world_array<light_data> lights;
 
+// ---- Operations ----
+
+// Level load: a new light in the first free slot, started in its primary
+// state advanced by the description's phase; NONE when every slot is used.
+// The description must have passed static_light_data_is_valid.
+int16 new_light(const static_light_data& data);
+
+// One tick of every used light, in index order.
+void update_lights();
+
+// 0 for an unused or out-of-range index.
+_fixed current_light_intensity(size_t light_index);
+// False for an unused or out-of-range index.
+bool light_is_on(size_t light_index);
+
+// Starts the light's transition on or off; false when it is unused, already
+// as asked, or stateless.
+bool switch_light(size_t light_index, bool active);
+// The same for every light with the tag; tag 0 changes nothing.
+bool switch_tagged_lights(int16 tag, bool active);
+
+// The record, or null when the index is out of range or its slot unused.
+light_data* get_light_data(size_t light_index);
+
+// A description from the oldest light form, starting from the built-in
+// template of its type (any other type keeps what data held).
+void convert_old_light_data(const old_light_data& old, static_light_data& data);
+
+// Checks on data read from a level or a saved game, made before any of it
+// reaches the lights: every lighting function known, every period at least
+// one tick even with its random part, no random range of -1 (a division by
+// zero), a phase that is not negative; a running light's state, phase and
+// period in range as well. False for a record that must be refused.
+bool static_light_data_is_valid(const static_light_data& data);
+bool light_data_is_valid(const light_data& light);
+
+// Stored forms; the buffer holds exactly Count records.
+const uint8* unpack_static_light_data(const uint8* Stream, static_light_data* Objects, size_t Count);
+uint8* pack_static_light_data(uint8* Stream, const static_light_data* Objects, size_t Count);
+const uint8* unpack_light_data(const uint8* Stream, light_data* Objects, size_t Count);
+uint8* pack_light_data(uint8* Stream, const light_data* Objects, size_t Count);
+const uint8* unpack_old_light_data(const uint8* Stream, old_light_data* Objects, size_t Count);
+uint8* pack_old_light_data(uint8* Stream, const old_light_data* Objects, size_t Count);
+
 #endif
