@@ -1,0 +1,55 @@
+// Stand-ins for the shapes collections' animation records.
+#include "renderer_services.h"
+
+#include <map>
+
+namespace {
+
+std::map<uint16, shape_animation_data>& store()
+{
+  static std::map<uint16, shape_animation_data> records;
+  return records;
+}
+
+inline uint16 sequence_key(uint16 shape) { return uint16(shape & 0x1FFF); }
+
+int view_count(int16 view_kind)
+{
+  switch (view_kind) {
+  case 1:
+  case 10:
+    return 1;
+  case 3:
+  case 4:
+    return 4;
+  case 2:
+  case 5:
+  case 8:
+    return 8;
+  case 9:
+  case 11:
+    return 5;
+  default:
+    return view_kind > 0 ? view_kind : 0;
+  }
+}
+
+} // namespace
+
+// Stands in for the shapes' sequence look-up.
+shape_animation_data* sequence_animation_info(uint16 shape)
+{
+  auto found = store().find(sequence_key(shape));
+  return found == store().end() ? nullptr : &found->second;
+}
+
+// Test-side filling of the stand-in's store.
+void install_shape_animation(uint16 shape, const shape_animation_data& data)
+{
+  shape_animation_data& record = store()[sequence_key(shape)];
+  record = data;
+  int frames = data.frames_per_view > 0 ? data.frames_per_view : 0;
+  record.low_level_shape_indexes.resize(size_t(view_count(data.number_of_views) * frames), 0);
+}
+
+void clear_shape_animations() { store().clear(); }
