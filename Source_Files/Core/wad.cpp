@@ -259,7 +259,12 @@ bool open_wad_for_reading(FileSpecifier& file, FileStream& stream) { return file
 
 bool open_wad_for_writing(FileSpecifier& file, FileStream& stream) { return file.open_file(stream, true); }
 
-bool close_wad_file(FileStream& stream) { return stream.close(); }
+bool close_wad_file(FileStream& stream) {
+  // A seek that flushed buffered bytes and failed loses them without marking
+  // a failed write: any error the stream kept counts against the file too.
+  const bool clean = stream.get_error() == 0;
+  return stream.close() && clean;
+}
 
 bool read_from_wad_file(FileStream& stream, int32 offset, void* buffer, int32 length) {
   return stream.set_position(offset) && stream.read(length, buffer);

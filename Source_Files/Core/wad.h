@@ -106,8 +106,9 @@ uint8* pack_old_directory_entry(uint8* bytes, const old_directory_entry* objects
 bool make_wad_file(FileSpecifier& file, file_type_code type); // removes an existing file
 bool open_wad_for_reading(FileSpecifier& file, FileStream& stream);
 bool open_wad_for_writing(FileSpecifier& file, FileStream& stream); // created or truncated
-// False when a write, flush or close of the stream failed: a file written
-// through it is not to be trusted.
+// False when a write, flush or close of the stream failed, or any other
+// operation on it left an error since it was opened: a file written through
+// it is not to be trusted.
 bool close_wad_file(FileStream& stream);
 bool read_from_wad_file(FileStream& stream, int32 offset, void* buffer, int32 length);
 bool write_to_wad_file(FileStream& stream, int32 offset, const void* buffer, int32 length);
