@@ -1,4 +1,4 @@
-// Stands in for the element parsers of liquids, platforms, scenery and texture loading until they are built.
+// Stands in for the element parsers of liquids, platforms and scenery until they are built.
 #include "accept_any_parser.h"
 
 XML_ElementParser* liquids_parser_tree()
@@ -16,11 +16,5 @@ XML_ElementParser* platforms_parser_tree()
 XML_ElementParser* scenery_parser_tree()
 {
   static XML_AcceptAnyParser parser("scenery");
-  return &parser;
-}
-
-XML_ElementParser* texture_loading_parser_tree()
-{
-  static XML_AcceptAnyParser parser("texture_loading");
   return &parser;
 }

@@ -53,3 +53,22 @@ void install_shape_animation(uint16 shape, const shape_animation_data& data)
 }
 
 void clear_shape_animations() { store().clear(); }
+
+namespace {
+std::vector<pending_collection_request>& collection_requests()
+{
+  static std::vector<pending_collection_request> requests;
+  return requests;
+}
+} // namespace
+
+// Stands in for the renderer's collection requests: only records them.
+void request_collection(int16 collection_code, bool load)
+{
+  if (collection_code == NONE) return;
+  collection_requests().push_back(pending_collection_request{collection_code, load});
+}
+
+const std::vector<pending_collection_request>& pending_collection_requests() { return collection_requests(); }
+
+void clear_pending_collection_requests() { collection_requests().clear(); }

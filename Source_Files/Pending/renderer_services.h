@@ -34,4 +34,15 @@ shape_animation_data* sequence_animation_info(uint16 shape);
 void install_shape_animation(uint16 shape, const shape_animation_data& data);
 void clear_shape_animations();
 
+// Stands in for marking a shapes collection (its low 5 bits; NONE is
+// ignored) to be loaded or released at the next collection load.  The
+// stand-in keeps the requests, in order, for tests.
+void request_collection(int16 collection_code, bool load);
+struct pending_collection_request {
+  int16 collection_code;
+  bool load;
+};
+const std::vector<pending_collection_request>& pending_collection_requests();
+void clear_pending_collection_requests();
+
 #endif
