@@ -376,9 +376,11 @@ int32 directory_block_length(const wad_header* header) {
 }
 
 int32 directory_entry_offset(const wad_header* header, int16 index) {
+  wad_assert(header);
   const int64 position = directory_entry_position(header, index);
-  wad_assert(position >= INT32_MIN && position <= INT32_MAX);
-  return int32(position);
+  // A directory offset read from a file can put an entry past what a file
+  // offset holds; -1 makes any read there fail.
+  return position < 0 || position > INT32_MAX ? -1 : int32(position);
 }
 
 uint8* load_wad_directory(FileStream& stream, const wad_header* header) {
@@ -465,6 +467,7 @@ wad_lookup lookup_wad_entry(FileStream& stream, const wad_header* header, int16 
   if (!stream_length(stream, file_length)) return wad_unreadable;
 
   const int32 count = header->wad_count;
+  if (count <= 0) return wad_missing;
   wad_lookup result = wad_missing;
   if (header->version < WADFILE_SUPPORTS_OVERLAYS || directory_entry_bytes(header) == SIZEOF_old_directory_entry) {
     // Entries without an index stand at their wad's position.

@@ -129,6 +129,8 @@ bool write_wad_header(FileStream& stream, const wad_header* header);
 int16 entry_header_length(const wad_header* header);
 int16 directory_base_entry_length(const wad_header* header);
 int32 directory_block_length(const wad_header* header);
+// The file offset of directory entry index; -1 when it lies outside what a
+// file offset can hold.
 int32 directory_entry_offset(const wad_header* header, int16 index);
 
 // The whole directory block (free it with free()); nullptr when no memory is

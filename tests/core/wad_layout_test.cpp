@@ -171,6 +171,14 @@ TEST(WadHeaderDefaults, OldVersionsIgnoreTheStoredSizes) {
   h.application_specific_directory_data_size = 0;
   EXPECT_EQ(directory_base_entry_length(&h), 12);
   EXPECT_EQ(directory_entry_offset(&h, 2), 1024);
+
+  // A stored directory offset near the top puts later entries past any file
+  // offset.
+  h.directory_offset = 0x7FFFFFF0;
+  EXPECT_EQ(directory_entry_offset(&h, 1), 0x7FFFFFFC);
+  EXPECT_EQ(directory_entry_offset(&h, 2), -1);
+  h.directory_offset = -100;
+  EXPECT_EQ(directory_entry_offset(&h, 0), -1);
 }
 
 TEST(WadDirectoryBlock, EntriesAndApplicationDataShareEachStride) {
