@@ -98,14 +98,15 @@ void FileStream::record_error(int32 error) {
   if (last_error == 0) last_error = error;
 }
 
-void FileStream::attach(SDL_RWops* rw, bool writable) {
+void FileStream::attach(SDL_RWops* rw, bool for_writing) {
   handle = rw;
+  writable = for_writing;
   last_error = 0;
   forked = false;
   fork_offset = 0;
   fork_length = 0;
   write_failed = false;
-  if (writable) return;
+  if (for_writing) return;
 
   int32 offset, length, resource_length;
   if (find_applesingle_fork(rw, false, offset, length)) {
@@ -124,13 +125,14 @@ bool FileStream::close() {
   if (!handle) return true;
   bool ok = !write_failed;
   FILE* fp = handle->hidden.stdio.fp;
+  // Only a file being written can lose data here.
   errno = 0;
-  if (fflush(fp) != 0) {
+  if (writable && fflush(fp) != 0) {
     record_error(errno);
     ok = false;
   }
   errno = 0;
-  if (fclose(fp) != 0) {
+  if (fclose(fp) != 0 && writable) {
     record_error(errno);
     ok = false;
   }
@@ -142,6 +144,7 @@ bool FileStream::close() {
   fork_length = 0;
   if (ok) last_error = 0;
   write_failed = false;
+  writable = false;
   return ok;
 }
 
@@ -231,6 +234,7 @@ SDL_RWops* FileStream::release_rwops() {
   fork_offset = 0;
   fork_length = 0;
   write_failed = false;
+  writable = false;
   return rw;
 }
 

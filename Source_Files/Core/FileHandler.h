@@ -66,7 +66,7 @@ public:
 private:
   friend class FileSpecifier;
   // Takes an open handle; readable handles are checked for wrappers.
-  void attach(SDL_RWops* rw, bool writable);
+  void attach(SDL_RWops* rw, bool for_writing);
   void record_error(int32 error);
 
   SDL_RWops* handle = nullptr;
@@ -75,6 +75,7 @@ private:
   int32 fork_offset = 0;
   int32 fork_length = 0;
   bool write_failed = false;
+  bool writable = false;
 };
 
 // One entry of a directory listing.
