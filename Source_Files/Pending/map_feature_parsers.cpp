@@ -1,11 +1,5 @@
-// Stands in for the element parsers of liquids, platforms and scenery until they are built.
+// Stands in for the element parsers of platforms and scenery until they are built.
 #include "accept_any_parser.h"
-
-XML_ElementParser* liquids_parser_tree()
-{
-  static XML_AcceptAnyParser parser("liquids");
-  return &parser;
-}
 
 XML_ElementParser* platforms_parser_tree()
 {

@@ -1,0 +1,368 @@
+// Liquids: their types, the per-tick height and drift, the questions other
+// modules ask about a polygon's liquid, the stored form and the "liquids"
+// element.
+#include "media.h"
+
+#include <memory>
+#include <new>
+
+#include "DamageParser.h"
+#include "Packing.h"
+#include "XML_ElementParser.h"
+#include "csalerts.h"
+#include "lightsource.h"
+#include "texture_environments.h"
+
+namespace {
+
+media_definition media_definitions[NUMBER_OF_MEDIA_TYPES] = {
+    // water
+    {17, 19, {1, 0}, 0, 0, {NONE, 0, 0, 0, FIXED_ONE}, {34, 35, 36, 37},
+     {NONE, NONE, 110, 109, 108, 0, 4, 110, 109}, 0},
+    // lava
+    {18, 12, {1, 0}, 0, 15, {17, 1, 16, 0, FIXED_ONE}, {38, 39, 40, 41},
+     {NONE, NONE, 115, 116, 114, 2, 4, 115, 116}, 1},
+    // goo
+    {21, 5, {1, 0}, 0, 7, {19, 1, 8, 0, FIXED_ONE}, {46, 47, 48, 49},
+     {NONE, NONE, 115, 116, 114, 3, 4, 115, 116}, 4},
+    // sewage
+    {19, 13, {1, 0}, 0, 0, {NONE, 0, 0, 0, FIXED_ONE}, {42, 43, 44, 45},
+     {NONE, NONE, 122, 121, NONE, 1, 4, 122, 121}, 2},
+    // jjaro
+    {20, 13, {1, 0}, 0, 0, {NONE, 0, 0, 0, FIXED_ONE}, {67, 68, 69, 70},
+     {NONE, NONE, 122, 121, NONE, 1, 4, 122, 121}, 3},
+};
+
+media_definition* get_media_definition(int16 type)
+{
+  return uint16(type) < NUMBER_OF_MEDIA_TYPES ? &media_definitions[type] : nullptr;
+}
+
+media_definition* definition_of_media(int16 media_index)
+{
+  const media_data* media = media_data_at(size_t(media_index));
+  return media ? get_media_definition(media->type) : nullptr;
+}
+
+void update_one_media(media_data& media)
+{
+  const media_definition* definition = get_media_definition(media.type);
+  if (SLOT_IS_FREE(&media) || !definition)
+    return;
+  const _fixed intensity = current_light_intensity(size_t(media.light_index));
+  media.height = world_distance(media.low + ((int32(media.high - media.low) * intensity) >> 16));
+  media.texture = shape_ref(uint16(definition->shape) | uint16(definition->collection << 8));
+  media.transfer_mode = definition->transfer_mode;
+}
+
+// ---- The "liquids" element ----
+
+std::unique_ptr<media_definition[]> original_media_definitions;
+
+// Where the children of a refused "liquid" write: nowhere that counts.
+damage_definition discarded_damage;
+
+// One detonation effect or sound of the enclosing liquid: "type" picks the
+// entry, "which" is its value; both are needed.
+class XML_LqEntryParser : public XML_ElementParser {
+public:
+  XML_LqEntryParser(const char* name, int16 last_type, int16 last_value)
+      : XML_ElementParser(name), last_type(last_type), last_value(last_value)
+  {
+  }
+
+  // The entries of the liquid being read; null while no liquid is.
+  int16* entries = nullptr;
+
+  bool on_start() override
+  {
+    type_seen = value_seen = false;
+    return true;
+  }
+
+  bool on_attribute(const char* tag, const char* value) override
+  {
+    if (xml_names_equal(tag, "type")) {
+      if (!read_bounded_int16_value(value, type, 0, last_type))
+        return false;
+      type_seen = true;
+      return true;
+    }
+    if (xml_names_equal(tag, "which")) {
+      if (!read_bounded_int16_value(value, which, NONE, last_value))
+        return false;
+      value_seen = true;
+      return true;
+    }
+    set_unrecognized_tag_error();
+    return false;
+  }
+
+  bool on_attributes_done() override
+  {
+    if (!(type_seen && value_seen)) {
+      set_attributes_missing_error();
+      return false;
+    }
+    if (entries)
+      entries[type] = which;
+    return true;
+  }
+
+private:
+  const int16 last_type, last_value;
+  int16 type = 0, which = 0;
+  bool type_seen = false, value_seen = false;
+};
+
+XML_LqEntryParser LqSoundParser("sound", NUMBER_OF_MEDIA_SOUNDS - 1, INT16_MAX);
+XML_LqEntryParser LqEffectParser("effect", NUMBER_OF_MEDIA_DETONATION_TYPES - 1, 72);
+
+class XML_LiquidParser : public XML_ElementParser {
+public:
+  XML_LiquidParser() : XML_ElementParser("liquid") {}
+
+  bool on_start() override
+  {
+    if (!original_media_definitions) {
+      original_media_definitions.reset(new (std::nothrow) media_definition[NUMBER_OF_MEDIA_TYPES]);
+      vassert(original_media_definitions);
+      for (int i = 0; i < NUMBER_OF_MEDIA_TYPES; ++i)
+        original_media_definitions[i] = media_definitions[i];
+    }
+    given = 0;
+    // Until this liquid is known, its children change nothing.
+    bind_children(nullptr);
+    return true;
+  }
+
+  bool on_attribute(const char* tag, const char* value) override
+  {
+    if (xml_names_equal(tag, "index"))
+      return read(value, index, 0, NUMBER_OF_MEDIA_TYPES - 1, INDEX);
+    if (xml_names_equal(tag, "coll"))
+      return read(value, collection, 0, 31, COLLECTION);
+    if (xml_names_equal(tag, "frame"))
+      return read(value, frame, 0, 255, FRAME);
+    if (xml_names_equal(tag, "transfer"))
+      return read(value, transfer, 0, 21, TRANSFER);
+    if (xml_names_equal(tag, "damage_freq")) {
+      if (!read_int16_value(value, damage_frequency))
+        return false;
+      given |= DAMAGE_FREQUENCY;
+      return true;
+    }
+    if (xml_names_equal(tag, "submerged"))
+      return read(value, submerged, 0, 4, SUBMERGED);
+    set_unrecognized_tag_error();
+    return false;
+  }
+
+  bool on_attributes_done() override
+  {
+    if (!(given & INDEX)) {
+      set_attributes_missing_error();
+      return false;
+    }
+    media_definition& d = media_definitions[index];
+    if (given & COLLECTION)
+      d.collection = collection;
+    if (given & FRAME)
+      d.shape = frame;
+    if (given & TRANSFER)
+      d.transfer_mode = transfer;
+    if (given & DAMAGE_FREQUENCY)
+      d.damage_frequency = damage_frequency;
+    if (given & SUBMERGED)
+      d.submerged_fade_effect = submerged;
+    bind_children(&d);
+    return true;
+  }
+
+  bool on_reset_values() override
+  {
+    if (original_media_definitions) {
+      for (int i = 0; i < NUMBER_OF_MEDIA_TYPES; ++i)
+        media_definitions[i] = original_media_definitions[i];
+      original_media_definitions.reset();
+    }
+    return true;
+  }
+
+private:
+  enum { INDEX = 1, COLLECTION = 2, FRAME = 4, TRANSFER = 8, DAMAGE_FREQUENCY = 16, SUBMERGED = 32 };
+
+  bool read(const char* value, int16& field, int16 minimum, int16 maximum, int bit)
+  {
+    if (!read_bounded_int16_value(value, field, minimum, maximum))
+      return false;
+    given |= bit;
+    return true;
+  }
+
+  static void bind_children(media_definition* d)
+  {
+    LqSoundParser.entries = d ? d->sounds : nullptr;
+    LqEffectParser.entries = d ? d->detonation_effects : nullptr;
+    bind_damage_parser(d ? &d->damage : &discarded_damage);
+  }
+
+  int given = 0;
+  int16 index = 0, collection = 0, frame = 0, transfer = 0, damage_frequency = 0, submerged = 0;
+};
+
+XML_ElementParser LiquidsParser("liquids");
+XML_LiquidParser LiquidParser;
+
+} // namespace
+
+int16 new_media(const media_data& data)
+{
+  for (size_t index = 0; index < medias.size() && index <= size_t(INT16_MAX); ++index) {
+    media_data& media = medias[index];
+    if (SLOT_IS_USED(&media))
+      continue;
+    media = data;
+    MARK_SLOT_AS_USED(&media);
+    media.origin_x = 0;
+    media.origin_y = 0;
+    update_one_media(media);
+    return int16(index);
+  }
+  return NONE;
+}
+
+void update_media()
+{
+  for (media_data& media : medias) {
+    if (SLOT_IS_FREE(&media))
+      continue;
+    update_one_media(media);
+    const angle direction = angle(NORMALIZE_ANGLE(media.current_direction));
+    media.origin_x = world_distance(
+        (media.origin_x + ((int32(cosine_table[direction]) * media.current_magnitude) >> TRIG_SHIFT)) & 1023);
+    media.origin_y = world_distance(
+        (media.origin_y + ((int32(media.current_magnitude) * sine_table[direction]) >> TRIG_SHIFT)) & 1023);
+  }
+}
+
+media_data* media_data_at(size_t media_index)
+{
+  media_data* media = medias.element_or_null(media_index, medias.size());
+  return (media && SLOT_IS_USED(media)) ? media : nullptr;
+}
+
+int16 media_count_to_save()
+{
+  return highest_used_slot_count(medias);
+}
+
+int16 get_media_sound(int16 media_index, int16 sound_kind)
+{
+  const media_definition* d = definition_of_media(media_index);
+  if (!d || uint16(sound_kind) >= NUMBER_OF_MEDIA_SOUNDS)
+    return NONE;
+  return d->sounds[sound_kind];
+}
+
+void get_media_detonation_effect(int16 media_index, int16 detonation_kind, int16& effect)
+{
+  const media_definition* d = definition_of_media(media_index);
+  if (!d || uint16(detonation_kind) >= NUMBER_OF_MEDIA_DETONATION_TYPES)
+    return;
+  if (d->detonation_effects[detonation_kind] != NONE)
+    effect = d->detonation_effects[detonation_kind];
+}
+
+damage_definition* get_media_damage(int16 media_index, _fixed scale)
+{
+  media_definition* d = definition_of_media(media_index);
+  if (!d || d->damage.type == NONE)
+    return nullptr;
+  vassert(dynamic_world);
+  if (dynamic_world->tick_count & d->damage_frequency)
+    return nullptr;
+  d->damage.scale = scale;
+  return &d->damage;
+}
+
+int16 get_media_submerged_fade_effect(int16 media_index)
+{
+  const media_definition* d = definition_of_media(media_index);
+  return d ? d->submerged_fade_effect : NONE;
+}
+
+bool media_type_is_dangerous(int16 media_type)
+{
+  const media_definition* d = get_media_definition(media_type);
+  return d && d->damage.type != NONE && d->damage.base > 0;
+}
+
+bool media_type_in_environment(int16 media_type, int16 environment_code)
+{
+  const media_definition* d = get_media_definition(media_type);
+  return d && collection_in_environment(d->collection, environment_code);
+}
+
+bool media_data_is_valid(const media_data& media)
+{
+  return SLOT_IS_FREE(&media) || (media.current_direction >= 0 && media.current_direction < NUMBER_OF_ANGLES);
+}
+
+const uint8* unpack_media_data(const uint8* Stream, media_data* Objects, size_t Count)
+{
+  const uint8* S = Stream;
+  for (size_t i = 0; i < Count; ++i) {
+    media_data& m = Objects[i];
+    unpack_be_int16(S, m.type);
+    unpack_be_uint16(S, m.flags);
+    unpack_be_int16(S, m.light_index);
+    unpack_be_int16(S, m.current_direction);
+    unpack_be_int16(S, m.current_magnitude);
+    unpack_be_int16(S, m.low);
+    unpack_be_int16(S, m.high);
+    unpack_be_int16(S, m.origin_x);
+    unpack_be_int16(S, m.origin_y);
+    unpack_be_int16(S, m.height);
+    unpack_be_int32(S, m.minimum_light_intensity);
+    unpack_be_uint16(S, m.texture);
+    unpack_be_int16(S, m.transfer_mode);
+    S += 4;
+  }
+  vassert((S - Stream) == static_cast<ptrdiff_t>(Count*SIZEOF_media_data));
+  return S;
+}
+
+uint8* pack_media_data(uint8* Stream, const media_data* Objects, size_t Count)
+{
+  uint8* S = Stream;
+  for (size_t i = 0; i < Count; ++i) {
+    const media_data& m = Objects[i];
+    pack_be_int16(S, m.type);
+    pack_be_uint16(S, m.flags);
+    pack_be_int16(S, m.light_index);
+    pack_be_int16(S, m.current_direction);
+    pack_be_int16(S, m.current_magnitude);
+    pack_be_int16(S, m.low);
+    pack_be_int16(S, m.high);
+    pack_be_int16(S, m.origin_x);
+    pack_be_int16(S, m.origin_y);
+    pack_be_int16(S, m.height);
+    pack_be_int32(S, m.minimum_light_intensity);
+    pack_be_uint16(S, m.texture);
+    pack_be_int16(S, m.transfer_mode);
+    memset(S, 0, 4);
+    S += 4;
+  }
+  vassert((S - Stream) == static_cast<ptrdiff_t>(Count*SIZEOF_media_data));
+  return S;
+}
+
+XML_ElementParser* liquids_parser_tree()
+{
+  LiquidParser.attach_child(&LqSoundParser);
+  LiquidParser.attach_child(&LqEffectParser);
+  LiquidParser.attach_child(get_damage_parser());
+  LiquidsParser.attach_child(&LiquidParser);
+  return &LiquidsParser;
+}
