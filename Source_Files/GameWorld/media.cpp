@@ -28,7 +28,7 @@ media_definition media_definitions[NUMBER_OF_MEDIA_TYPES] = {
     // sewage
     {19, 13, {1, 0}, 0, 0, {NONE, 0, 0, 0, FIXED_ONE}, {42, 43, 44, 45},
      {NONE, NONE, 122, 121, NONE, 1, 4, 122, 121}, 2},
-    // jjaro
+    // the fifth, of collection 20
     {20, 13, {1, 0}, 0, 0, {NONE, 0, 0, 0, FIXED_ONE}, {67, 68, 69, 70},
      {NONE, NONE, 122, 121, NONE, 1, 4, 122, 121}, 3},
 };

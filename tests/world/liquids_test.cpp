@@ -48,7 +48,7 @@ media_data liquid(int16 type, int16 light_index, world_distance low, world_dista
   return m;
 }
 
-enum { WATER, LAVA, GOO, SEWAGE, JJARO };
+enum { WATER, LAVA, GOO, SEWAGE, FIFTH_LIQUID };
 
 class Liquids : public testing::Test {
 protected:
