@@ -1,0 +1,5 @@
+// Stand-ins for the saved-game writer.
+#include "saved_game_services.h"
+
+// Stands in for the saved-game writer: nothing is written.
+bool write_saved_game(FileSpecifier&) { return false; }
