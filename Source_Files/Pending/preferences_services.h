@@ -10,4 +10,11 @@ struct graphics_preferences_data {
 
 extern graphics_preferences_data* graphics_prefs;
 
+// Stands in for the environment preference record (its default values).
+struct environment_preferences_data {
+  bool non_vantro_warning;
+};
+
+extern environment_preferences_data* environment_prefs;
+
 #endif

@@ -72,3 +72,11 @@ void request_collection(int16 collection_code, bool load)
 const std::vector<pending_collection_request>& pending_collection_requests() { return collection_requests(); }
 
 void clear_pending_collection_requests() { collection_requests().clear(); }
+
+namespace {
+int render_buffer_sizings = 0;
+}
+
+// Stands in for the renderer's per-level buffers: nothing to size yet.
+void size_render_buffers() { ++render_buffer_sizings; }
+int pending_render_buffer_sizings() { return render_buffer_sizings; }

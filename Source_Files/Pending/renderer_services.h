@@ -45,4 +45,9 @@ struct pending_collection_request {
 const std::vector<pending_collection_request>& pending_collection_requests();
 void clear_pending_collection_requests();
 
+// Stands in for sizing the renderer's per-level buffers from the map arrays'
+// counts; the stand-in only counts the calls, for tests.
+void size_render_buffers();
+int pending_render_buffer_sizings();
+
 #endif
