@@ -1,0 +1,457 @@
+// The sample scenario.  Each level is laid out on a grid of world units;
+// the sketches show the map from above, x to the right and y downwards.
+// Points are made by the rooms that use them, so a room that shares part of
+// a neighbour's wall must list the corners where the neighbour meets it.
+#include "sample_levels.h"
+
+#include <cmath>
+
+namespace scenario {
+
+const char* const SAMPLE_MAP_FILE_NAME = "Map";
+const char* const SAMPLE_MAP_VERSION_1_FILE_NAME = "Map (wad version 1)";
+
+namespace {
+
+// Grid coordinates in world units (halves and quarters allowed).
+world_distance at(double units) { return world_distance(std::lround(units * WU)); }
+
+room_spec room(const char* name, double floor, double ceiling, int16 light, shape_ref walls, shape_ref floor_texture,
+               shape_ref ceiling_texture)
+{
+  room_spec r;
+  r.name = name;
+  r.floor = at(floor);
+  r.ceiling = at(ceiling);
+  r.floor_light = light;
+  r.ceiling_light = light;
+  r.wall_texture = walls;
+  r.floor_texture = floor_texture;
+  r.ceiling_texture = ceiling_texture;
+  return r;
+}
+
+struct corners {
+  level& l;
+  std::vector<int16> operator()(std::initializer_list<std::pair<double, double>> list)
+  {
+    std::vector<int16> ids;
+    for (const auto& p : list)
+      ids.push_back(l.point(at(p.first), at(p.second)));
+    return ids;
+  }
+};
+
+// A light whose two active states take turns, each with its own function.
+light_spec alternating_light(int16 first_function, double first, int16 second_function, double second, int16 period)
+{
+  light_spec light = steady_light(first);
+  light.primary_active = state(first_function, period, first);
+  light.secondary_active = state(second_function, period, second);
+  return light;
+}
+
+// Placement: a few items that may reappear, nothing placed at the start.
+std::vector<object_frequency_definition> sparse_placement(std::initializer_list<int16> item_types)
+{
+  std::vector<object_frequency_definition> rules(2 * MAXIMUM_OBJECT_TYPES, object_frequency_definition());
+  for (int16 type : item_types) {
+    object_frequency_definition& rule = rules[size_t(type)];
+    rule.flags = _reappears_in_random_location;
+    rule.initial_count = 0;
+    rule.minimum_count = 0;
+    rule.maximum_count = 2;
+    rule.random_count = 0;
+    rule.random_chance = 0;
+  }
+  return rules;
+}
+
+// ---------------------------------------------------------------------------
+// Level 0: Cistern Gate.  Stored with its derived data.
+//
+//      0    1    3    4    6    8    10
+//   0  +---------------+----+----+----+
+//      |               |step|lift|gal-|
+//      |     hall      +----+----+lery|
+//      |               |high|    |    |
+//   4  +----+----+-----+----+    +----+
+//           |door|
+//   5  +----+----+-----+
+//      |    walkway    |
+//   6  +---------------+
+//      |  pool (water) |
+//   9  +---------------+
+level cistern_gate()
+{
+  level l;
+  l.name = "Cistern Gate";
+  l.form = level_form::preprocessed;
+  l.environment_code = 0;
+  l.landscape = 0;
+  l.mission_flags = _mission_exploration;
+  l.entry_point_flags = ENTRY_SOLO | ENTRY_COOPERATIVE | ENTRY_CARNAGE;
+  corners c{l};
+
+  const shape_ref stone = texture(17, 5), flagstone = texture(17, 12), vault = texture(17, 20);
+
+  const int16 hall_light = l.light(steady_light(1.0));
+  // The gallery breathes: smooth up to full, linear down to half.
+  const int16 gallery_light =
+      l.light(alternating_light(_smooth_lighting_function, 1.0, _linear_lighting_function, 0.5, 60));
+  // The cistern's torches flicker, with a random part in their periods.
+  light_spec torches = alternating_light(_flicker_lighting_function, 0.8, _flicker_lighting_function, 0.55, 20);
+  torches.primary_active.delta_period = 10;
+  torches.secondary_active.delta_intensity = fraction(0.1);
+  const int16 cistern_light = l.light(torches);
+  // The tide: the pool is full while it is on; the wall switch drains it
+  // over five seconds.
+  light_spec tide = steady_light(1.0);
+  tide.becoming_active = state(_linear_lighting_function, 150, 1.0);
+  tide.becoming_inactive = state(_linear_lighting_function, 150, 0.0);
+  const int16 tide_light = l.light(tide);
+  const int16 door_light = l.light(steady_light(0.75, 0.25));
+
+  const int16 water = [&] {
+    liquid_spec w;
+    w.type = 0;
+    w.light = tide_light;
+    w.low = at(-0.75);
+    w.high = at(-0.125);
+    w.current_direction = 128;
+    w.current_magnitude = 16;
+    return l.liquid(w);
+  }();
+
+  const int16 hall_hum = l.random_sound([] {
+    random_sound_spec s;
+    s.sound = 1;
+    s.volume = 96;
+    s.delta_volume = 32;
+    s.period = 150;
+    s.delta_period = 90;
+    s.direction = 0;
+    s.delta_direction = 128;
+    s.pitch = FIXED_ONE;
+    s.delta_pitch = fraction(0.25);
+    return s;
+  }());
+  const int16 drips = l.ambient_sound(3, 160);
+
+  room_spec hall = room("hall", 0, 2, hall_light, stone, flagstone, vault);
+  hall.points = c({{0, 0}, {4, 0}, {4, 2}, {4, 4}, {3, 4}, {1, 4}, {0, 4}});
+  hall.random_sound = hall_hum;
+  const int16 hall_room = l.room(hall);
+
+  // A quarter-unit step: anyone walks up it.
+  const int16 step_room = l.rectangle(at(4), at(0), at(6), at(2), room("step", 0.25, 2, hall_light, stone, flagstone, vault));
+  // Half a unit up: too high to step onto from the hall.
+  const int16 high_room =
+      l.rectangle(at(4), at(2), at(6), at(4), room("high ledge", 0.5, 2, hall_light, stone, flagstone, vault));
+
+  room_spec lift_room = room("lift", 0.25, 2, gallery_light, stone, texture(17, 14), vault);
+  lift_room.points = c({{6, 0}, {8, 0}, {8, 2}, {6, 2}});
+  lift_room.is_platform = true;
+  lift_room.platform = lift();
+  const int16 lift_index = l.room(lift_room);
+
+  room_spec gallery = room("gallery", 1, 2.5, gallery_light, stone, flagstone, vault);
+  gallery.points = c({{8, 0}, {10, 0}, {10, 4}, {8, 4}, {8, 2}});
+  gallery.type = _polygon_is_goal;
+  const int16 gallery_room = l.room(gallery);
+
+  room_spec door_room = room("door", 0, 1.5, door_light, texture(17, 8), flagstone, vault);
+  door_room.points = c({{1, 4}, {3, 4}, {3, 5}, {1, 5}});
+  door_room.is_platform = true;
+  door_room.platform = door();
+  l.room(door_room);
+
+  room_spec walkway = room("walkway", 0, 2, cistern_light, stone, flagstone, vault);
+  walkway.points = c({{0, 5}, {1, 5}, {3, 5}, {4, 5}, {4, 6}, {0, 6}});
+  const int16 walkway_room = l.room(walkway);
+
+  room_spec pool = room("pool", -0.75, 2, cistern_light, stone, texture(17, 13), vault);
+  pool.points = c({{0, 6}, {4, 6}, {4, 9}, {0, 9}});
+  pool.liquid = water;
+  pool.liquid_light = cistern_light;
+  pool.ambient_sound = drips;
+  const int16 pool_room = l.room(pool);
+
+  // The tide switch on the walkway's west wall: a light switch of the
+  // first wall collection, showing its "on" frame.
+  panel_spec tide_switch;
+  tide_switch.room = walkway_room;
+  tide_switch.a = l.point_at(at(0), at(5));
+  tide_switch.b = l.point_at(at(0), at(6));
+  tide_switch.type = 4;
+  tide_switch.permutation = tide_light;
+  tide_switch.texture = texture(17, 0);
+  l.panel(tide_switch);
+
+  for (int16 team = 0; team < 4; ++team)
+    l.player_start(hall_room, at(1 + team * 0.5), at(1), QUARTER_CIRCLE, team);
+  l.goal(gallery_room, at(9), at(1), 0);
+  l.scenery(hall_room, at(3), at(3), 24);       // a solid column
+  l.scenery(hall_room, at(0.5), at(3.5), 14);   // a lamp that can be broken
+  l.scenery(walkway_room, at(3.5), at(5.5), 13); // a plain ornament
+  l.item(gallery_room, at(9), at(3), 3);
+  l.sound_source(pool_room, at(2), at(7.5), 4, 128);
+  l.annotation(pool_room, at(1.5), at(7.5), "Cistern");
+  l.annotation(gallery_room, at(8.5), at(2), "Gallery");
+  l.annotation(high_room, at(4.5), at(3), "Ledge");
+  (void)step_room;
+  (void)lift_index;
+
+  l.placement = sparse_placement({3, 5});
+  return l;
+}
+
+// ---------------------------------------------------------------------------
+// Level 1: Ember Works.  Stored fresh: vertices only, derived data made by
+// the loader.
+//
+//      0    2    4    6    8         12
+//   0  +-------------------+    +---------+
+//      |                   +----+         |
+//      |      foundry      |door|courtyard|
+//      |                   +----+  (sky)  |
+//   4  +----+----+---------+    +---------+
+//      |walk|lava|walk|
+//   6  +----+----+----+
+level ember_works()
+{
+  level l;
+  l.name = "Ember Works";
+  l.form = level_form::fresh;
+  l.environment_code = 1;
+  l.landscape = 1;
+  l.mission_flags = 0;
+  l.environment_flags = 0;
+  l.entry_point_flags = ENTRY_SOLO | ENTRY_COOPERATIVE;
+  corners c{l};
+
+  const shape_ref brick = texture(18, 3), grate = texture(18, 9), beams = texture(18, 16);
+
+  const int16 foundry_light = l.light(steady_light(0.9, 0.2));
+  // The lava breathes with this light: its surface rises and sinks.
+  const int16 ember_light =
+      l.light(alternating_light(_smooth_lighting_function, 1.0, _smooth_lighting_function, 0.6, 90));
+  // Furnace lamps: a strobing pair of linear ramps, switched by tag 1.
+  light_spec lamps = alternating_light(_linear_lighting_function, 1.0, _linear_lighting_function, 0.3, 15);
+  lamps.type = 1;
+  lamps.tag = 1;
+  lamps.initially_active = false;
+  lamps.phase = 7;
+  const int16 lamp_light = l.light(lamps);
+  const int16 sky_light = l.light(steady_light(1.0));
+  light_spec sputter = alternating_light(_flicker_lighting_function, 0.7, _constant_lighting_function, 0.4, 12);
+  sputter.secondary_active.delta_period = 6;
+  const int16 crawl_light = l.light(sputter);
+
+  const int16 lava = [&] {
+    liquid_spec m;
+    m.type = 1;
+    m.light = ember_light;
+    m.low = at(-0.5);
+    m.high = at(-0.25);
+    m.current_direction = 300;
+    m.current_magnitude = 4;
+    return l.liquid(m);
+  }();
+  const int16 bubbling = l.ambient_sound(6, 200);
+  const int16 wind = l.random_sound([] {
+    random_sound_spec s;
+    s.flags = _sound_image_is_non_directional;
+    s.sound = 2;
+    s.volume = 64;
+    s.delta_volume = 64;
+    s.period = 240;
+    s.delta_period = 120;
+    s.pitch = fraction(0.9);
+    s.delta_pitch = fraction(0.2);
+    s.phase = 30;
+    return s;
+  }());
+
+  room_spec foundry = room("foundry", 0, 3, foundry_light, brick, grate, beams);
+  foundry.points = c({{0, 0}, {6, 0}, {6, 1}, {6, 3}, {6, 4}, {4, 4}, {2, 4}, {0, 4}});
+  foundry.ceiling_light = lamp_light;
+  const int16 foundry_room = l.room(foundry);
+
+  room_spec crawl = room("crawl door", 0, 0.75, crawl_light, texture(18, 7), grate, beams);
+  crawl.points = c({{6, 1}, {8, 1}, {8, 3}, {6, 3}});
+  crawl.is_platform = true;
+  crawl.platform = door(WU / 15, 90);
+  crawl.platform.tag = 2;
+  l.room(crawl);
+
+  room_spec yard = room("courtyard", 0, 4, sky_light, brick, texture(18, 11), texture(18, 0));
+  yard.points = c({{8, 0}, {12, 0}, {12, 4}, {8, 4}, {8, 3}, {8, 1}});
+  yard.ceiling_transfer_mode = 9; // open to the sky
+  yard.random_sound = wind;
+  const int16 yard_room = l.room(yard);
+
+  const int16 west_walk =
+      l.rectangle(at(0), at(4), at(2), at(6), room("west walk", 0, 2, foundry_light, brick, grate, beams));
+  room_spec trench = room("lava trench", -0.5, 2, ember_light, brick, texture(18, 13), beams);
+  trench.points = c({{2, 4}, {4, 4}, {4, 6}, {2, 6}});
+  trench.liquid = lava;
+  trench.ambient_sound = bubbling;
+  const int16 trench_room = l.room(trench);
+  l.rectangle(at(4), at(4), at(6), at(6), room("east walk", 0, 2, foundry_light, brick, grate, beams));
+
+  // A terminal on the foundry's west wall, a tag switch for the furnace
+  // lamps on the courtyard's east wall.
+  panel_spec console;
+  console.room = foundry_room;
+  console.a = l.point_at(at(0), at(0));
+  console.b = l.point_at(at(0), at(4));
+  console.type = 17;
+  console.permutation = 0;
+  console.texture = texture(18, 4);
+  l.panel(console);
+  panel_spec lamp_switch;
+  lamp_switch.room = yard_room;
+  lamp_switch.a = l.point_at(at(12), at(0));
+  lamp_switch.b = l.point_at(at(12), at(4));
+  lamp_switch.type = 15;
+  lamp_switch.permutation = 1;
+  lamp_switch.texture = texture(18, 1);
+  l.panel(lamp_switch);
+
+  terminal_spec notes;
+  notes.lines_per_page = 18;
+  terminal_group_spec marker;
+  marker.type = TERMINAL_UNFINISHED;
+  terminal_group_spec info;
+  info.type = TERMINAL_INFORMATION;
+  info.text = "FOUNDRY LOG\n\nThe trench runs hot at the turn of each shift.\n"
+              "Keep to the walks, and light the furnace lamps from the yard.";
+  terminal_group_spec end;
+  end.type = TERMINAL_END;
+  notes.groups = {marker, info, end};
+  terminal_face_spec bold;
+  bold.index = 0;
+  bold.face = 1;
+  bold.color = 1;
+  terminal_face_spec plain;
+  plain.index = 11;
+  notes.faces = {bold, plain};
+  l.terminal(notes);
+
+  l.player_start(foundry_room, at(1), at(2), 0, 0);
+  l.player_start(foundry_room, at(1), at(3), 0, 1);
+  l.goal(yard_room, at(11), at(2), 0);
+  l.goal(west_walk, at(1), at(5), 1);
+  l.scenery(foundry_room, at(3), at(1), 9);    // a solid furnace stack
+  l.scenery(foundry_room, at(5), at(3.5), 6);  // a breakable lamp
+  l.scenery(yard_room, at(10), at(3), 2);      // a plain fitting
+  l.object(OBJECT_SCENERY, 2, yard_room, at(9), at(0.5), 0, 0, _map_object_hanging_from_ceiling);
+  l.sound_source(trench_room, at(3), at(5), 5, 200);
+  l.annotation(foundry_room, at(2.5), at(2), "Foundry");
+  l.annotation(yard_room, at(10), at(1), "Courtyard");
+
+  l.placement = sparse_placement({5});
+  return l;
+}
+
+// ---------------------------------------------------------------------------
+// Level 2: Tidewell Arena, for games between players.  Stored with its
+// derived data.
+//
+//            -1   1
+//        -4  +----+               (octagonal arena around the origin,
+//            |alc.|                corners at distance 1 and 3)
+//    -4 -3   +    +   3  4    6
+//     +--+  /      \  +--+----+
+//     |W | <  arena >  |lift|balc.|
+//     +--+  \      /  +--+----+
+//            +    +
+//            |pit |
+//         5  +----+
+level tidewell_arena()
+{
+  level l;
+  l.name = "Tidewell Arena";
+  l.form = level_form::preprocessed;
+  l.environment_code = 2;
+  l.landscape = 2;
+  l.entry_point_flags = ENTRY_CARNAGE | ENTRY_KING | ENTRY_CAPTURE | ENTRY_COOPERATIVE;
+  corners c{l};
+
+  const shape_ref tile = texture(19, 2), deck = texture(19, 10), dome = texture(19, 18);
+
+  const int16 arena_light = l.light(steady_light(1.0));
+  const int16 pit_light = l.light(alternating_light(_flicker_lighting_function, 0.6, _smooth_lighting_function, 0.3, 25));
+  const int16 balcony_light =
+      l.light(alternating_light(_linear_lighting_function, 1.0, _linear_lighting_function, 0.7, 45));
+  const int16 alcove_light = l.light(alternating_light(_smooth_lighting_function, 0.8, _constant_lighting_function, 0.8, 30));
+  const int16 bog_level = l.light(steady_light(1.0));
+
+  const int16 bog = [&] {
+    liquid_spec s;
+    s.type = 3;
+    s.light = bog_level;
+    s.low = at(-0.5);
+    s.high = at(-0.125);
+    return l.liquid(s);
+  }();
+  const int16 murmur = l.random_sound([] {
+    random_sound_spec s;
+    s.sound = 7;
+    s.volume = 80;
+    s.period = 300;
+    s.delta_period = 60;
+    s.direction = 256;
+    s.delta_direction = 64;
+    return s;
+  }());
+  const int16 gurgle = l.ambient_sound(8, 120);
+
+  room_spec arena = room("arena", 0, 2.5, arena_light, tile, deck, dome);
+  arena.points = c({{-3, -1}, {-1, -3}, {1, -3}, {3, -1}, {3, 1}, {1, 3}, {-1, 3}, {-3, 1}});
+  arena.random_sound = murmur;
+  const int16 arena_room = l.room(arena);
+
+  room_spec alcove = room("alcove", 0.25, 1.5, alcove_light, tile, deck, dome);
+  alcove.points = c({{-1, -3}, {-1, -4}, {1, -4}, {1, -3}});
+  const int16 alcove_room = l.room(alcove);
+
+  room_spec pit = room("pit", -0.5, 2.5, pit_light, tile, texture(19, 12), dome);
+  pit.points = c({{-1, 3}, {1, 3}, {1, 5}, {-1, 5}});
+  pit.liquid = bog;
+  pit.ambient_sound = gurgle;
+  const int16 pit_room = l.room(pit);
+
+  room_spec lift_room = room("lift", 0, 2.5, balcony_light, tile, texture(19, 14), dome);
+  lift_room.points = c({{3, -1}, {4, -1}, {4, 1}, {3, 1}});
+  lift_room.is_platform = true;
+  lift_room.platform = lift(WU / 20, 60);
+  l.room(lift_room);
+
+  const int16 balcony_room =
+      l.rectangle(at(4), at(-1), at(6), at(1), room("balcony", 1, 2.5, balcony_light, tile, deck, dome));
+  const int16 west_room =
+      l.rectangle(at(-4), at(-1), at(-3), at(1), room("west room", 0, 1.5, arena_light, tile, deck, dome));
+
+  const angle facings[8] = {0, 64, 128, 192, 256, 320, 384, 448};
+  for (int16 team = 0; team < 8; ++team) {
+    const double a = team * 2 * 3.14159265358979 / 8;
+    l.player_start(arena_room, at(2 * std::cos(a)), at(2 * std::sin(a)), angle((facings[team] + 256) & 511), team);
+  }
+  l.goal(balcony_room, at(5), at(0), 0);
+  l.scenery(arena_room, at(0), at(0), 33);       // the central column
+  l.scenery(west_room, at(-3.5), at(0.5), 28);   // breakable
+  l.scenery(alcove_room, at(0), at(-3.5), 30);   // plain
+  l.item(alcove_room, at(0.5), at(-3.5), 5);
+  l.sound_source(pit_room, at(0), at(4), 9, 100);
+  l.annotation(arena_room, at(0), at(-2), "Arena");
+  l.annotation(balcony_room, at(5), at(-0.5), "Balcony");
+  return l;
+}
+
+} // namespace
+
+std::vector<level> sample_levels() { return {cistern_gate(), ember_works(), tidewell_arena()}; }
+
+} // namespace scenario

@@ -1,0 +1,58 @@
+#include "scenario_writer.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "map_writer.h"
+#include "sample_levels.h"
+
+namespace scenario {
+
+std::vector<compiled_level> compile_levels(const std::vector<level>& levels)
+{
+  std::vector<compiled_level> compiled;
+  for (size_t i = 0; i < levels.size(); ++i) {
+    try {
+      compiled.push_back(compile_level(levels[i]));
+    } catch (const scenario_error& e) {
+      throw scenario_error("level " + std::to_string(i) + " (" + levels[i].name + "): " + e.what());
+    }
+  }
+  return compiled;
+}
+
+bool write_sample_scenario(const std::string& directory, std::string& error)
+{
+  if (directory.empty()) {
+    error = "no directory given";
+    return false;
+  }
+  struct stat status;
+  if (stat(directory.c_str(), &status) != 0) {
+    if (mkdir(directory.c_str(), 0777) != 0) {
+      error = "cannot create " + directory + ": " + strerror(errno);
+      return false;
+    }
+  } else if (!S_ISDIR(status.st_mode)) {
+    error = directory + " is not a directory";
+    return false;
+  }
+
+  std::vector<compiled_level> levels;
+  try {
+    levels = compile_levels(sample_levels());
+  } catch (const scenario_error& e) {
+    error = e.what();
+    return false;
+  }
+
+  map_file_options current;
+  current.wad_version = CURRENT_WADFILE_VERSION;
+  map_file_options oldest;
+  oldest.wad_version = WADFILE_HAS_DIRECTORY_ENTRY;
+  return write_map_file(directory + "/" + SAMPLE_MAP_FILE_NAME, levels, current, error) &&
+         write_map_file(directory + "/" + SAMPLE_MAP_VERSION_1_FILE_NAME, levels, oldest, error);
+}
+
+} // namespace scenario

@@ -1,0 +1,22 @@
+// Writes a whole scenario directory: the sample levels as the "Map" file in
+// wad version 4 and again in wad version 1.
+#ifndef CORVANE_SCENARIO_WRITER_H
+#define CORVANE_SCENARIO_WRITER_H
+
+#include <string>
+#include <vector>
+
+#include "level_compiler.h"
+
+namespace scenario {
+
+// Compiles every level; throws scenario_error for a level that is not sound.
+std::vector<compiled_level> compile_levels(const std::vector<level>& levels);
+
+// Creates the directory when it is missing and writes both map files into
+// it. False, with the reason in error, when anything failed.
+bool write_sample_scenario(const std::string& directory, std::string& error);
+
+} // namespace scenario
+
+#endif
