@@ -49,7 +49,7 @@ std::vector<std::vector<int16>> ordered_rooms(const level& l)
 {
   std::vector<std::vector<int16>> rooms;
   for (size_t r = 0; r < l.rooms.size(); ++r) {
-    const room_spec& room = l.rooms[r];
+    const room_plan& room = l.rooms[r];
     const std::string label = room_label(l, int16(r));
     std::vector<int16> points = room.points;
     if (points.size() < 3 || points.size() > size_t(MAXIMUM_VERTICES_PER_POLYGON))
@@ -121,11 +121,11 @@ bool room_contains(const level& l, const std::vector<int16>& points, const world
   return true;
 }
 
-bool ceiling_moves(const room_spec& room)
+bool ceiling_moves(const room_plan& room)
 {
   return room.is_platform && (room.platform.static_flags & _platform_comes_from_ceiling);
 }
-bool floor_moves(const room_spec& room)
+bool floor_moves(const room_plan& room)
 {
   return room.is_platform && (room.platform.static_flags & _platform_comes_from_floor);
 }
@@ -138,7 +138,7 @@ side_texture_definition wall(shape_ref texture)
 
 // The side a room shows on a line towards its neighbour (NONE: open space),
 // or no side at all when nothing of the wall can ever be seen.
-bool make_side(const room_spec& own, const room_spec* neighbour, side_data& side)
+bool make_side(const room_plan& own, const room_plan* neighbour, side_data& side)
 {
   memset(&side, 0, sizeof(side));
   int16 type;
@@ -176,13 +176,13 @@ bool make_side(const room_spec& own, const room_spec* neighbour, side_data& side
   return true;
 }
 
-static_light_data make_light(const light_spec& spec)
+static_light_data make_light(const light_plan& plan)
 {
   static_light_data light;
   memset(&light, 0, sizeof(light));
-  light.type = spec.type;
-  light.flags = spec.initially_active ? _light_is_initially_active : 0;
-  light.phase = spec.phase;
+  light.type = plan.type;
+  light.flags = plan.initially_active ? _light_is_initially_active : 0;
+  light.phase = plan.phase;
   auto copy = [](lighting_function_specification& out, const light_state& in) {
     out.function = in.function;
     out.period = in.period;
@@ -190,13 +190,13 @@ static_light_data make_light(const light_spec& spec)
     out.intensity = in.intensity;
     out.delta_intensity = in.delta_intensity;
   };
-  copy(light.primary_active, spec.primary_active);
-  copy(light.secondary_active, spec.secondary_active);
-  copy(light.becoming_active, spec.becoming_active);
-  copy(light.primary_inactive, spec.primary_inactive);
-  copy(light.secondary_inactive, spec.secondary_inactive);
-  copy(light.becoming_inactive, spec.becoming_inactive);
-  light.tag = spec.tag;
+  copy(light.primary_active, plan.primary_active);
+  copy(light.secondary_active, plan.secondary_active);
+  copy(light.becoming_active, plan.becoming_active);
+  copy(light.primary_inactive, plan.primary_inactive);
+  copy(light.secondary_inactive, plan.secondary_inactive);
+  copy(light.becoming_inactive, plan.becoming_inactive);
+  light.tag = plan.tag;
   return light;
 }
 
@@ -210,11 +210,11 @@ std::vector<uint8> pack_terminals(const level& l)
 {
   std::vector<uint8> out;
   for (size_t t = 0; t < l.terminals.size(); ++t) {
-    const terminal_spec& terminal = l.terminals[t];
+    const terminal_plan& terminal = l.terminals[t];
     std::string text;
     std::vector<std::pair<int16, int16>> ranges; // start, length
     std::vector<int16> line_counts;
-    for (const terminal_group_spec& group : terminal.groups) {
+    for (const terminal_group_plan& group : terminal.groups) {
       std::string body = group.text;
       for (char& c : body) {
         if (c == '\n')
@@ -242,7 +242,7 @@ std::vector<uint8> pack_terminals(const level& l)
     append16(out, int32(terminal.groups.size()));
     append16(out, int32(terminal.faces.size()));
     for (size_t g = 0; g < terminal.groups.size(); ++g) {
-      const terminal_group_spec& group = terminal.groups[g];
+      const terminal_group_plan& group = terminal.groups[g];
       append16(out, group.flags);
       append16(out, group.type);
       append16(out, group.permutation);
@@ -250,7 +250,7 @@ std::vector<uint8> pack_terminals(const level& l)
       append16(out, ranges[g].second);
       append16(out, line_counts[g]);
     }
-    for (const terminal_face_spec& face : terminal.faces) {
+    for (const terminal_face_plan& face : terminal.faces) {
       append16(out, face.index);
       append16(out, face.face);
       append16(out, face.color);
@@ -341,7 +341,7 @@ compiled_level compile_level(const level& l)
   check_whole_edges(l, rooms);
 
   for (size_t r = 0; r < l.rooms.size(); ++r) {
-    const room_spec& room = l.rooms[r];
+    const room_plan& room = l.rooms[r];
     const std::string label = room_label(l, int16(r));
     check_index(room.floor_light, l.lights.size(), false, label + ": floor light");
     check_index(room.ceiling_light, l.lights.size(), false, label + ": ceiling light");
@@ -409,7 +409,7 @@ compiled_level compile_level(const level& l)
     else
       line.flags = TRANSPARENT_LINE_BIT;
   }
-  for (const wall_spec& w : l.walls) {
+  for (const wall_plan& w : l.walls) {
     check_index(w.a, l.points.size(), false, "wall: point");
     check_index(w.b, l.points.size(), false, "wall: point");
     auto found = line_of_edge.find(std::make_pair(std::min(w.a, w.b), std::max(w.a, w.b)));
@@ -437,7 +437,7 @@ compiled_level compile_level(const level& l)
   if (c.sides.size() > size_t(INT16_MAX))
     fail("the level has more sides than a 16-bit index reaches");
 
-  for (const panel_spec& panel : l.panels) {
+  for (const panel_plan& panel : l.panels) {
     check_index(panel.room, l.rooms.size(), false, "panel: room");
     check_index(panel.a, l.points.size(), false, "panel: point");
     check_index(panel.b, l.points.size(), false, "panel: point");
@@ -465,7 +465,7 @@ compiled_level compile_level(const level& l)
 
   // Platforms, in room order.
   for (size_t r = 0; r < l.rooms.size(); ++r) {
-    const room_spec& room = l.rooms[r];
+    const room_plan& room = l.rooms[r];
     if (!room.is_platform)
       continue;
     static_platform_data p;
@@ -485,7 +485,7 @@ compiled_level compile_level(const level& l)
   int16 platform_index = 0;
   c.polygons.resize(rooms.size());
   for (size_t r = 0; r < rooms.size(); ++r) {
-    const room_spec& room = l.rooms[r];
+    const room_plan& room = l.rooms[r];
     polygon_data& p = c.polygons[r];
     memset(&p, 0, sizeof(p));
     p.type = room.is_platform ? int16(_polygon_is_platform) : room.type;
@@ -528,23 +528,23 @@ compiled_level compile_level(const level& l)
     c.lights.push_back(light);
   }
   for (size_t i = 0; i < l.liquids.size(); ++i) {
-    const liquid_spec& spec = l.liquids[i];
-    if (spec.type < 0 || spec.type >= NUMBER_OF_MEDIA_TYPES)
-      fail("liquid " + std::to_string(i) + " is of unknown type " + std::to_string(spec.type));
-    check_index(spec.light, l.lights.size(), false, "liquid " + std::to_string(i) + ": light");
-    if (spec.current_direction < 0 || spec.current_direction >= NUMBER_OF_ANGLES)
+    const liquid_plan& plan = l.liquids[i];
+    if (plan.type < 0 || plan.type >= NUMBER_OF_MEDIA_TYPES)
+      fail("liquid " + std::to_string(i) + " is of unknown type " + std::to_string(plan.type));
+    check_index(plan.light, l.lights.size(), false, "liquid " + std::to_string(i) + ": light");
+    if (plan.current_direction < 0 || plan.current_direction >= NUMBER_OF_ANGLES)
       fail("liquid " + std::to_string(i) + ": its current's direction is not an angle");
     media_data m;
     memset(&m, 0, sizeof(m));
-    m.type = spec.type;
+    m.type = plan.type;
     m.flags = 0;
-    m.light_index = spec.light;
-    m.current_direction = spec.current_direction;
-    m.current_magnitude = spec.current_magnitude;
-    m.low = spec.low;
-    m.high = spec.high;
-    m.height = spec.low;
-    m.minimum_light_intensity = spec.minimum_light_intensity;
+    m.light_index = plan.light;
+    m.current_direction = plan.current_direction;
+    m.current_magnitude = plan.current_magnitude;
+    m.low = plan.low;
+    m.high = plan.high;
+    m.height = plan.low;
+    m.minimum_light_intensity = plan.minimum_light_intensity;
     m.texture = NONE_SHAPE;
     m.transfer_mode = 0;
     c.liquids.push_back(m);
@@ -552,7 +552,7 @@ compiled_level compile_level(const level& l)
 
   // Placed objects and labels.
   for (size_t i = 0; i < l.objects.size(); ++i) {
-    const object_spec& o = l.objects[i];
+    const object_plan& o = l.objects[i];
     const std::string label = "object " + std::to_string(i);
     check_index(o.room, l.rooms.size(), false, label + ": room");
     if (o.kind < OBJECT_MONSTER || o.kind > OBJECT_SOUND_SOURCE)
@@ -570,7 +570,7 @@ compiled_level compile_level(const level& l)
     c.objects.push_back(m);
   }
   for (size_t i = 0; i < l.annotations.size(); ++i) {
-    const annotation_spec& a = l.annotations[i];
+    const annotation_plan& a = l.annotations[i];
     check_index(a.room, l.rooms.size(), false, "annotation " + std::to_string(i) + ": room");
     if (a.text.size() >= size_t(MAP_ANNOTATION_TEXT_LENGTH))
       fail("annotation " + std::to_string(i) + " is longer than 63 bytes");
@@ -591,7 +591,7 @@ compiled_level compile_level(const level& l)
 
   for (size_t i = 0; i < l.ambient_sounds.size(); ++i)
     c.ambient_sounds.push_back(l.ambient_sounds[i]);
-  for (const random_sound_spec& s : l.random_sounds) {
+  for (const random_sound_plan& s : l.random_sounds) {
     random_sound_image_data image;
     image.flags = s.flags;
     image.sound_index = s.sound;

@@ -16,10 +16,10 @@ namespace {
 // Grid coordinates in world units (halves and quarters allowed).
 world_distance at(double units) { return world_distance(std::lround(units * WU)); }
 
-room_spec room(const char* name, double floor, double ceiling, int16 light, shape_ref walls, shape_ref floor_texture,
+room_plan room(const char* name, double floor, double ceiling, int16 light, shape_ref walls, shape_ref floor_texture,
                shape_ref ceiling_texture)
 {
-  room_spec r;
+  room_plan r;
   r.name = name;
   r.floor = at(floor);
   r.ceiling = at(ceiling);
@@ -43,9 +43,9 @@ struct corners {
 };
 
 // A light whose two active states take turns, each with its own function.
-light_spec alternating_light(int16 first_function, double first, int16 second_function, double second, int16 period)
+light_plan alternating_light(int16 first_function, double first, int16 second_function, double second, int16 period)
 {
-  light_spec light = steady_light(first);
+  light_plan light = steady_light(first);
   light.primary_active = state(first_function, period, first);
   light.secondary_active = state(second_function, period, second);
   return light;
@@ -100,20 +100,20 @@ level cistern_gate()
   const int16 gallery_light =
       l.light(alternating_light(_smooth_lighting_function, 1.0, _linear_lighting_function, 0.5, 60));
   // The cistern's torches flicker, with a random part in their periods.
-  light_spec torches = alternating_light(_flicker_lighting_function, 0.8, _flicker_lighting_function, 0.55, 20);
+  light_plan torches = alternating_light(_flicker_lighting_function, 0.8, _flicker_lighting_function, 0.55, 20);
   torches.primary_active.delta_period = 10;
   torches.secondary_active.delta_intensity = fraction(0.1);
   const int16 cistern_light = l.light(torches);
   // The tide: the pool is full while it is on; the wall switch drains it
   // over five seconds.
-  light_spec tide = steady_light(1.0);
+  light_plan tide = steady_light(1.0);
   tide.becoming_active = state(_linear_lighting_function, 150, 1.0);
   tide.becoming_inactive = state(_linear_lighting_function, 150, 0.0);
   const int16 tide_light = l.light(tide);
   const int16 door_light = l.light(steady_light(0.75, 0.25));
 
   const int16 water = [&] {
-    liquid_spec w;
+    liquid_plan w;
     w.type = 0;
     w.light = tide_light;
     w.low = at(-0.75);
@@ -124,7 +124,7 @@ level cistern_gate()
   }();
 
   const int16 hall_hum = l.random_sound([] {
-    random_sound_spec s;
+    random_sound_plan s;
     s.sound = 1;
     s.volume = 96;
     s.delta_volume = 32;
@@ -138,7 +138,7 @@ level cistern_gate()
   }());
   const int16 drips = l.ambient_sound(3, 160);
 
-  room_spec hall = room("hall", 0, 2, hall_light, stone, flagstone, vault);
+  room_plan hall = room("hall", 0, 2, hall_light, stone, flagstone, vault);
   hall.points = c({{0, 0}, {4, 0}, {4, 2}, {4, 4}, {3, 4}, {1, 4}, {0, 4}});
   hall.random_sound = hall_hum;
   const int16 hall_room = l.room(hall);
@@ -149,28 +149,28 @@ level cistern_gate()
   const int16 high_room =
       l.rectangle(at(4), at(2), at(6), at(4), room("high ledge", 0.5, 2, hall_light, stone, flagstone, vault));
 
-  room_spec lift_room = room("lift", 0.25, 2, gallery_light, stone, texture(17, 14), vault);
+  room_plan lift_room = room("lift", 0.25, 2, gallery_light, stone, texture(17, 14), vault);
   lift_room.points = c({{6, 0}, {8, 0}, {8, 2}, {6, 2}});
   lift_room.is_platform = true;
   lift_room.platform = lift();
   const int16 lift_index = l.room(lift_room);
 
-  room_spec gallery = room("gallery", 1, 2.5, gallery_light, stone, flagstone, vault);
+  room_plan gallery = room("gallery", 1, 2.5, gallery_light, stone, flagstone, vault);
   gallery.points = c({{8, 0}, {10, 0}, {10, 4}, {8, 4}, {8, 2}});
   gallery.type = _polygon_is_goal;
   const int16 gallery_room = l.room(gallery);
 
-  room_spec door_room = room("door", 0, 1.5, door_light, texture(17, 8), flagstone, vault);
+  room_plan door_room = room("door", 0, 1.5, door_light, texture(17, 8), flagstone, vault);
   door_room.points = c({{1, 4}, {3, 4}, {3, 5}, {1, 5}});
   door_room.is_platform = true;
   door_room.platform = door();
   l.room(door_room);
 
-  room_spec walkway = room("walkway", 0, 2, cistern_light, stone, flagstone, vault);
+  room_plan walkway = room("walkway", 0, 2, cistern_light, stone, flagstone, vault);
   walkway.points = c({{0, 5}, {1, 5}, {3, 5}, {4, 5}, {4, 6}, {0, 6}});
   const int16 walkway_room = l.room(walkway);
 
-  room_spec pool = room("pool", -0.75, 2, cistern_light, stone, texture(17, 13), vault);
+  room_plan pool = room("pool", -0.75, 2, cistern_light, stone, texture(17, 13), vault);
   pool.points = c({{0, 6}, {4, 6}, {4, 9}, {0, 9}});
   pool.liquid = water;
   pool.liquid_light = cistern_light;
@@ -179,7 +179,7 @@ level cistern_gate()
 
   // The tide switch on the walkway's west wall: a light switch of the
   // first wall collection, showing its "on" frame.
-  panel_spec tide_switch;
+  panel_plan tide_switch;
   tide_switch.room = walkway_room;
   tide_switch.a = l.point_at(at(0), at(5));
   tide_switch.b = l.point_at(at(0), at(6));
@@ -237,19 +237,19 @@ level ember_works()
   const int16 ember_light =
       l.light(alternating_light(_smooth_lighting_function, 1.0, _smooth_lighting_function, 0.6, 90));
   // Furnace lamps: a strobing pair of linear ramps, switched by tag 1.
-  light_spec lamps = alternating_light(_linear_lighting_function, 1.0, _linear_lighting_function, 0.3, 15);
+  light_plan lamps = alternating_light(_linear_lighting_function, 1.0, _linear_lighting_function, 0.3, 15);
   lamps.type = 1;
   lamps.tag = 1;
   lamps.initially_active = false;
   lamps.phase = 7;
   const int16 lamp_light = l.light(lamps);
   const int16 sky_light = l.light(steady_light(1.0));
-  light_spec sputter = alternating_light(_flicker_lighting_function, 0.7, _constant_lighting_function, 0.4, 12);
+  light_plan sputter = alternating_light(_flicker_lighting_function, 0.7, _constant_lighting_function, 0.4, 12);
   sputter.secondary_active.delta_period = 6;
   const int16 crawl_light = l.light(sputter);
 
   const int16 lava = [&] {
-    liquid_spec m;
+    liquid_plan m;
     m.type = 1;
     m.light = ember_light;
     m.low = at(-0.5);
@@ -260,7 +260,7 @@ level ember_works()
   }();
   const int16 bubbling = l.ambient_sound(6, 200);
   const int16 wind = l.random_sound([] {
-    random_sound_spec s;
+    random_sound_plan s;
     s.flags = _sound_image_is_non_directional;
     s.sound = 2;
     s.volume = 64;
@@ -273,19 +273,19 @@ level ember_works()
     return s;
   }());
 
-  room_spec foundry = room("foundry", 0, 3, foundry_light, brick, grate, beams);
+  room_plan foundry = room("foundry", 0, 3, foundry_light, brick, grate, beams);
   foundry.points = c({{0, 0}, {6, 0}, {6, 1}, {6, 3}, {6, 4}, {4, 4}, {2, 4}, {0, 4}});
   foundry.ceiling_light = lamp_light;
   const int16 foundry_room = l.room(foundry);
 
-  room_spec crawl = room("crawl door", 0, 0.75, crawl_light, texture(18, 7), grate, beams);
+  room_plan crawl = room("crawl door", 0, 0.75, crawl_light, texture(18, 7), grate, beams);
   crawl.points = c({{6, 1}, {8, 1}, {8, 3}, {6, 3}});
   crawl.is_platform = true;
   crawl.platform = door(WU / 15, 90);
   crawl.platform.tag = 2;
   l.room(crawl);
 
-  room_spec yard = room("courtyard", 0, 4, sky_light, brick, texture(18, 11), texture(18, 0));
+  room_plan yard = room("courtyard", 0, 4, sky_light, brick, texture(18, 11), texture(18, 0));
   yard.points = c({{8, 0}, {12, 0}, {12, 4}, {8, 4}, {8, 3}, {8, 1}});
   yard.ceiling_transfer_mode = 9; // open to the sky
   yard.random_sound = wind;
@@ -293,7 +293,7 @@ level ember_works()
 
   const int16 west_walk =
       l.rectangle(at(0), at(4), at(2), at(6), room("west walk", 0, 2, foundry_light, brick, grate, beams));
-  room_spec trench = room("lava trench", -0.5, 2, ember_light, brick, texture(18, 13), beams);
+  room_plan trench = room("lava trench", -0.5, 2, ember_light, brick, texture(18, 13), beams);
   trench.points = c({{2, 4}, {4, 4}, {4, 6}, {2, 6}});
   trench.liquid = lava;
   trench.ambient_sound = bubbling;
@@ -302,7 +302,7 @@ level ember_works()
 
   // A terminal on the foundry's west wall, a tag switch for the furnace
   // lamps on the courtyard's east wall.
-  panel_spec console;
+  panel_plan console;
   console.room = foundry_room;
   console.a = l.point_at(at(0), at(0));
   console.b = l.point_at(at(0), at(4));
@@ -310,7 +310,7 @@ level ember_works()
   console.permutation = 0;
   console.texture = texture(18, 4);
   l.panel(console);
-  panel_spec lamp_switch;
+  panel_plan lamp_switch;
   lamp_switch.room = yard_room;
   lamp_switch.a = l.point_at(at(12), at(0));
   lamp_switch.b = l.point_at(at(12), at(4));
@@ -319,22 +319,22 @@ level ember_works()
   lamp_switch.texture = texture(18, 1);
   l.panel(lamp_switch);
 
-  terminal_spec notes;
+  terminal_plan notes;
   notes.lines_per_page = 18;
-  terminal_group_spec marker;
+  terminal_group_plan marker;
   marker.type = TERMINAL_UNFINISHED;
-  terminal_group_spec info;
+  terminal_group_plan info;
   info.type = TERMINAL_INFORMATION;
   info.text = "FOUNDRY LOG\n\nThe trench runs hot at the turn of each shift.\n"
               "Keep to the walks, and light the furnace lamps from the yard.";
-  terminal_group_spec end;
+  terminal_group_plan end;
   end.type = TERMINAL_END;
   notes.groups = {marker, info, end};
-  terminal_face_spec bold;
+  terminal_face_plan bold;
   bold.index = 0;
   bold.face = 1;
   bold.color = 1;
-  terminal_face_spec plain;
+  terminal_face_plan plain;
   plain.index = 11;
   notes.faces = {bold, plain};
   l.terminal(notes);
@@ -389,7 +389,7 @@ level tidewell_arena()
   const int16 bog_level = l.light(steady_light(1.0));
 
   const int16 bog = [&] {
-    liquid_spec s;
+    liquid_plan s;
     s.type = 3;
     s.light = bog_level;
     s.low = at(-0.5);
@@ -397,7 +397,7 @@ level tidewell_arena()
     return l.liquid(s);
   }();
   const int16 murmur = l.random_sound([] {
-    random_sound_spec s;
+    random_sound_plan s;
     s.sound = 7;
     s.volume = 80;
     s.period = 300;
@@ -408,22 +408,22 @@ level tidewell_arena()
   }());
   const int16 gurgle = l.ambient_sound(8, 120);
 
-  room_spec arena = room("arena", 0, 2.5, arena_light, tile, deck, dome);
+  room_plan arena = room("arena", 0, 2.5, arena_light, tile, deck, dome);
   arena.points = c({{-3, -1}, {-1, -3}, {1, -3}, {3, -1}, {3, 1}, {1, 3}, {-1, 3}, {-3, 1}});
   arena.random_sound = murmur;
   const int16 arena_room = l.room(arena);
 
-  room_spec alcove = room("alcove", 0.25, 1.5, alcove_light, tile, deck, dome);
+  room_plan alcove = room("alcove", 0.25, 1.5, alcove_light, tile, deck, dome);
   alcove.points = c({{-1, -3}, {-1, -4}, {1, -4}, {1, -3}});
   const int16 alcove_room = l.room(alcove);
 
-  room_spec pit = room("pit", -0.5, 2.5, pit_light, tile, texture(19, 12), dome);
+  room_plan pit = room("pit", -0.5, 2.5, pit_light, tile, texture(19, 12), dome);
   pit.points = c({{-1, 3}, {1, 3}, {1, 5}, {-1, 5}});
   pit.liquid = bog;
   pit.ambient_sound = gurgle;
   const int16 pit_room = l.room(pit);
 
-  room_spec lift_room = room("lift", 0, 2.5, balcony_light, tile, texture(19, 14), dome);
+  room_plan lift_room = room("lift", 0, 2.5, balcony_light, tile, texture(19, 14), dome);
   lift_room.points = c({{3, -1}, {4, -1}, {4, 1}, {3, 1}});
   lift_room.is_platform = true;
   lift_room.platform = lift(WU / 20, 60);

@@ -2,9 +2,9 @@
 
 namespace scenario {
 
-light_spec steady_light(double on, double off)
+light_plan steady_light(double on, double off)
 {
-  light_spec light;
+  light_plan light;
   light.primary_active = state(_constant_lighting_function, 30, on);
   light.secondary_active = state(_constant_lighting_function, 30, on);
   light.becoming_active = state(_smooth_lighting_function, 30, on);
@@ -14,9 +14,9 @@ light_spec steady_light(double on, double off)
   return light;
 }
 
-platform_spec door(int16 speed, int16 delay)
+platform_plan door(int16 speed, int16 delay)
 {
-  platform_spec door;
+  platform_plan door;
   door.type = 0;
   door.speed = speed;
   door.delay = delay;
@@ -27,9 +27,9 @@ platform_spec door(int16 speed, int16 delay)
   return door;
 }
 
-platform_spec lift(int16 speed, int16 delay)
+platform_plan lift(int16 speed, int16 delay)
 {
-  platform_spec lift;
+  platform_plan lift;
   lift.type = 4;
   lift.speed = speed;
   lift.delay = delay;
@@ -57,25 +57,25 @@ int16 level::point_at(world_distance x, world_distance y) const
   return NONE;
 }
 
-int16 level::light(const light_spec& light)
+int16 level::light(const light_plan& light)
 {
   lights.push_back(light);
   return int16(lights.size() - 1);
 }
 
-int16 level::liquid(const liquid_spec& liquid)
+int16 level::liquid(const liquid_plan& liquid)
 {
   liquids.push_back(liquid);
   return int16(liquids.size() - 1);
 }
 
-int16 level::room(const room_spec& room)
+int16 level::room(const room_plan& room)
 {
   rooms.push_back(room);
   return int16(rooms.size() - 1);
 }
 
-int16 level::rectangle(world_distance x0, world_distance y0, world_distance x1, world_distance y1, room_spec room)
+int16 level::rectangle(world_distance x0, world_distance y0, world_distance x1, world_distance y1, room_plan room)
 {
   room.points = {point(x0, y0), point(x1, y0), point(x1, y1), point(x0, y1)};
   return this->room(room);
@@ -88,23 +88,23 @@ int16 level::ambient_sound(int16 sound, int16 volume)
   return int16(ambient_sounds.size() - 1);
 }
 
-int16 level::random_sound(const random_sound_spec& sound)
+int16 level::random_sound(const random_sound_plan& sound)
 {
   random_sounds.push_back(sound);
   return int16(random_sounds.size() - 1);
 }
 
-int16 level::terminal(const terminal_spec& terminal)
+int16 level::terminal(const terminal_plan& terminal)
 {
   terminals.push_back(terminal);
   return int16(terminals.size() - 1);
 }
 
-void level::panel(const panel_spec& panel) { panels.push_back(panel); }
+void level::panel(const panel_plan& panel) { panels.push_back(panel); }
 
 void level::wall(int16 a, int16 b, bool transparent)
 {
-  wall_spec wall;
+  wall_plan wall;
   wall.a = a;
   wall.b = b;
   wall.transparent = transparent;
@@ -114,7 +114,7 @@ void level::wall(int16 a, int16 b, bool transparent)
 int16 level::object(int16 kind, int16 index, int16 room, world_distance x, world_distance y, world_distance z,
                     angle facing, uint16 flags)
 {
-  object_spec object;
+  object_plan object;
   object.kind = kind;
   object.index = index;
   object.room = room;
@@ -154,7 +154,7 @@ int16 level::sound_source(int16 room, world_distance x, world_distance y, int16 
 
 void level::annotation(int16 room, world_distance x, world_distance y, const std::string& text, int16 type)
 {
-  annotation_spec note;
+  annotation_plan note;
   note.type = type;
   note.room = room;
   note.location.x = x;

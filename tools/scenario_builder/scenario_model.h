@@ -85,7 +85,7 @@ inline light_state state(int16 function, int16 period, double intensity, int16 d
   return s;
 }
 
-struct light_spec {
+struct light_plan {
   int16 type = 0;
   bool initially_active = true;
   int16 phase = 0;
@@ -96,11 +96,11 @@ struct light_spec {
 
 // A light that holds one intensity while on and another while off, moving
 // smoothly between them over a second when switched.
-light_spec steady_light(double on, double off = 0.0);
+light_plan steady_light(double on, double off = 0.0);
 
 // ---- Liquids ----
 
-struct liquid_spec {
+struct liquid_plan {
   int16 type = 0; // 0 water, 1 lava, 2 goo, 3 sewage, 4 the fifth kind
   int16 light = 0; // its surface follows this light: low when off, high when fully on
   world_distance low = 0;
@@ -112,7 +112,7 @@ struct liquid_spec {
 
 // ---- Rooms ----
 
-struct platform_spec {
+struct platform_plan {
   int16 type = 0;
   int16 speed = 0;
   int16 delay = 0;
@@ -125,12 +125,12 @@ struct platform_spec {
 // A door: the ceiling comes down to the floor; closed at the start, opened
 // by a player's action key or by walking monsters, closing again after its
 // delay.
-platform_spec door(int16 speed = 2 * WU / 30, int16 delay = 60);
+platform_plan door(int16 speed = 2 * WU / 30, int16 delay = 60);
 // A lift: the floor moves between the lowest and highest neighbouring floors,
 // starting at the bottom; a player standing on it starts it.
-platform_spec lift(int16 speed = WU / 30, int16 delay = 90);
+platform_plan lift(int16 speed = WU / 30, int16 delay = 90);
 
-struct room_spec {
+struct room_plan {
   std::string name;             // for error messages only
   std::vector<int16> points;    // convex, 3..8 corners, in either turning order
   world_distance floor = 0;
@@ -150,13 +150,13 @@ struct room_spec {
   int16 ambient_sound = NONE;
   int16 random_sound = NONE;
   bool is_platform = false;
-  platform_spec platform;
+  platform_plan platform;
 };
 
 // ---- Walls with panels ----
 
 // A control panel on the wall of room between its corners a and b.
-struct panel_spec {
+struct panel_plan {
   int16 room = NONE;
   int16 a = NONE, b = NONE;
   int16 type = 0;        // control panel definition
@@ -166,14 +166,14 @@ struct panel_spec {
 };
 
 // A wall across an opening between two rooms (their shared line made solid).
-struct wall_spec {
+struct wall_plan {
   int16 a = NONE, b = NONE;
   bool transparent = false; // a window
 };
 
 // ---- Objects, labels, sound images ----
 
-struct object_spec {
+struct object_plan {
   int16 kind = OBJECT_SCENERY;
   int16 index = 0; // monster, scenery, item or sound type, team, checkpoint
   angle facing = 0; // a sound source's volume
@@ -182,14 +182,14 @@ struct object_spec {
   uint16 flags = 0;
 };
 
-struct annotation_spec {
+struct annotation_plan {
   int16 type = 0;
   int16 room = NONE;
   world_point2d location = {0, 0};
   std::string text; // at most 63 bytes
 };
 
-struct random_sound_spec {
+struct random_sound_plan {
   uint16 flags = 0;
   int16 sound = 0;
   int16 volume = 0, delta_volume = 0;
@@ -218,7 +218,7 @@ enum terminal_group_type : int16 {
   TERMINAL_TAG = 16
 };
 
-struct terminal_group_spec {
+struct terminal_group_plan {
   int16 flags = 0;
   int16 type = TERMINAL_INFORMATION;
   int16 permutation = 0;
@@ -226,17 +226,17 @@ struct terminal_group_spec {
   int16 maximum_line_count = 0; // used in network games; 0: counted from the text's lines
 };
 
-struct terminal_face_spec {
+struct terminal_face_plan {
   int16 index = 0; // text position where the change takes effect
   int16 face = 0;  // bold 1, italic 2, underline 4
   int16 color = 0; // 0..7
 };
 
-struct terminal_spec {
+struct terminal_plan {
   uint16 flags = 0; // bit 0 would mark scrambled text; we store plain text
   int16 lines_per_page = 22;
-  std::vector<terminal_group_spec> groups;
-  std::vector<terminal_face_spec> faces;
+  std::vector<terminal_group_plan> groups;
+  std::vector<terminal_face_plan> faces;
 };
 
 // ---- The level ----
@@ -252,30 +252,30 @@ struct level {
   uint32 entry_point_flags = ENTRY_SOLO;
 
   std::vector<world_point2d> points;
-  std::vector<room_spec> rooms;
-  std::vector<light_spec> lights;
-  std::vector<liquid_spec> liquids;
-  std::vector<panel_spec> panels;
-  std::vector<wall_spec> walls;
-  std::vector<object_spec> objects;
-  std::vector<annotation_spec> annotations;
+  std::vector<room_plan> rooms;
+  std::vector<light_plan> lights;
+  std::vector<liquid_plan> liquids;
+  std::vector<panel_plan> panels;
+  std::vector<wall_plan> walls;
+  std::vector<object_plan> objects;
+  std::vector<annotation_plan> annotations;
   std::vector<ambient_sound_image_data> ambient_sounds;
-  std::vector<random_sound_spec> random_sounds;
-  std::vector<terminal_spec> terminals;
+  std::vector<random_sound_plan> random_sounds;
+  std::vector<terminal_plan> terminals;
   // 64 item rules then 64 monster rules; empty: all zero.
   std::vector<object_frequency_definition> placement;
 
   int16 point(world_distance x, world_distance y);
-  int16 light(const light_spec& light);
-  int16 liquid(const liquid_spec& liquid);
-  int16 room(const room_spec& room);
+  int16 light(const light_plan& light);
+  int16 liquid(const liquid_plan& liquid);
+  int16 room(const room_plan& room);
   // A rectangular room x0 <= x <= x1, y0 <= y <= y1 over points made (or
   // found) at its corners.
-  int16 rectangle(world_distance x0, world_distance y0, world_distance x1, world_distance y1, room_spec room);
+  int16 rectangle(world_distance x0, world_distance y0, world_distance x1, world_distance y1, room_plan room);
   int16 ambient_sound(int16 sound, int16 volume);
-  int16 random_sound(const random_sound_spec& sound);
-  int16 terminal(const terminal_spec& terminal);
-  void panel(const panel_spec& panel);
+  int16 random_sound(const random_sound_plan& sound);
+  int16 terminal(const terminal_plan& terminal);
+  void panel(const panel_plan& panel);
   void wall(int16 a, int16 b, bool transparent = false);
 
   // Objects; z is the height above the room's floor.
