@@ -5,4 +5,6 @@ cd "$(dirname "$0")"
 tools/install-deps.sh
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_TESTS=OFF -DCORVANE_BENCH=OFF >/dev/null
 cmake --build build-release -j "$(nproc)"
+# The sample scenario is written afresh from its level descriptions each time.
+build-release/tools/build_scenario data
 exec build-release/corvane "$@"
