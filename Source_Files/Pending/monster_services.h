@@ -16,4 +16,10 @@ void monster_floor_moved(int16 monster_index, int16 polygon_index, world_distanc
 bool gather_nearby_monsters(std::vector<int16>* list, size_t maximum_count, int16 polygon_index,
                             bool with_solid_scenery);
 
+// Test-side: the crushing check stand-in refuses a change of this polygon
+// that leaves less than minimum_gap between floor and ceiling (NONE: every
+// change fits again), and keeps the damage it was last handed.
+void set_pending_monster_obstruction(int16 polygon_index, world_distance minimum_gap);
+const damage_definition* pending_last_crushing_damage();
+
 #endif

@@ -6,6 +6,7 @@
 #include "csstrings.h"
 #include "map.h"
 #include "player.h"
+#include "player_services.h"
 
 namespace {
 player_data player_records[MAXIMUM_NUMBER_OF_PLAYERS];
@@ -35,4 +36,14 @@ player_data* player_data_at(size_t player_index)
   vassert_msg(players && player_index < size_t(count > 0 ? count : 0),
               format_into_buffer(shared_text_buffer, "asked for player #%lu/#%d", (unsigned long)player_index, count));
   return players + player_index;
+}
+
+// Stands in for a player giving up one item of a kind: true when it had one.
+bool try_and_subtract_player_item(int16 player_index, int16 item_type)
+{
+  player_data* player = player_data_at(size_t(player_index));
+  if (uint16(item_type) >= NUMBER_OF_ITEMS || player->items[item_type] <= 0)
+    return false;
+  player->items[item_type] = int16(player->items[item_type] - 1);
+  return true;
 }

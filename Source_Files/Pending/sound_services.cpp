@@ -34,3 +34,6 @@ void detach_sounds_from_object(int16 identifier)
 const std::vector<pending_sound_call>& pending_sound_calls() { return calls; }
 
 void clear_pending_sound_calls() { calls.clear(); }
+
+// Stands in for refreshing the ambient sound channels: nothing to refresh.
+void update_ambient_sounds() {}

@@ -31,4 +31,7 @@ struct pending_sound_call {
 const std::vector<pending_sound_call>& pending_sound_calls();
 void clear_pending_sound_calls();
 
+// Stands in for refreshing the ambient sound channels.
+void update_ambient_sounds();
+
 #endif
