@@ -1,0 +1,175 @@
+// What the sample scenario is there to show: every kind of feature the level
+// loader reads appears in some level.  A change to the samples that drops
+// one of them fails here.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "level_compiler.h"
+#include "sample_levels.h"
+#include "scenario_writer.h"
+
+using namespace scenario;
+
+namespace {
+
+const world_distance MAXIMUM_STEP = 341; // the highest floor rise a player climbs
+
+class SampleLevels : public testing::Test {
+protected:
+  static void SetUpTestSuite() { levels = compile_levels(sample_levels()); }
+  static std::vector<compiled_level> levels;
+};
+std::vector<compiled_level> SampleLevels::levels;
+
+bool is_platform(const compiled_level& c, int16 polygon)
+{
+  return polygon != NONE && c.polygons[size_t(polygon)].type == _polygon_is_platform;
+}
+
+TEST_F(SampleLevels, ThreeLevelsInBothForms)
+{
+  ASSERT_EQ(3u, levels.size());
+  std::set<level_form> forms;
+  for (const compiled_level& c : levels)
+    forms.insert(c.form);
+  EXPECT_EQ(2u, forms.size());
+  EXPECT_EQ(level_form::preprocessed, levels[0].form);
+  EXPECT_EQ(level_form::fresh, levels[1].form);
+}
+
+TEST_F(SampleLevels, RoomsOfSeveralHeightsAndLedgesOnBothSidesOfTheStepHeight)
+{
+  std::set<world_distance> floors, ceilings;
+  bool within = false, beyond = false;
+  for (const compiled_level& c : levels) {
+    for (const polygon_data& p : c.polygons) {
+      floors.insert(p.floor_height);
+      ceilings.insert(p.ceiling_height);
+    }
+    for (const line_data& line : c.lines) {
+      const int16 a = line.clockwise_polygon_owner, b = line.counterclockwise_polygon_owner;
+      if (a == NONE || b == NONE || is_platform(c, a) || is_platform(c, b) || (line.flags & SOLID_LINE_BIT))
+        continue;
+      const int32 rise = std::abs(int32(c.polygons[size_t(a)].floor_height) - c.polygons[size_t(b)].floor_height);
+      within = within || (rise > 0 && rise <= MAXIMUM_STEP);
+      beyond = beyond || rise > MAXIMUM_STEP;
+    }
+  }
+  EXPECT_GE(floors.size(), 4u);
+  EXPECT_GE(ceilings.size(), 4u);
+  EXPECT_TRUE(within) << "a ledge a player steps onto";
+  EXPECT_TRUE(beyond) << "a ledge too high to step onto";
+}
+
+TEST_F(SampleLevels, DoorsAndLiftsInBothForms)
+{
+  std::set<std::pair<level_form, bool>> kinds; // (form, is a door)
+  for (const compiled_level& c : levels) {
+    for (const static_platform_data& p : c.platforms) {
+      EXPECT_TRUE(is_platform(c, p.polygon_index));
+      const bool is_door = (p.static_flags & _platform_is_door) && (p.static_flags & _platform_comes_from_ceiling);
+      const bool is_lift = (p.static_flags & _platform_comes_from_floor) && !(p.static_flags & _platform_is_door);
+      EXPECT_TRUE(is_door || is_lift);
+      kinds.insert(std::make_pair(c.form, is_door));
+    }
+    size_t platform_polygons = 0;
+    for (const polygon_data& poly : c.polygons)
+      platform_polygons += poly.type == _polygon_is_platform;
+    EXPECT_EQ(c.platforms.size(), platform_polygons);
+  }
+  EXPECT_EQ(1u, kinds.count(std::make_pair(level_form::preprocessed, true)));
+  EXPECT_EQ(1u, kinds.count(std::make_pair(level_form::preprocessed, false)));
+  EXPECT_EQ(1u, kinds.count(std::make_pair(level_form::fresh, true)));
+}
+
+TEST_F(SampleLevels, AWaterPoolAndALavaPoolEachFollowingALight)
+{
+  std::set<int16> types;
+  for (const compiled_level& c : levels) {
+    for (size_t m = 0; m < c.liquids.size(); ++m) {
+      types.insert(c.liquids[m].type);
+      EXPECT_LT(size_t(c.liquids[m].light_index), c.lights.size());
+      EXPECT_LT(c.liquids[m].low, c.liquids[m].high);
+      bool filled = false;
+      for (const polygon_data& p : c.polygons) {
+        if (p.media_index != int16(m))
+          continue;
+        filled = true;
+        EXPECT_LE(p.floor_height, c.liquids[m].low) << "the pool's floor is below the lowest surface";
+      }
+      EXPECT_TRUE(filled) << "liquid " << m << " fills no room";
+    }
+  }
+  EXPECT_EQ(1u, types.count(0)) << "water";
+  EXPECT_EQ(1u, types.count(1)) << "lava";
+}
+
+TEST_F(SampleLevels, LightsOfEveryFunctionAndTagSwitchedOnes)
+{
+  std::set<int16> functions;
+  bool tagged = false, starts_off = false;
+  for (const compiled_level& c : levels) {
+    for (const static_light_data& light : c.lights) {
+      for (const lighting_function_specification* s :
+           {&light.primary_active, &light.secondary_active, &light.becoming_active, &light.primary_inactive,
+            &light.secondary_inactive, &light.becoming_inactive})
+        functions.insert(s->function);
+      tagged = tagged || light.tag != 0;
+      starts_off = starts_off || !(light.flags & _light_is_initially_active);
+    }
+  }
+  EXPECT_EQ((std::set<int16>{_constant_lighting_function, _linear_lighting_function, _smooth_lighting_function,
+                             _flicker_lighting_function}),
+            functions);
+  EXPECT_TRUE(tagged);
+  EXPECT_TRUE(starts_off);
+}
+
+TEST_F(SampleLevels, ObjectsSoundImagesLabelsAndPanels)
+{
+  std::set<int16> kinds;
+  size_t ambient_used = 0, random_used = 0, annotations = 0, panels = 0, terminals = 0;
+  for (const compiled_level& c : levels) {
+    for (const map_object& o : c.objects)
+      kinds.insert(o.type);
+    for (const polygon_data& p : c.polygons) {
+      if (p.ambient_sound_image_index != NONE) {
+        ++ambient_used;
+        EXPECT_LT(size_t(p.ambient_sound_image_index), c.ambient_sounds.size());
+      }
+      if (p.random_sound_image_index != NONE) {
+        ++random_used;
+        EXPECT_LT(size_t(p.random_sound_image_index), c.random_sounds.size());
+      }
+    }
+    annotations += c.annotations.size();
+    for (const side_data& s : c.sides)
+      panels += (s.flags & _side_is_control_panel) != 0;
+    terminals += !c.terminals.empty();
+  }
+  for (int16 kind : {OBJECT_SCENERY, OBJECT_ITEM, OBJECT_PLAYER_START, OBJECT_GOAL, OBJECT_SOUND_SOURCE})
+    EXPECT_EQ(1u, kinds.count(kind)) << "map object kind " << kind;
+  EXPECT_GE(ambient_used, 3u);
+  EXPECT_GE(random_used, 3u);
+  EXPECT_GE(annotations, 3u);
+  EXPECT_GE(panels, 3u);
+  EXPECT_EQ(1u, terminals);
+}
+
+TEST_F(SampleLevels, EveryLevelHasPlayerStartsAndLevelsForGamesBetweenPlayers)
+{
+  for (const compiled_level& c : levels) {
+    std::set<int16> teams;
+    for (const map_object& o : c.objects) {
+      if (o.type == OBJECT_PLAYER_START)
+        teams.insert(o.index);
+    }
+    EXPECT_FALSE(teams.empty()) << c.info.level_name;
+    if (c.info.entry_point_flags & ENTRY_CARNAGE) {
+      EXPECT_GE(teams.size(), 4u) << c.info.level_name;
+    }
+  }
+}
+
+} // namespace
