@@ -229,6 +229,17 @@ TEST_F(ScenarioFiles, FreshLevelStoresItsPointsAsWrittenInTheDescription)
   }
 }
 
+// play.sh writes the scenario afresh before every game: the files must come
+// out byte for byte the same, or saved games and films would no longer find
+// their map file by its checksum.
+TEST_F(ScenarioFiles, WritingAgainOverTheOldFilesGivesTheSameBytes)
+{
+  ASSERT_EQ(0, status);
+  ASSERT_EQ(0, run_program(shell_quoted(directory)));
+  EXPECT_EQ(current_bytes, mapread::read_file(directory + "/" + scenario::SAMPLE_MAP_FILE_NAME));
+  EXPECT_EQ(oldest_bytes, mapread::read_file(directory + "/" + scenario::SAMPLE_MAP_VERSION_1_FILE_NAME));
+}
+
 TEST(ScenarioProgram, RefusesAMissingArgumentAndATargetThatIsAFile)
 {
   EXPECT_EQ(2, run_program(""));
