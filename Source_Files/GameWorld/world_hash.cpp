@@ -1,0 +1,276 @@
+// The world state hash.
+#include "world_hash.h"
+
+#include <algorithm>
+
+#include "effects.h"
+#include "lightsource.h"
+#include "map.h"
+#include "map_constructors.h"
+#include "media.h"
+#include "monsters.h"
+#include "platforms.h"
+#include "player.h"
+#include "projectiles.h"
+
+void world_state_hasher::add_bytes(const uint8* bytes, size_t count)
+{
+  for (size_t i = 0; i < count; ++i) {
+    state ^= bytes[i];
+    state *= 0x100000001b3ULL;
+  }
+}
+
+void world_state_hasher::add_16(uint16 value)
+{
+  const uint8 bytes[2] = {uint8(value >> 8), uint8(value)};
+  add_bytes(bytes, 2);
+}
+
+void world_state_hasher::add_32(uint32 value)
+{
+  const uint8 bytes[4] = {uint8(value >> 24), uint8(value >> 16), uint8(value >> 8), uint8(value)};
+  add_bytes(bytes, 4);
+}
+
+namespace {
+
+// count records (at most what the array holds) in their stored form.
+template <typename T>
+uint64 packed_hash(const std::vector<T>& records, size_t count, size_t size,
+                   uint8* (*pack)(uint8*, const T*, size_t))
+{
+  if (count > records.size())
+    count = records.size();
+  world_state_hasher h;
+  h.add_32(uint32(count));
+  if (count > 0) {
+    std::vector<uint8> bytes(count * size);
+    pack(bytes.data(), records.data(), count);
+    h.add_bytes(bytes.data(), bytes.size());
+  }
+  return h.value();
+}
+
+inline size_t bound(int16 count) { return count > 0 ? size_t(count) : 0; }
+
+uint64 hash_map_indexes()
+{
+  world_state_hasher h;
+  const size_t count = std::min(bound(dynamic_world->map_index_count), map_indexes.size());
+  h.add_32(uint32(count));
+  for (size_t i = 0; i < count; ++i)
+    h.add_16(uint16(map_indexes[i]));
+  return h.value();
+}
+
+uint64 hash_bytes(const std::vector<uint8>& bytes)
+{
+  world_state_hasher h;
+  h.add_32(uint32(bytes.size()));
+  h.add_bytes(bytes.data(), bytes.size());
+  return h.value();
+}
+
+void add_point(world_state_hasher& h, const world_coord3d& p)
+{
+  h.add_16(uint16(p.x));
+  h.add_16(uint16(p.y));
+  h.add_16(uint16(p.z));
+}
+
+void add_damage(world_state_hasher& h, const damage_record& d)
+{
+  h.add_32(uint32(d.damage));
+  h.add_16(uint16(d.kills));
+}
+
+uint64 hash_monsters()
+{
+  world_state_hasher h;
+  h.add_32(uint32(monsters.size()));
+  for (const monster_data& m : monsters) {
+    const int16 words[] = {m.type, m.vitality, int16(m.flags), m.path, m.waypoint_distance, m.desired_height,
+                           m.mode, m.action, m.target_index, m.external_velocity, m.vertical_velocity,
+                           m.ticks_since_attack, m.attack_repetitions, m.unseen_target_moves, m.shot_elevation,
+                           m.object_index, m.activation_mode, m.goal_polygon_index, m.sound_polygon_index,
+                           m.random_flight_height};
+    for (int16 w : words)
+      h.add_16(uint16(w));
+    h.add_32(uint32(m.last_alert_tick));
+    add_point(h, m.sound_location);
+  }
+  return h.value();
+}
+
+uint64 hash_projectiles()
+{
+  world_state_hasher h;
+  h.add_32(uint32(projectiles.size()));
+  for (const projectile_data& p : projectiles) {
+    const int16 words[] = {p.type, p.object_index, p.target_index, p.elevation, p.owner_index, p.owner_type,
+                           int16(p.flags), p.ticks_since_last_contrail, p.contrail_count, p.distance_travelled,
+                           p.gravity, p.permutation};
+    for (int16 w : words)
+      h.add_16(uint16(w));
+    h.add_32(uint32(p.damage_scale));
+  }
+  return h.value();
+}
+
+uint64 hash_effects()
+{
+  world_state_hasher h;
+  h.add_32(uint32(effects.size()));
+  for (const effect_data& e : effects) {
+    const int16 words[] = {e.type, e.object_index, int16(e.flags), e.data, e.delay};
+    for (int16 w : words)
+      h.add_16(uint16(w));
+  }
+  return h.value();
+}
+
+void add_physics(world_state_hasher& h, const physics_variables& v)
+{
+  const _fixed values[] = {v.head_direction, v.last_direction, v.direction, v.elevation, v.angular_velocity,
+                           v.vertical_angular_velocity, v.velocity, v.perpendicular_velocity, v.last_position.x,
+                           v.last_position.y, v.last_position.z, v.position.x, v.position.y, v.position.z,
+                           v.actor_height, v.spare_0, v.spare_1, v.external_velocity.x, v.external_velocity.y,
+                           v.external_velocity.z, v.external_angular_velocity, v.step_phase, v.step_amplitude,
+                           v.floor_height, v.ceiling_height, v.spare_2};
+  for (_fixed f : values)
+    h.add_32(uint32(f));
+  h.add_16(uint16(v.action));
+  h.add_16(v.old_flags);
+  h.add_16(v.flags);
+}
+
+uint64 hash_players()
+{
+  world_state_hasher h;
+  const size_t count = players ? std::min(bound(dynamic_world->player_count), size_t(MAXIMUM_NUMBER_OF_PLAYERS)) : 0;
+  h.add_32(uint32(count));
+  for (size_t i = 0; i < count; ++i) {
+    const player_data& p = players[i];
+    const int16 head[] = {p.identifier, int16(p.flags), p.color, p.team};
+    for (int16 w : head)
+      h.add_16(uint16(w));
+    h.add_bytes(reinterpret_cast<const uint8*>(p.name), sizeof(p.name));
+    add_point(h, p.location);
+    add_point(h, p.camera_location);
+    const int16 words[] = {p.camera_polygon_index, p.facing, p.elevation, p.supporting_polygon_index,
+                           p.last_supporting_polygon_index, p.suit_energy, p.suit_oxygen, p.monster_index,
+                           p.object_index, p.weapon_intensity_decay, p.invisibility_duration,
+                           p.invincibility_duration, p.infravision_duration, p.extravision_duration,
+                           p.delay_before_teleport, p.teleporting_phase, p.teleporting_destination,
+                           p.interlevel_teleport_phase, int16(p.interface_flags), p.interface_decay,
+                           p.reincarnation_delay, p.control_panel_side_index};
+    for (int16 w : words)
+      h.add_16(uint16(w));
+    h.add_32(uint32(p.weapon_intensity));
+    for (int16 item : p.items)
+      h.add_16(uint16(item));
+    add_physics(h, p.variables);
+    add_damage(h, p.total_damage_given);
+    for (const damage_record& d : p.damage_taken)
+      add_damage(h, d);
+    add_damage(h, p.monster_damage_taken);
+    add_damage(h, p.monster_damage_given);
+    h.add_32(uint32(p.ticks_at_last_successful_save));
+    h.add_32(uint32(p.netgame_parameters[0]));
+    h.add_32(uint32(p.netgame_parameters[1]));
+    h.add_u8(p.netdead);
+  }
+  return h.value();
+}
+
+uint64 hash_dynamic_world()
+{
+  uint8 bytes[SIZEOF_dynamic_data];
+  pack_dynamic_data(bytes, dynamic_world, 1);
+  world_state_hasher h;
+  h.add_bytes(bytes, sizeof(bytes));
+  // Not stored, but they change what the game allows.
+  h.add_16(dynamic_world->game_information.cheat_flags);
+  return h.value();
+}
+
+uint64 hash_static_world()
+{
+  uint8 bytes[SIZEOF_static_data];
+  pack_static_data(bytes, static_world, 1);
+  world_state_hasher h;
+  h.add_bytes(bytes, sizeof(bytes));
+  return h.value();
+}
+
+uint64 hash_random_seed()
+{
+  world_state_hasher h;
+  h.add_16(get_random_seed());
+  return h.value();
+}
+
+} // namespace
+
+std::vector<world_hash_part> world_state_hash_parts()
+{
+  const dynamic_data& w = *dynamic_world;
+  std::vector<world_hash_part> parts;
+  parts.push_back({"dynamic world", hash_dynamic_world()});
+  parts.push_back({"static world", hash_static_world()});
+  parts.push_back({"endpoints", packed_hash(map_endpoints, bound(w.endpoint_count), SIZEOF_endpoint_data,
+                                            pack_endpoint_data)});
+  parts.push_back({"lines", packed_hash(map_lines, bound(w.line_count), SIZEOF_line_data, pack_line_data)});
+  parts.push_back({"sides", packed_hash(map_sides, bound(w.side_count), SIZEOF_side_data, pack_side_data)});
+  parts.push_back({"polygons", packed_hash(map_polygons, bound(w.polygon_count), SIZEOF_polygon_data,
+                                           pack_polygon_data)});
+  parts.push_back({"map indexes", hash_map_indexes()});
+  parts.push_back({"annotations", packed_hash(map_annotations, bound(w.annotation_count), SIZEOF_map_annotation,
+                                              pack_map_annotation)});
+  parts.push_back({"map objects", packed_hash(map_objects, map_objects.size(), SIZEOF_map_object, pack_map_object)});
+  parts.push_back({"ambient sound images",
+                   packed_hash(ambient_sound_images, bound(w.ambient_sound_image_count),
+                               SIZEOF_ambient_sound_image_data, pack_ambient_sound_image_data)});
+  parts.push_back({"random sound images",
+                   packed_hash(random_sound_images, bound(w.random_sound_image_count), SIZEOF_random_sound_image_data,
+                               pack_random_sound_image_data)});
+  parts.push_back({"automap lines", hash_bytes(automap_lines)});
+  parts.push_back({"automap polygons", hash_bytes(automap_polygons)});
+  parts.push_back({"lights", packed_hash(lights, lights.size(), SIZEOF_light_data, pack_light_data)});
+  parts.push_back({"liquids", packed_hash(medias, medias.size(), SIZEOF_media_data, pack_media_data)});
+  parts.push_back({"platforms", packed_hash(platforms, bound(w.platform_count), SIZEOF_platform_data,
+                                            pack_platform_data)});
+  parts.push_back({"objects", packed_hash(objects, objects.size(), SIZEOF_object_data, pack_object_data)});
+  parts.push_back({"monsters", hash_monsters()});
+  parts.push_back({"projectiles", hash_projectiles()});
+  parts.push_back({"effects", hash_effects()});
+  parts.push_back({"players", hash_players()});
+  parts.push_back({"random seed", hash_random_seed()});
+  return parts;
+}
+
+uint64 world_state_hash()
+{
+  world_state_hasher h;
+  for (const world_hash_part& part : world_state_hash_parts()) {
+    for (int shift = 56; shift >= 0; shift -= 8)
+      h.add_u8(uint8(part.hash >> shift));
+  }
+  return h.value();
+}
+
+std::string differing_world_hash_parts(const std::vector<world_hash_part>& a, const std::vector<world_hash_part>& b)
+{
+  std::string names;
+  const size_t count = std::max(a.size(), b.size());
+  for (size_t i = 0; i < count; ++i) {
+    const bool same = i < a.size() && i < b.size() && a[i].name == b[i].name && a[i].hash == b[i].hash;
+    if (same)
+      continue;
+    if (!names.empty())
+      names += ", ";
+    names += i < a.size() ? a[i].name : b[i].name;
+  }
+  return names;
+}

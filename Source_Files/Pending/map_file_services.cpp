@@ -1,0 +1,29 @@
+// Stand-ins for the current map file and the network flag of the game.
+#include "map_file_services.h"
+
+#include "FileHandler.h"
+#include "csalerts.h"
+
+namespace {
+FileSpecifier& map_file()
+{
+  static FileSpecifier file;
+  return file;
+}
+bool file_is_set = false;
+} // namespace
+
+bool game_is_networked = false;
+
+// Stands in for the map-file choice: the file is kept, the pending error
+// cleared.
+void select_map_file(FileSpecifier& file)
+{
+  map_file() = file;
+  game_error_clear();
+  file_is_set = true;
+}
+
+FileSpecifier& current_map_file() { return map_file(); }
+bool map_file_is_set() { return file_is_set; }
+void unset_map_file() { file_is_set = false; }

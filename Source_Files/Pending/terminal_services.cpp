@@ -1,0 +1,28 @@
+// Stand-ins for the terminal records and the players' terminal states.
+#include "terminal_services.h"
+
+namespace {
+std::vector<uint8> terminal_records;
+std::vector<uint8> terminal_states;
+} // namespace
+
+// Stands in for the terminals' unpacking: the bytes are only kept.
+void unpack_terminal_records(const uint8* data, int32 length)
+{
+  if (data && length > 0)
+    terminal_records.assign(data, data + length);
+  else
+    terminal_records.clear();
+}
+
+// Stands in for the players' terminal states: the bytes are only kept.
+void load_player_terminal_states(const uint8* data, int16 player_count)
+{
+  if (data && player_count > 0)
+    terminal_states.assign(data, data + size_t(player_count) * SIZEOF_player_terminal_data);
+  else
+    terminal_states.clear();
+}
+
+const std::vector<uint8>& pending_terminal_records() { return terminal_records; }
+const std::vector<uint8>& pending_player_terminal_states() { return terminal_states; }

@@ -1,0 +1,839 @@
+// Level loading: fresh levels in both stored forms, map files of two wad
+// versions, the flat form, the oldest data version, saved worlds, the
+// loader's state across levels, and damaged levels refused whole.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "FileHandler.h"
+#include "Packing.h"
+#include "csalerts.h"
+#include "dynamic_limits.h"
+#include "game_wad.h"
+#include "level_fixtures.h"
+#include "lightsource.h"
+#include "log_capture.h"
+#include "map.h"
+#include "map_constructors.h"
+#include "media.h"
+#include "objects.h"
+#include "platforms.h"
+#include "player.h"
+#include "wad_fixtures.h"
+#include "world.h"
+#include "world_hash.h"
+
+#include "map_file_services.h"
+#include "network_services.h"
+#include "physics_services.h"
+#include "placement_services.h"
+#include "preferences_services.h"
+#include "renderer_services.h"
+#include "terminal_services.h"
+
+namespace {
+
+const uint16 SEED = 0x2468;
+
+class LevelLoading : public testing::Test {
+protected:
+  void SetUp() override
+  {
+    build_trig_tables();
+    allocate_world_records();
+    reset_world_for_new_game();
+    reset_level_loader_state();
+    clear_pending_physics_calls();
+    environment_prefs->non_vantro_warning = true;
+    game_is_networked = false;
+    set_pending_local_player_index(0);
+    unset_map_file();
+    game_error_clear();
+    random_seed_store(SEED);
+  }
+  void TearDown() override
+  {
+    environment_prefs->non_vantro_warning = true;
+    game_is_networked = false;
+    set_pending_local_player_index(0);
+    unset_map_file();
+    game_error_clear();
+  }
+
+  static bool load(const level_records& level, bool restoring = false, int16 version = SOLENARI_TWO_DATA_VERSION)
+  {
+    random_seed_store(SEED);
+    loaded_wad* wad = level_wad(level);
+    const bool loaded = unpack_level_wad(wad, restoring, version);
+    release_wad(wad);
+    return loaded;
+  }
+
+  static std::vector<uint8> bytes_of(const level_records& level, uint32 tag)
+  {
+    for (const auto& t : level_tags(level))
+      if (t.first == tag)
+        return t.second;
+    return {};
+  }
+};
+
+std::string name_of(const char* field, size_t capacity) { return std::string(field, strnlen(field, capacity)); }
+
+// ---- Fresh levels ----
+
+TEST_F(LevelLoading, FreshLevelBecomesTheArraysItWasWrittenWith)
+{
+  const level_records level = three_room_level();
+  const int sizings = pending_render_buffer_sizings();
+  ASSERT_TRUE(load(level));
+  EXPECT_FALSE(game_error_pending());
+  EXPECT_EQ(sizings + 1, pending_render_buffer_sizings());
+
+  ASSERT_EQ(8, dynamic_world->endpoint_count);
+  ASSERT_EQ(10, dynamic_world->line_count);
+  ASSERT_EQ(12, dynamic_world->side_count);
+  ASSERT_EQ(3, dynamic_world->polygon_count);
+  EXPECT_EQ(1, dynamic_world->annotation_count);
+  EXPECT_EQ(4, dynamic_world->map_object_count);
+  EXPECT_EQ(1, dynamic_world->ambient_sound_image_count);
+  EXPECT_EQ(1, dynamic_world->random_sound_image_count);
+
+  for (size_t i = 0; i < level.points.size(); ++i) {
+    EXPECT_EQ(level.points[i].x, map_endpoints[i].vertex.x) << i;
+    EXPECT_EQ(level.points[i].y, map_endpoints[i].vertex.y) << i;
+  }
+  for (size_t i = 0; i < level.lines.size(); ++i) {
+    const line_data& written = level.lines[i];
+    const line_data& loaded = map_lines[i];
+    EXPECT_EQ(written.endpoint_indexes[0], loaded.endpoint_indexes[0]) << i;
+    EXPECT_EQ(written.endpoint_indexes[1], loaded.endpoint_indexes[1]) << i;
+    EXPECT_EQ(written.clockwise_polygon_owner, loaded.clockwise_polygon_owner) << i;
+    EXPECT_EQ(written.counterclockwise_polygon_side_index, loaded.counterclockwise_polygon_side_index) << i;
+    EXPECT_EQ(written.flags & SOLID_LINE_BIT, loaded.flags & SOLID_LINE_BIT) << i;
+    EXPECT_EQ(1024, loaded.length) << i;
+  }
+  for (size_t i = 0; i < level.sides.size(); ++i)
+    EXPECT_EQ(level.sides[i].primary_texture.texture, map_sides[i].primary_texture.texture) << i;
+  // Derived on the way in.
+  EXPECT_EQ(1, map_sides[2].polygon_index);
+  EXPECT_EQ(1, map_sides[2].line_index);
+  const int16 room0_vertices[4] = {0, 1, 6, 7};
+  const int16 room1_neighbours[4] = {NONE, 2, NONE, 0};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(room0_vertices[i], map_polygons[0].endpoint_indexes[i]);
+    EXPECT_EQ(room1_neighbours[i], map_polygons[1].adjacent_polygon_indexes[i]);
+  }
+  EXPECT_EQ(1024 * 1024, map_polygons[0].area);
+  EXPECT_EQ(1536, map_polygons[1].center.x);
+  EXPECT_EQ(0x1201, map_polygons[2].floor_texture);
+  EXPECT_EQ(16, map_polygons[1].floor_origin.x); // version 1 keeps the origins
+
+  EXPECT_EQ(name_of(level.info.level_name, LEVEL_NAME_LENGTH), level_name_text(*static_world));
+  EXPECT_EQ(66u, level_name_text(*static_world).size());
+  EXPECT_EQ(level.info.environment_code, static_world->environment_code);
+  EXPECT_EQ(5u, static_world->entry_point_flags);
+  EXPECT_EQ(std::string(64, 'N'), map_annotation_text(map_annotations[0]));
+  EXPECT_EQ(1536, map_objects[1].location.x);
+  EXPECT_EQ(_saved_sound_source, map_objects[3].type);
+
+  // Lights and liquids are made from their descriptions, in place.
+  ASSERT_EQ(2u, lights.size());
+  EXPECT_TRUE(light_is_on(0));
+  EXPECT_FALSE(light_is_on(1));
+  ASSERT_EQ(1u, medias.size());
+  EXPECT_TRUE(SLOT_IS_USED(&medias[0]));
+  EXPECT_EQ(512, medias[0].height); // its light is fully on
+
+  // Items first in the tag, monsters after them.
+  EXPECT_EQ(5, pending_item_placement()[5].initial_count);
+  EXPECT_EQ(MAXIMUM_OBJECT_TYPES + 5, pending_monster_placement()[5].initial_count);
+  EXPECT_EQ(level.terminals, pending_terminal_records());
+  EXPECT_EQ(7, ambient_sound_images[0].sound_index);
+  EXPECT_EQ(300, random_sound_images[0].period);
+
+  // The platform polygon gets the platform its description gives.
+  ASSERT_EQ(1, dynamic_world->platform_count);
+  EXPECT_EQ(2, platforms[0].polygon_index);
+  EXPECT_EQ(3, platforms[0].tag);
+  EXPECT_EQ(0, map_polygons[2].permutation);
+  // The scenery piece stands in room 1; nothing else was placed.
+  EXPECT_EQ(NONE, map_polygons[0].first_object);
+  ASSERT_NE(NONE, map_polygons[1].first_object);
+  const object_data* scenery = get_object_data(map_polygons[1].first_object);
+  EXPECT_EQ(_object_is_scenery, GET_OBJECT_OWNER(scenery));
+  EXPECT_EQ(1536, scenery->location.x);
+  EXPECT_EQ(64, scenery->facing);
+}
+
+TEST_F(LevelLoading, LineFlagsAreComputedFromTheirSidesAndOwners)
+{
+  ASSERT_TRUE(load(three_room_level()));
+  EXPECT_TRUE(map_lines[1].flags & LINE_HAS_TRANSPARENT_SIDE_BIT);
+  EXPECT_TRUE(map_lines[2].flags & LANDSCAPE_LINE_BIT);
+  EXPECT_TRUE(map_lines[1].flags & ELEVATION_LINE_BIT); // floors 0 and 128
+  EXPECT_TRUE(map_lines[5].flags & VARIABLE_ELEVATION_LINE_BIT);
+  EXPECT_FALSE(map_lines[7].flags & VARIABLE_ELEVATION_LINE_BIT); // solid, though beside the platform
+  EXPECT_FALSE(map_lines[4].flags & (LANDSCAPE_LINE_BIT | LINE_HAS_TRANSPARENT_SIDE_BIT));
+}
+
+TEST_F(LevelLoading, PreprocessedFormLoadsTheSameWorldAsTheFreshForm)
+{
+  const level_records fresh = three_room_level();
+  ASSERT_TRUE(load(fresh));
+  const std::vector<world_hash_part> fresh_parts = world_state_hash_parts();
+  const level_records preprocessed = preprocessed_from_world(fresh);
+  ASSERT_FALSE(preprocessed.endpoints.empty());
+  ASSERT_FALSE(preprocessed.map_indexes.empty());
+
+  load(single_room_level()); // something else in between
+  ASSERT_TRUE(load(preprocessed));
+  EXPECT_EQ("", differing_world_hash_parts(fresh_parts, world_state_hash_parts()));
+}
+
+TEST_F(LevelLoading, SameLevelLoadedTwiceHashesAlikeAndAChangeShowsInItsPart)
+{
+  const level_records level = three_room_level();
+  ASSERT_TRUE(load(level));
+  const std::vector<world_hash_part> first = world_state_hash_parts();
+  const uint64 first_hash = world_state_hash();
+  ASSERT_TRUE(load(level));
+  EXPECT_EQ(first_hash, world_state_hash());
+
+  level_records changed = level;
+  changed.polygons[0].ceiling_texture = 0x1207;
+  ASSERT_TRUE(load(changed));
+  EXPECT_NE(first_hash, world_state_hash());
+  EXPECT_EQ("polygons", differing_world_hash_parts(first, world_state_hash_parts()));
+
+  ASSERT_TRUE(load(level));
+  random_seed_store(SEED + 1);
+  EXPECT_EQ("random seed", differing_world_hash_parts(first, world_state_hash_parts()));
+}
+
+TEST_F(LevelLoading, NonEmptyPointsWinOverEndpoints)
+{
+  level_records level = three_room_level();
+  level.raw_tags[ENDPOINT_DATA_TAG] = {1, 2, 3}; // never looked at
+  ASSERT_TRUE(load(level));
+  EXPECT_EQ(8, dynamic_world->endpoint_count);
+}
+
+TEST_F(LevelLoading, EmptyPointsTagReadsTheEndpoints)
+{
+  ASSERT_TRUE(load(three_room_level()));
+  const level_records preprocessed = preprocessed_from_world(three_room_level());
+  const std::vector<world_hash_part> expected = world_state_hash_parts();
+
+  // A wad can hold a tag of no bytes: lay one out by hand.
+  wadfx::wad w;
+  w.entries.push_back({wadfx::code("PNTS"), {}, 0});
+  for (const auto& tag : level_tags(preprocessed))
+    w.entries.push_back({tag.first, tag.second, 0});
+  wadfx::layout layout = wadfx::one_wad(4, w.entries);
+  layout.data_version = 1;
+  wadfx::scratch_dir dir;
+  wadfx::write_file(dir.file("map"), wadfx::build(layout).bytes);
+  wadfx::opened_wad opened(dir.file("map"));
+  ASSERT_TRUE(opened.header_read);
+  loaded_wad* wad = load_indexed_wad(opened.stream, &opened.header, 0, true);
+  ASSERT_NE(nullptr, wad);
+  random_seed_store(SEED);
+  EXPECT_TRUE(unpack_level_wad(wad, false, 1));
+  release_wad(wad);
+  EXPECT_EQ("", differing_world_hash_parts(expected, world_state_hash_parts()));
+}
+
+TEST_F(LevelLoading, MissingPlacementReadsAsZeroRules)
+{
+  level_records level = three_room_level();
+  level.placement.clear();
+  ASSERT_TRUE(load(level));
+  for (int i = 0; i < MAXIMUM_OBJECT_TYPES; ++i) {
+    EXPECT_EQ(0, pending_item_placement()[i].maximum_count) << i;
+    EXPECT_EQ(0, pending_monster_placement()[i].random_chance) << i;
+  }
+}
+
+TEST_F(LevelLoading, PlatformPolygonsWithoutDescriptionsGetTypeOneDefaultsEach)
+{
+  level_records level = three_room_level();
+  level.platform_descriptions.clear();
+  level.polygons[0].type = _polygon_is_platform; // a second undescribed platform
+  ASSERT_TRUE(load(level));
+  ASSERT_EQ(2, dynamic_world->platform_count);
+  EXPECT_EQ(0, platforms[0].polygon_index);
+  EXPECT_EQ(2, platforms[1].polygon_index);
+  const static_platform_data* defaults = get_default_static_platform_data(1);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(1, platforms[i].type) << i;
+    EXPECT_EQ(defaults->speed, platforms[i].speed) << i;
+    EXPECT_EQ(defaults->static_flags, platforms[i].static_flags) << i;
+  }
+  EXPECT_EQ(0, map_polygons[0].permutation);
+  EXPECT_EQ(1, map_polygons[2].permutation);
+}
+
+TEST_F(LevelLoading, SavedPlatformsStandInForMissingDescriptions)
+{
+  ASSERT_TRUE(load(three_room_level()));
+  level_records level = preprocessed_from_world(three_room_level());
+  level.platforms[0].delay = 77;
+  ASSERT_TRUE(load(level));
+  ASSERT_EQ(1, dynamic_world->platform_count);
+  EXPECT_EQ(77, platforms[0].delay);
+}
+
+TEST_F(LevelLoading, ShortLevelInformationTakesItsSixteenBitFlags)
+{
+  level_records level = three_room_level();
+  std::vector<uint8> info = bytes_of(level, MAP_INFO_TAG);
+  ASSERT_EQ(88u, info.size());
+  info.resize(86);
+  info[84] = 0x01;
+  info[85] = 0x02;
+  level.raw_tags[MAP_INFO_TAG] = info;
+  ASSERT_TRUE(load(level));
+  EXPECT_EQ(0x0102u, static_world->entry_point_flags);
+  EXPECT_EQ(level.info.landscape, static_world->landscape);
+  EXPECT_EQ(name_of(level.info.level_name, LEVEL_NAME_LENGTH), level_name_text(*static_world));
+}
+
+// ---- The oldest data version ----
+
+TEST_F(LevelLoading, VersionZeroLevelConvertsLightsSidesAndPolygons)
+{
+  level_records level = three_room_level();
+  old_light_data on = old_light_data();
+  on.type = 0;
+  on.mode = 1;
+  on.period = 30;
+  on.minimum_intensity = 0;
+  on.maximum_intensity = FIXED_ONE;
+  old_light_data off = on;
+  off.mode = 0;
+  level.old_lights = {on, off};
+  level.lights.clear();
+  level.medias.clear(); // a version-0 level has no liquids
+  level.raw_tags[MAP_INDEXES_TAG] = {0, 1, 0, 2}; // never read in this version
+
+  ASSERT_TRUE(load(level, false, SOLENARI_ONE_DATA_VERSION));
+  ASSERT_EQ(2u, lights.size());
+  EXPECT_TRUE(light_is_on(0));
+  EXPECT_FALSE(light_is_on(1));
+  EXPECT_EQ(NONE_SHAPE, map_sides[1].transparent_texture.texture);
+  EXPECT_FALSE(map_lines[1].flags & LINE_HAS_TRANSPARENT_SIDE_BIT);
+  EXPECT_EQ(0, map_sides[0].ambient_delta);
+  EXPECT_EQ(NONE, map_polygons[0].media_index);
+  EXPECT_EQ(0, map_polygons[1].floor_origin.x);
+  EXPECT_EQ(0, map_polygons[1].ceiling_origin.y);
+  // Side lights come from the polygons: a full side takes the ceiling's.
+  EXPECT_EQ(map_polygons[0].ceiling_lightsource_index, map_sides[0].primary_lightsource_index);
+  EXPECT_EQ(1, map_sides[0].primary_lightsource_index);
+  EXPECT_GT(dynamic_world->map_index_count, 4); // computed, not the stored four bytes
+}
+
+TEST_F(LevelLoading, VersionZeroLevelWithEndpointsIsRefused)
+{
+  ASSERT_TRUE(load(three_room_level()));
+  level_records level = preprocessed_from_world(three_room_level());
+  level.old_lights.push_back(old_light_data());
+  level.lights.clear();
+  level.medias.clear();
+  EXPECT_FALSE(load(level, false, SOLENARI_ONE_DATA_VERSION));
+}
+
+// ---- Loader state across levels ----
+
+TEST_F(LevelLoading, PhysicsOfOneLevelDoNotOutliveIt)
+{
+  level_records with_physics = three_room_level();
+  std::vector<uint8> monsters(2 * SIZEOF_monster_definition, 0);
+  monsters[0] = 0x5A;
+  with_physics.raw_tags[MONSTER_PHYSICS_TAG] = monsters;
+  with_physics.raw_tags[WEAPONS_PHYSICS_TAG] = std::vector<uint8>(SIZEOF_weapon_definition, 1);
+
+  ASSERT_TRUE(load(with_physics));
+  EXPECT_TRUE(level_had_physics());
+  ASSERT_EQ(2u, pending_physics_calls().size());
+  EXPECT_EQ(pending_physics_call::monsters, pending_physics_calls()[0].kind);
+  EXPECT_EQ(2u, pending_physics_calls()[0].count);
+  EXPECT_EQ(0x5A, pending_physics_calls()[0].first_record[0]);
+  EXPECT_EQ(pending_physics_call::weapons, pending_physics_calls()[1].kind);
+
+  clear_pending_physics_calls();
+  ASSERT_TRUE(load(three_room_level()));
+  ASSERT_EQ(1u, pending_physics_calls().size());
+  EXPECT_EQ(pending_physics_call::physics_file, pending_physics_calls()[0].kind);
+  EXPECT_FALSE(level_had_physics());
+
+  clear_pending_physics_calls();
+  ASSERT_TRUE(load(three_room_level()));
+  EXPECT_TRUE(pending_physics_calls().empty());
+}
+
+TEST_F(LevelLoading, WarningAboutLevelsWithoutPrecomputedDataComesOnce)
+{
+  {
+    LogCapture log;
+    ASSERT_TRUE(load(three_room_level()));
+    ASSERT_TRUE(load(single_room_level()));
+    const std::string body = log.body();
+    size_t first = body.find("alert (ID=-1)");
+    ASSERT_NE(std::string::npos, first);
+    EXPECT_EQ(std::string::npos, body.find("alert (ID=-1)", first + 1));
+  }
+  {
+    // A joiner of a network game never sees it, and it counts as given.
+    reset_level_loader_state();
+    game_is_networked = true;
+    set_pending_local_player_index(1);
+    LogCapture log;
+    ASSERT_TRUE(load(three_room_level()));
+    game_is_networked = false;
+    ASSERT_TRUE(load(three_room_level()));
+    EXPECT_EQ(std::string::npos, log.body().find("alert (ID=-1)"));
+  }
+  {
+    reset_level_loader_state();
+    environment_prefs->non_vantro_warning = false;
+    LogCapture log;
+    ASSERT_TRUE(load(three_room_level()));
+    EXPECT_EQ(std::string::npos, log.body().find("alert (ID=-1)"));
+  }
+  {
+    // A level that brings its own derived data gives no cause.
+    ASSERT_TRUE(load(three_room_level()));
+    const level_records preprocessed = preprocessed_from_world(three_room_level());
+    reset_level_loader_state();
+    environment_prefs->non_vantro_warning = true;
+    LogCapture log;
+    ASSERT_TRUE(load(preprocessed));
+    EXPECT_EQ(std::string::npos, log.body().find("alert (ID=-1)"));
+  }
+}
+
+// ---- Map files, load_level and the flat form ----
+
+class MapFiles : public LevelLoading, public testing::WithParamInterface<int16> {};
+
+TEST_P(MapFiles, LevelsOfAMapFileLoadAsTheirWads)
+{
+  const int16 version = GetParam();
+  wadfx::scratch_dir dir;
+  const std::string path = dir.file("Map");
+  std::string why;
+  ASSERT_TRUE(write_map_file(path, {three_room_level(), single_room_level()}, version, 1, &why)) << why;
+
+  ASSERT_TRUE(load(three_room_level()));
+  const uint64 expected = world_state_hash();
+
+  FileSpecifier file(path);
+  select_map_file(file);
+  ASSERT_TRUE(load_level(1));
+  EXPECT_EQ(1, dynamic_world->polygon_count);
+  random_seed_store(SEED);
+  ASSERT_TRUE(load_level(0));
+  EXPECT_EQ(expected, world_state_hash());
+
+  // The directory data names each level, with room for no zero.
+  FileStream stream;
+  ASSERT_TRUE(open_wad_for_reading(file, stream));
+  wad_header header;
+  ASSERT_TRUE(load_wad_header(stream, &header));
+  ASSERT_EQ(int16(SIZEOF_directory_data), header.application_specific_directory_data_size);
+  uint8* directory = load_wad_directory(stream, &header);
+  ASSERT_NE(nullptr, directory);
+  directory_data entry;
+  unpack_directory_data(directory_entry_app_data(&header, directory, 0), &entry);
+  EXPECT_EQ(5u, entry.entry_point_flags);
+  EXPECT_EQ(name_of(three_room_level().info.level_name, LEVEL_NAME_LENGTH), level_name_text(entry));
+  free(directory);
+  close_wad_file(stream);
+
+  // The flat form of a level loads as the level.
+  uint8* flat = wad_to_flat_data(file, false, 0);
+  ASSERT_NE(nullptr, flat);
+  load(single_room_level());
+  random_seed_store(SEED);
+  ASSERT_TRUE(flat_map_to_level(flat, flat_wad_data_length(flat)));
+  EXPECT_EQ(expected, world_state_hash());
+}
+
+INSTANTIATE_TEST_SUITE_P(WadVersions, MapFiles, testing::Values(int16(1), int16(4)));
+
+TEST_F(LevelLoading, LoadLevelReportsThroughThePendingError)
+{
+  wadfx::scratch_dir dir;
+  const std::string path = dir.file("Map");
+  ASSERT_TRUE(write_map_file(path, {three_room_level(), single_room_level()}, 4, 1));
+  ASSERT_TRUE(load(single_room_level()));
+  const uint64 before = world_state_hash();
+  int16 type = NONE;
+
+  EXPECT_FALSE(load_level(0));
+  EXPECT_EQ(errMapFileNotSet, game_error_get(&type));
+  EXPECT_EQ(gameError, type);
+
+  FileSpecifier file(path);
+  select_map_file(file);
+  for (int16 index : {int16(2), int16(-2), int16(300)}) {
+    EXPECT_FALSE(load_level(index)) << index;
+    EXPECT_EQ(errWadIndexOutOfRange, game_error_get(&type)) << index;
+    EXPECT_EQ(gameError, type);
+  }
+
+  FileSpecifier missing(dir.file("No Such Map"));
+  select_map_file(missing);
+  EXPECT_FALSE(load_level(0));
+  game_error_get(&type);
+  EXPECT_EQ(systemError, type);
+
+  // A directory that does not hold the level the header promises.
+  wadfx::layout layout = wadfx::one_wad(4, {{wadfx::code("PNTS"), {0, 0, 0, 0}, 0}});
+  layout.wads[0].index = 7;
+  wadfx::write_file(dir.file("Stray"), wadfx::build(layout).bytes);
+  FileSpecifier stray(dir.file("Stray"));
+  select_map_file(stray);
+  EXPECT_FALSE(load_level(0));
+  EXPECT_EQ(errWadIndexOutOfRange, game_error_get(&type));
+
+  EXPECT_EQ(before, world_state_hash());
+
+  // A failure left over from before does not fail the next load.
+  select_map_file(file);
+  game_error_set(gameError, errServerDied);
+  EXPECT_TRUE(load_level(1));
+}
+
+TEST_F(LevelLoading, FlatFormThatIsNoWadIsRefused)
+{
+  EXPECT_FALSE(flat_map_to_level(nullptr, 0));
+  uint8* junk = static_cast<uint8*>(malloc(200));
+  memset(junk, 0xEE, 200);
+  EXPECT_FALSE(flat_map_to_level(junk, 200)); // taken over and freed
+}
+
+// ---- Damaged levels ----
+
+struct damage_case {
+  const char* name;
+  bool preprocessed;
+  std::function<void(level_records&)> damage;
+  int alert_code;
+};
+
+int code(char a, char b) { return (a << 8) | b; }
+
+std::vector<uint8> be16s(std::initializer_list<int16> values)
+{
+  std::vector<uint8> bytes;
+  for (int16 v : values) {
+    bytes.push_back(uint8(uint16(v) >> 8));
+    bytes.push_back(uint8(v));
+  }
+  return bytes;
+}
+
+// The level's map index of polygon p's first line exclusion zone.
+size_t first_zone(const level_records& level, size_t p)
+{
+  return size_t(level.polygons[p].first_exclusion_zone_index);
+}
+
+const std::vector<damage_case>& damage_cases()
+{
+  static const std::vector<damage_case> cases = {
+      {"vertex count 9", false, [](level_records& l) { l.polygons[0].vertex_count = 9; }, 29545},
+      {"vertex count 65535", false, [](level_records& l) { l.polygons[1].vertex_count = 0xFFFF; }, 29545},
+      {"line endpoint past the end", false, [](level_records& l) { l.lines[3].endpoint_indexes[1] = 8; }, 27753},
+      {"negative line endpoint", false, [](level_records& l) { l.lines[0].endpoint_indexes[0] = -5; }, 27753},
+      {"line owner out of range", false, [](level_records& l) { l.lines[2].clockwise_polygon_owner = 3; }, 27753},
+      {"line side out of range", false,
+       [](level_records& l) { l.lines[4].counterclockwise_polygon_side_index = 12; }, 27753},
+      {"polygon line out of range", false, [](level_records& l) { l.polygons[2].line_indexes[3] = 10; }, 29545},
+      {"side polygon out of range", false, [](level_records& l) { l.sides[5].polygon_index = 3; }, 29545},
+      {"side light out of range", false, [](level_records& l) { l.sides[0].primary_lightsource_index = 2; }, 29545},
+      {"polygon light out of range", false, [](level_records& l) { l.polygons[1].floor_lightsource_index = 7; },
+       29545},
+      {"liquid out of range", false, [](level_records& l) { l.polygons[1].media_index = 1; }, 29545},
+      {"sound image out of range", false, [](level_records& l) { l.polygons[1].random_sound_image_index = 1; },
+       29545},
+      {"polygon on both sides of a line (a loop)", false,
+       [](level_records& l) { l.lines[1].counterclockwise_polygon_owner = 0; }, 27753},
+      {"polygon its own neighbour (a loop)", true,
+       [](level_records& l) { l.polygons[1].adjacent_polygon_indexes[1] = 1; }, 29545},
+      {"neighbour out of range", true, [](level_records& l) { l.polygons[0].adjacent_polygon_indexes[1] = 3; },
+       29545},
+      {"a polygon beside a detached one", false, [](level_records& l) { l.polygons[2].flags |= POLYGON_IS_DETACHED; },
+       29545},
+      {"detached polygon with a stray vertex", false,
+       [](level_records& l) {
+         l.polygons[2].flags |= POLYGON_IS_DETACHED;
+         l.polygons[1].flags |= POLYGON_IS_DETACHED;
+         l.polygons[0].flags |= POLYGON_IS_DETACHED;
+         l.polygons[2].endpoint_indexes[0] = 40;
+       },
+       29545},
+      {"map object in no polygon", false, [](level_records& l) { l.objects[2].polygon_index = 3; },
+       code('o', 'b')},
+      {"annotation polygon out of range", false, [](level_records& l) { l.annotations[0].polygon_index = 9; },
+       code('n', 'o')},
+      {"liquid light out of range", false, [](level_records& l) { l.medias[0].light_index = 2; }, code('m', 'e')},
+      {"liquid current outside the circle", false, [](level_records& l) { l.medias[0].current_direction = 600; },
+       code('m', 'e')},
+      {"light period 0", false, [](level_records& l) { l.lights[1].primary_inactive.period = 0; }, 27753},
+      {"light with no such function", false, [](level_records& l) { l.lights[0].becoming_active.function = 9; },
+       27753},
+      {"truncated points", false,
+       [](level_records& l) { l.raw_tags[POINT_TAG] = std::vector<uint8>(4 * 8 - 2, 0); }, 28788},
+      {"truncated endpoints", true,
+       [](level_records& l) { l.raw_tags[ENDPOINT_DATA_TAG] = std::vector<uint8>(16 * 8 + 1, 0); }, 25968},
+      {"truncated lines", false, [](level_records& l) { l.raw_tags[LINE_TAG] = std::vector<uint8>(33, 0); }, 27753},
+      {"truncated sides", false, [](level_records& l) { l.raw_tags[SIDE_TAG] = std::vector<uint8>(64 * 12 - 1, 0); },
+       29545},
+      {"truncated polygons", false,
+       [](level_records& l) { l.raw_tags[POLYGON_TAG] = std::vector<uint8>(128 * 3 - 7, 0); }, 29545},
+      {"no level information", false, [](level_records& l) { l.omitted_tags.insert(MAP_INFO_TAG); },
+       code('m', 'i')},
+      {"level information of 87 bytes", false,
+       [](level_records& l) { l.raw_tags[MAP_INFO_TAG] = std::vector<uint8>(87, 0); }, code('m', 'i')},
+      {"placement of 100 bytes", false,
+       [](level_records& l) { l.raw_tags[ITEM_PLACEMENT_STRUCTURE_TAG] = std::vector<uint8>(100, 0); },
+       code('p', 'l')},
+      {"map indexes with points", false, [](level_records& l) { l.raw_tags[MAP_INDEXES_TAG] = be16s({0, -1}); },
+       code('i', 'i')},
+      {"endpoints without map indexes", true, [](level_records& l) { l.map_indexes.clear(); }, code('i', 'i')},
+      {"odd map indexes", true, [](level_records& l) { l.raw_tags[MAP_INDEXES_TAG] = {0, 1, 2}; }, code('i', 'i')},
+      {"exclusion zone naming no line", true,
+       [](level_records& l) { l.map_indexes[first_zone(l, 0)] = 10; }, code('i', 'i')},
+      {"exclusion zones past the indexes", true,
+       [](level_records& l) { l.polygons[1].first_exclusion_zone_index = int16(l.map_indexes.size() - 1); },
+       29545},
+      {"sound-source list that never ends", true,
+       [](level_records& l) {
+         l.polygons[2].sound_source_indexes = int16(l.map_indexes.size() - 1);
+         l.map_indexes.back() = 3;
+       },
+       code('i', 'i')},
+      {"supporting polygon out of range", true,
+       [](level_records& l) { l.endpoints[4].supporting_polygon_index = 3; }, 25968},
+      {"monster physics of 157 bytes", false,
+       [](level_records& l) { l.raw_tags[MONSTER_PHYSICS_TAG] = std::vector<uint8>(157, 0); }, code('m', 'n')},
+      {"eleven weapon definitions", false,
+       [](level_records& l) { l.raw_tags[WEAPONS_PHYSICS_TAG] = std::vector<uint8>(11 * 134, 0); },
+       code('w', 'p')},
+      {"platform descriptions of 33 bytes", false,
+       [](level_records& l) { l.raw_tags[PLATFORM_STATIC_DATA_TAG] = std::vector<uint8>(33, 0); }, code('p', 'l')},
+      {"saved platforms of 139 bytes", true,
+       [](level_records& l) { l.raw_tags[PLATFORM_STRUCTURE_TAG] = std::vector<uint8>(139, 0); }, code('p', 'l')},
+      {"saved platform in no polygon", true, [](level_records& l) { l.platforms[0].polygon_index = 5; },
+       code('p', 'l')},
+      {"saved platform list past the indexes", true,
+       [](level_records& l) { l.platforms[0].endpoint_owners[2].first_line_index = 30000; }, code('p', 'l')},
+      {"platform polygon naming no platform", true, [](level_records& l) { l.polygons[2].permutation = 1; },
+       29545},
+      {"more sound images than a count holds", false,
+       [](level_records& l) {
+         l.raw_tags[RANDOM_SOUND_TAG] = std::vector<uint8>(size_t(32768) * SIZEOF_random_sound_image_data, 0);
+       },
+       code('b', 'o')},
+  };
+  return cases;
+}
+
+TEST_F(LevelLoading, DamagedLevelsAreRefusedAndLeaveTheWorldAsItWas)
+{
+  ASSERT_TRUE(load(three_room_level()));
+  const level_records preprocessed = preprocessed_from_world(three_room_level());
+
+  for (const damage_case& c : damage_cases()) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(load(single_room_level()));
+    random_seed_store(SEED);
+    const std::vector<world_hash_part> before = world_state_hash_parts();
+    game_error_clear();
+
+    level_records level = c.preprocessed ? preprocessed : three_room_level();
+    c.damage(level);
+    LogCapture log;
+    EXPECT_FALSE(load(level));
+    int16 type = NONE;
+    EXPECT_EQ(errUnknownWadVersion, game_error_get(&type));
+    EXPECT_EQ(gameError, type);
+    EXPECT_NE(std::string::npos, log.body().find("refusing a damaged level"));
+    EXPECT_NE(std::string::npos, log.body().find("alert (ID=" + std::to_string(int16(c.alert_code)) + ")"));
+    random_seed_store(SEED);
+    EXPECT_EQ("", differing_world_hash_parts(before, world_state_hash_parts()));
+  }
+}
+
+TEST_F(LevelLoading, UnknownDataVersionsAreRefused)
+{
+  for (int16 version : {int16(-1), int16(3), int16(0x7FFF)}) {
+    game_error_clear();
+    EXPECT_FALSE(load(three_room_level(), false, version)) << version;
+    EXPECT_EQ(errUnknownWadVersion, game_error_get()) << version;
+  }
+}
+
+// ---- Saved worlds ----
+
+// The running world as a saved game holds it, from the arrays as they are.
+level_records saved_world_records(const level_records& fresh)
+{
+  level_records saved = preprocessed_from_world(fresh);
+  saved.lights.clear();
+  saved.saved_lights.assign(lights.begin(), lights.end());
+  saved.medias.assign(medias.begin(), medias.end());
+  recalculate_map_counts();
+
+  std::vector<uint8> world(SIZEOF_dynamic_data);
+  pack_dynamic_data(world.data(), dynamic_world, 1);
+  saved.raw_tags[DYNAMIC_STRUCTURE_TAG] = world;
+  const size_t object_count = size_t(dynamic_world->object_count);
+  std::vector<uint8> object_bytes(object_count * SIZEOF_object_data);
+  pack_object_data(object_bytes.data(), objects.data(), object_count);
+  saved.raw_tags[OBJECT_STRUCTURE_TAG] = object_bytes;
+  saved.raw_tags[PLAYER_STRUCTURE_TAG] = std::vector<uint8>(size_t(dynamic_world->player_count) * SIZEOF_player_data, 0);
+  saved.raw_tags[TERMINAL_STATE_TAG] =
+      std::vector<uint8>(size_t(dynamic_world->player_count) * SIZEOF_player_terminal_data, 0x33);
+  saved.raw_tags[AUTOMAP_LINES] = std::vector<uint8>(automap_lines.begin(), automap_lines.end());
+  saved.raw_tags[AUTOMAP_POLYGONS] = std::vector<uint8>(automap_polygons.begin(), automap_polygons.end());
+  return saved;
+}
+
+class SavedWorlds : public LevelLoading {
+protected:
+  void SetUp() override
+  {
+    LevelLoading::SetUp();
+    ASSERT_TRUE(load(three_room_level()));
+    dynamic_world->player_count = 1;
+    dynamic_world->tick_count = 4321;
+    automap_lines[0] = 0x05;
+    automap_polygons[0] = 0x02;
+    saved = saved_world_records(three_room_level());
+    random_seed_store(SEED); // restoring draws nothing
+    expected = world_state_hash_parts();
+  }
+  level_records saved;
+  std::vector<world_hash_part> expected;
+};
+
+TEST_F(SavedWorlds, RestoredWorldIsTheWorldThatWasSaved)
+{
+  ASSERT_TRUE(load(single_room_level()));
+  clear_pending_physics_calls();
+  ASSERT_TRUE(load(saved, true, SOLENARI_PERENNIS_DATA_VERSION));
+  EXPECT_EQ("", differing_world_hash_parts(expected, world_state_hash_parts()));
+  EXPECT_EQ(4321, dynamic_world->tick_count);
+  EXPECT_EQ(0x05, automap_lines[0]);
+  // Nothing was made anew: one platform, one scenery object, as saved.
+  EXPECT_EQ(1, dynamic_world->platform_count);
+  EXPECT_EQ(std::vector<uint8>(SIZEOF_player_terminal_data, 0x33), pending_player_terminal_states());
+}
+
+TEST_F(SavedWorlds, RestoringKeepsTheGamesCheatFlags)
+{
+  dynamic_world->game_information.cheat_flags = _allow_crosshair | _allow_zoom;
+  ASSERT_TRUE(load(saved, true, SOLENARI_PERENNIS_DATA_VERSION));
+  EXPECT_EQ(_allow_crosshair | _allow_zoom, dynamic_world->game_information.cheat_flags);
+}
+
+TEST_F(SavedWorlds, AutomapBitsOfAnotherLengthAreCutToTheMap)
+{
+  saved.raw_tags[AUTOMAP_POLYGONS] = std::vector<uint8>(300, 0xFF);
+  ASSERT_TRUE(load(saved, true, SOLENARI_PERENNIS_DATA_VERSION));
+  EXPECT_EQ(1u, automap_polygons.size());
+  EXPECT_EQ(0xFF, automap_polygons[0]);
+}
+
+// Rewrites one field of the saved dynamic world.
+void set_world_field(level_records& saved, size_t offset, int16 value)
+{
+  std::vector<uint8>& world = saved.raw_tags[DYNAMIC_STRUCTURE_TAG];
+  world[offset] = uint8(uint16(value) >> 8);
+  world[offset + 1] = uint8(value);
+}
+
+// Rewrites one field of saved object o.
+void set_object_field(level_records& saved, size_t o, size_t offset, int16 value)
+{
+  std::vector<uint8>& bytes = saved.raw_tags[OBJECT_STRUCTURE_TAG];
+  bytes[o * SIZEOF_object_data + offset] = uint8(uint16(value) >> 8);
+  bytes[o * SIZEOF_object_data + offset + 1] = uint8(value);
+}
+
+TEST_F(SavedWorlds, DamagedSavedWorldsAreRefused)
+{
+  const int16 scenery = map_polygons[1].first_object;
+  ASSERT_NE(NONE, scenery);
+  const struct {
+    const char* name;
+    std::function<void(level_records&)> damage;
+  } cases[] = {
+      {"no dynamic world", [](level_records& s) { s.raw_tags.erase(DYNAMIC_STRUCTURE_TAG); }},
+      {"dynamic world of 600 bytes",
+       [](level_records& s) { s.raw_tags[DYNAMIC_STRUCTURE_TAG].resize(600); }},
+      {"polygon count unlike the polygons", [](level_records& s) { set_world_field(s, 38, 2); }},
+      {"map index count unlike the indexes", [](level_records& s) { set_world_field(s, 42, 1); }},
+      {"more players than records", [](level_records& s) { set_world_field(s, 24, 2); }},
+      {"speaking player out of range", [](level_records& s) { set_world_field(s, 26, 1); }},
+      {"object in a list that loops",
+       [scenery](level_records& s) { set_object_field(s, size_t(scenery), 24, scenery); }},
+      {"object in no polygon", [scenery](level_records& s) { set_object_field(s, size_t(scenery), 6, 3); }},
+      {"object listed under another polygon", [scenery](level_records& s) { s.polygons[0].first_object = scenery; }},
+      {"parasite that rides itself",
+       [scenery](level_records& s) { set_object_field(s, size_t(scenery), 26, scenery); }},
+      {"object list starting at a free slot", [](level_records& s) { s.polygons[0].first_object = 40; }},
+      {"more objects than the limit",
+       [](level_records& s) {
+         s.raw_tags[OBJECT_STRUCTURE_TAG].resize(
+             (size_t(requested_dynamic_limit_value(_dynamic_limit_objects)) + 1) * SIZEOF_object_data);
+       }},
+      {"terminal states for no player", [](level_records& s) { s.raw_tags[TERMINAL_STATE_TAG].resize(40); }},
+      {"nine players", [](level_records& s) { s.raw_tags[PLAYER_STRUCTURE_TAG].resize(9 * SIZEOF_player_data); }},
+      {"light that cannot run",
+       [](level_records& s) {
+         s.saved_lights[0].period = 0;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(load(single_room_level()));
+    random_seed_store(SEED);
+    const std::vector<world_hash_part> before = world_state_hash_parts();
+    level_records damaged = saved;
+    c.damage(damaged);
+    EXPECT_FALSE(load(damaged, true, SOLENARI_PERENNIS_DATA_VERSION));
+    EXPECT_EQ(errUnknownWadVersion, game_error_get());
+    random_seed_store(SEED);
+    EXPECT_EQ("", differing_world_hash_parts(before, world_state_hash_parts()));
+    game_error_clear();
+  }
+}
+
+// ---- Directory data ----
+
+TEST(DirectoryData, UnpacksTheFieldsAndKeepsANameWithoutZero)
+{
+  std::vector<uint8> bytes = {0x12, 0x34, 0x56, 0x78, 0x80, 0x00, 0x00, 0x03};
+  for (int i = 0; i < LEVEL_NAME_LENGTH; ++i)
+    bytes.push_back(uint8('a' + i % 26));
+  ASSERT_EQ(SIZEOF_directory_data, bytes.size());
+  directory_data entry;
+  EXPECT_EQ(bytes.data() + SIZEOF_directory_data, unpack_directory_data(bytes.data(), &entry));
+  EXPECT_EQ(0x1234, entry.unused_0);
+  EXPECT_EQ(0x5678, entry.unused_1);
+  EXPECT_EQ(0x80000003u, entry.entry_point_flags);
+  const std::string name = level_name_text(entry);
+  ASSERT_EQ(size_t(LEVEL_NAME_LENGTH), name.size());
+  EXPECT_EQ('n', name[65]);
+}
+
+} // namespace
