@@ -431,3 +431,32 @@ bool add_map_index(int16 value, int16& counter)
   return true;
 }
 
+void find_lines_at_endpoint(int16 endpoint_index, int16& first_index, int16& count)
+{
+  first_index = dynamic_world->map_index_count;
+  count = 0;
+  for (int16 line_index = 0; line_index < dynamic_world->line_count; ++line_index) {
+    const line_data* line = line_data_at(line_index);
+    if (line->endpoint_indexes[0] == endpoint_index || line->endpoint_indexes[1] == endpoint_index) {
+      if (!add_map_index(line_index, count))
+        return;
+    }
+  }
+}
+
+void find_polygons_at_endpoint(int16 endpoint_index, int16& first_index, int16& count)
+{
+  first_index = dynamic_world->map_index_count;
+  count = 0;
+  for (int16 polygon_index = 0; polygon_index < dynamic_world->polygon_count; ++polygon_index) {
+    const polygon_data* polygon = polygon_data_at(polygon_index);
+    const int vertices = vertex_count_of(polygon);
+    for (int i = 0; i < vertices; ++i) {
+      if (polygon->endpoint_indexes[i] == endpoint_index) {
+        if (!add_map_index(polygon_index, count))
+          return;
+        break;
+      }
+    }
+  }
+}
