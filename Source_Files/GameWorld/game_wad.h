@@ -4,7 +4,9 @@
 // A level from outside is checked whole before anything of the world
 // changes: tag lengths, counts and every stored index.  A damaged level is
 // refused with the corrupted-map alert and the pending game error
-// (gameError, errUnknownWadVersion); the world is then as it was.
+// (gameError, errUnknownWadVersion); the world is then as it was.  (The few
+// faults that show only once the level is in place, such as derived lists
+// too long for 16-bit indexes, leave an empty level instead.)
 #ifndef CORVANE_GAME_WAD_H
 #define CORVANE_GAME_WAD_H
 
@@ -56,8 +58,7 @@ const uint32 PLATFORM_STATIC_DATA_TAG = FOUR_CHARS_TO_INT('p', 'l', 'a', 't');
 const int32 SIZEOF_PLACEMENT_TAG = int32(2 * MAXIMUM_OBJECT_TYPES * SIZEOF_object_frequency_definition);
 
 // Loads the level held in the wad; restoring is true for a saved game.
-// False, with the pending game error set and the world unchanged, when the
-// level is refused.
+// False, with the pending game error set, when the level is refused.
 bool unpack_level_wad(loaded_wad* wad, bool restoring, int16 version);
 
 // Loads that level of the current map file; -1 is wad 0 loaded as a saved

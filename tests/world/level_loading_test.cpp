@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FileHandler.h"
@@ -419,15 +420,17 @@ TEST_F(LevelLoading, WarningAboutLevelsWithoutPrecomputedDataComesOnce)
 
 // ---- Map files, load_level and the flat form ----
 
-class MapFiles : public LevelLoading, public testing::WithParamInterface<int16> {};
+// Wad version and data version of the file.
+class MapFiles : public LevelLoading, public testing::WithParamInterface<std::pair<int16, int16>> {};
 
 TEST_P(MapFiles, LevelsOfAMapFileLoadAsTheirWads)
 {
-  const int16 version = GetParam();
+  const int16 version = GetParam().first;
   wadfx::scratch_dir dir;
   const std::string path = dir.file("Map");
   std::string why;
-  ASSERT_TRUE(write_map_file(path, {three_room_level(), single_room_level()}, version, 1, &why)) << why;
+  ASSERT_TRUE(write_map_file(path, {three_room_level(), single_room_level()}, version, GetParam().second, &why))
+      << why;
 
   ASSERT_TRUE(load(three_room_level()));
   const uint64 expected = world_state_hash();
@@ -464,7 +467,10 @@ TEST_P(MapFiles, LevelsOfAMapFileLoadAsTheirWads)
   EXPECT_EQ(expected, world_state_hash());
 }
 
-INSTANTIATE_TEST_SUITE_P(WadVersions, MapFiles, testing::Values(int16(1), int16(4)));
+INSTANTIATE_TEST_SUITE_P(WadVersions, MapFiles,
+                         testing::Values(std::make_pair(int16(1), SOLENARI_TWO_DATA_VERSION),
+                                         std::make_pair(int16(4), SOLENARI_TWO_DATA_VERSION),
+                                         std::make_pair(int16(4), SOLENARI_PERENNIS_DATA_VERSION)));
 
 TEST_F(LevelLoading, LoadLevelReportsThroughThePendingError)
 {
@@ -670,6 +676,27 @@ TEST_F(LevelLoading, DamagedLevelsAreRefusedAndLeaveTheWorldAsItWas)
     random_seed_store(SEED);
     EXPECT_EQ("", differing_world_hash_parts(before, world_state_hash_parts()));
   }
+}
+
+TEST_F(LevelLoading, FaultSeenOnlyOnceTheLevelIsInPlaceLeavesAnEmptyLevel)
+{
+  // Saved platforms in a level whose map indexes are yet to be computed can
+  // be checked only after that: their lists here point past them.
+  ASSERT_TRUE(load(three_room_level()));
+  platform_data platform = platforms[0];
+  platform.endpoint_owners[1].first_line_index = 30000;
+  level_records level = three_room_level();
+  level.platform_descriptions.clear();
+  level.platforms = {platform};
+
+  EXPECT_FALSE(load(level));
+  EXPECT_EQ(errUnknownWadVersion, game_error_get());
+  EXPECT_EQ(0, dynamic_world->polygon_count);
+  EXPECT_EQ(0, dynamic_world->platform_count);
+  EXPECT_EQ(0, dynamic_world->map_index_count);
+  EXPECT_TRUE(map_polygons.empty());
+  EXPECT_TRUE(lights.empty());
+  EXPECT_FALSE(world_has_live_records());
 }
 
 TEST_F(LevelLoading, UnknownDataVersionsAreRefused)
