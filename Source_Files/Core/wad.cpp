@@ -10,7 +10,7 @@
 #include "Packing.h"
 #include "csalerts.h"
 #include "csstrings.h"
-#include "purge_services.h"
+#include "shell_services.h"
 #include "wad_private.h"
 
 namespace {

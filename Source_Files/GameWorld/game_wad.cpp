@@ -37,11 +37,11 @@
 #include "network_services.h"
 #include "physics_services.h"
 #include "placement_services.h"
-#include "preferences_services.h"
+#include "shell_services.h"
 #include "renderer_services.h"
 #include "restored_record_services.h"
 #include "shell_services.h"
-#include "terminal_services.h"
+#include "screen_services.h"
 
 const uint8* unpack_directory_data(const uint8* Stream, directory_data* Objects)
 {

@@ -9,7 +9,7 @@
 #include "map_geometry.h"
 #include "monster_services.h"
 #include "monsters.h"
-#include "preferences_services.h"
+#include "shell_services.h"
 #include "renderer_services.h"
 #include "sound_services.h"
 

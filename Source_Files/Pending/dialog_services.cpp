@@ -1,6 +1,7 @@
 // Stand-ins for the dialog framework, the theme, the fonts and the shell calls
 // that the alert dialog makes.
 #include "dialog_services.h"
+#include "accept_any_parser.h"
 
 #include <cstdio>
 
@@ -108,8 +109,16 @@ const sdl_font_info* get_dialog_font(int /*index*/, uint16& style)
   return &font;
 }
 
-// Stands in for the shell's cursor call.
-void show_mouse_cursor() {}
 
-// Stands in for the shell's redraw of the current game state.
-void refresh_screen_on_activation() {}
+// The dialogs' "theme" and "player_name" elements accept their content silently until they are built.
+XML_ElementParser* build_theme_parser_tree()
+{
+  static XML_AcceptAnyParser parser("theme");
+  return &parser;
+}
+
+XML_ElementParser* get_player_name_parser()
+{
+  static XML_AcceptAnyParser parser("player_name");
+  return &parser;
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cstypes.h"
+#include "shell_services.h"
 
 // Stands in for the screen's bitmap font record.
 struct sdl_font_info {
@@ -87,8 +88,5 @@ void close_dialog_accept(void* argument);
 int get_dialog_space(size_t index);
 const sdl_font_info* get_dialog_font(int index, uint16& style);
 
-// Stand in for the shell's cursor and redraw calls.
-void show_mouse_cursor();
-void refresh_screen_on_activation();
 
 #endif

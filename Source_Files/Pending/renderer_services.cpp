@@ -1,5 +1,7 @@
-// Stand-ins for the shapes collections' animation records.
+// Stand-ins for the renderer: the shapes collections' animation records, the
+// collection requests, the per-level buffers and the root element parsers.
 #include "renderer_services.h"
+#include "accept_any_parser.h"
 
 #include <map>
 
@@ -80,3 +82,28 @@ int render_buffer_sizings = 0;
 // Stands in for the renderer's per-level buffers: nothing to size yet.
 void size_render_buffers() { ++render_buffer_sizings; }
 int pending_render_buffer_sizings() { return render_buffer_sizings; }
+
+// The renderer's root element parsers accept their content silently until they are built.
+XML_ElementParser* infravision_parser_tree()
+{
+  static XML_AcceptAnyParser parser("infravision");
+  return &parser;
+}
+
+XML_ElementParser* animated_textures_parser()
+{
+  static XML_AcceptAnyParser parser("animated_textures");
+  return &parser;
+}
+
+XML_ElementParser* get_view_parser()
+{
+  static XML_AcceptAnyParser parser("view");
+  return &parser;
+}
+
+XML_ElementParser* get_landscapes_parser()
+{
+  static XML_AcceptAnyParser parser("landscapes");
+  return &parser;
+}

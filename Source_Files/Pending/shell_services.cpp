@@ -1,5 +1,9 @@
-// Stand-ins for the game flow's script hooks.
+// Stand-ins for the shell and game flow until it is built.
 #include "shell_services.h"
+
+#include <cstdlib>
+
+#include "accept_any_parser.h"
 
 // Stands in for the game flow's hook after a light switches.
 void script_hook_light_activated(int16) {}
@@ -21,3 +25,40 @@ bool choose_save_slot(FileSpecifier&, int16, const char*, const char*) { return 
 
 // Stands in for the ten-slot saved-game list: the player cancels.
 bool choose_saved_game_slot(FileSpecifier&, int16, const FileSpecifier*) { return false; }
+
+// Stands in for the shell's cursor call.
+void show_mouse_cursor() {}
+
+// Stands in for the shell's redraw of the current game state.
+void refresh_screen_on_activation() {}
+
+// Stands in for the shell's allocation with purge: nothing is loaded yet that
+// could be released, so it is a plain allocation.
+void* allocate_with_purge(size_t size) { return std::malloc(size); }
+
+namespace {
+graphics_preferences_data graphics_record = {false};
+}
+
+// Stands in for the graphics preferences as read from the preferences file.
+graphics_preferences_data* graphics_prefs = &graphics_record;
+
+namespace {
+environment_preferences_data environment_record = {true};
+}
+
+// Stands in for the environment preferences as read from the preferences file.
+environment_preferences_data* environment_prefs = &environment_record;
+
+// The shell's "cheats" and "keyboard" elements accept their content silently until they are built.
+XML_ElementParser* get_cheats_parser()
+{
+  static XML_AcceptAnyParser parser("cheats");
+  return &parser;
+}
+
+XML_ElementParser* get_keyboard_parser()
+{
+  static XML_AcceptAnyParser parser("keyboard");
+  return &parser;
+}

@@ -1,5 +1,6 @@
 // Stand-ins for the sound manager: calls are only recorded.
 #include "sound_services.h"
+#include "accept_any_parser.h"
 
 namespace {
 std::vector<pending_sound_call> calls;
@@ -37,3 +38,10 @@ void clear_pending_sound_calls() { calls.clear(); }
 
 // Stands in for refreshing the ambient sound channels: nothing to refresh.
 void update_ambient_sounds() {}
+
+// The sound manager's "sounds" element accepts its content silently until it is built.
+XML_ElementParser* get_sounds_parser()
+{
+  static XML_AcceptAnyParser parser("sounds");
+  return &parser;
+}

@@ -32,9 +32,9 @@
 #include "network_services.h"
 #include "physics_services.h"
 #include "placement_services.h"
-#include "preferences_services.h"
+#include "shell_services.h"
 #include "renderer_services.h"
-#include "terminal_services.h"
+#include "screen_services.h"
 
 namespace {
 

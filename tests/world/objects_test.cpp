@@ -6,7 +6,7 @@
 #include "map_geometry.h"
 #include "monsters.h"
 #include "objects.h"
-#include "preferences_services.h"
+#include "shell_services.h"
 #include "renderer_services.h"
 #include "sound_services.h"
 #include "world_fixtures.h"

@@ -1,8 +1,8 @@
-// Stand-ins for the terminal records that level loading hands over; they go
-// when the terminals arrive.  The stand-in keeps what it was given so that
+// Stand-ins for the screen and HUD: the terminal records that level loading
+// hands over go when the terminals arrive.  The stand-in keeps what it was given so that
 // tests can see it.
-#ifndef CORVANE_PENDING_TERMINAL_SERVICES_H
-#define CORVANE_PENDING_TERMINAL_SERVICES_H
+#ifndef CORVANE_PENDING_SCREEN_SERVICES_H
+#define CORVANE_PENDING_SCREEN_SERVICES_H
 
 #include <vector>
 

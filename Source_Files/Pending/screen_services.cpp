@@ -1,5 +1,7 @@
-// Stand-ins for the terminal records and the players' terminal states.
-#include "terminal_services.h"
+// Stand-ins for the screen and HUD: terminal records, the players' terminal
+// states and the root element parsers.
+#include "screen_services.h"
+#include "accept_any_parser.h"
 
 namespace {
 std::vector<uint8> terminal_records;
@@ -26,3 +28,28 @@ void load_player_terminal_states(const uint8* data, int16 player_count)
 
 const std::vector<uint8>& pending_terminal_records() { return terminal_records; }
 const std::vector<uint8>& pending_player_terminal_states() { return terminal_states; }
+
+// The screen and HUD's root element parsers accept their content silently until they are built.
+XML_ElementParser* interface_parser_tree()
+{
+  static XML_AcceptAnyParser parser("interface");
+  return &parser;
+}
+
+XML_ElementParser* motion_sensor_parser_tree()
+{
+  static XML_AcceptAnyParser parser("motion_sensor");
+  return &parser;
+}
+
+XML_ElementParser* overhead_map_parser_tree()
+{
+  static XML_AcceptAnyParser parser("overhead_map");
+  return &parser;
+}
+
+XML_ElementParser* faders_parser_tree()
+{
+  static XML_AcceptAnyParser parser("faders");
+  return &parser;
+}
