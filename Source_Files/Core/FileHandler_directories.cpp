@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "csalerts.h"
+#include "find_files.h"
 
 FileSpecifier local_data_dir;
 FileSpecifier preferences_dir;
@@ -279,25 +280,8 @@ void FileSpecifier::set_to_first_data_dir() {
   path = data_search_path.front().path;
 }
 
-namespace {
-
-// Names from data stay inside the data directories.
-bool name_stays_inside(const char* name) {
-  if (name[0] == '/') return false;
-  const char* part = name;
-  while (true) {
-    const char* end = strchr(part, '/');
-    const size_t length = end ? (size_t)(end - part) : strlen(part);
-    if (length == 2 && part[0] == '.' && part[1] == '.') return false;
-    if (!end) return true;
-    part = end + 1;
-  }
-}
-
-} // namespace
-
 bool FileSpecifier::locate_in_data_path(const char* name) {
-  if (name && name_stays_inside(name)) {
+  if (name && data_file_name_is_safe(name)) {
     for (const FileSpecifier& directory : data_search_path) {
       FileSpecifier candidate(directory.path);
       candidate.append_part(name);
