@@ -507,18 +507,6 @@ bool take_level_apart(loaded_wad* wad, staged_level& level)
 
 // ---- The first pass: checking every index ----
 
-// The polygon across line slot i of a polygon as the world will have it:
-// stored, or as the precomputation will derive it from the line's owners.
-int16 effective_neighbour(const staged_level& level, int16 polygon_index, int i)
-{
-  const polygon_data& polygon = level.polygons[size_t(polygon_index)];
-  if (level.derived_stored || (polygon.flags & POLYGON_IS_DETACHED))
-    return polygon.adjacent_polygon_indexes[i];
-  const line_data& line = level.lines[size_t(polygon.line_indexes[i])];
-  return line.clockwise_polygon_owner == polygon_index ? line.counterclockwise_polygon_owner
-                                                       : line.clockwise_polygon_owner;
-}
-
 bool check_lines_and_sides(const staged_level& level)
 {
   const size_t endpoints = level.endpoints.size(), sides = level.sides.size(), polygons = level.polygons.size();
@@ -634,10 +622,19 @@ bool check_polygons(const staged_level& level)
                       (unsigned long)p, i);
     }
     if (!detached) {
+      // Walks cross a polygon's lines to the lines' other owners, and the
+      // side of a line is found by which owner asks: each line must border
+      // the polygon, and a stored neighbour must be the one across it.
       for (int i = 0; i < polygon.vertex_count; ++i) {
-        const int16 neighbour = effective_neighbour(level, int16(p), i);
-        if (neighbour == int16(p))
-          return refuse(POLYGON_TAG, "polygon #%lu is its own neighbour", (unsigned long)p);
+        const line_data& line = level.lines[size_t(polygon.line_indexes[i])];
+        if (line.clockwise_polygon_owner != int16(p) && line.counterclockwise_polygon_owner != int16(p))
+          return refuse(POLYGON_TAG, "polygon #%lu: line #%d does not border it", (unsigned long)p,
+                        int(polygon.line_indexes[i]));
+        const int16 neighbour = line.clockwise_polygon_owner == int16(p) ? line.counterclockwise_polygon_owner
+                                                                         : line.clockwise_polygon_owner;
+        if (level.derived_stored && polygon.adjacent_polygon_indexes[i] != neighbour)
+          return refuse(POLYGON_TAG, "polygon #%lu: neighbour #%d is not the polygon across line #%d",
+                        (unsigned long)p, int(polygon.adjacent_polygon_indexes[i]), int(polygon.line_indexes[i]));
         if (neighbour != NONE && (level.polygons[size_t(neighbour)].flags & POLYGON_IS_DETACHED))
           return refuse(POLYGON_TAG, "polygon #%lu borders detached polygon #%d", (unsigned long)p, int(neighbour));
       }
@@ -785,6 +782,13 @@ bool check_saved_world(const staged_level& level)
                       (unsigned long)i, int(o));
       riding[size_t(o)] = true;
     }
+  }
+  // Removing an object finds it in its polygon's list, and a rider goes with
+  // its host: every object is in exactly one of the two.
+  for (size_t i = 0; i < count; ++i) {
+    if (!SLOT_IS_FREE(&objects_stored[i]) && listed[i] == riding[i])
+      return refuse(OBJECT_STRUCTURE_TAG, "object #%lu is %s", (unsigned long)i,
+                    listed[i] ? "both in a polygon's list and riding on another" : "in no polygon's list");
   }
   return true;
 }
