@@ -235,7 +235,14 @@ bool FileSpecifier::swap_with(FileSpecifier& other) {
   temporary.append_part("exchange_tmp_file");
 
   if (rename(path.c_str(), temporary.path.c_str()) != 0) return record_errno();
-  rename(other.path.c_str(), path.c_str());
+  // When the other file cannot move, this one goes back: otherwise it would
+  // silently take the other's place and the exchange would report success.
+  if (rename(other.path.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    rename(temporary.path.c_str(), path.c_str());
+    errno = error;
+    return record_errno();
+  }
   if (rename(temporary.path.c_str(), other.path.c_str()) != 0) record_errno();
   return succeed_if_no_error();
 }

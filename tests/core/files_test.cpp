@@ -672,12 +672,14 @@ TEST_F(Files, SwapOfMissingFileRenamesNothing) {
   EXPECT_EQ(read_bytes(dir.file("b")), bytes({'b'}));
 }
 
-TEST_F(Files, SwapWithMissingOtherMovesThisFileThere) {
+TEST_F(Files, SwapWithMissingOtherFailsAndLeavesThisFile) {
+  // No exchange can happen: this file must not quietly take the other's name.
   write_bytes(dir.file("fresh"), bytes({'f'}));
   FileSpecifier fresh(dir.file("fresh")), saved(dir.file("saved"));
-  EXPECT_TRUE(fresh.swap_with(saved));
-  EXPECT_EQ(raw_names(dir.path()), std::vector<std::string>({"saved"}));
-  EXPECT_EQ(read_bytes(dir.file("saved")), bytes({'f'}));
+  EXPECT_FALSE(fresh.swap_with(saved));
+  EXPECT_EQ(fresh.get_error(), ENOENT);
+  EXPECT_EQ(raw_names(dir.path()), std::vector<std::string>({"fresh"}));
+  EXPECT_EQ(read_bytes(dir.file("fresh")), bytes({'f'}));
 }
 
 // ---------------------------------------------------------------------------
