@@ -121,8 +121,7 @@ int16 flood_step(int16 first_polygon_index, int32 maximum_cost, cost_proc_ptr co
   const int32 node_cost = node.cost;
   const int16 node_depth = node.depth;
   const int32 node_flags = node.user_flags;
-  const int count = polygon->vertex_count > MAXIMUM_VERTICES_PER_POLYGON ? MAXIMUM_VERTICES_PER_POLYGON
-                                                                         : int(polygon->vertex_count);
+  const int count = polygon_vertex_count(polygon);
   for (int i = 0; i < count; ++i) {
     int16 neighbour = polygon->adjacent_polygon_indexes[i];
     if (neighbour == NONE)

@@ -162,6 +162,13 @@ struct polygon_data {
   int16 random_sound_image_index;
 };
 
+// The vertex arrays hold 8 entries whatever a record claims.
+inline int polygon_vertex_count(const polygon_data* polygon)
+{
+  return polygon->vertex_count > MAXIMUM_VERTICES_PER_POLYGON ? MAXIMUM_VERTICES_PER_POLYGON
+                                                              : int(polygon->vertex_count);
+}
+
 // ---- Placed objects and labels ----
 
 enum {

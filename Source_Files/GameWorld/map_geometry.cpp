@@ -16,13 +16,6 @@ namespace {
 // Object indexes gathered by the nearest-monster query.
 std::vector<int16> nearby_monster_indexes;
 
-// The map's vertex arrays hold 8 entries whatever a record claims.
-inline int vertex_count_of(const polygon_data* polygon)
-{
-  return polygon->vertex_count > MAXIMUM_VERTICES_PER_POLYGON ? MAXIMUM_VERTICES_PER_POLYGON
-                                                              : int(polygon->vertex_count);
-}
-
 inline const world_point2d& endpoint_vertex(int16 endpoint_index)
 {
   return endpoint_data_at(endpoint_index)->vertex;
@@ -68,7 +61,7 @@ int16 find_leaving_edge(int16 polygon_index, const world_point2d& p0, const worl
                         bool* on_line)
 {
   polygon_data* polygon = polygon_data_at(polygon_index);
-  const int count = vertex_count_of(polygon);
+  const int count = polygon_vertex_count(polygon);
   const int64 sx = int64(p1.x) - p0.x, sy = int64(p1.y) - p0.y;
   for (int i = 0; i < count; ++i) {
     world_point2d a, b;
@@ -107,7 +100,7 @@ int64 edge_side_of_point(const world_point2d& a, const world_point2d& b, const w
 void polygon_centroid(int16 polygon_index, world_point2d& centroid)
 {
   polygon_data* polygon = polygon_data_at(polygon_index);
-  const int count = vertex_count_of(polygon);
+  const int count = polygon_vertex_count(polygon);
   if (count == 0) {
     // Nothing to average: a polygon without vertices has no place of its own.
     centroid.x = centroid.y = 0;
@@ -126,7 +119,7 @@ void polygon_centroid(int16 polygon_index, world_point2d& centroid)
 bool point_in_polygon(int16 polygon_index, const world_point2d& p)
 {
   polygon_data* polygon = polygon_data_at(polygon_index);
-  const int count = vertex_count_of(polygon);
+  const int count = polygon_vertex_count(polygon);
   for (int i = 0; i < count; ++i) {
     line_data* line = line_data_at(polygon->line_indexes[i]);
     const world_point2d& e0 = endpoint_vertex(line->endpoint_indexes[0]);
@@ -218,7 +211,7 @@ bool line_borders_platform(int16 line_index)
 int16 find_shared_line(int16 polygon_index, int16 other_polygon_index)
 {
   polygon_data* polygon = polygon_data_at(polygon_index);
-  const int count = vertex_count_of(polygon);
+  const int count = polygon_vertex_count(polygon);
   for (int i = 0; i < count; ++i) {
     line_data* line = line_data_at(polygon->line_indexes[i]);
     if (line->clockwise_polygon_owner == other_polygon_index ||

@@ -11,11 +11,6 @@
 
 namespace {
 
-inline int vertex_count_of(const polygon_data* polygon)
-{
-  return std::min<int>(polygon->vertex_count, MAXIMUM_VERTICES_PER_POLYGON);
-}
-
 inline const world_point2d& vertex_of(int16 endpoint_index) { return endpoint_data_at(endpoint_index)->vertex; }
 
 // a x b in 32 bits, wrapping as the stored area always has.
@@ -45,7 +40,7 @@ inline bool listed(const std::vector<int16>& list, int16 value)
 bool source_vertex_near_segment(const polygon_data* source, const world_point2d& a, const world_point2d& b,
                                 uint32 radius_squared)
 {
-  const int count = vertex_count_of(source);
+  const int count = polygon_vertex_count(source);
   for (int i = 0; i < count; ++i) {
     if (point_to_segment_distance_squared(vertex_of(source->endpoint_indexes[i]), a, b) < radius_squared)
       return true;
@@ -56,7 +51,7 @@ bool source_vertex_near_segment(const polygon_data* source, const world_point2d&
 // Whether the point lies closer than the radius to some line of the source.
 bool point_near_source_lines(const polygon_data* source, const world_point2d& p, uint32 radius_squared)
 {
-  const int count = vertex_count_of(source);
+  const int count = polygon_vertex_count(source);
   for (int i = 0; i < count; ++i) {
     const line_data* line = line_data_at(source->line_indexes[i]);
     if (point_to_segment_distance_squared(p, vertex_of(line->endpoint_indexes[0]), vertex_of(line->endpoint_indexes[1])) <
@@ -80,7 +75,7 @@ int32 exclusion_zone_cost(int16 expanded_polygon_index, int16 /*line_index*/, in
     return -1;
 
   bool relevant = false;
-  const int count = vertex_count_of(expanded);
+  const int count = polygon_vertex_count(expanded);
   for (int i = 0; i < count; ++i) {
     const int16 line_index = expanded->line_indexes[i];
     if (listed(line_list, line_index) || listed(line_list, int16(~line_index))) {
@@ -118,7 +113,7 @@ int32 exclusion_zone_cost(int16 expanded_polygon_index, int16 /*line_index*/, in
 
 bool has_neighbour(const polygon_data* polygon)
 {
-  const int count = vertex_count_of(polygon);
+  const int count = polygon_vertex_count(polygon);
   for (int i = 0; i < count; ++i) {
     if (polygon->adjacent_polygon_indexes[i] != NONE)
       return true;
@@ -165,7 +160,7 @@ bool add_list(const std::vector<int16>& list, int16& counter)
 bool sound_source_near_polygon(const map_object& source, const polygon_data* polygon)
 {
   const world_point2d at = {source.location.x, source.location.y};
-  const int count = vertex_count_of(polygon);
+  const int count = polygon_vertex_count(polygon);
   for (int i = 0; i < count; ++i) {
     if (approx_distance_2d(at, vertex_of(polygon->endpoint_indexes[i])) <= MAXIMUM_SOUND_SOURCE_DISTANCE)
       return true;
@@ -186,7 +181,7 @@ void precompute_polygon(int16 polygon_index)
   if (polygon->flags & POLYGON_IS_DETACHED)
     return;
 
-  const int count = vertex_count_of(polygon);
+  const int count = polygon_vertex_count(polygon);
   for (int i = 0; i < count; ++i) {
     const line_data* line = line_data_at(polygon->line_indexes[i]);
     const bool clockwise = line->clockwise_polygon_owner == polygon_index;
@@ -450,7 +445,7 @@ void find_polygons_at_endpoint(int16 endpoint_index, int16& first_index, int16& 
   count = 0;
   for (int16 polygon_index = 0; polygon_index < dynamic_world->polygon_count; ++polygon_index) {
     const polygon_data* polygon = polygon_data_at(polygon_index);
-    const int vertices = vertex_count_of(polygon);
+    const int vertices = polygon_vertex_count(polygon);
     for (int i = 0; i < vertices; ++i) {
       if (polygon->endpoint_indexes[i] == endpoint_index) {
         if (!add_map_index(polygon_index, count))

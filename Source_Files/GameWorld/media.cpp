@@ -9,6 +9,7 @@
 #include "DamageParser.h"
 #include "Packing.h"
 #include "XML_ElementParser.h"
+#include "XML_TableBackup.h"
 #include "csalerts.h"
 #include "lightsource.h"
 #include "texture_environments.h"
@@ -57,7 +58,7 @@ void update_one_media(media_data& media)
 
 // ---- The "liquids" element ----
 
-std::unique_ptr<media_definition[]> original_media_definitions;
+XML_TableBackup<media_definition, NUMBER_OF_MEDIA_TYPES> original_media_definitions(media_definitions);
 
 // Where the children of a refused "liquid" write: nowhere that counts.
 damage_definition discarded_damage;
@@ -124,12 +125,7 @@ public:
 
   bool on_start() override
   {
-    if (!original_media_definitions) {
-      original_media_definitions.reset(new (std::nothrow) media_definition[NUMBER_OF_MEDIA_TYPES]);
-      vassert(original_media_definitions);
-      for (int i = 0; i < NUMBER_OF_MEDIA_TYPES; ++i)
-        original_media_definitions[i] = media_definitions[i];
-    }
+    original_media_definitions.keep_original();
     given = 0;
     // Until this liquid is known, its children change nothing.
     bind_children(nullptr);
@@ -181,11 +177,7 @@ public:
 
   bool on_reset_values() override
   {
-    if (original_media_definitions) {
-      for (int i = 0; i < NUMBER_OF_MEDIA_TYPES; ++i)
-        media_definitions[i] = original_media_definitions[i];
-      original_media_definitions.reset();
-    }
+    original_media_definitions.restore_original();
     return true;
   }
 

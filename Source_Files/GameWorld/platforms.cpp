@@ -12,6 +12,7 @@
 #include "Logging.h"
 #include "Packing.h"
 #include "XML_ElementParser.h"
+#include "XML_TableBackup.h"
 #include "csalerts.h"
 #include "csstrings.h"
 #include "device_services.h"
@@ -76,17 +77,11 @@ int16 platform_of_polygon(int16 polygon_index)
   return index;
 }
 
-inline uint16 vertex_count_of(const polygon_data* polygon)
-{
-  return polygon->vertex_count > MAXIMUM_VERTICES_PER_POLYGON ? uint16(MAXIMUM_VERTICES_PER_POLYGON)
-                                                              : polygon->vertex_count;
-}
-
 void set_adjacent_platform_states(int16 platform_index, bool active)
 {
   platform_data* platform = platform_data_at(platform_index);
   const polygon_data* polygon = polygon_data_at(platform->polygon_index);
-  for (uint16 i = 0; i < vertex_count_of(polygon); ++i) {
+  for (uint16 i = 0; i < polygon_vertex_count(polygon); ++i) {
     const int16 adjacent = platform_of_polygon(polygon->adjacent_polygon_indexes[i]);
     if (adjacent == NONE)
       continue;
@@ -101,7 +96,7 @@ void adjust_platform_endpoint_and_line_heights(int16 platform_index)
 {
   const platform_data* platform = platform_data_at(platform_index);
   const polygon_data* polygon = polygon_data_at(platform->polygon_index);
-  for (uint16 i = 0; i < vertex_count_of(polygon); ++i) {
+  for (uint16 i = 0; i < polygon_vertex_count(polygon); ++i) {
     const endpoint_owner_data& owner = platform->endpoint_owners[i];
     endpoint_data* endpoint = endpoint_data_at(polygon->endpoint_indexes[i]);
     line_data* line = line_data_at(polygon->line_indexes[i]);
@@ -186,7 +181,7 @@ void adjust_platform_sides(int16 platform_index, world_distance old_ceiling, wor
   const platform_data* platform = platform_data_at(platform_index);
   const polygon_data* polygon = polygon_data_at(platform->polygon_index);
   const int32 delta = int32(new_ceiling) - int32(old_ceiling);
-  for (uint16 i = 0; i < vertex_count_of(polygon); ++i) {
+  for (uint16 i = 0; i < polygon_vertex_count(polygon); ++i) {
     const int16 line_index = polygon->line_indexes[i];
     const line_data* line = line_data_at(line_index);
     const int16 adjacent_index = polygon->adjacent_polygon_indexes[i];
@@ -352,7 +347,7 @@ void update_one_platform(int16 platform_index)
 
 // ---- The "platforms" element ----
 
-std::unique_ptr<platform_definition[]> original_platform_definitions;
+XML_TableBackup<platform_definition, NUMBER_OF_PLATFORM_TYPES> original_platform_definitions(platform_definitions);
 damage_definition discarded_damage;
 
 class XML_PlatformParser : public XML_ElementParser {
@@ -361,12 +356,7 @@ public:
 
   bool on_start() override
   {
-    if (!original_platform_definitions) {
-      original_platform_definitions.reset(new (std::nothrow) platform_definition[NUMBER_OF_PLATFORM_TYPES]);
-      vassert(original_platform_definitions);
-      for (int i = 0; i < NUMBER_OF_PLATFORM_TYPES; ++i)
-        original_platform_definitions[i] = platform_definitions[i];
-    }
+    original_platform_definitions.keep_original();
     given = 0;
     // Until this platform is known, its damage goes nowhere.
     bind_damage_parser(&discarded_damage);
@@ -404,11 +394,7 @@ public:
 
   bool on_reset_values() override
   {
-    if (original_platform_definitions) {
-      for (int i = 0; i < NUMBER_OF_PLATFORM_TYPES; ++i)
-        platform_definitions[i] = original_platform_definitions[i];
-      original_platform_definitions.reset();
-    }
+    original_platform_definitions.restore_original();
     return true;
   }
 
@@ -513,7 +499,7 @@ int16 new_platform(const static_platform_data& data, int16 polygon_index)
   const world_distance own_floor = polygon->floor_height, own_ceiling = polygon->ceiling_height;
   world_distance lowest_floor = own_floor, highest_floor = own_floor;
   world_distance lowest_ceiling = own_ceiling, highest_ceiling = own_ceiling;
-  for (uint16 i = 0; i < vertex_count_of(polygon); ++i) {
+  for (uint16 i = 0; i < polygon_vertex_count(polygon); ++i) {
     const int16 adjacent_index = polygon->adjacent_polygon_indexes[i];
     if (adjacent_index == NONE)
       continue;
@@ -582,7 +568,7 @@ int16 new_platform(const static_platform_data& data, int16 polygon_index)
     set_state(platform, _platform_is_fully_contracted, true);
   }
 
-  for (uint16 i = 0; i < vertex_count_of(polygon); ++i) {
+  for (uint16 i = 0; i < polygon_vertex_count(polygon); ++i) {
     endpoint_owner_data& owner = platform->endpoint_owners[i];
     find_polygons_at_endpoint(polygon->endpoint_indexes[i], owner.first_polygon_index, owner.polygon_index_count);
     find_lines_at_endpoint(polygon->endpoint_indexes[i], owner.first_line_index, owner.line_index_count);

@@ -7,6 +7,7 @@
 
 #include "ShapesParser.h"
 #include "XML_ElementParser.h"
+#include "XML_TableBackup.h"
 #include "csalerts.h"
 #include "dynamic_limits.h"
 #include "effect_services.h"
@@ -99,7 +100,7 @@ std::vector<int16>& animated_scenery()
 
 // ---- The "scenery" element ----
 
-std::unique_ptr<scenery_definition[]> original_scenery_definitions;
+XML_TableBackup<scenery_definition, NUMBER_OF_SCENERY_DEFINITIONS> original_scenery_definitions(scenery_definitions);
 
 // The definition the enclosing "object" names; null while it names none.
 scenery_definition* current_definition = nullptr;
@@ -112,12 +113,7 @@ public:
 
   bool on_start() override
   {
-    if (!original_scenery_definitions) {
-      original_scenery_definitions.reset(new (std::nothrow) scenery_definition[NUMBER_OF_SCENERY_DEFINITIONS]);
-      vassert(original_scenery_definitions);
-      for (int i = 0; i < NUMBER_OF_SCENERY_DEFINITIONS; ++i)
-        original_scenery_definitions[i] = scenery_definitions[i];
-    }
+    original_scenery_definitions.keep_original();
     given = 0;
     current_definition = nullptr;
     return true;
@@ -186,11 +182,7 @@ public:
 
   bool on_reset_values() override
   {
-    if (original_scenery_definitions) {
-      for (int i = 0; i < NUMBER_OF_SCENERY_DEFINITIONS; ++i)
-        scenery_definitions[i] = original_scenery_definitions[i];
-      original_scenery_definitions.reset();
-    }
+    original_scenery_definitions.restore_original();
     return true;
   }
 
