@@ -850,13 +850,7 @@ void warn_about_non_preprocessed_map()
 bool precompute_map()
 {
   warn_about_non_preprocessed_map();
-  for (int16 i = 0; i < dynamic_world->polygon_count; ++i)
-    precompute_polygon(i);
-  for (int16 i = 0; i < dynamic_world->line_count; ++i)
-    precompute_line(i);
-  for (int16 i = 0; i < dynamic_world->endpoint_count; ++i)
-    precompute_endpoint(i);
-  return precompute_map_indexes();
+  return precompute_map_geometry();
 }
 
 void install_geometry(staged_level& level)

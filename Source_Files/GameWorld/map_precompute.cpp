@@ -455,3 +455,14 @@ void find_polygons_at_endpoint(int16 endpoint_index, int16& first_index, int16& 
     }
   }
 }
+
+bool precompute_map_geometry()
+{
+  for (int16 i = 0; i < dynamic_world->polygon_count; ++i)
+    precompute_polygon(i);
+  for (int16 i = 0; i < dynamic_world->line_count; ++i)
+    precompute_line(i);
+  for (int16 i = 0; i < dynamic_world->endpoint_count; ++i)
+    precompute_endpoint(i);
+  return precompute_map_indexes();
+}

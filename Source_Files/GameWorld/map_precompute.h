@@ -26,6 +26,9 @@ void precompute_endpoint(int16 endpoint_index);
 // then every polygon's sound-source list.  False when the lists would pass
 // the 32767 entries that a 16-bit index reaches (the lists are then cut).
 bool precompute_map_indexes();
+// Every polygon, line and endpoint, then the map indexes; the result is
+// precompute_map_indexes'.
+bool precompute_map_geometry();
 
 // Light sources of one side of a level in the oldest data version, from the
 // polygon it faces; a side of a type without a rule keeps its lights.

@@ -44,13 +44,7 @@ void install_raw(const level_records& level)
 
 void precompute_all()
 {
-  for (int16 i = 0; i < dynamic_world->polygon_count; ++i)
-    precompute_polygon(i);
-  for (int16 i = 0; i < dynamic_world->line_count; ++i)
-    precompute_line(i);
-  for (int16 i = 0; i < dynamic_world->endpoint_count; ++i)
-    precompute_endpoint(i);
-  ASSERT_TRUE(precompute_map_indexes());
+  ASSERT_TRUE(precompute_map_geometry());
 }
 
 std::vector<int16> indexes(int16 first, int16 count)

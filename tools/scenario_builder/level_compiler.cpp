@@ -287,13 +287,7 @@ void derive_with_engine(compiled_level& c)
   dynamic_world->map_index_count = 0;
   allocate_flood_buffers();
 
-  for (int16 i = 0; i < dynamic_world->polygon_count; ++i)
-    precompute_polygon(i);
-  for (int16 i = 0; i < dynamic_world->line_count; ++i)
-    precompute_line(i);
-  for (int16 i = 0; i < dynamic_world->endpoint_count; ++i)
-    precompute_endpoint(i);
-  if (!precompute_map_indexes())
+  if (!precompute_map_geometry())
     fail("the level's map indexes pass what a 16-bit index reaches");
 
   c.endpoints.assign(map_endpoints.begin(), map_endpoints.end());
