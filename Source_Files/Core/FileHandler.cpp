@@ -98,14 +98,20 @@ void FileStream::record_error(int32 error) {
   if (last_error == 0) last_error = error;
 }
 
-void FileStream::attach(SDL_RWops* rw, bool for_writing) {
-  handle = rw;
-  writable = for_writing;
-  last_error = 0;
+void FileStream::forget_handle() {
+  handle = nullptr;
+  writable = false;
   forked = false;
   fork_offset = 0;
   fork_length = 0;
   write_failed = false;
+}
+
+void FileStream::attach(SDL_RWops* rw, bool for_writing) {
+  forget_handle();
+  handle = rw;
+  writable = for_writing;
+  last_error = 0;
   if (for_writing) return;
 
   int32 offset, length, resource_length;
@@ -138,13 +144,8 @@ bool FileStream::close() {
   }
   // The handle was made without autoclose: this frees it alone.
   SDL_RWclose(handle);
-  handle = nullptr;
-  forked = false;
-  fork_offset = 0;
-  fork_length = 0;
+  forget_handle();
   if (ok) last_error = 0;
-  write_failed = false;
-  writable = false;
   return ok;
 }
 
@@ -228,13 +229,8 @@ SDL_RWops* FileStream::release_rwops() {
   SDL_RWops* rw = handle;
   // The caller closes it with SDL_RWclose, which then closes the file too.
   if (rw) rw->hidden.stdio.autoclose = 1;
-  handle = nullptr;
+  forget_handle();
   last_error = 0;
-  forked = false;
-  fork_offset = 0;
-  fork_length = 0;
-  write_failed = false;
-  writable = false;
   return rw;
 }
 

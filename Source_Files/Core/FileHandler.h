@@ -68,6 +68,8 @@ private:
   // Takes an open handle; readable handles are checked for wrappers.
   void attach(SDL_RWops* rw, bool for_writing);
   void record_error(int32 error);
+  // Clears the handle and everything known about it, but not the error.
+  void forget_handle();
 
   SDL_RWops* handle = nullptr;
   int32 last_error = 0;
