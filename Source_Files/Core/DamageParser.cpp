@@ -6,7 +6,7 @@
 
 #include "XML_ElementParser.h"
 #include "csalerts.h"
-#include "map.h"
+#include "damage_definition.h"
 
 namespace {
 

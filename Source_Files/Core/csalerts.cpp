@@ -8,7 +8,6 @@
 
 #include "Logging.h"
 #include "csstrings.h"
-#include "dialog_services.h"
 
 namespace {
 
@@ -19,12 +18,7 @@ char failure_text[FAILURE_TEXT_SIZE];
 const size_t ALERT_ENTRY_SIZE = 256;
 const size_t ALERT_MESSAGE_SIZE = 300;
 
-// Theme indexes the alert dialog uses.
-const int ALERT_TITLE_FONT = 0;
-const int ALERT_TITLE_COLOR = 1;
-const int ALERT_TEXT_FONT = 4;
-const int ALERT_TEXT_COLOR = 8;
-const size_t ALERT_SPACE = 4;
+alert_dialog_form dialog_form = nullptr;
 
 int16 pending_error_type = systemError;
 int16 pending_error_code = errNone;
@@ -143,36 +137,23 @@ void show_string_set_alert(alert_kind kind, int16 string_set, int16 index, int e
   show_alert_dialog(message, kind);
 }
 
+alert_dialog_form set_alert_dialog_form(alert_dialog_form form)
+{
+  alert_dialog_form previous = dialog_form;
+  dialog_form = form;
+  return previous;
+}
+
 void show_alert_dialog(const char* message, alert_kind kind)
 {
   const bool fatal = (kind == fatalError);
   if (!message)
     message = "";
 
-  if (SDL_GetVideoSurface() == nullptr) {
+  if (SDL_GetVideoSurface() == nullptr || dialog_form == nullptr)
     fprintf(stderr, "%s: %s\n", fatal ? "FATAL" : "INFO", message);
-  } else {
-    dialog* d = new dialog;
-    d->append_widget(new w_static_text(fatal ? "ERROR" : "WARNING", ALERT_TITLE_FONT, ALERT_TITLE_COLOR));
-    d->append_widget(new w_spacer(get_dialog_space(ALERT_SPACE)));
-
-    uint16 style = 0;
-    const sdl_font_info* font = get_dialog_font(ALERT_TEXT_FONT, style);
-    const std::vector<std::string> lines = break_alert_message(
-        message, ALERT_LINE_WIDTH, [font, style](uint8 c) { return glyph_advance(c, font, style); });
-    for (const std::string& line : lines)
-      d->append_widget(new w_static_text(line.c_str(), ALERT_TEXT_FONT, ALERT_TEXT_COLOR));
-
-    d->append_widget(new w_spacer(get_dialog_space(ALERT_SPACE)));
-    d->append_widget(new w_button(fatal ? "QUIT" : "OK", close_dialog_accept, d));
-
-    show_mouse_cursor();
-    d->run_modal(true);
-
-    if (!fatal && top_dialog == nullptr)
-      refresh_screen_on_activation();
-    delete d;
-  }
+  else
+    dialog_form(message, kind);
 
   if (fatal)
     exit(1); // the ordinary exit, so the exit handlers run

@@ -34,7 +34,14 @@ void vpause(const char* text);
 void pause_debug();
 
 void show_string_set_alert(alert_kind kind, int16 string_set, int16 index, int error_code);
+// The message in the alert's dialog form while a screen is open, else on
+// standard error; a fatal alert then ends the program with status 1.
 void show_alert_dialog(const char* message, alert_kind kind);
+
+// The dialog form of alerts, which the dialogs install at start-up; returns
+// the form it replaces (null: none, alerts go to standard error).
+typedef void (*alert_dialog_form)(const char* message, alert_kind kind);
+alert_dialog_form set_alert_dialog_form(alert_dialog_form form);
 
 // The alert dialog's text column, in pixels.
 const int ALERT_LINE_WIDTH = 320;

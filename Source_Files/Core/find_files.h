@@ -87,6 +87,18 @@ public:
 bool search_wad_by_checksum(FileSpecifier& file, file_type_code type, uint32 checksum);
 bool search_file_by_date(FileSpecifier& file, file_type_code type, int32 date);
 
+// What the save command and the saved-game choice ask of the game flow and
+// the world; start-up installs them before either can run.
+struct saved_game_services {
+  void (*pause_game)();
+  void (*resume_game)();
+  void (*hide_mouse_cursor)();
+  bool (*choose_save_slot)(FileSpecifier& file, int16 file_kind, const char* prompt, const char* default_name);
+  bool (*choose_saved_game_slot)(FileSpecifier& file, int16 file_kind, const FileSpecifier* preset);
+  bool (*write_saved_game)(FileSpecifier& target);
+};
+void set_saved_game_services(const saved_game_services& services);
+
 // Lets the player pick a slot and saves the game there; true when written.
 bool save_game_command();
 bool choose_saved_game_file(FileSpecifier& file);

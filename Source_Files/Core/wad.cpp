@@ -10,12 +10,12 @@
 #include "Packing.h"
 #include "csalerts.h"
 #include "csstrings.h"
-#include "shell_services.h"
 #include "wad_private.h"
 
 namespace {
 
 bool purge_allocation = true;
+wad_allocator purging_allocator = nullptr;
 
 // The out-of-memory alert; ends the program.
 [[noreturn]] void out_of_memory() {
@@ -628,7 +628,7 @@ loaded_wad* load_indexed_wad(FileStream& stream, const wad_header* header, int16
 
   // The entry lies inside the file, so its length is bounded by the file's.
   const size_t size = size_t(entry.length);
-  uint8* buffer = static_cast<uint8*>(purge_allocation ? allocate_with_purge(size) : std::malloc(size));
+  uint8* buffer = static_cast<uint8*>((purge_allocation && purging_allocator) ? purging_allocator(size) : std::malloc(size));
   if (!buffer) return nullptr;
   if (read_wad_bytes(stream, header, entry, buffer, entry.length) != wad_found) {
     std::free(buffer);
@@ -800,3 +800,10 @@ void dump_wad(const loaded_wad* wad) {
 void set_wad_purge_allocation(bool flag) { purge_allocation = flag; }
 
 bool wad_purge_allocation() { return purge_allocation; }
+
+wad_allocator set_wad_purging_allocator(wad_allocator allocator)
+{
+  wad_allocator previous = purging_allocator;
+  purging_allocator = allocator;
+  return previous;
+}

@@ -216,9 +216,16 @@ int16 wad_count_in_file(FileSpecifier& file); // -1 on failure
 // when a read or write failed.
 bool store_wad_checksum(FileStream& stream);
 
-// Whether load_indexed_wad takes its buffer through allocate_with_purge (on
-// from the start).
+// Whether load_indexed_wad takes its buffer through the purging allocator
+// (on from the start).
 void set_wad_purge_allocation(bool flag);
 bool wad_purge_allocation();
+
+// The allocation that releases loaded sounds and shapes and retries when
+// memory runs out; the shell installs it at start-up (until then, and with
+// null, wad buffers come from malloc).  Returns the one it replaces.  A
+// block it hands out is released with free.
+typedef void* (*wad_allocator)(size_t size);
+wad_allocator set_wad_purging_allocator(wad_allocator allocator);
 
 #endif

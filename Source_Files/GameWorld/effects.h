@@ -18,4 +18,14 @@ struct effect_data {
 // Sized by the dynamic limits.
 extern world_array<effect_data> effects;
 
+const size_t SIZEOF_effect_definition = 14;
+
+// Makes an effect of the type at the place; its index, or NONE.
+int16 new_effect(const world_coord3d* origin, int16 polygon_index, int16 type, angle facing);
+
+// Count stored definitions into the first entries of the table.
+const uint8* unpack_effect_definitions(const uint8* Stream, size_t Count);
+// Stored effect records (a saved game's).
+const uint8* unpack_effect_data(const uint8* Stream, effect_data* Objects, size_t Count);
+
 #endif

@@ -32,16 +32,15 @@
 #include "projectiles.h"
 #include "scenery.h"
 
-#include "dialog_services.h"
-#include "map_file_services.h"
-#include "network_services.h"
-#include "physics_services.h"
-#include "placement_services.h"
-#include "shell_services.h"
-#include "renderer_services.h"
-#include "restored_record_services.h"
-#include "shell_services.h"
-#include "screen_services.h"
+#include "import_definitions.h"
+#include "interface.h"
+#include "network.h"
+#include "physics.h"
+#include "placement.h"
+#include "preferences.h"
+#include "render.h"
+#include "terminals.h"
+#include "weapons.h"
 
 const uint8* unpack_directory_data(const uint8* Stream, directory_data* Objects)
 {

@@ -76,4 +76,17 @@ bool level_had_physics(); // the last level loaded carried physics tags
 // without precomputed data, as at program start.
 void reset_level_loader_state();
 
+// The map file whose levels are played.
+class FileSpecifier;
+void select_map_file(FileSpecifier& file);
+// Meaningful once map_file_is_set().
+FileSpecifier& current_map_file();
+bool map_file_is_set();
+
+// Whether the running game is a network game (set by new_game).
+extern bool game_is_networked;
+
+// Writes the running game into the file; false when it could not.
+bool write_saved_game(FileSpecifier& target);
+
 #endif

@@ -8,9 +8,9 @@
 #include "Packing.h"
 #include "csalerts.h"
 #include "csstrings.h"
-#include "device_services.h"
-#include "script_services.h"
-#include "shell_services.h"
+#include "devices.h"
+#include "script_hooks.h"
+#include "script_interpreter.h"
 
 namespace {
 

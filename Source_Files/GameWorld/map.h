@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cstypes.h"
+#include "damage_definition.h"
 #include "world.h"
 
 // A reference to one frame of a shapes collection: bits 0-7 frame, 8-12
@@ -44,7 +45,6 @@ const size_t SIZEOF_ambient_sound_image_data = 16;
 const size_t SIZEOF_random_sound_image_data = 32;
 const size_t SIZEOF_object_data = 32;
 const size_t SIZEOF_dynamic_data = 604;
-const size_t SIZEOF_damage_definition = 12;
 const size_t SIZEOF_directory_data = 74;
 const size_t SIZEOF_game_setup_data = 18; // stored; the cheat flags are not
 
@@ -305,16 +305,8 @@ struct object_data {
   _fixed sound_pitch;
 };
 
-// Kept inside monster and projectile definitions.
+// A damage_definition flag, kept inside monster and projectile definitions.
 const int16 _alien_damage = 0x0001;
-
-struct damage_definition {
-  int16 type;
-  int16 flags;
-  int16 base;
-  int16 random;
-  _fixed scale;
-};
 
 // ---- The running game ----
 

@@ -7,7 +7,6 @@
 
 #include "csalerts.h"
 #include "dynamic_limits.h"
-#include "monster_services.h"
 #include "monsters.h"
 #include "player.h"
 

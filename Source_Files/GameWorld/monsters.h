@@ -2,7 +2,11 @@
 #ifndef CORVANE_MONSTERS_H
 #define CORVANE_MONSTERS_H
 
+#include <vector>
+
 #include "map.h"
+
+class XML_ElementParser;
 
 const int NUMBER_OF_MONSTER_TYPES = 47;
 const size_t SIZEOF_monster_data = 64;
@@ -78,5 +82,26 @@ extern world_array<monster_data> monsters;
 
 // Resets the monsters' counters for a new game.
 void reset_monster_counters();
+
+const size_t SIZEOF_monster_definition = 156;
+
+// Count stored definitions into the first entries of the table.
+const uint8* unpack_monster_definitions(const uint8* Stream, size_t Count);
+// Stored monster records (a saved game's).
+const uint8* unpack_monster_data(const uint8* Stream, monster_data* Objects, size_t Count);
+
+// Whether every monster in the polygon still fits between the new floor and
+// ceiling; those that do not are hurt by the crushing damage (none: spared).
+bool platform_fits_monsters(int16 polygon_index, world_distance new_floor_height, world_distance new_ceiling_height,
+                            const damage_definition* crushing_damage);
+// A platform moved the floor under the monster.
+void monster_floor_moved(int16 monster_index, int16 polygon_index, world_distance new_floor_height);
+// Gathers the objects of the monsters and players around the polygon (and
+// of solid scenery when asked), at most maximum_count; true when any.
+bool gather_nearby_monsters(std::vector<int16>* list, size_t maximum_count, int16 polygon_index,
+                            bool with_solid_scenery);
+
+// The "damage_kicks" element for the configuration tree.
+XML_ElementParser* damage_kicks_parser_tree();
 
 #endif

@@ -7,11 +7,10 @@
 #include "csalerts.h"
 #include "lightsource.h"
 #include "map_geometry.h"
-#include "monster_services.h"
+#include "preferences.h"
+#include "shapes.h"
+#include "sound_manager.h"
 #include "monsters.h"
-#include "shell_services.h"
-#include "renderer_services.h"
-#include "sound_services.h"
 
 namespace {
 

@@ -15,17 +15,17 @@
 #include "XML_TableBackup.h"
 #include "csalerts.h"
 #include "csstrings.h"
-#include "device_services.h"
+#include "devices.h"
+#include "items.h"
+#include "map_sounds.h"
+#include "script_hooks.h"
+#include "script_interpreter.h"
+#include "sound_manager.h"
 #include "lightsource.h"
 #include "map_geometry.h"
 #include "map_precompute.h"
-#include "map_sound_services.h"
 #include "media.h"
 #include "objects.h"
-#include "player_services.h"
-#include "script_services.h"
-#include "shell_services.h"
-#include "sound_services.h"
 
 namespace {
 

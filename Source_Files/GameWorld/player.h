@@ -4,6 +4,8 @@
 
 #include "map.h"
 
+class XML_ElementParser;
+
 const int MAXIMUM_NUMBER_OF_PLAYERS = 8;
 const int MAXIMUM_PLAYER_NAME_LENGTH = 32;
 const int NUMBER_OF_ITEMS = 64;
@@ -115,5 +117,16 @@ void allocate_player_memory();
 void initialize_players();
 // Fatal for an index outside 0 .. player count - 1.
 player_data* player_data_at(size_t player_index);
+
+// Stored player records (a saved game's).
+const uint8* unpack_player_data(const uint8* Stream, player_data* Objects, size_t Count);
+
+// Adds every player's statistics to the team statistics.
+void recompute_team_statistics();
+// Empties the real queues and the film queues, and syncs the input tick count.
+void reset_all_action_queues();
+
+// The "player" element for the configuration tree.
+XML_ElementParser* player_parser_tree();
 
 #endif

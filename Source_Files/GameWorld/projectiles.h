@@ -30,4 +30,11 @@ struct projectile_data {
 // Sized by the dynamic limits.
 extern world_array<projectile_data> projectiles;
 
+const size_t SIZEOF_projectile_definition = 48;
+
+// Count stored definitions into the first entries of the table.
+const uint8* unpack_projectile_definitions(const uint8* Stream, size_t Count);
+// Stored projectile records (a saved game's).
+const uint8* unpack_projectile_data(const uint8* Stream, projectile_data* Objects, size_t Count);
+
 #endif

@@ -10,7 +10,7 @@
 #include "XML_TableBackup.h"
 #include "csalerts.h"
 #include "dynamic_limits.h"
-#include "effect_services.h"
+#include "effects.h"
 #include "objects.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "XML_ElementParser.h"
 #include "csalerts.h"
 #include "map.h"
-#include "renderer_services.h"
+#include "shapes.h"
 
 namespace {
 

@@ -1,17 +1,12 @@
-// Stand-ins for the dialog framework, the theme, the fonts and the shell calls
-// that the alert dialog makes.
-#include "dialog_services.h"
+// Stand-ins for the dialog framework, the widgets, the theme and the player
+// name element.
+#include "sdl_dialogs.h"
+#include "sdl_widgets.h"
+#include "player_name.h"
+#include "sdl_fonts.h" // the theme font
 #include "accept_any_parser.h"
 
 #include <cstdio>
-
-// Stands in for the screen's glyph measure.
-int glyph_advance(uint8 character, const sdl_font_info* font, uint16 style)
-{
-  if (!font || character < font->first_character || character > font->last_character)
-    return 0;
-  return font->advance + ((style & styleBold) ? 1 : 0);
-}
 
 widget::~widget() {}
 

@@ -1,5 +1,6 @@
 // Stand-ins for the effects module.
-#include "effect_services.h"
+#include "effects.h"
+#include "standin_records.h"
 
 namespace {
 std::vector<pending_effect_call>& calls()

@@ -1,5 +1,6 @@
 // Stand-ins for the current map file and the network flag of the game.
-#include "map_file_services.h"
+#include "game_wad.h"
+#include "standin_records.h"
 
 #include "FileHandler.h"
 #include "csalerts.h"

@@ -1,9 +1,9 @@
 // Stand-ins for the map sounds.
-#include "map_sound_services.h"
+#include "map_sounds.h"
 
 #include "map.h"
 #include "map_geometry.h"
-#include "sound_services.h"
+#include "sound_manager.h"
 
 // Stands in for a sound at the polygon's centre on its floor.
 void play_polygon_sound(int16 polygon_index, int16 sound_index)

@@ -1,5 +1,5 @@
 // Stand-ins for the monsters' module.
-#include "monster_services.h"
+#include "standin_records.h"
 #include "monsters.h"
 
 // Stands in for the monsters' per-game counter reset.

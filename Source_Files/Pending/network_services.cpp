@@ -1,5 +1,6 @@
 // Stand-in for the network topology.
-#include "network_services.h"
+#include "network.h"
+#include "standin_records.h"
 
 namespace {
 int16 local_player_index = 0;

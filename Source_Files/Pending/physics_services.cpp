@@ -1,5 +1,11 @@
 // Stand-ins for the physics definitions and the physics-model file.
-#include "physics_services.h"
+#include "effects.h"
+#include "import_definitions.h"
+#include "monsters.h"
+#include "physics.h"
+#include "projectiles.h"
+#include "weapons.h"
+#include "standin_records.h"
 
 namespace {
 std::vector<pending_physics_call> calls;

@@ -1,5 +1,6 @@
 // Stand-in for the placement tables.
-#include "placement_services.h"
+#include "placement.h"
+#include "standin_records.h"
 
 #include "map_constructors.h"
 

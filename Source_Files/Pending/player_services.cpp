@@ -6,7 +6,7 @@
 #include "csstrings.h"
 #include "map.h"
 #include "player.h"
-#include "player_services.h"
+#include "items.h"
 
 namespace {
 player_data player_records[MAXIMUM_NUMBER_OF_PLAYERS];

@@ -1,6 +1,10 @@
 // Stand-ins for the renderer: the shapes collections' animation records, the
 // collection requests, the per-level buffers and the root element parsers.
-#include "renderer_services.h"
+#include "animated_textures.h"
+#include "render.h"
+#include "shapes.h"
+#include "ViewControl.h"
+#include "standin_records.h"
 #include "accept_any_parser.h"
 
 #include <map>

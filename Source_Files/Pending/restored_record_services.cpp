@@ -1,6 +1,6 @@
 // Stand-ins for the saved forms of players, monsters, projectiles, effects
 // and weapons, and for the players' steps after a restore.
-#include "restored_record_services.h"
+#include "weapons.h"
 
 #include "effects.h"
 #include "monsters.h"

@@ -1,5 +1,5 @@
 // Stand-ins for the saved-game writer.
-#include "saved_game_services.h"
+#include "game_wad.h"
 
 // Stands in for the saved-game writer: nothing is written.
 bool write_saved_game(FileSpecifier&) { return false; }

@@ -1,6 +1,12 @@
 // Stand-ins for the screen and HUD: terminal records, the players' terminal
-// states and the root element parsers.
-#include "screen_services.h"
+// states, the glyph measure and the root element parsers.
+#include "fades.h"
+#include "game_window.h"
+#include "motion_sensor.h"
+#include "overhead_map.h"
+#include "sdl_fonts.h"
+#include "terminals.h"
+#include "standin_records.h"
 #include "accept_any_parser.h"
 
 namespace {
@@ -52,4 +58,12 @@ XML_ElementParser* faders_parser_tree()
 {
   static XML_AcceptAnyParser parser("faders");
   return &parser;
+}
+
+// Stands in for the screen's glyph measure.
+int glyph_advance(uint8 character, const sdl_font_info* font, uint16 style)
+{
+  if (!font || character < font->first_character || character > font->last_character)
+    return 0;
+  return font->advance + ((style & styleBold) ? 1 : 0);
 }

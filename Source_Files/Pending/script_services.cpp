@@ -1,5 +1,5 @@
 // Stand-ins for the level script's event traps.
-#include "script_services.h"
+#include "script_interpreter.h"
 
 // Stands in for arming the script's light_activated trap.
 void raise_light_activated_event(int16) {}

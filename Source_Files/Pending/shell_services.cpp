@@ -1,5 +1,11 @@
 // Stand-ins for the shell and game flow until it is built.
-#include "shell_services.h"
+#include "cheats.h"
+#include "gp2x_menus.h"
+#include "input_task.h"
+#include "interface.h"
+#include "preferences.h"
+#include "script_hooks.h"
+#include "shell.h"
 
 #include <cstdlib>
 

@@ -1,5 +1,6 @@
 // Stand-ins for the sound manager: calls are only recorded.
-#include "sound_services.h"
+#include "sound_manager.h"
+#include "standin_records.h"
 #include "accept_any_parser.h"
 
 namespace {

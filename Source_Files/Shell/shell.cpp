@@ -10,14 +10,35 @@
 #include "FileHandler.h"
 #include "TextStrings.h"
 #include "XML_Loader_SDL.h"
-#include "XML_ParseTreeRoot.h"
+#include "alert_dialog.h"
+#include "configuration_tree.h"
+#include "find_files.h"
+#include "game_wad.h"
+#include "gp2x_menus.h"
+#include "interface.h"
 #include "mytm.h"
 #include "platform_menu.h"
 #include "shell_options.h"
+#include "wad.h"
 
 namespace {
 
 bool shutdown_done = false;
+
+// What Core asks of the subsystems above it.
+void install_core_services()
+{
+  set_alert_dialog_form(run_alert_dialog);
+  set_wad_purging_allocator(allocate_with_purge);
+  saved_game_services services;
+  services.pause_game = pause_game;
+  services.resume_game = resume_game;
+  services.hide_mouse_cursor = hide_mouse_cursor;
+  services.choose_save_slot = choose_save_slot;
+  services.choose_saved_game_slot = choose_saved_game_slot;
+  services.write_saved_game = write_saved_game;
+  set_saved_game_services(services);
+}
 
 void set_directories()
 {
@@ -56,6 +77,7 @@ void initialize_application()
   }
   SDL_WM_SetCaption("Corvane", "Corvane");
   atexit(shutdown_application);
+  install_core_services();
 
   SDL_JoystickOpen(0);
   printf("Joystick Inited\n");

@@ -1,5 +1,5 @@
-// Fatal checks, warnings, user alerts without a screen, the alert's line
-// breaking and the pending game error.
+// Fatal checks, warnings, user alerts with and without a screen, the alert's
+// line breaking and the pending game error.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -247,6 +247,45 @@ TEST_F(StringSetAlerts, TextsWithConversionsAreShownAndLoggedUnchanged)
       },
       testing::ExitedWithCode(0), "^INFO: 50% done %s %n \\(error 1\\)\nINFO: 100%d %s\n$");
   EXPECT_TRUE(log_has_line(log, std::string("alert \\(ID=1\\): 50% done %s %n") + ALERT_LOG_LOCATION)) << log.body();
+}
+
+void print_dialog_form(const char* message, alert_kind kind)
+{
+  fprintf(stderr, "dialog form %d: %s\n", int(kind), message);
+}
+
+TEST_F(StringSetAlerts, WithAScreenTheInstalledDialogFormShowsTheMessage)
+{
+  put_string_in_set(ALERT_SET, 6, "Shown in a dialog.");
+  // Each case runs in its own child, which opens the screen.
+  EXPECT_EXIT(
+      {
+        SDL_Init(SDL_INIT_VIDEO);
+        SDL_SetVideoMode(64, 64, 16, 0);
+        // No form installed: standard error still serves.
+        show_string_set_alert(infoError, ALERT_SET, 6, 2);
+        set_alert_dialog_form(print_dialog_form);
+        show_string_set_alert(infoError, ALERT_SET, 6, 3);
+        exit(0);
+      },
+      testing::ExitedWithCode(0), "^INFO: Shown in a dialog\\. \\(error 2\\)\ndialog form 0: Shown in a dialog\\. \\(error 3\\)\n$");
+  EXPECT_EXIT(
+      {
+        SDL_Init(SDL_INIT_VIDEO);
+        SDL_SetVideoMode(64, 64, 16, 0);
+        set_alert_dialog_form(print_dialog_form);
+        show_string_set_alert(fatalError, ALERT_SET, 6, 4);
+        fputs("returned\n", stderr);
+      },
+      testing::ExitedWithCode(1), "^dialog form 1: Shown in a dialog\\. \\(error 4\\)\n$");
+  // Without a screen the installed form is not used.
+  EXPECT_EXIT(
+      {
+        set_alert_dialog_form(print_dialog_form);
+        show_string_set_alert(infoError, ALERT_SET, 6, 5);
+        exit(0);
+      },
+      testing::ExitedWithCode(0), "^INFO: Shown in a dialog\\. \\(error 5\\)\n$");
 }
 
 TEST_F(StringSetAlerts, LongestEntryKeepsTheWholeSuffix)

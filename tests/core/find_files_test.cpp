@@ -465,13 +465,3 @@ TEST_F(DataFiles, FindersStopAtTheFirstMatch) {
   EXPECT_TRUE(finder.search(directory, _file_type_map, true));
   EXPECT_EQ(finder.offers, 1);
 }
-
-TEST(SaveCommand, CancelledSlotChoiceWritesNothingAndGivesFalse) {
-  testing::internal::CaptureStdout();
-  const bool saved = save_game_command();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "save_game\n");
-  EXPECT_FALSE(saved);
-  FileSpecifier file("untouched");
-  EXPECT_FALSE(choose_saved_game_file(file));
-  EXPECT_EQ(file.get_path_string(), "untouched");
-}

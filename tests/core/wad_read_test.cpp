@@ -262,6 +262,34 @@ TEST(WadReading, ReadOnlyTagsPointIntoOneBufferAndWritableOnesOwnCopies) {
   release_wad(plain);
 }
 
+size_t purging_allocations = 0;
+void* counting_allocator(size_t size)
+{
+  ++purging_allocations;
+  return std::malloc(size);
+}
+
+TEST(WadReading, WadBuffersComeFromTheInstalledPurgingAllocator) {
+  scratch_dir dir;
+  write_file(dir.file("w"), build(one_wad(4, {{code("PNTS"), pattern(40, 1)}})).bytes);
+  opened_wad w(dir.file("w"));
+  ASSERT_TRUE(w.header_read);
+  const wad_allocator previous = set_wad_purging_allocator(counting_allocator);
+  purging_allocations = 0;
+  loaded_wad* wad = load_indexed_wad(w.stream, &w.header, 0);
+  ASSERT_NE(wad, nullptr);
+  release_wad(wad);
+  EXPECT_EQ(purging_allocations, 1u);
+  // With the purge allocation off, malloc serves.
+  set_wad_purge_allocation(false);
+  wad = load_indexed_wad(w.stream, &w.header, 0);
+  set_wad_purge_allocation(true);
+  ASSERT_NE(wad, nullptr);
+  release_wad(wad);
+  EXPECT_EQ(purging_allocations, 1u);
+  EXPECT_EQ(set_wad_purging_allocator(previous), counting_allocator);
+}
+
 TEST(WadReading, WadInsideAnAppleSingleWrapperIsReadFromItsDataFork) {
   // AppleSingle: 26-byte header, one entry (data fork, offset 38), then the wad.
   scratch_dir dir;

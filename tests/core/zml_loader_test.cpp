@@ -10,6 +10,7 @@
 #include "FileHandler.h"
 #include "XML_Loader_SDL.h"
 #include "XML_ParseTreeRoot.h"
+#include "configuration_tree.h"
 #include "zml_fixtures.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "TextStrings.h"
 #include "XML_DataBlock.h"
 #include "XML_ParseTreeRoot.h"
+#include "configuration_tree.h"
 #include "zml_fixtures.h"
 
 namespace {

@@ -28,13 +28,11 @@
 #include "world.h"
 #include "world_hash.h"
 
-#include "map_file_services.h"
-#include "network_services.h"
-#include "physics_services.h"
-#include "placement_services.h"
-#include "shell_services.h"
-#include "renderer_services.h"
-#include "screen_services.h"
+#include "monsters.h"
+#include "preferences.h"
+#include "standin_records.h"
+#include "terminals.h"
+#include "weapons.h"
 
 namespace {
 

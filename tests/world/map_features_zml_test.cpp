@@ -5,10 +5,11 @@
 #include <string>
 
 #include "XML_ParseTreeRoot.h"
+#include "configuration_tree.h"
 #include "media.h"
 #include "platforms.h"
-#include "renderer_services.h"
 #include "scenery.h"
+#include "standin_records.h"
 #include "texture_environments.h"
 #include "zml_fixtures.h"
 

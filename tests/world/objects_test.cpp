@@ -6,9 +6,9 @@
 #include "map_geometry.h"
 #include "monsters.h"
 #include "objects.h"
-#include "shell_services.h"
-#include "renderer_services.h"
-#include "sound_services.h"
+#include "preferences.h"
+#include "shapes.h"
+#include "standin_records.h"
 #include "world_fixtures.h"
 
 namespace {

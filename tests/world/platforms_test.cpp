@@ -12,11 +12,10 @@
 #include "log_capture.h"
 #include "map_geometry.h"
 #include "media.h"
-#include "monster_services.h"
+#include "standin_records.h"
 #include "objects.h"
 #include "platforms.h"
 #include "player.h"
-#include "sound_services.h"
 #include "world_fixtures.h"
 #include "zml_fixtures.h"
 

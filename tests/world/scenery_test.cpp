@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "XML_ElementParser.h"
-#include "effect_services.h"
+#include "shapes.h"
+#include "standin_records.h"
 #include "objects.h"
-#include "renderer_services.h"
 #include "scenery.h"
 #include "world_fixtures.h"
 #include "zml_fixtures.h"

@@ -7,7 +7,7 @@
 
 #include "XML_ElementParser.h"
 #include "map.h"
-#include "renderer_services.h"
+#include "standin_records.h"
 #include "texture_environments.h"
 #include "zml_fixtures.h"
 

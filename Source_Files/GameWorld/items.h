@@ -1,0 +1,15 @@
+// Items: their definitions, pick-up and the players' inventories.
+#ifndef CORVANE_ITEMS_H
+#define CORVANE_ITEMS_H
+
+#include "cstypes.h"
+
+class XML_ElementParser;
+
+// Takes one item of the type from the player; true when the player had one.
+bool try_and_subtract_player_item(int16 player_index, int16 item_type);
+
+// The "items" element for the configuration tree.
+XML_ElementParser* items_parser_tree();
+
+#endif

@@ -1,0 +1,9 @@
+// The frame driver: the view of the current frame and the renderer's
+// per-level buffers.
+#ifndef CORVANE_RENDER_H
+#define CORVANE_RENDER_H
+
+// Sizes the per-level buffers from the counts of the map arrays just resized.
+void size_render_buffers();
+
+#endif

@@ -1,0 +1,40 @@
+// Shapes collections: the sprites and textures of the shapes file, loaded per
+// level as the level's objects need them, and the shading tables.
+#ifndef CORVANE_SHAPES_H
+#define CORVANE_SHAPES_H
+
+#include <vector>
+
+#include "cstypes.h"
+
+class XML_ElementParser;
+
+// The animation part of one sequence of a shapes collection.
+struct shape_animation_data {
+  int16 number_of_views; // the view kind: 1, 10 one view; 3, 4 four; 2, 5, 8 eight; 9, 11 five
+  int16 frames_per_view;
+  int16 ticks_per_frame;
+  int16 key_frame;
+  int16 transfer_mode;
+  int16 transfer_mode_period;
+  int16 first_frame_sound;
+  int16 key_frame_sound;
+  int16 last_frame_sound;
+  int16 pixels_to_world;
+  int16 loop_frame;
+  // Views x frames per view low-level shape indexes, view after view.
+  std::vector<int16> low_level_shape_indexes;
+};
+
+// The animation record of the shape's sequence (collection and sequence in
+// bits 0-12), or null when the collection is not loaded or lacks it.
+shape_animation_data* sequence_animation_info(uint16 shape);
+
+// Marks a collection (its low 5 bits; NONE is ignored) to be loaded or
+// released at the next collection load.
+void request_collection(int16 collection_code, bool load);
+
+// The "infravision" element for the configuration tree.
+XML_ElementParser* infravision_parser_tree();
+
+#endif

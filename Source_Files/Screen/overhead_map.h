@@ -1,0 +1,10 @@
+// The overhead map.
+#ifndef CORVANE_OVERHEAD_MAP_H
+#define CORVANE_OVERHEAD_MAP_H
+
+class XML_ElementParser;
+
+// The "overhead_map" element for the configuration tree.
+XML_ElementParser* overhead_map_parser_tree();
+
+#endif

@@ -1,0 +1,16 @@
+// Terminals: the level's terminal texts and each player's reading state.
+#ifndef CORVANE_TERMINALS_H
+#define CORVANE_TERMINALS_H
+
+#include <cstddef>
+
+#include "cstypes.h"
+
+const size_t SIZEOF_player_terminal_data = 20;
+
+// Replaces the level's terminal records (length 0: none).
+void unpack_terminal_records(const uint8* data, int32 length);
+// Restores each player's terminal state, 20 bytes a player.
+void load_player_terminal_states(const uint8* data, int16 player_count);
+
+#endif

@@ -1,0 +1,27 @@
+// The sound manager: sounds at places and on objects, ambient sounds.
+#ifndef CORVANE_SOUND_MANAGER_H
+#define CORVANE_SOUND_MANAGER_H
+
+#include "world.h"
+
+class XML_ElementParser;
+
+// Where a sound comes from.
+struct world_location3d {
+  world_coord3d point;
+  int16 polygon_index;
+};
+
+// Plays the sound (NONE: nothing); with a source its volume and pan follow
+// the listener, with an identifier (an object) it follows that object; a
+// null source is heard as local.
+void play_sound(int16 sound_index, const world_location3d* source, int16 identifier, _fixed pitch);
+// The object's sounds play on without following it.
+void detach_sounds_from_object(int16 identifier);
+// Refreshes the ambient sound channels from the sources around the listener.
+void update_ambient_sounds();
+
+// The "sounds" element for the configuration tree.
+XML_ElementParser* get_sounds_parser();
+
+#endif

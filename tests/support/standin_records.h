@@ -1,0 +1,82 @@
+// What the stand-ins of modules not built yet were asked, for the tests to
+// read, and the test-side settings of those stand-ins.  Each group goes with
+// its stand-in when the real module arrives.
+#ifndef CORVANE_STANDIN_RECORDS_H
+#define CORVANE_STANDIN_RECORDS_H
+
+#include <cstddef>
+#include <vector>
+
+#include "map.h"
+#include "shapes.h"
+#include "sound_manager.h"
+
+// Effects: every new_effect call.
+struct pending_effect_call {
+  world_coord3d origin;
+  int16 polygon_index;
+  int16 type;
+  angle facing;
+};
+const std::vector<pending_effect_call>& pending_effect_calls();
+void clear_pending_effect_calls();
+
+// The map file: forgets the chosen file, as at program start.
+void unset_map_file();
+
+// Monsters: the crushing check refuses a change of this polygon that leaves
+// less than minimum_gap between floor and ceiling (NONE: every change fits
+// again), and keeps the damage it was last handed.
+void set_pending_monster_obstruction(int16 polygon_index, world_distance minimum_gap);
+const damage_definition* pending_last_crushing_damage();
+
+// The network: the local player's index that the topology answers.
+void set_pending_local_player_index(int16 index);
+
+// Physics: the definition unpackers and physics-file loads, in order.
+struct pending_physics_call {
+  enum kind_type { monsters, effects, projectiles, physics_models, weapons, physics_file } kind;
+  size_t count; // records unpacked; 0 for a physics file load
+  std::vector<uint8> first_record; // the first record's bytes
+};
+const std::vector<pending_physics_call>& pending_physics_calls();
+void clear_pending_physics_calls();
+
+// Placement: the rules last read, unpacked.
+const object_frequency_definition* pending_monster_placement();
+const object_frequency_definition* pending_item_placement();
+
+// Shapes: the animation records sequence_animation_info answers with.  The
+// index table is sized to the views of the view kind times the frames per
+// view (missing entries become 0).
+void install_shape_animation(uint16 shape, const shape_animation_data& data);
+void clear_shape_animations();
+
+// Shapes: the collection requests, in order.
+struct pending_collection_request {
+  int16 collection_code;
+  bool load;
+};
+const std::vector<pending_collection_request>& pending_collection_requests();
+void clear_pending_collection_requests();
+
+// The renderer: how often its per-level buffers were sized.
+int pending_render_buffer_sizings();
+
+// Terminals: the bytes last handed over.
+const std::vector<uint8>& pending_terminal_records();
+const std::vector<uint8>& pending_player_terminal_states();
+
+// Sounds: what was played and detached, in order.
+struct pending_sound_call {
+  enum kind_type { played, detached } kind;
+  int16 sound_index; // NONE for a detach
+  bool has_source;
+  world_location3d source;
+  int16 identifier;
+  _fixed pitch;
+};
+const std::vector<pending_sound_call>& pending_sound_calls();
+void clear_pending_sound_calls();
+
+#endif
