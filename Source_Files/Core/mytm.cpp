@@ -59,43 +59,60 @@ struct timer_task_thread {
     task->mStartTime.store(last);
     int32 drift = 0;
 
-    while (task->keep_running.load()) {
-      wait(task, clock, drift);
+    for (;;) {
+      // Restart requests up to here are answered by running on.
+      uint32 answered_restarts = 0;
+      {
+        std::lock_guard<std::mutex> hold(task->control_lock);
+        answered_restarts = task->restart_requests;
+      }
+      while (task->keep_running.load()) {
+        wait(task, clock, drift);
 
-      uint32 reset;
-      while ((reset = task->reset_time.exchange(0)) != 0) {
-        last = reset;
-        task->mStartTime.store(reset);
-        task->mNumWarmResets++;
-        task->mNumCallsThisReset.store(0);
+        uint32 reset;
+        while ((reset = task->reset_time.exchange(0)) != 0) {
+          last = reset;
+          task->mStartTime.store(reset);
+          task->mNumWarmResets++;
+          task->mNumCallsThisReset.store(0);
+          const uint32 t = clock.ticks_ms();
+          drift += static_cast<int32>(t - last) - task->mPeriod;
+          note_drift(task, drift);
+          wait(task, clock, drift);
+          last = t;
+        }
+
         const uint32 t = clock.ticks_ms();
         drift += static_cast<int32>(t - last) - task->mPeriod;
         note_drift(task, drift);
-        wait(task, clock, drift);
+
+        if (!task->keep_running.load())
+          break;
+
+        task->mNumCallsThisReset++;
+        task->mNumCallsTotal++;
+        {
+          std::lock_guard<std::mutex> hold(task->control_lock);
+          answered_restarts = task->restart_requests;
+        }
+        if (take_mytm_mutex()) {
+          const bool more = task->callback();
+          release_mytm_mutex();
+          if (!more)
+            break;
+        }
         last = t;
       }
 
-      const uint32 t = clock.ticks_ms();
-      drift += static_cast<int32>(t - last) - task->mPeriod;
-      note_drift(task, drift);
-
-      if (!task->keep_running.load())
-        break;
-
-      task->mNumCallsThisReset++;
-      task->mNumCallsTotal++;
-      if (take_mytm_mutex()) {
-        const bool more = task->callback();
-        release_mytm_mutex();
-        if (!more)
-          break;
-      }
-      last = t;
+      std::lock_guard<std::mutex> hold(task->control_lock);
+      // A restart that came while the loop was ending keeps it going.
+      if (task->restart_requests != answered_restarts && task->keep_running.load())
+        continue;
+      // The finish time is in place before anyone can see the thread as ended.
+      task->mFinishTime.store(clock.ticks_ms());
+      task->thread_running.store(false);
+      return;
     }
-
-    // The finish time is in place before anyone can see the thread as ended.
-    task->mFinishTime.store(clock.ticks_ms());
-    task->thread_running.store(false);
   }
 
   static int run(void* data) {
@@ -190,13 +207,18 @@ timer_task_proc stop_timer_task(timer_task_proc task) {
 void restart_timer_task(timer_task_proc task) {
   if (!task)
     return;
+  // Held throughout: an ended loop never takes it again, so waiting for its
+  // thread here cannot block, and two restarts cannot both start a thread.
+  std::lock_guard<std::mutex> hold(task->control_lock);
   if (task->thread_running.load()) {
+    // The thread goes on, also when it was stopped and has not yet ended.
+    ++task->restart_requests;
+    task->keep_running.store(true);
     // 0 means "no reset pending", so a reset at machine time 0 is taken as 1.
     const uint32 now = current_machine_clock().ticks_ms();
     task->reset_time.store(now ? now : 1);
     return;
   }
-  // The loop has ended: waiting for its thread cannot block on anything.
   if (task->thread)
     SDL_WaitThread(task->thread, nullptr);
   task->thread = nullptr;

@@ -43,6 +43,12 @@ struct timer_task {
 
 private:
   friend struct timer_task_thread;
+  friend void restart_timer_task(timer_task* task);
+  // Orders a restart against the loop's decision to end: a restart that
+  // finds the thread running only asks it to go on, so the thread decides
+  // under this lock whether such a request came.
+  std::mutex control_lock;
+  uint32 restart_requests = 0; // under control_lock
   std::mutex end_lock;
   std::condition_variable end_signal;
   bool loop_ended = false;
@@ -58,8 +64,10 @@ timer_task_proc start_timer_task(int32 period_ms, timer_func callback);
 timer_task_proc start_timer_task_alias(int32 period_ms, timer_func callback);
 // Asks the task to end at its next check; returns null to clear the caller's handle.
 timer_task_proc stop_timer_task(timer_task_proc task);
-// A running task is reset warm (its schedule starts again from now); an ended
-// one gets a new thread. Never joins a thread that is still running.
+// Leaves the task running: while its thread runs (also when it was stopped
+// and has not ended yet) it is reset warm (its schedule starts again from
+// now); an ended one gets a new thread. Never joins a thread that is still
+// running.
 void restart_timer_task(timer_task_proc task);
 // Removes the stopped tasks (their threads ended, or all stopped ones with
 // force), writes their profiles, waits for their threads and frees them.

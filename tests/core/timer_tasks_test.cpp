@@ -340,6 +340,43 @@ TEST_F(TimerTasks, WarmResetMeasuresDriftFromTheResetTime) {
   EXPECT_EQ(call_times(), (std::vector<uint32>{1033, 1116}));
 }
 
+TEST_F(TimerTasks, RestartRightAfterAStopKeepsTheTaskRunning) {
+  // Stopped while its thread waits, then restarted before that thread saw
+  // the stop: the same thread goes on, reset warm from the restart.
+  script.last_call = 2;
+  clock.hold_delays();
+  timer_task* task = start(33);
+  clock.wait_for_delays(1);    // first wait held at 1000
+  stop_timer_task(task);
+  clock.advance(5);
+  restart_timer_task(task);    // reset at 1005
+  EXPECT_TRUE(task->keep_running.load());
+  clock.release_all();
+  task->wait_for_loop_end();
+
+  EXPECT_EQ(call_count(), 2u) << "the restart was lost";
+  EXPECT_EQ(task->mNumWarmResets.load(), 1u);
+  EXPECT_EQ(task->mNumResuscitations.load(), 0u);
+  EXPECT_EQ(task->mStartTime.load(), 1005u);
+  EXPECT_FALSE(task->thread_running.load());
+}
+
+TEST_F(TimerTasks, WarmResetRequestedAtMachineTime0IsTaken) {
+  script.last_call = 1;
+  clock.hold_delays();
+  timer_task* task = start(33);
+  clock.wait_for_delays(1);
+  clock.set(0);
+  restart_timer_task(task);
+  clock.release_all();
+  task->wait_for_loop_end();
+
+  // 0 marks "none pending", so the reset is kept as time 1.
+  EXPECT_EQ(task->mNumWarmResets.load(), 1u);
+  EXPECT_EQ(task->mStartTime.load(), 1u);
+  EXPECT_EQ(call_count(), 1u);
+}
+
 TEST_F(TimerTasks, CallbacksRunHoldingTheTimerMutex) {
   script.last_call = 1;
   ASSERT_TRUE(take_mytm_mutex());
