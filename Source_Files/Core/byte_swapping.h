@@ -6,14 +6,14 @@
 
 #include "cstypes.h"
 
-// Unit kinds. Callers pass either the negative kinds or the plain unit sizes.
+// Unit kinds.
 enum : int16 {
   _4byte = -4,
   _2byte = -2
 };
 
-// Reverses the bytes of each of count units; any other unit kind leaves the
-// buffer as it is.
+// Reverses the bytes of each of count units; any other unit kind (the plain
+// sizes 2 and 4 among them) leaves the buffer as it is.
 void swap_bytes_in_place(void* buffer, int16 unit_kind, size_t count);
 
 #endif

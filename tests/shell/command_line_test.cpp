@@ -148,6 +148,6 @@ TEST(Program, VersionPrintsBannerThenVersionLine)
 TEST(Program, BogusArgumentExitsWithFailure)
 {
   run_outcome outcome = run_program("--bogus");
-  EXPECT_NE(outcome.status, 0);
+  EXPECT_EQ(outcome.status, 2);
   EXPECT_NE(outcome.output.find("Unrecognized argument '--bogus'.\n\nUsage: "), std::string::npos);
 }
