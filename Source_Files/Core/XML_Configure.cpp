@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -33,8 +34,9 @@ std::string name_key(const char* name)
 // Sorted, so that an element with very many attributes costs n log n.
 ptrdiff_t first_repeated_attribute(const char** attributes)
 {
+  if (!attributes || !attributes[0] || !attributes[2]) return -1;
   std::vector<std::pair<std::string, size_t>> names;
-  for (size_t i = 0; attributes && attributes[2 * i]; ++i)
+  for (size_t i = 0; attributes[2 * i]; ++i)
     names.emplace_back(name_key(attributes[2 * i]), i);
   ptrdiff_t first = -1;
   std::sort(names.begin(), names.end());
