@@ -19,8 +19,12 @@ public:
 
   bool on_attribute(const char* tag, const char* value) override
   {
+    // "coll" and "seq"/"frame" read into a local: "seq" and "frame" name the
+    // same field, and a refused one must not replace the accepted other.
+    uint16 v;
     if (xml_names_equal(tag, "coll")) {
-      if (!read_bounded_uint16_value(value, collection, 0, 31)) return false;
+      if (!read_bounded_uint16_value(value, v, 0, 31)) return false;
+      collection = v;
       collection_present = true;
       return true;
     }
@@ -29,7 +33,8 @@ public:
       return read_bounded_uint16_value(value, colour_table, 0, 7);
     }
     if (xml_names_equal(tag, "seq") || xml_names_equal(tag, "frame")) {
-      if (!read_bounded_uint16_value(value, frame, 0, 255)) return false;
+      if (!read_bounded_uint16_value(value, v, 0, 255)) return false;
+      frame = v;
       frame_present = true;
       return true;
     }

@@ -1,12 +1,53 @@
 // The ZML parse driver over Expat.
 #include "XML_Configure.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
+#include <string>
+#include <utility>
 
 #include <expat.h>
 
 #include "csalerts.h"
+
+namespace {
+
+const char REPEATED_ATTRIBUTE[] = "attribute multiply specified";
+
+// What of a name counts when names are compared: its first
+// XML_NAME_COMPARE_LENGTH characters, ASCII letters in lower case. Two names
+// are equal for xml_names_equal exactly when their keys are.
+std::string name_key(const char* name)
+{
+  std::string key;
+  for (size_t i = 0; i < XML_NAME_COMPARE_LENGTH && name[i]; ++i) {
+    char c = name[i];
+    key.push_back((c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c);
+  }
+  return key;
+}
+
+// The position (in text order) of the first attribute whose name an earlier
+// attribute of the element already has; -1 when the names are all distinct.
+// Sorted, so that an element with very many attributes costs n log n.
+ptrdiff_t first_repeated_attribute(const char** attributes)
+{
+  if (!attributes || !attributes[0] || !attributes[2]) return -1;
+  std::vector<std::pair<std::string, size_t>> names;
+  for (size_t i = 0; attributes[2 * i]; ++i)
+    names.emplace_back(name_key(attributes[2 * i]), i);
+  ptrdiff_t first = -1;
+  std::sort(names.begin(), names.end());
+  for (size_t i = 1; i < names.size(); ++i) {
+    if (names[i].first != names[i - 1].first) continue;
+    if (first < 0 || ptrdiff_t(names[i].second) < first) first = ptrdiff_t(names[i].second);
+  }
+  return first;
+}
+
+} // namespace
 
 XML_Configure::~XML_Configure()
 {
@@ -106,6 +147,22 @@ void XML_Configure::on_start_element(const char* tag, const char** attributes)
   if (!element->on_start())
     report_interpret_error("Error at line %d in starting with element of type %s: %s", line, tag,
                            element->get_error_string());
+
+  // Expat tells "index" from "INDEX", the parsers do not: with a name given
+  // twice, which value was meant is unknown, and a parser that keeps one flag
+  // per name would take the second value under the first one's check. The
+  // element is refused whole: its parser has had on_start (so it holds
+  // nothing of an earlier element) and hears none of the attributes.
+  const ptrdiff_t repeat = first_repeated_attribute(attributes);
+  if (repeat >= 0) {
+    const char* const* a = attributes + 2 * repeat;
+    const char* Value = a[1];
+    vassert(Value);
+    element->set_error_string(REPEATED_ATTRIBUTE);
+    report_interpret_error("Error at line %d with element of type %s, attribute tag %s and value %s: %s", line, tag,
+                           a[0], Value, element->get_error_string());
+    return;
+  }
 
   for (const char** a = attributes; a && a[0]; a += 2) {
     const char* Value = a[1];

@@ -1,6 +1,10 @@
 // The ZML parse driver: runs Expat over a text and hands each start tag,
 // attribute, piece of character data and end tag to the parser of the open
 // element. Refusals are counted and reported with their line; parsing goes on.
+// An element that gives one attribute name twice (names compare as
+// xml_names_equal does, so "index" and "INDEX" are one name) is refused
+// whole with "attribute multiply specified": its parser gets on_start and
+// then neither the attributes nor on_attributes_done.
 #ifndef CORVANE_XML_CONFIGURE_H
 #define CORVANE_XML_CONFIGURE_H
 

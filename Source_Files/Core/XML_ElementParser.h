@@ -76,7 +76,8 @@ public:
   // is refused with "out of range" and leaves the target alone; a text
   // without a number at its start is "bad numerical value" and leaves it
   // alone. The bounded readers store a number that fits the type but not the
-  // bounds before refusing it with "out of range".
+  // bounds before refusing it with "out of range": an owner reads into a
+  // local and keeps the value only when the reader succeeds.
   bool read_boolean_value(const char* text, bool& value);
   bool read_boolean_value_as_short(const char* text, int16& value);
   bool read_boolean_value_as_int(const char* text, int32& value);

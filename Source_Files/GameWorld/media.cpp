@@ -8,9 +8,9 @@
 
 #include "DamageParser.h"
 #include "Packing.h"
-#include "XML_ElementParser.h"
-#include "XML_TableBackup.h"
+#include "XML_IndexedDefinitionParser.h"
 #include "csalerts.h"
+#include "effects.h"
 #include "lightsource.h"
 #include "texture_environments.h"
 
@@ -58,11 +58,6 @@ void update_one_media(media_data& media)
 
 // ---- The "liquids" element ----
 
-XML_TableBackup<media_definition, NUMBER_OF_MEDIA_TYPES> original_media_definitions(media_definitions);
-
-// Where the children of a refused "liquid" write: nowhere that counts.
-damage_definition discarded_damage;
-
 // One detonation effect or sound of the enclosing liquid: "type" picks the
 // entry, "which" is its value; both are needed.
 class XML_LqEntryParser : public XML_ElementParser {
@@ -72,7 +67,7 @@ public:
   {
   }
 
-  // The entries of the liquid being read; null while no liquid is.
+  // The entries of the liquid being read (last_type + 1 of them).
   int16* entries = nullptr;
 
   bool on_start() override
@@ -83,15 +78,19 @@ public:
 
   bool on_attribute(const char* tag, const char* value) override
   {
+    // Read into locals: a refused number must not replace an accepted one.
+    int16 v;
     if (xml_names_equal(tag, "type")) {
-      if (!read_bounded_int16_value(value, type, 0, last_type))
+      if (!read_bounded_int16_value(value, v, 0, last_type))
         return false;
+      type = v;
       type_seen = true;
       return true;
     }
     if (xml_names_equal(tag, "which")) {
-      if (!read_bounded_int16_value(value, which, NONE, last_value))
+      if (!read_bounded_int16_value(value, v, NONE, last_value))
         return false;
+      which = v;
       value_seen = true;
       return true;
     }
@@ -117,90 +116,27 @@ private:
 };
 
 XML_LqEntryParser LqSoundParser("sound", NUMBER_OF_MEDIA_SOUNDS - 1, INT16_MAX);
-XML_LqEntryParser LqEffectParser("effect", NUMBER_OF_MEDIA_DETONATION_TYPES - 1, 72);
+XML_LqEntryParser LqEffectParser("effect", NUMBER_OF_MEDIA_DETONATION_TYPES - 1, NUMBER_OF_EFFECT_TYPES - 1);
 
-class XML_LiquidParser : public XML_ElementParser {
+constexpr XML_RecordField<media_definition> liquid_fields[] = {
+    xml_int16_field("coll", &media_definition::collection, 0, 31),
+    xml_int16_field("frame", &media_definition::shape, 0, 255),
+    xml_int16_field("transfer", &media_definition::transfer_mode, 0, 21),
+    xml_int16_field("damage_freq", &media_definition::damage_frequency),
+    xml_int16_field("submerged", &media_definition::submerged_fade_effect, 0, 4),
+};
+
+class XML_LiquidParser : public XML_IndexedDefinitionParser<media_definition, NUMBER_OF_MEDIA_TYPES> {
 public:
-  XML_LiquidParser() : XML_ElementParser("liquid") {}
+  XML_LiquidParser() : XML_IndexedDefinitionParser("liquid", media_definitions, liquid_fields) {}
 
-  bool on_start() override
+protected:
+  void bind_children(media_definition& d) override
   {
-    original_media_definitions.keep_original();
-    given = 0;
-    // Until this liquid is known, its children change nothing.
-    bind_children(nullptr);
-    return true;
+    LqSoundParser.entries = d.sounds;
+    LqEffectParser.entries = d.detonation_effects;
+    bind_damage_parser(&d.damage);
   }
-
-  bool on_attribute(const char* tag, const char* value) override
-  {
-    if (xml_names_equal(tag, "index"))
-      return read(value, index, 0, NUMBER_OF_MEDIA_TYPES - 1, INDEX);
-    if (xml_names_equal(tag, "coll"))
-      return read(value, collection, 0, 31, COLLECTION);
-    if (xml_names_equal(tag, "frame"))
-      return read(value, frame, 0, 255, FRAME);
-    if (xml_names_equal(tag, "transfer"))
-      return read(value, transfer, 0, 21, TRANSFER);
-    if (xml_names_equal(tag, "damage_freq")) {
-      if (!read_int16_value(value, damage_frequency))
-        return false;
-      given |= DAMAGE_FREQUENCY;
-      return true;
-    }
-    if (xml_names_equal(tag, "submerged"))
-      return read(value, submerged, 0, 4, SUBMERGED);
-    set_unrecognized_tag_error();
-    return false;
-  }
-
-  bool on_attributes_done() override
-  {
-    if (!(given & INDEX)) {
-      set_attributes_missing_error();
-      return false;
-    }
-    media_definition& d = media_definitions[index];
-    if (given & COLLECTION)
-      d.collection = collection;
-    if (given & FRAME)
-      d.shape = frame;
-    if (given & TRANSFER)
-      d.transfer_mode = transfer;
-    if (given & DAMAGE_FREQUENCY)
-      d.damage_frequency = damage_frequency;
-    if (given & SUBMERGED)
-      d.submerged_fade_effect = submerged;
-    bind_children(&d);
-    return true;
-  }
-
-  bool on_reset_values() override
-  {
-    original_media_definitions.restore_original();
-    return true;
-  }
-
-private:
-  enum { INDEX = 1, COLLECTION = 2, FRAME = 4, TRANSFER = 8, DAMAGE_FREQUENCY = 16, SUBMERGED = 32 };
-
-  bool read(const char* value, int16& field, int16 minimum, int16 maximum, int bit)
-  {
-    if (!read_bounded_int16_value(value, field, minimum, maximum))
-      return false;
-    given |= bit;
-    return true;
-  }
-
-  static void bind_children(media_definition* d)
-  {
-    LqSoundParser.entries = d ? d->sounds : nullptr;
-    LqEffectParser.entries = d ? d->detonation_effects : nullptr;
-    bind_damage_parser(d ? &d->damage : &discarded_damage);
-  }
-
-  int given = 0;
-  int16 index = 0, collection = 0, frame = 0, transfer = 0, damage_frequency = 0, submerged = 0;
 };
 
 XML_ElementParser LiquidsParser("liquids");

@@ -11,8 +11,7 @@
 #include "DamageParser.h"
 #include "Logging.h"
 #include "Packing.h"
-#include "XML_ElementParser.h"
-#include "XML_TableBackup.h"
+#include "XML_IndexedDefinitionParser.h"
 #include "csalerts.h"
 #include "csstrings.h"
 #include "devices.h"
@@ -347,75 +346,26 @@ void update_one_platform(int16 platform_index)
 
 // ---- The "platforms" element ----
 
-XML_TableBackup<platform_definition, NUMBER_OF_PLATFORM_TYPES> original_platform_definitions(platform_definitions);
-damage_definition discarded_damage;
+// Item types run from 0 to 35; NONE asks for none.
+const int16 LAST_KEY_ITEM = 35;
 
-class XML_PlatformParser : public XML_ElementParser {
+constexpr XML_RecordField<platform_definition> platform_fields[] = {
+    xml_int16_field("start_extend", &platform_definition::start_extend_sound, NONE, INT16_MAX),
+    xml_int16_field("start_contract", &platform_definition::start_contract_sound, NONE, INT16_MAX),
+    xml_int16_field("stop_extend", &platform_definition::stop_extend_sound, NONE, INT16_MAX),
+    xml_int16_field("stop_contract", &platform_definition::stop_contract_sound, NONE, INT16_MAX),
+    xml_int16_field("obstructed", &platform_definition::obstructed_sound, NONE, INT16_MAX),
+    xml_int16_field("uncontrollable", &platform_definition::uncontrollable_sound, NONE, INT16_MAX),
+    xml_int16_field("moving", &platform_definition::moving_sound, NONE, INT16_MAX),
+    xml_int16_field("item", &platform_definition::key_item, NONE, LAST_KEY_ITEM),
+};
+
+class XML_PlatformParser : public XML_IndexedDefinitionParser<platform_definition, NUMBER_OF_PLATFORM_TYPES> {
 public:
-  XML_PlatformParser() : XML_ElementParser("platform") {}
+  XML_PlatformParser() : XML_IndexedDefinitionParser("platform", platform_definitions, platform_fields) {}
 
-  bool on_start() override
-  {
-    original_platform_definitions.keep_original();
-    given = 0;
-    // Until this platform is known, its damage goes nowhere.
-    bind_damage_parser(&discarded_damage);
-    return true;
-  }
-
-  bool on_attribute(const char* tag, const char* value) override
-  {
-    if (xml_names_equal(tag, "index"))
-      return read(value, index, 0, NUMBER_OF_PLATFORM_TYPES - 1, INDEX);
-    for (int i = 0; i < NUMBER_OF_FIELDS; ++i) {
-      if (xml_names_equal(tag, field_names[i]))
-        return read(value, values[i], NONE, i == KEY_ITEM ? int16(35) : int16(INT16_MAX), 1 << (i + 1));
-    }
-    set_unrecognized_tag_error();
-    return false;
-  }
-
-  bool on_attributes_done() override
-  {
-    if (!(given & INDEX)) {
-      set_attributes_missing_error();
-      return false;
-    }
-    platform_definition& d = platform_definitions[index];
-    int16* fields[NUMBER_OF_FIELDS] = {&d.start_extend_sound,   &d.start_contract_sound, &d.stop_extend_sound,
-                                       &d.stop_contract_sound,  &d.obstructed_sound,     &d.uncontrollable_sound,
-                                       &d.moving_sound,         &d.key_item};
-    for (int i = 0; i < NUMBER_OF_FIELDS; ++i)
-      if (given & (1 << (i + 1)))
-        *fields[i] = values[i];
-    bind_damage_parser(&d.damage);
-    return true;
-  }
-
-  bool on_reset_values() override
-  {
-    original_platform_definitions.restore_original();
-    return true;
-  }
-
-private:
-  enum { INDEX = 1 };
-  enum { KEY_ITEM = 7, NUMBER_OF_FIELDS = 8 };
-  static constexpr const char* field_names[NUMBER_OF_FIELDS] = {
-      "start_extend", "start_contract", "stop_extend", "stop_contract", "obstructed", "uncontrollable", "moving",
-      "item"};
-
-  bool read(const char* value, int16& field, int16 minimum, int16 maximum, int bit)
-  {
-    if (!read_bounded_int16_value(value, field, minimum, maximum))
-      return false;
-    given |= bit;
-    return true;
-  }
-
-  int given = 0;
-  int16 index = 0;
-  int16 values[NUMBER_OF_FIELDS] = {};
+protected:
+  void bind_children(platform_definition& d) override { bind_damage_parser(&d.damage); }
 };
 
 XML_ElementParser PlatformsParser("platforms");

@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "ShapesParser.h"
-#include "XML_ElementParser.h"
-#include "XML_TableBackup.h"
+#include "XML_IndexedDefinitionParser.h"
 #include "csalerts.h"
 #include "dynamic_limits.h"
 #include "effects.h"
@@ -100,98 +99,16 @@ std::vector<int16>& animated_scenery()
 
 // ---- The "scenery" element ----
 
-XML_TableBackup<scenery_definition, NUMBER_OF_SCENERY_DEFINITIONS> original_scenery_definitions(scenery_definitions);
-
-// The definition the enclosing "object" names; null while it names none.
-scenery_definition* current_definition = nullptr;
-// Where a "shape" goes when its "object" was refused.
-shape_ref discarded_shape;
-
-class XML_SceneryObjectParser : public XML_ElementParser {
-public:
-  XML_SceneryObjectParser() : XML_ElementParser("object") {}
-
-  bool on_start() override
-  {
-    original_scenery_definitions.keep_original();
-    given = 0;
-    current_definition = nullptr;
-    return true;
-  }
-
-  bool on_attribute(const char* tag, const char* value) override
-  {
-    if (xml_names_equal(tag, "index")) {
-      if (!read_bounded_int16_value(value, index, 0, NUMBER_OF_SCENERY_DEFINITIONS - 1))
-        return false;
-      given |= INDEX;
-      return true;
-    }
-    if (xml_names_equal(tag, "flags")) {
-      if (!read_bounded_uint16_value(value, flags, 0, 65535))
-        return false;
-      given |= FLAGS;
-      return true;
-    }
-    if (xml_names_equal(tag, "radius")) {
-      if (!read_int16_value(value, radius))
-        return false;
-      given |= RADIUS;
-      return true;
-    }
-    if (xml_names_equal(tag, "height")) {
-      if (!read_int16_value(value, height))
-        return false;
-      given |= HEIGHT;
-      return true;
-    }
-    if (xml_names_equal(tag, "destruction")) {
-      if (!read_bounded_int16_value(value, destruction, NONE, 72))
-        return false;
-      given |= DESTRUCTION;
-      return true;
-    }
-    set_unrecognized_tag_error();
-    return false;
-  }
-
-  bool on_attributes_done() override
-  {
-    if (!(given & INDEX)) {
-      set_attributes_missing_error();
-      return false;
-    }
-    scenery_definition& d = scenery_definitions[index];
-    if (given & FLAGS)
-      d.flags = flags;
-    if (given & RADIUS)
-      d.radius = radius;
-    if (given & HEIGHT)
-      d.height = height;
-    if (given & DESTRUCTION)
-      d.destroyed_effect = destruction;
-    current_definition = &d;
-    return true;
-  }
-
-  bool on_end() override
-  {
-    current_definition = nullptr;
-    return true;
-  }
-
-  bool on_reset_values() override
-  {
-    original_scenery_definitions.restore_original();
-    return true;
-  }
-
-private:
-  enum { INDEX = 1, FLAGS = 2, RADIUS = 4, HEIGHT = 8, DESTRUCTION = 16 };
-  int given = 0;
-  int16 index = 0, radius = 0, height = 0, destruction = 0;
-  uint16 flags = 0;
+constexpr XML_RecordField<scenery_definition> scenery_fields[] = {
+    xml_uint16_field("flags", &scenery_definition::flags),
+    xml_int16_field("radius", &scenery_definition::radius),
+    xml_int16_field("height", &scenery_definition::height),
+    xml_int16_field("destruction", &scenery_definition::destroyed_effect, NONE, NUMBER_OF_EFFECT_TYPES - 1),
 };
+
+typedef XML_IndexedDefinitionParser<scenery_definition, NUMBER_OF_SCENERY_DEFINITIONS> XML_SceneryObjectParser;
+
+XML_SceneryObjectParser SceneryObjectParser("object", scenery_definitions, scenery_fields);
 
 // "normal" and "destroyed": the "shape" inside sets that shape of the
 // enclosing object's definition.
@@ -204,7 +121,7 @@ public:
 
   bool on_start() override
   {
-    bind_shape_parser(current_definition ? &(current_definition->*field) : &discarded_shape, true);
+    bind_shape_parser(&(SceneryObjectParser.current_record().*field), true);
     return true;
   }
 
@@ -213,7 +130,6 @@ private:
 };
 
 XML_ElementParser SceneryParser("scenery");
-XML_SceneryObjectParser SceneryObjectParser;
 XML_SceneryShapeParser NormalShapeParser("normal", &scenery_definition::shape);
 XML_SceneryShapeParser DestroyedShapeParser("destroyed", &scenery_definition::destroyed_shape);
 

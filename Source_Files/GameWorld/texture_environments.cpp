@@ -1,26 +1,23 @@
 // Texture environments and their configuration.
 #include "texture_environments.h"
 
-#include <memory>
-#include <new>
-
-#include "XML_ElementParser.h"
+#include "XML_IndexedDefinitionParser.h"
 #include "csalerts.h"
 #include "map.h"
 #include "shapes.h"
 
 namespace {
 
-typedef int16 environment_row[NUMBER_OF_ENVIRONMENT_COLLECTIONS];
+// One environment's collections, -1 in an empty slot.
+struct environment_definition {
+  int16 collections[NUMBER_OF_ENVIRONMENT_COLLECTIONS];
+};
 
-environment_row environments[NUMBER_OF_ENVIRONMENTS] = {
-    {17, 22, -1, -1, -1, -1, -1}, {18, 23, -1, -1, -1, -1, -1}, {19, 24, -1, -1, -1, -1, -1},
-    {20, 25, -1, -1, -1, -1, -1}, {21, 26, -1, -1, -1, -1, -1}};
+environment_definition environments[NUMBER_OF_ENVIRONMENTS] = {
+    {{17, 22, -1, -1, -1, -1, -1}}, {{18, 23, -1, -1, -1, -1, -1}}, {{19, 24, -1, -1, -1, -1, -1}},
+    {{20, 25, -1, -1, -1, -1, -1}}, {{21, 26, -1, -1, -1, -1, -1}}};
 
 bool landscapes_loaded = true;
-
-// The built-in rows while ZML has changed them; none otherwise.
-std::unique_ptr<environment_row[]> OriginalEnvironments;
 
 inline bool environment_exists(int16 environment_code)
 {
@@ -40,67 +37,24 @@ public:
   }
 };
 
-class XML_TextureEnvironmentParser : public XML_ElementParser {
+// "which" picks the slot of the environment "index" names, "coll" is what
+// goes there; all three are needed.
+enum { WHICH_FIELD, COLLECTION_FIELD };
+constexpr XML_RecordField<environment_definition> environment_fields[] = {
+    xml_required_int16_value<environment_definition>("which", 0, NUMBER_OF_ENVIRONMENT_COLLECTIONS - 1),
+    xml_required_int16_value<environment_definition>("coll", NONE, 31),
+};
+
+class XML_TextureEnvironmentParser
+    : public XML_IndexedDefinitionParser<environment_definition, NUMBER_OF_ENVIRONMENTS> {
 public:
-  XML_TextureEnvironmentParser() : XML_ElementParser("texture_env") {}
+  XML_TextureEnvironmentParser() : XML_IndexedDefinitionParser("texture_env", environments, environment_fields) {}
 
-  bool on_start() override
+protected:
+  void store_values(environment_definition& d) override
   {
-    if (!OriginalEnvironments) {
-      OriginalEnvironments.reset(new (std::nothrow) environment_row[NUMBER_OF_ENVIRONMENTS]);
-      vassert(OriginalEnvironments);
-      for (int i = 0; i < NUMBER_OF_ENVIRONMENTS; ++i)
-        for (int j = 0; j < NUMBER_OF_ENVIRONMENT_COLLECTIONS; ++j)
-          OriginalEnvironments[i][j] = environments[i][j];
-    }
-    index_seen = which_seen = collection_seen = false;
-    return true;
+    d.collections[value_of(WHICH_FIELD)] = int16(value_of(COLLECTION_FIELD));
   }
-
-  bool on_attribute(const char* tag, const char* value) override
-  {
-    if (xml_names_equal(tag, "index"))
-      return read_field(value, index, 0, NUMBER_OF_ENVIRONMENTS - 1, index_seen);
-    if (xml_names_equal(tag, "which"))
-      return read_field(value, which, 0, NUMBER_OF_ENVIRONMENT_COLLECTIONS - 1, which_seen);
-    if (xml_names_equal(tag, "coll"))
-      return read_field(value, collection, -1, 31, collection_seen);
-    set_unrecognized_tag_error();
-    return false;
-  }
-
-  bool on_attributes_done() override
-  {
-    if (!(index_seen && which_seen && collection_seen)) {
-      set_attributes_missing_error();
-      return false;
-    }
-    environments[index][which] = collection;
-    return true;
-  }
-
-  bool on_reset_values() override
-  {
-    if (OriginalEnvironments) {
-      for (int i = 0; i < NUMBER_OF_ENVIRONMENTS; ++i)
-        for (int j = 0; j < NUMBER_OF_ENVIRONMENT_COLLECTIONS; ++j)
-          environments[i][j] = OriginalEnvironments[i][j];
-      OriginalEnvironments.reset();
-    }
-    return true;
-  }
-
-private:
-  bool read_field(const char* value, int16& field, int16 minimum, int16 maximum, bool& seen)
-  {
-    if (!read_bounded_int16_value(value, field, minimum, maximum))
-      return false;
-    seen = true;
-    return true;
-  }
-
-  int16 index = 0, which = 0, collection = 0;
-  bool index_seen = false, which_seen = false, collection_seen = false;
 };
 
 XML_TextureLoadingParser TextureLoadingParser;
@@ -113,7 +67,7 @@ bool collection_in_environment(int16 collection, int16 environment_code)
   if (!environment_exists(environment_code))
     return false;
   const int16 wanted = int16(collection & 0x1F);
-  for (int16 entry : environments[environment_code])
+  for (int16 entry : environments[environment_code].collections)
     if (entry == wanted)
       return true;
   return false;
@@ -123,7 +77,7 @@ void mark_environment_collections(int16 environment_code, bool loading)
 {
   if (!environment_exists(environment_code))
     return;
-  for (int16 entry : environments[environment_code])
+  for (int16 entry : environments[environment_code].collections)
     if (entry != NONE)
       request_collection(entry, loading);
   if (landscapes_loaded) {

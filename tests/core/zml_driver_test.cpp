@@ -120,6 +120,55 @@ TEST(ZmlDriver, ErrorTextsOfEveryEvent)
   EXPECT_EQ(block.get_interpret_error_count(), 5);
 }
 
+// Expat keeps "index" and "INDEX" apart; the parsers do not. Such an element
+// is refused whole: its parser starts (and so drops whatever an earlier
+// element left bound) and then hears nothing of it, while its children and
+// the elements after it are read as usual.
+TEST(ZmlDriver, NameGivenTwiceInAnyCaseRefusesTheElement)
+{
+  const std::string long_a = std::string(32, 'n') + "a", long_b = std::string(32, 'N') + "b";
+  struct Case {
+    std::string attributes;
+    std::string repeat; // the attribute named in the error; empty: no repeat
+  };
+  const Case cases[] = {
+      {"index='1' INDEX='5'", "INDEX and value 5"},
+      {"index='1' other='2' Index='1'", "Index and value 1"},
+      {"b='1' a='2' B='3' A='4'", "B and value 3"},
+      {"a='1' b='2' A='3' B='4'", "A and value 3"},
+      {long_a + "='1' " + long_b + "='2'", long_b + " and value 2"}, // only 32 characters count
+      {"item='1' items='2' ITEMS2='3'", ""},
+      {"x='1'", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attributes);
+    Tree t;
+    RecordingDataBlock block;
+    const bool ok = parse_block(block, &t.root,
+                                "<solenari><items>\n<item " + c.attributes +
+                                    ">x</item>\n<item n='7'/></items></solenari>");
+    const auto first_item = std::find(t.events.begin(), t.events.end(), "start item");
+    const auto next_item = std::find(first_item + 1, t.events.end(), "start item");
+    ASSERT_NE(next_item, t.events.end());
+    const Events first(first_item, next_item);
+    if (c.repeat.empty()) {
+      EXPECT_TRUE(ok);
+      EXPECT_TRUE(block.interpret_errors.empty());
+      EXPECT_EQ(std::count(first.begin(), first.end(), "done item"), 1);
+      continue;
+    }
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(block.interpret_errors.size(), 1u);
+    EXPECT_EQ(block.interpret_errors[0],
+              "Error at line 2 with element of type item, attribute tag " + c.repeat + ": attribute multiply specified");
+    // Its text still reaches its parser; the element's own
+    // attributes and its end of attributes never do.
+    EXPECT_EQ(first, (Events{"start item", "text item [x]", "end item"}));
+    EXPECT_EQ(std::vector<std::string>(next_item, next_item + 3),
+              (Events{"start item", "attr item n=7", "done item"}));
+  }
+}
+
 TEST(ZmlDriver, LongMessagesAreCut)
 {
   Tree t;

@@ -100,10 +100,13 @@ TEST_F(LoggingZml, DomainRules)
     EXPECT_NE(block.interpret_errors[0].find(c.error), std::string::npos) << block.interpret_errors[0];
   }
 
-  // An empty domain after a named one is no repeat; it empties the domain.
+  // A name given twice is refused by the driver before the element hears
+  // any of it, an empty second domain too.
   EXPECT_FALSE(parse("<logging_domain domain='a' DOMAIN='' threshhold='45'/>"));
   ASSERT_EQ(block.interpret_errors.size(), 1u);
-  EXPECT_NE(block.interpret_errors[0].find("attributes missing"), std::string::npos);
+  EXPECT_NE(block.interpret_errors[0].find("attribute tag DOMAIN and value : attribute multiply specified"),
+            std::string::npos)
+      << block.interpret_errors[0];
 }
 
 TEST_F(LoggingZml, RefusedValuesAreNotApplied)

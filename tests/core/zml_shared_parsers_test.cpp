@@ -100,6 +100,8 @@ TEST_F(ColorFixture, RefusalsChangeNothing)
       "<color red='1' green='1' blue='1'/>",
       "<color red='nan' green='1' blue='1' index='0'/>",
       "<color red='x' green='1' blue='1' index='0'/>",
+      "<color red='1' green='1' blue='1' index='0' INDEX='9'/>",
+      "<color red='1' green='1' blue='1' Red='0' index='0'/>",
   };
   for (const char* text : incomplete) {
     SCOPED_TRACE(text);
@@ -300,6 +302,8 @@ TEST_F(ShapeFixture, Table)
       {"coll='1' seq='256'", true, false, 0x1234},
       {"coll='-1' seq='1'", true, false, 0x1234},
       {"coll='1' seq='1' color='2'", true, false, 0x0101},  // unknown attribute refused, element complete
+      {"coll='1' seq='5' frame='300'", true, false, 0x0105},  // the refused frame leaves the given seq
+      {"coll='1' frame='5' COLL='40'", true, false, 0x1234}, // a name given twice refuses the element
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);

@@ -449,4 +449,76 @@ TEST_F(Liquids, RefusedValuesAreReportedAndLeaveTheirFields)
   EXPECT_EQ(effect, 3) << "the last row's effect was complete";
 }
 
+// What the element can change of the five types, as the queries show it.
+std::string liquid_types_text()
+{
+  std::string text;
+  for (int16 type = 0; type < NUMBER_OF_MEDIA_TYPES; ++type) {
+    medias.zero_all();
+    EXPECT_EQ(new_media(liquid(type, NONE, 0, 0)), 0);
+    text += std::to_string(medias[0].texture) + " " + std::to_string(medias[0].transfer_mode) + " " +
+            std::to_string(get_media_submerged_fade_effect(0)) + " sounds";
+    for (int16 kind = 0; kind < NUMBER_OF_MEDIA_SOUNDS; ++kind)
+      text += " " + std::to_string(get_media_sound(0, kind));
+    text += " effects";
+    for (int16 kind = 0; kind < NUMBER_OF_MEDIA_DETONATION_TYPES; ++kind) {
+      int16 effect = 999;
+      get_media_detonation_effect(0, kind, effect);
+      text += " " + std::to_string(effect);
+    }
+    // The damage on tick 0 and on each tick with one bit set, which shows the
+    // damage frequency of a damaging type.
+    text += " damage";
+    for (int bit = -1; bit < 16; ++bit) {
+      dynamic_world->tick_count = bit < 0 ? 0 : 1 << bit;
+      const damage_definition* d = get_media_damage(0, FIXED_ONE);
+      text += d ? " " + std::to_string(d->type) + "/" + std::to_string(d->flags) + "/" + std::to_string(d->base) +
+                      "/" + std::to_string(d->random)
+                : std::string(" -");
+    }
+    text += "; ";
+  }
+  medias.zero_all();
+  dynamic_world->tick_count = 0;
+  return text;
+}
+
+TEST_F(Liquids, RepeatedOrOutOfRangeAttributesLeaveEveryTypeAsItWas)
+{
+  struct row {
+    const char* element;
+    std::vector<std::string> reasons;
+  };
+  const row rows[] = {
+      // A repeated name refuses the element; its children write nowhere.
+      {"<liquid index=\"1\" Index=\"5\" coll=\"3\"><sound type=\"0\" which=\"5\"/>"
+       "<effect type=\"0\" which=\"5\"/><damage base=\"9\"/></liquid>",
+       {"attribute multiply specified"}},
+      {"<liquid index=\"1\" INDEX=\"1\" frame=\"3\"/>", {"attribute multiply specified"}},
+      {"<liquid index=\"1\" coll=\"3\" COLL=\"40\"/>", {"attribute multiply specified"}},
+      {"<liquid index=\"1\"><sound type=\"0\" TYPE=\"99\" which=\"5\"/></liquid>", {"attribute multiply specified"}},
+      {"<liquid index=\"1\"><damage type=\"1\" TYPE=\"24\"/></liquid>", {"attribute multiply specified"}},
+      // An index outside the table.
+      {"<liquid index=\"5\" coll=\"3\"><sound type=\"0\" which=\"5\"/><damage base=\"9\"/></liquid>",
+       {"out of range", "attributes missing"}},
+      {"<liquid index=\"-1\" coll=\"3\"/>", {"out of range", "attributes missing"}},
+      // A value outside its field's range.
+      {"<liquid index=\"1\" submerged=\"5\"/>", {"out of range"}},
+      {"<liquid index=\"1\" transfer=\"-1\"/>", {"out of range"}},
+      {"<liquid index=\"1\"><sound type=\"9\" which=\"5\"/></liquid>", {"out of range", "attributes missing"}},
+      {"<liquid index=\"1\"><effect type=\"1\" which=\"73\"/></liquid>", {"out of range", "attributes missing"}},
+      {"<liquid index=\"1\"><damage type=\"24\"/></liquid>", {"out of range"}},
+  };
+  const std::string before = liquid_types_text();
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.element);
+    // An accepted liquid first, so that bindings left from it would show.
+    EXPECT_FALSE(parse(std::string("<liquid index=\"2\"/>") + r.element));
+    ASSERT_EQ(errors.size(), r.reasons.size());
+    for (size_t i = 0; i < errors.size(); ++i)
+      EXPECT_NE(errors[i].find(r.reasons[i]), std::string::npos) << errors[i];
+    EXPECT_EQ(liquid_types_text(), before);
+  }
+}
+
 } // namespace

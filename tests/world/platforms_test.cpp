@@ -956,6 +956,58 @@ TEST_F(Platforms, RefusedPlatformsAndValuesChangeNothing)
   EXPECT_EQ(get_platform_definition(1)->obstructed_sound, 26);
 }
 
+// Every field of the nine definitions that the element can change.
+std::string platform_definitions_text()
+{
+  std::string text;
+  for (int16 type = 0; type < NUMBER_OF_PLATFORM_TYPES; ++type) {
+    const platform_definition* d = get_platform_definition(type);
+    const int16 fields[] = {d->start_extend_sound,  d->start_contract_sound, d->stop_extend_sound,
+                            d->stop_contract_sound, d->obstructed_sound,     d->uncontrollable_sound,
+                            d->moving_sound,        d->key_item,             d->damage.type,
+                            d->damage.flags,        d->damage.base,          d->damage.random};
+    for (int16 f : fields)
+      text += std::to_string(f) + " ";
+    text += std::to_string(d->damage.scale) + "; ";
+  }
+  return text;
+}
+
+TEST_F(Platforms, RepeatedOrOutOfRangeAttributesLeaveEveryDefinitionAsItWas)
+{
+  struct row {
+    const char* element;
+    std::vector<std::string> reasons;
+  };
+  const row rows[] = {
+      // A repeated name refuses the element; its damage writes nowhere.
+      {"<platform index=\"1\" Index=\"9\" moving=\"5\"><damage base=\"77\"/></platform>",
+       {"attribute multiply specified"}},
+      {"<platform index=\"1\" INDEX=\"2\"><damage base=\"77\"/></platform>", {"attribute multiply specified"}},
+      {"<platform index=\"1\" item=\"3\" ITEM=\"99\"/>", {"attribute multiply specified"}},
+      {"<platform index=\"1\"><damage base=\"1\" BASE=\"77\"/></platform>", {"attribute multiply specified"}},
+      // An index outside the table.
+      {"<platform index=\"9\" item=\"3\"><damage base=\"77\"/></platform>", {"out of range", "attributes missing"}},
+      {"<platform index=\"-1\" item=\"3\"/>", {"out of range", "attributes missing"}},
+      // A value outside its field's range.
+      {"<platform index=\"1\" item=\"36\"/>", {"out of range"}},
+      {"<platform index=\"1\" item=\"-2\"/>", {"out of range"}},
+      {"<platform index=\"1\" start_extend=\"-2\"/>", {"out of range"}},
+      {"<platform index=\"1\" uncontrollable=\"32768\"/>", {"out of range"}},
+      {"<platform index=\"1\"><damage flags=\"2\"/></platform>", {"out of range"}},
+  };
+  const std::string before = platform_definitions_text();
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.element);
+    // An accepted platform first, so that bindings left from it would show.
+    EXPECT_FALSE(parse(std::string("<platform index=\"0\"/>") + r.element));
+    ASSERT_EQ(errors.size(), r.reasons.size());
+    for (size_t i = 0; i < errors.size(); ++i)
+      EXPECT_NE(errors[i].find(r.reasons[i]), std::string::npos) << errors[i];
+    EXPECT_EQ(platform_definitions_text(), before);
+  }
+}
+
 TEST(PlatformDefinitions, BuiltInTable)
 {
   struct row {

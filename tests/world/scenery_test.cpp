@@ -323,4 +323,57 @@ TEST_F(Scenery, RefusedObjectsAndValuesChangeNothing)
   }
 }
 
+// Every field of the 61 definitions.
+std::string scenery_definitions_text()
+{
+  std::string text;
+  for (int16 type = 0; type < NUMBER_OF_SCENERY_DEFINITIONS; ++type) {
+    const scenery_definition* d = scenery_definition_at(type);
+    text += std::to_string(d->flags) + " " + std::to_string(d->shape) + " " + std::to_string(d->radius) + " " +
+            std::to_string(d->height) + " " + std::to_string(d->destroyed_effect) + " " +
+            std::to_string(d->destroyed_shape) + "; ";
+  }
+  return text;
+}
+
+TEST_F(Scenery, RepeatedOrOutOfRangeAttributesLeaveEveryDefinitionAsItWas)
+{
+  struct row {
+    const char* element;
+    std::vector<std::string> reasons;
+  };
+  const row rows[] = {
+      // A repeated name refuses the element; its shapes write nowhere.
+      {"<object index=\"1\" Index=\"61\" radius=\"5\"><normal><shape coll=\"1\" seq=\"1\"/></normal>"
+       "<destroyed><shape/></destroyed></object>",
+       {"attribute multiply specified"}},
+      {"<object index=\"9\" INDEX=\"9\"><normal><shape coll=\"1\" seq=\"1\"/></normal></object>",
+       {"attribute multiply specified"}},
+      {"<object index=\"9\" destruction=\"2\" DESTRUCTION=\"99\"/>", {"attribute multiply specified"}},
+      {"<object index=\"9\"><normal><shape coll=\"1\" seq=\"1\" SEQ=\"2\"/></normal></object>",
+       {"attribute multiply specified"}},
+      // An index outside the table.
+      {"<object index=\"61\" radius=\"5\"><normal><shape coll=\"1\" seq=\"1\"/></normal></object>",
+       {"out of range", "attributes missing"}},
+      {"<object index=\"-1\" radius=\"5\"/>", {"out of range", "attributes missing"}},
+      // A value outside its field's range.
+      {"<object index=\"9\" destruction=\"73\"/>", {"out of range"}},
+      {"<object index=\"9\" destruction=\"-2\"/>", {"out of range"}},
+      {"<object index=\"9\" flags=\"65536\"/>", {"out of range"}},
+      {"<object index=\"9\" height=\"-32769\"/>", {"out of range"}},
+      {"<object index=\"9\"><destroyed><shape coll=\"32\" seq=\"1\"/></destroyed></object>",
+       {"out of range", "attributes missing"}},
+  };
+  const std::string before = scenery_definitions_text();
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.element);
+    // An accepted object first, so that bindings left from it would show.
+    EXPECT_FALSE(parse(std::string("<object index=\"0\"/>") + r.element));
+    ASSERT_EQ(errors.size(), r.reasons.size());
+    for (size_t i = 0; i < errors.size(); ++i)
+      EXPECT_NE(errors[i].find(r.reasons[i]), std::string::npos) << errors[i];
+    EXPECT_EQ(scenery_definitions_text(), before);
+  }
+}
+
 } // namespace

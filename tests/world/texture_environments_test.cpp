@@ -124,6 +124,41 @@ TEST_F(TextureEnvironments, RefusedValuesLeaveTheTableAlone)
   EXPECT_EQ(loaded(0), (std::vector<int16>{17, 22, 29}));
 }
 
+TEST_F(TextureEnvironments, RepeatedOrOutOfRangeAttributesLeaveEveryEnvironmentAsItWas)
+{
+  struct row {
+    const char* element;
+    std::vector<std::string> reasons;
+  };
+  const row rows[] = {
+      // A repeated name refuses the element.
+      {"<texture_env index=\"0\" Index=\"5\" which=\"2\" coll=\"30\"/>", {"attribute multiply specified"}},
+      {"<texture_env index=\"0\" INDEX=\"0\" which=\"2\" coll=\"30\"/>", {"attribute multiply specified"}},
+      {"<texture_env index=\"0\" which=\"2\" WHICH=\"9\" coll=\"30\"/>", {"attribute multiply specified"}},
+      {"<texture_env index=\"0\" which=\"2\" coll=\"30\" Coll=\"40\"/>", {"attribute multiply specified"}},
+      // An index outside the table.
+      {"<texture_env index=\"5\" which=\"2\" coll=\"30\"/>", {"out of range", "attributes missing"}},
+      {"<texture_env index=\"-1\" which=\"2\" coll=\"30\"/>", {"out of range", "attributes missing"}},
+      // A value outside its range.
+      {"<texture_env index=\"0\" which=\"-1\" coll=\"30\"/>", {"out of range", "attributes missing"}},
+      {"<texture_env index=\"0\" which=\"7\" coll=\"30\"/>", {"out of range", "attributes missing"}},
+      {"<texture_env index=\"0\" which=\"2\" coll=\"-2\"/>", {"out of range", "attributes missing"}},
+  };
+  std::vector<std::vector<int16>> before;
+  for (int16 e = 0; e < 5; ++e)
+    before.push_back(loaded(e));
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.element);
+    EXPECT_FALSE(parse(std::string("<texture_loading>") + r.element + "</texture_loading>"));
+    ASSERT_EQ(errors.size(), r.reasons.size());
+    for (size_t i = 0; i < errors.size(); ++i)
+      EXPECT_NE(errors[i].find(r.reasons[i]), std::string::npos) << errors[i];
+    for (int16 e = 0; e < 5; ++e)
+      EXPECT_EQ(loaded(e), before[size_t(e)]) << e;
+    EXPECT_FALSE(collection_in_environment(30, 0));
+  }
+}
+
 TEST_F(TextureEnvironments, LandscapeSwitchOutlivesTheReset)
 {
   EXPECT_TRUE(parse("<texture_loading landscapes=\"false\"/>"));
