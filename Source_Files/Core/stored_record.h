@@ -214,20 +214,25 @@ constexpr stored_field cleared_field(size_t offset)
                                              std::size(record##_fields)};                              \
   static_assert(stored_layout_fault(record##_layout) == nullptr, "the table of " #record " is unsound")
 
+// The final check of a named routine, with the fatal check macro of the
+// defining module: S is the moving position, Stream the start and Count the
+// number of records.
+#define STORED_LENGTH_CHECK(check, record) check((S - Stream) == static_cast<ptrdiff_t>(Count*SIZEOF_##record))
+
 // The named routines of a record: unpack_record and pack_record over Count
-// records, each ending with the fatal check (given as the check macro of the
-// defining module) that exactly Count times the record's size moved.
+// records, each ending with the check that exactly Count times the record's
+// size moved.
 #define STORED_FORM_ROUTINES(record, check)                                          \
   const uint8* unpack_##record(const uint8* Stream, record* Objects, size_t Count)   \
   {                                                                                  \
     const uint8* S = unpack_records(record##_layout, Stream, Objects, Count);        \
-    check((S - Stream) == static_cast<ptrdiff_t>(Count*SIZEOF_##record));            \
+    STORED_LENGTH_CHECK(check, record);                                              \
     return S;                                                                        \
   }                                                                                  \
   uint8* pack_##record(uint8* Stream, const record* Objects, size_t Count)           \
   {                                                                                  \
     uint8* S = pack_records(record##_layout, Stream, Objects, Count);                \
-    check((S - Stream) == static_cast<ptrdiff_t>(Count*SIZEOF_##record));            \
+    STORED_LENGTH_CHECK(check, record);                                              \
     return S;                                                                        \
   }
 

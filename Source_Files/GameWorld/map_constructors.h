@@ -41,8 +41,7 @@ extern const stored_layout dynamic_data_layout;
 
 // The final check of every pack_ and unpack_ routine; S is the moving
 // position, Stream the start, Count the number of records.
-#define CHECK_STORED_LENGTH(record) \
-  vassert((S - Stream) == static_cast<ptrdiff_t>(Count*SIZEOF_##record))
+#define CHECK_STORED_LENGTH(record) STORED_LENGTH_CHECK(vassert, record)
 
 #define DECLARE_STORED_FORM(record)                                                  \
   const uint8* unpack_##record(const uint8* Stream, record* Objects, size_t Count); \
