@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "Logging.h"
-#include "Packing.h"
 #include "csalerts.h"
 #include "csstrings.h"
+#include "stored_record.h"
 #include "wad_private.h"
 
 namespace {
@@ -115,140 +115,60 @@ int32 walk_entry_chain(const wad_header* header, const uint8* raw, int32 availab
 // ---------------------------------------------------------------------------
 // Stored forms
 
-const uint8* unpack_wad_header(const uint8* Stream, wad_header* Objects, size_t Count) {
-  const uint8* S = Stream;
-  for (size_t i = 0; i < Count; i++) {
-    wad_header& h = Objects[i];
-    unpack_be_int16(S, h.version);
-    unpack_be_int16(S, h.data_version);
-    std::memcpy(h.file_name, S, WAD_FILE_NAME_LENGTH);
-    S += WAD_FILE_NAME_LENGTH;
-    h.file_name[WAD_FILE_NAME_LENGTH - 1] = 0; // the name comes from the file
-    unpack_be_uint32(S, h.checksum);
-    unpack_be_int32(S, h.directory_offset);
-    unpack_be_int16(S, h.wad_count);
-    unpack_be_int16(S, h.application_specific_directory_data_size);
-    unpack_be_int16(S, h.entry_header_size);
-    unpack_be_int16(S, h.directory_entry_base_size);
-    unpack_be_uint32(S, h.parent_checksum);
-    S += 2 * WAD_HEADER_RESERVED_WORDS; // reserved: never read
-    std::memset(h.unused, 0, sizeof(h.unused));
-  }
-  wad_assert((S - Stream) == static_cast<ptrdiff_t>(Count*SIZEOF_wad_header));
-  return S;
-}
+// The file name comes from the file: it is read back terminated.  The
+// reserved words are written as zeros and read as zeros.
+constexpr stored_field wad_header_fields[] = {
+    STORED_INTEGER(wad_header, version),
+    STORED_INTEGER(wad_header, data_version),
+    STORED_NAME(wad_header, file_name),
+    STORED_INTEGER(wad_header, checksum),
+    STORED_INTEGER(wad_header, directory_offset),
+    STORED_INTEGER(wad_header, wad_count),
+    STORED_INTEGER(wad_header, application_specific_directory_data_size),
+    STORED_INTEGER(wad_header, entry_header_size),
+    STORED_INTEGER(wad_header, directory_entry_base_size),
+    STORED_INTEGER(wad_header, parent_checksum),
+    STORED_RESERVED(2 * WAD_HEADER_RESERVED_WORDS),
+    STORED_CLEARED(wad_header, unused),
+};
+STORED_LAYOUT(wad_header);
 
-uint8* pack_wad_header(uint8* Stream, const wad_header* Objects, size_t Count) {
-  uint8* S = Stream;
-  for (size_t i = 0; i < Count; i++) {
-    const wad_header& h = Objects[i];
-    pack_be_int16(S, h.version);
-    pack_be_int16(S, h.data_version);
-    std::memcpy(S, h.file_name, WAD_FILE_NAME_LENGTH);
-    S += WAD_FILE_NAME_LENGTH;
-    pack_be_uint32(S, h.checksum);
-    pack_be_int32(S, h.directory_offset);
-    pack_be_int16(S, h.wad_count);
-    pack_be_int16(S, h.application_specific_directory_data_size);
-    pack_be_int16(S, h.entry_header_size);
-    pack_be_int16(S, h.directory_entry_base_size);
-    pack_be_uint32(S, h.parent_checksum);
-    std::memset(S, 0, 2 * WAD_HEADER_RESERVED_WORDS);
-    S += 2 * WAD_HEADER_RESERVED_WORDS;
-  }
-  wad_assert((S - Stream) == static_cast<ptrdiff_t>(Count*SIZEOF_wad_header));
-  return S;
-}
+constexpr stored_field entry_header_fields[] = {
+    STORED_INTEGER(entry_header, tag),
+    STORED_INTEGER(entry_header, next_offset),
+    STORED_INTEGER(entry_header, length),
+    STORED_INTEGER(entry_header, offset),
+};
+STORED_LAYOUT(entry_header);
 
-const uint8* unpack_entry_header(const uint8* Stream, entry_header* Objects, size_t Count) {
-  const uint8* S = Stream;
-  for (size_t i = 0; i < Count; i++) {
-    unpack_be_uint32(S, Objects[i].tag);
-    unpack_be_int32(S, Objects[i].next_offset);
-    unpack_be_int32(S, Objects[i].length);
-    unpack_be_int32(S, Objects[i].offset);
-  }
-  wad_assert((S - Stream) == static_cast<ptrdiff_t>(Count*SIZEOF_entry_header));
-  return S;
-}
+// The old forms lack the last field, which reads as 0.
+constexpr stored_field old_entry_header_fields[] = {
+    STORED_INTEGER(old_entry_header, tag),
+    STORED_INTEGER(old_entry_header, next_offset),
+    STORED_INTEGER(old_entry_header, length),
+    STORED_CLEARED(old_entry_header, offset),
+};
+STORED_LAYOUT(old_entry_header);
 
-uint8* pack_entry_header(uint8* Stream, const entry_header* Objects, size_t Count) {
-  uint8* S = Stream;
-  for (size_t i = 0; i < Count; i++) {
-    pack_be_uint32(S, Objects[i].tag);
-    pack_be_int32(S, Objects[i].next_offset);
-    pack_be_int32(S, Objects[i].length);
-    pack_be_int32(S, Objects[i].offset);
-  }
-  wad_assert((S - Stream) == static_cast<ptrdiff_t>(Count*SIZEOF_entry_header));
-  return S;
-}
+constexpr stored_field directory_entry_fields[] = {
+    STORED_INTEGER(directory_entry, offset),
+    STORED_INTEGER(directory_entry, length),
+    STORED_INTEGER(directory_entry, index),
+};
+STORED_LAYOUT(directory_entry);
 
-const uint8* unpack_old_entry_header(const uint8* Stream, old_entry_header* Objects, size_t Count) {
-  const uint8* S = Stream;
-  for (size_t i = 0; i < Count; i++) {
-    unpack_be_uint32(S, Objects[i].tag);
-    unpack_be_int32(S, Objects[i].next_offset);
-    unpack_be_int32(S, Objects[i].length);
-    Objects[i].offset = 0;
-  }
-  wad_assert((S - Stream) == static_cast<ptrdiff_t>(Count*SIZEOF_old_entry_header));
-  return S;
-}
+constexpr stored_field old_directory_entry_fields[] = {
+    STORED_INTEGER(old_directory_entry, offset),
+    STORED_INTEGER(old_directory_entry, length),
+    STORED_CLEARED(old_directory_entry, index),
+};
+STORED_LAYOUT(old_directory_entry);
 
-uint8* pack_old_entry_header(uint8* Stream, const old_entry_header* Objects, size_t Count) {
-  uint8* S = Stream;
-  for (size_t i = 0; i < Count; i++) {
-    pack_be_uint32(S, Objects[i].tag);
-    pack_be_int32(S, Objects[i].next_offset);
-    pack_be_int32(S, Objects[i].length);
-  }
-  wad_assert((S - Stream) == static_cast<ptrdiff_t>(Count*SIZEOF_old_entry_header));
-  return S;
-}
-
-const uint8* unpack_directory_entry(const uint8* Stream, directory_entry* Objects, size_t Count) {
-  const uint8* S = Stream;
-  for (size_t i = 0; i < Count; i++) {
-    unpack_be_int32(S, Objects[i].offset);
-    unpack_be_int32(S, Objects[i].length);
-    unpack_be_int16(S, Objects[i].index);
-  }
-  wad_assert((S - Stream) == static_cast<ptrdiff_t>(Count*SIZEOF_directory_entry));
-  return S;
-}
-
-uint8* pack_directory_entry(uint8* Stream, const directory_entry* Objects, size_t Count) {
-  uint8* S = Stream;
-  for (size_t i = 0; i < Count; i++) {
-    pack_be_int32(S, Objects[i].offset);
-    pack_be_int32(S, Objects[i].length);
-    pack_be_int16(S, Objects[i].index);
-  }
-  wad_assert((S - Stream) == static_cast<ptrdiff_t>(Count*SIZEOF_directory_entry));
-  return S;
-}
-
-const uint8* unpack_old_directory_entry(const uint8* Stream, old_directory_entry* Objects, size_t Count) {
-  const uint8* S = Stream;
-  for (size_t i = 0; i < Count; i++) {
-    unpack_be_int32(S, Objects[i].offset);
-    unpack_be_int32(S, Objects[i].length);
-    Objects[i].index = 0;
-  }
-  wad_assert((S - Stream) == static_cast<ptrdiff_t>(Count*SIZEOF_old_directory_entry));
-  return S;
-}
-
-uint8* pack_old_directory_entry(uint8* Stream, const old_directory_entry* Objects, size_t Count) {
-  uint8* S = Stream;
-  for (size_t i = 0; i < Count; i++) {
-    pack_be_int32(S, Objects[i].offset);
-    pack_be_int32(S, Objects[i].length);
-  }
-  wad_assert((S - Stream) == static_cast<ptrdiff_t>(Count*SIZEOF_old_directory_entry));
-  return S;
-}
+STORED_FORM_ROUTINES(wad_header, wad_assert)
+STORED_FORM_ROUTINES(entry_header, wad_assert)
+STORED_FORM_ROUTINES(old_entry_header, wad_assert)
+STORED_FORM_ROUTINES(directory_entry, wad_assert)
+STORED_FORM_ROUTINES(old_directory_entry, wad_assert)
 
 // ---------------------------------------------------------------------------
 // Files

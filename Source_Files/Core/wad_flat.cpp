@@ -30,6 +30,13 @@ bool read_file_header(FileSpecifier& file, wad_header& header) {
 
 } // namespace
 
+constexpr stored_field encapsulated_wad_data_fields[] = {
+    STORED_INTEGER(encapsulated_wad_data, magic_cookie),
+    STORED_INTEGER(encapsulated_wad_data, length),
+    STORED_RECORD(encapsulated_wad_data, header, wad_header),
+};
+STORED_LAYOUT(encapsulated_wad_data);
+
 uint8* wad_to_flat_data(FileSpecifier& file, bool use_union, int16 index) {
   wad_assert(!use_union);
   FileStream stream;
@@ -72,10 +79,8 @@ uint8* wad_to_flat_data(FileSpecifier& file, bool use_union, int16 index) {
     return nullptr;
   }
 
-  uint8* S = data;
-  pack_be_uint32(S, CURRENT_FLAT_MAGIC_COOKIE);
-  pack_be_int32(S, int32(total));
-  S = pack_wad_header(S, &header);
+  const encapsulated_wad_data prefix = {CURRENT_FLAT_MAGIC_COOKIE, int32(total), header};
+  const uint8* S = pack_records(encapsulated_wad_data_layout, data, &prefix, 1);
   wad_assert((S - data) == SIZEOF_encapsulated_wad_data);
 
   switch (read_wad_bytes(stream, &header, entry, data + SIZEOF_encapsulated_wad_data, entry.length)) {
@@ -105,15 +110,13 @@ loaded_wad* wad_from_flat_data(uint8* data, int32 received_length, wad_header* h
     return nullptr;
   }
 
-  const uint8* S = data;
-  uint32 MagicCookie;
-  int32 Length;
-  unpack_be_uint32(S, MagicCookie);
-  unpack_be_int32(S, Length);
-  S = unpack_wad_header(S, header);
+  encapsulated_wad_data prefix;
+  const uint8* S = unpack_records(encapsulated_wad_data_layout, data, &prefix, 1);
   wad_assert((S - data) == SIZEOF_encapsulated_wad_data);
+  *header = prefix.header;
+  const int32 Length = prefix.length;
 
-  if (MagicCookie != CURRENT_FLAT_MAGIC_COOKIE) {
+  if (prefix.magic_cookie != CURRENT_FLAT_MAGIC_COOKIE) {
     logError("Assertion failed: MagicCookie==CURRENT_FLAT_MAGIC_COOKIE");
     refuse_damaged_wad();
     return nullptr;

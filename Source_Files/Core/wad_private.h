@@ -1,14 +1,30 @@
 // What the wad modules share among themselves: the fatal check naming the
-// module, the directory look-up with its outcome, and the header test.
+// module, the tables of the stored records, the directory look-up with its
+// outcome, and the header test.
 #ifndef CORVANE_WAD_PRIVATE_H
 #define CORVANE_WAD_PRIVATE_H
 
 #include "csalerts.h"
+#include "stored_record.h"
 #include "wad.h"
 
 // Fatal checks of this module carry the module's name, not the file's.
 #define wad_assert(expr) \
   ((expr) ? (void)0 : assertion_failure("wad", __LINE__, "Assertion failed: " #expr))
+
+extern const stored_layout wad_header_layout;
+extern const stored_layout entry_header_layout;
+extern const stored_layout old_entry_header_layout;
+extern const stored_layout directory_entry_layout;
+extern const stored_layout old_directory_entry_layout;
+
+// The prefix of the flat form, before the raw wad.
+struct encapsulated_wad_data {
+  uint32 magic_cookie; // CURRENT_FLAT_MAGIC_COOKIE
+  int32 length;        // of the whole flat buffer
+  wad_header header;   // the source file's
+};
+extern const stored_layout encapsulated_wad_data_layout;
 
 enum wad_lookup {
   wad_found,      // the entry (or the bytes) are there and sound

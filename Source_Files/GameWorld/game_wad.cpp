@@ -44,12 +44,7 @@
 
 const uint8* unpack_directory_data(const uint8* Stream, directory_data* Objects)
 {
-  const uint8* S = Stream;
-  unpack_be_int16(S, Objects->unused_0);
-  unpack_be_int16(S, Objects->unused_1);
-  unpack_be_uint32(S, Objects->entry_point_flags);
-  memcpy(Objects->level_name, S, sizeof(Objects->level_name));
-  S += sizeof(Objects->level_name);
+  const uint8* S = unpack_records(directory_data_layout, Stream, Objects, 1);
   vassert_msg((S - Stream) == static_cast<ptrdiff_t>(SIZEOF_directory_data),
               "Assertion failed: (S - Stream) == SIZEOF_directory_data");
   return S;

@@ -5,12 +5,12 @@
 
 #include <climits>
 
-#include "Packing.h"
 #include "csalerts.h"
 #include "csstrings.h"
 #include "devices.h"
 #include "script_hooks.h"
 #include "script_interpreter.h"
+#include "stored_record.h"
 
 namespace {
 
@@ -181,57 +181,6 @@ int32 truncate_to_int32(float value)
   return int32(value);
 }
 
-// ---- Stored forms ----
-
-void get_lighting(const uint8*& S, lighting_function_specification& s)
-{
-  unpack_be_int16(S, s.function);
-  unpack_be_int16(S, s.period);
-  unpack_be_int16(S, s.delta_period);
-  unpack_be_int32(S, s.intensity);
-  unpack_be_int32(S, s.delta_intensity);
-}
-
-void put_lighting(uint8*& S, const lighting_function_specification& s)
-{
-  pack_be_int16(S, s.function);
-  pack_be_int16(S, s.period);
-  pack_be_int16(S, s.delta_period);
-  pack_be_int32(S, s.intensity);
-  pack_be_int32(S, s.delta_intensity);
-}
-
-void get_static_light(const uint8*& S, static_light_data& d)
-{
-  unpack_be_int16(S, d.type);
-  unpack_be_uint16(S, d.flags);
-  unpack_be_int16(S, d.phase);
-  get_lighting(S, d.primary_active);
-  get_lighting(S, d.secondary_active);
-  get_lighting(S, d.becoming_active);
-  get_lighting(S, d.primary_inactive);
-  get_lighting(S, d.secondary_inactive);
-  get_lighting(S, d.becoming_inactive);
-  unpack_be_int16(S, d.tag);
-  S += 8;
-}
-
-void put_static_light(uint8*& S, const static_light_data& d)
-{
-  pack_be_int16(S, d.type);
-  pack_be_uint16(S, d.flags);
-  pack_be_int16(S, d.phase);
-  put_lighting(S, d.primary_active);
-  put_lighting(S, d.secondary_active);
-  put_lighting(S, d.becoming_active);
-  put_lighting(S, d.primary_inactive);
-  put_lighting(S, d.secondary_inactive);
-  put_lighting(S, d.becoming_inactive);
-  pack_be_int16(S, d.tag);
-  memset(S, 0, 8);
-  S += 8;
-}
-
 } // namespace
 
 int16 new_light(const static_light_data& data)
@@ -377,98 +326,58 @@ bool light_data_is_valid(const light_data& light)
   return static_light_data_is_valid(light.static_data);
 }
 
-const uint8* unpack_static_light_data(const uint8* Stream, static_light_data* Objects, size_t Count)
-{
-  const uint8* S = Stream;
-  for (size_t i = 0; i < Count; ++i)
-    get_static_light(S, Objects[i]);
-  vassert((S - Stream) == static_cast<ptrdiff_t>(Count*SIZEOF_static_light_data));
-  return S;
-}
+// ---- Stored forms ----
 
-uint8* pack_static_light_data(uint8* Stream, const static_light_data* Objects, size_t Count)
-{
-  uint8* S = Stream;
-  for (size_t i = 0; i < Count; ++i)
-    put_static_light(S, Objects[i]);
-  vassert((S - Stream) == static_cast<ptrdiff_t>(Count*SIZEOF_static_light_data));
-  return S;
-}
+constexpr stored_field lighting_function_specification_fields[] = {
+    STORED_INTEGER(lighting_function_specification, function),
+    STORED_INTEGER(lighting_function_specification, period),
+    STORED_INTEGER(lighting_function_specification, delta_period),
+    STORED_INTEGER(lighting_function_specification, intensity),
+    STORED_INTEGER(lighting_function_specification, delta_intensity),
+};
+STORED_LAYOUT(lighting_function_specification);
 
-const uint8* unpack_light_data(const uint8* Stream, light_data* Objects, size_t Count)
-{
-  const uint8* S = Stream;
-  for (size_t i = 0; i < Count; ++i) {
-    light_data& l = Objects[i];
-    unpack_be_uint16(S, l.flags);
-    unpack_be_int16(S, l.state);
-    unpack_be_int32(S, l.intensity);
-    unpack_be_int16(S, l.phase);
-    unpack_be_int16(S, l.period);
-    unpack_be_int32(S, l.initial_intensity);
-    unpack_be_int32(S, l.final_intensity);
-    S += 8;
-    get_static_light(S, l.static_data);
-  }
-  vassert((S - Stream) == static_cast<ptrdiff_t>(Count*SIZEOF_light_data));
-  return S;
-}
+constexpr stored_field static_light_data_fields[] = {
+    STORED_INTEGER(static_light_data, type),
+    STORED_INTEGER(static_light_data, flags),
+    STORED_INTEGER(static_light_data, phase),
+    STORED_RECORD(static_light_data, primary_active, lighting_function_specification),
+    STORED_RECORD(static_light_data, secondary_active, lighting_function_specification),
+    STORED_RECORD(static_light_data, becoming_active, lighting_function_specification),
+    STORED_RECORD(static_light_data, primary_inactive, lighting_function_specification),
+    STORED_RECORD(static_light_data, secondary_inactive, lighting_function_specification),
+    STORED_RECORD(static_light_data, becoming_inactive, lighting_function_specification),
+    STORED_INTEGER(static_light_data, tag),
+    STORED_RESERVED(8),
+};
+STORED_LAYOUT(static_light_data);
 
-uint8* pack_light_data(uint8* Stream, const light_data* Objects, size_t Count)
-{
-  uint8* S = Stream;
-  for (size_t i = 0; i < Count; ++i) {
-    const light_data& l = Objects[i];
-    pack_be_uint16(S, l.flags);
-    pack_be_int16(S, l.state);
-    pack_be_int32(S, l.intensity);
-    pack_be_int16(S, l.phase);
-    pack_be_int16(S, l.period);
-    pack_be_int32(S, l.initial_intensity);
-    pack_be_int32(S, l.final_intensity);
-    memset(S, 0, 8);
-    S += 8;
-    put_static_light(S, l.static_data);
-  }
-  vassert((S - Stream) == static_cast<ptrdiff_t>(Count*SIZEOF_light_data));
-  return S;
-}
+constexpr stored_field light_data_fields[] = {
+    STORED_INTEGER(light_data, flags),
+    STORED_INTEGER(light_data, state),
+    STORED_INTEGER(light_data, intensity),
+    STORED_INTEGER(light_data, phase),
+    STORED_INTEGER(light_data, period),
+    STORED_INTEGER(light_data, initial_intensity),
+    STORED_INTEGER(light_data, final_intensity),
+    STORED_RESERVED(8),
+    STORED_RECORD(light_data, static_data, static_light_data),
+};
+STORED_LAYOUT(light_data);
 
-const uint8* unpack_old_light_data(const uint8* Stream, old_light_data* Objects, size_t Count)
-{
-  const uint8* S = Stream;
-  for (size_t i = 0; i < Count; ++i) {
-    old_light_data& o = Objects[i];
-    unpack_be_uint16(S, o.flags);
-    unpack_be_int16(S, o.type);
-    unpack_be_int16(S, o.mode);
-    unpack_be_int16(S, o.phase);
-    unpack_be_int32(S, o.minimum_intensity);
-    unpack_be_int32(S, o.maximum_intensity);
-    unpack_be_int16(S, o.period);
-    unpack_be_int32(S, o.intensity);
-    S += 10;
-  }
-  vassert((S - Stream) == static_cast<ptrdiff_t>(Count*SIZEOF_old_light_data));
-  return S;
-}
+constexpr stored_field old_light_data_fields[] = {
+    STORED_INTEGER(old_light_data, flags),
+    STORED_INTEGER(old_light_data, type),
+    STORED_INTEGER(old_light_data, mode),
+    STORED_INTEGER(old_light_data, phase),
+    STORED_INTEGER(old_light_data, minimum_intensity),
+    STORED_INTEGER(old_light_data, maximum_intensity),
+    STORED_INTEGER(old_light_data, period),
+    STORED_INTEGER(old_light_data, intensity),
+    STORED_RESERVED(10),
+};
+STORED_LAYOUT(old_light_data);
 
-uint8* pack_old_light_data(uint8* Stream, const old_light_data* Objects, size_t Count)
-{
-  uint8* S = Stream;
-  for (size_t i = 0; i < Count; ++i) {
-    const old_light_data& o = Objects[i];
-    pack_be_uint16(S, o.flags);
-    pack_be_int16(S, o.type);
-    pack_be_int16(S, o.mode);
-    pack_be_int16(S, o.phase);
-    pack_be_int32(S, o.minimum_intensity);
-    pack_be_int32(S, o.maximum_intensity);
-    pack_be_int16(S, o.period);
-    pack_be_int32(S, o.intensity);
-    memset(S, 0, 10);
-    S += 10;
-  }
-  vassert((S - Stream) == static_cast<ptrdiff_t>(Count*SIZEOF_old_light_data));
-  return S;
-}
+STORED_FORM_ROUTINES(static_light_data, vassert)
+STORED_FORM_ROUTINES(light_data, vassert)
+STORED_FORM_ROUTINES(old_light_data, vassert)

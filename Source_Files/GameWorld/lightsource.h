@@ -116,6 +116,12 @@ bool static_light_data_is_valid(const static_light_data& data);
 bool light_data_is_valid(const light_data& light);
 
 // Stored forms; the buffer holds exactly Count records.
+struct stored_layout;
+extern const stored_layout lighting_function_specification_layout;
+extern const stored_layout static_light_data_layout;
+extern const stored_layout light_data_layout;
+extern const stored_layout old_light_data_layout;
+
 const uint8* unpack_static_light_data(const uint8* Stream, static_light_data* Objects, size_t Count);
 uint8* pack_static_light_data(uint8* Stream, const static_light_data* Objects, size_t Count);
 const uint8* unpack_light_data(const uint8* Stream, light_data* Objects, size_t Count);

@@ -1,4 +1,5 @@
-// Stored forms of the map records: big-endian, packed field by field.
+// Stored forms of the map records: big-endian, packed field by field from
+// each record's table.
 //
 // Each unpack_ routine reads Count records from a byte buffer into an array
 // and each pack_ routine writes Count records out; the buffer holds exactly
@@ -12,11 +13,35 @@
 
 #include "csalerts.h"
 #include "map.h"
+#include "stored_record.h"
+
+// A 3-D point inside larger records.
+const size_t SIZEOF_world_coord3d = 6;
+
+// The tables of the map records, also nested in the records of other modules.
+extern const stored_layout world_point2d_layout;
+extern const stored_layout world_coord3d_layout;
+extern const stored_layout endpoint_data_layout;
+extern const stored_layout line_data_layout;
+extern const stored_layout side_texture_definition_layout;
+extern const stored_layout side_exclusion_zone_layout;
+extern const stored_layout side_data_layout;
+extern const stored_layout polygon_data_layout;
+extern const stored_layout map_object_layout;
+extern const stored_layout map_annotation_layout;
+extern const stored_layout static_data_layout;
+extern const stored_layout directory_data_layout;
+extern const stored_layout object_frequency_definition_layout;
+extern const stored_layout ambient_sound_image_data_layout;
+extern const stored_layout random_sound_image_data_layout;
+extern const stored_layout object_data_layout;
+extern const stored_layout damage_definition_layout;
+extern const stored_layout game_setup_data_layout;
+extern const stored_layout dynamic_data_layout;
 
 // The final check of every pack_ and unpack_ routine; S is the moving
 // position, Stream the start, Count the number of records.
-#define CHECK_STORED_LENGTH(record) \
-  vassert((S - Stream) == static_cast<ptrdiff_t>(Count*SIZEOF_##record))
+#define CHECK_STORED_LENGTH(record) STORED_LENGTH_CHECK(vassert, record)
 
 #define DECLARE_STORED_FORM(record)                                                  \
   const uint8* unpack_##record(const uint8* Stream, record* Objects, size_t Count); \

@@ -7,11 +7,11 @@
 #include <new>
 
 #include "DamageParser.h"
-#include "Packing.h"
 #include "XML_IndexedDefinitionParser.h"
 #include "csalerts.h"
 #include "effects.h"
 #include "lightsource.h"
+#include "stored_record.h"
 #include "texture_environments.h"
 
 namespace {
@@ -237,54 +237,25 @@ bool media_data_is_valid(const media_data& media)
   return SLOT_IS_FREE(&media) || (media.current_direction >= 0 && media.current_direction < NUMBER_OF_ANGLES);
 }
 
-const uint8* unpack_media_data(const uint8* Stream, media_data* Objects, size_t Count)
-{
-  const uint8* S = Stream;
-  for (size_t i = 0; i < Count; ++i) {
-    media_data& m = Objects[i];
-    unpack_be_int16(S, m.type);
-    unpack_be_uint16(S, m.flags);
-    unpack_be_int16(S, m.light_index);
-    unpack_be_int16(S, m.current_direction);
-    unpack_be_int16(S, m.current_magnitude);
-    unpack_be_int16(S, m.low);
-    unpack_be_int16(S, m.high);
-    unpack_be_int16(S, m.origin_x);
-    unpack_be_int16(S, m.origin_y);
-    unpack_be_int16(S, m.height);
-    unpack_be_int32(S, m.minimum_light_intensity);
-    unpack_be_uint16(S, m.texture);
-    unpack_be_int16(S, m.transfer_mode);
-    S += 4;
-  }
-  vassert((S - Stream) == static_cast<ptrdiff_t>(Count*SIZEOF_media_data));
-  return S;
-}
+constexpr stored_field media_data_fields[] = {
+    STORED_INTEGER(media_data, type),
+    STORED_INTEGER(media_data, flags),
+    STORED_INTEGER(media_data, light_index),
+    STORED_INTEGER(media_data, current_direction),
+    STORED_INTEGER(media_data, current_magnitude),
+    STORED_INTEGER(media_data, low),
+    STORED_INTEGER(media_data, high),
+    STORED_INTEGER(media_data, origin_x),
+    STORED_INTEGER(media_data, origin_y),
+    STORED_INTEGER(media_data, height),
+    STORED_INTEGER(media_data, minimum_light_intensity),
+    STORED_INTEGER(media_data, texture),
+    STORED_INTEGER(media_data, transfer_mode),
+    STORED_RESERVED(4),
+};
+STORED_LAYOUT(media_data);
 
-uint8* pack_media_data(uint8* Stream, const media_data* Objects, size_t Count)
-{
-  uint8* S = Stream;
-  for (size_t i = 0; i < Count; ++i) {
-    const media_data& m = Objects[i];
-    pack_be_int16(S, m.type);
-    pack_be_uint16(S, m.flags);
-    pack_be_int16(S, m.light_index);
-    pack_be_int16(S, m.current_direction);
-    pack_be_int16(S, m.current_magnitude);
-    pack_be_int16(S, m.low);
-    pack_be_int16(S, m.high);
-    pack_be_int16(S, m.origin_x);
-    pack_be_int16(S, m.origin_y);
-    pack_be_int16(S, m.height);
-    pack_be_int32(S, m.minimum_light_intensity);
-    pack_be_uint16(S, m.texture);
-    pack_be_int16(S, m.transfer_mode);
-    memset(S, 0, 4);
-    S += 4;
-  }
-  vassert((S - Stream) == static_cast<ptrdiff_t>(Count*SIZEOF_media_data));
-  return S;
-}
+STORED_FORM_ROUTINES(media_data, vassert)
 
 XML_ElementParser* liquids_parser_tree()
 {

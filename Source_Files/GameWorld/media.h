@@ -90,6 +90,9 @@ bool media_type_in_environment(int16 media_type, int16 environment_code);
 bool media_data_is_valid(const media_data& media);
 
 // Stored form; the buffer holds exactly Count records.
+struct stored_layout;
+extern const stored_layout media_data_layout;
+
 const uint8* unpack_media_data(const uint8* Stream, media_data* Objects, size_t Count);
 uint8* pack_media_data(uint8* Stream, const media_data* Objects, size_t Count);
 

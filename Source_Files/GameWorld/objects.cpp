@@ -7,10 +7,10 @@
 #include "csalerts.h"
 #include "lightsource.h"
 #include "map_geometry.h"
+#include "monsters.h"
 #include "preferences.h"
 #include "shapes.h"
 #include "sound_manager.h"
-#include "monsters.h"
 
 namespace {
 

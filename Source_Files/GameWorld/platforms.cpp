@@ -10,21 +10,21 @@
 
 #include "DamageParser.h"
 #include "Logging.h"
-#include "Packing.h"
 #include "XML_IndexedDefinitionParser.h"
 #include "csalerts.h"
 #include "csstrings.h"
 #include "devices.h"
 #include "items.h"
-#include "map_sounds.h"
-#include "script_hooks.h"
-#include "script_interpreter.h"
-#include "sound_manager.h"
 #include "lightsource.h"
 #include "map_geometry.h"
 #include "map_precompute.h"
+#include "map_sounds.h"
 #include "media.h"
 #include "objects.h"
+#include "script_hooks.h"
+#include "script_interpreter.h"
+#include "sound_manager.h"
+#include "stored_record.h"
 
 namespace {
 
@@ -370,35 +370,6 @@ protected:
 
 XML_ElementParser PlatformsParser("platforms");
 XML_PlatformParser PlatformParser;
-
-// ---- Stored forms ----
-
-void get_static_platform(const uint8*& S, static_platform_data& d)
-{
-  unpack_be_int16(S, d.type);
-  unpack_be_int16(S, d.speed);
-  unpack_be_int16(S, d.delay);
-  unpack_be_int16(S, d.maximum_height);
-  unpack_be_int16(S, d.minimum_height);
-  unpack_be_uint32(S, d.static_flags);
-  unpack_be_int16(S, d.polygon_index);
-  unpack_be_int16(S, d.tag);
-  S += 14;
-}
-
-void put_static_platform(uint8*& S, const static_platform_data& d)
-{
-  pack_be_int16(S, d.type);
-  pack_be_int16(S, d.speed);
-  pack_be_int16(S, d.delay);
-  pack_be_int16(S, d.maximum_height);
-  pack_be_int16(S, d.minimum_height);
-  pack_be_uint32(S, d.static_flags);
-  pack_be_int16(S, d.polygon_index);
-  pack_be_int16(S, d.tag);
-  memset(S, 0, 14);
-  S += 14;
-}
 
 } // namespace
 
@@ -824,88 +795,50 @@ int16 platform_allows_monster_entry(int16 platform_index, int16 polygon_index, w
 
 // ---- Stored forms ----
 
-const uint8* unpack_static_platform_data(const uint8* Stream, static_platform_data* Objects, size_t Count)
-{
-  const uint8* S = Stream;
-  for (size_t i = 0; i < Count; ++i)
-    get_static_platform(S, Objects[i]);
-  vassert((S - Stream) == static_cast<ptrdiff_t>(Count*SIZEOF_static_platform_data));
-  return S;
-}
+constexpr stored_field static_platform_data_fields[] = {
+    STORED_INTEGER(static_platform_data, type),
+    STORED_INTEGER(static_platform_data, speed),
+    STORED_INTEGER(static_platform_data, delay),
+    STORED_INTEGER(static_platform_data, maximum_height),
+    STORED_INTEGER(static_platform_data, minimum_height),
+    STORED_INTEGER(static_platform_data, static_flags),
+    STORED_INTEGER(static_platform_data, polygon_index),
+    STORED_INTEGER(static_platform_data, tag),
+    STORED_RESERVED(14),
+};
+STORED_LAYOUT(static_platform_data);
 
-uint8* pack_static_platform_data(uint8* Stream, const static_platform_data* Objects, size_t Count)
-{
-  uint8* S = Stream;
-  for (size_t i = 0; i < Count; ++i)
-    put_static_platform(S, Objects[i]);
-  vassert((S - Stream) == static_cast<ptrdiff_t>(Count*SIZEOF_static_platform_data));
-  return S;
-}
+constexpr stored_field endpoint_owner_data_fields[] = {
+    STORED_INTEGER(endpoint_owner_data, first_polygon_index),
+    STORED_INTEGER(endpoint_owner_data, polygon_index_count),
+    STORED_INTEGER(endpoint_owner_data, first_line_index),
+    STORED_INTEGER(endpoint_owner_data, line_index_count),
+};
+STORED_LAYOUT(endpoint_owner_data);
 
-const uint8* unpack_platform_data(const uint8* Stream, platform_data* Objects, size_t Count)
-{
-  const uint8* S = Stream;
-  for (size_t i = 0; i < Count; ++i) {
-    platform_data& p = Objects[i];
-    unpack_be_int16(S, p.type);
-    unpack_be_uint32(S, p.static_flags);
-    unpack_be_int16(S, p.speed);
-    unpack_be_int16(S, p.delay);
-    unpack_be_int16(S, p.minimum_floor_height);
-    unpack_be_int16(S, p.maximum_floor_height);
-    unpack_be_int16(S, p.minimum_ceiling_height);
-    unpack_be_int16(S, p.maximum_ceiling_height);
-    unpack_be_int16(S, p.polygon_index);
-    unpack_be_uint16(S, p.dynamic_flags);
-    unpack_be_int16(S, p.floor_height);
-    unpack_be_int16(S, p.ceiling_height);
-    unpack_be_int16(S, p.ticks_until_restart);
-    for (endpoint_owner_data& owner : p.endpoint_owners) {
-      unpack_be_int16(S, owner.first_polygon_index);
-      unpack_be_int16(S, owner.polygon_index_count);
-      unpack_be_int16(S, owner.first_line_index);
-      unpack_be_int16(S, owner.line_index_count);
-    }
-    unpack_be_int16(S, p.parent_platform_index);
-    unpack_be_int16(S, p.tag);
-    S += 44;
-  }
-  vassert((S - Stream) == static_cast<ptrdiff_t>(Count*SIZEOF_platform_data));
-  return S;
-}
+constexpr stored_field platform_data_fields[] = {
+    STORED_INTEGER(platform_data, type),
+    STORED_INTEGER(platform_data, static_flags),
+    STORED_INTEGER(platform_data, speed),
+    STORED_INTEGER(platform_data, delay),
+    STORED_INTEGER(platform_data, minimum_floor_height),
+    STORED_INTEGER(platform_data, maximum_floor_height),
+    STORED_INTEGER(platform_data, minimum_ceiling_height),
+    STORED_INTEGER(platform_data, maximum_ceiling_height),
+    STORED_INTEGER(platform_data, polygon_index),
+    STORED_INTEGER(platform_data, dynamic_flags),
+    STORED_INTEGER(platform_data, floor_height),
+    STORED_INTEGER(platform_data, ceiling_height),
+    STORED_INTEGER(platform_data, ticks_until_restart),
+    STORED_RECORD(platform_data, endpoint_owners, endpoint_owner_data),
+    STORED_INTEGER(platform_data, parent_platform_index),
+    STORED_INTEGER(platform_data, tag),
+    STORED_RESERVED(44),
+};
+STORED_LAYOUT(platform_data);
 
-uint8* pack_platform_data(uint8* Stream, const platform_data* Objects, size_t Count)
-{
-  uint8* S = Stream;
-  for (size_t i = 0; i < Count; ++i) {
-    const platform_data& p = Objects[i];
-    pack_be_int16(S, p.type);
-    pack_be_uint32(S, p.static_flags);
-    pack_be_int16(S, p.speed);
-    pack_be_int16(S, p.delay);
-    pack_be_int16(S, p.minimum_floor_height);
-    pack_be_int16(S, p.maximum_floor_height);
-    pack_be_int16(S, p.minimum_ceiling_height);
-    pack_be_int16(S, p.maximum_ceiling_height);
-    pack_be_int16(S, p.polygon_index);
-    pack_be_uint16(S, p.dynamic_flags);
-    pack_be_int16(S, p.floor_height);
-    pack_be_int16(S, p.ceiling_height);
-    pack_be_int16(S, p.ticks_until_restart);
-    for (const endpoint_owner_data& owner : p.endpoint_owners) {
-      pack_be_int16(S, owner.first_polygon_index);
-      pack_be_int16(S, owner.polygon_index_count);
-      pack_be_int16(S, owner.first_line_index);
-      pack_be_int16(S, owner.line_index_count);
-    }
-    pack_be_int16(S, p.parent_platform_index);
-    pack_be_int16(S, p.tag);
-    memset(S, 0, 44);
-    S += 44;
-  }
-  vassert((S - Stream) == static_cast<ptrdiff_t>(Count*SIZEOF_platform_data));
-  return S;
-}
+STORED_FORM_ROUTINES(static_platform_data, vassert)
+STORED_FORM_ROUTINES(platform_data, vassert)
 
 XML_ElementParser* platforms_parser_tree()
 {

@@ -177,6 +177,11 @@ int16 platform_allows_monster_entry(int16 platform_index, int16 polygon_index, w
 
 // ---- Stored forms; the buffer holds exactly Count records ----
 
+struct stored_layout;
+extern const stored_layout static_platform_data_layout;
+extern const stored_layout endpoint_owner_data_layout;
+extern const stored_layout platform_data_layout;
+
 const uint8* unpack_static_platform_data(const uint8* Stream, static_platform_data* Objects, size_t Count);
 uint8* pack_static_platform_data(uint8* Stream, const static_platform_data* Objects, size_t Count);
 const uint8* unpack_platform_data(const uint8* Stream, platform_data* Objects, size_t Count);

@@ -4,9 +4,9 @@
 
 #include "csalerts.h"
 #include "csstrings.h"
+#include "items.h"
 #include "map.h"
 #include "player.h"
-#include "items.h"
 
 namespace {
 player_data player_records[MAXIMUM_NUMBER_OF_PLAYERS];

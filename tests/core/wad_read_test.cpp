@@ -7,8 +7,8 @@
 
 #include "FileHandler.h"
 #include "csalerts.h"
-#include "wad.h"
 #include "log_capture.h"
+#include "wad.h"
 #include "wad_fixtures.h"
 
 using namespace wadfx;

@@ -12,10 +12,10 @@
 #include "log_capture.h"
 #include "map_geometry.h"
 #include "media.h"
-#include "standin_records.h"
 #include "objects.h"
 #include "platforms.h"
 #include "player.h"
+#include "standin_records.h"
 #include "world_fixtures.h"
 #include "zml_fixtures.h"
 

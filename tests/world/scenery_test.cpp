@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "XML_ElementParser.h"
-#include "shapes.h"
-#include "standin_records.h"
 #include "objects.h"
 #include "scenery.h"
+#include "shapes.h"
+#include "standin_records.h"
 #include "world_fixtures.h"
 #include "zml_fixtures.h"
 

@@ -5,7 +5,6 @@
 #include <sstream>
 #include <utility>
 
-#include "Packing.h"
 #include "flood_map.h"
 #include "map_constructors.h"
 #include "map_geometry.h"
@@ -707,10 +706,11 @@ std::vector<level_tag> level_tags(const compiled_level& c)
 
 std::vector<uint8> level_directory_data(const compiled_level& c)
 {
-  std::vector<uint8> data(SIZEOF_directory_data, 0);
-  uint8* S = &data[4];
-  pack_be_uint32(S, c.info.entry_point_flags);
-  memcpy(&data[8], c.info.level_name, LEVEL_NAME_LENGTH);
+  directory_data entry = {};
+  entry.entry_point_flags = c.info.entry_point_flags;
+  memcpy(entry.level_name, c.info.level_name, LEVEL_NAME_LENGTH);
+  std::vector<uint8> data(SIZEOF_directory_data);
+  pack_records(directory_data_layout, data.data(), &entry, 1);
   return data;
 }
 
