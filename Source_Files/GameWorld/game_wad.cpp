@@ -741,7 +741,8 @@ bool check_saved_world(const staged_level& level)
     const object_data& object = objects_stored[i];
     if (SLOT_IS_FREE(&object))
       continue;
-    bool good = index_in(object.polygon, level.polygons.size()) && index_or_none(object.next_object, count) &&
+    // A parasite has no polygon of its own until its host first moves.
+    bool good = index_or_none(object.polygon, level.polygons.size()) && index_or_none(object.next_object, count) &&
                 index_or_none(object.parasitic_object, count);
     switch (GET_OBJECT_OWNER(&object)) {
     case _object_is_monster:
@@ -761,8 +762,7 @@ bool check_saved_world(const staged_level& level)
                     (unsigned long)i);
   }
 
-  // Each object is in at most one polygon's list, that of its own polygon,
-  // and each parasitic chain ends.
+  // Each object is in at most one polygon's list, that of its own polygon.
   std::vector<bool> listed(count, false);
   for (size_t p = 0; p < level.polygons.size(); ++p) {
     for (int16 o = level.polygons[p].first_object; o != NONE; o = objects_stored[size_t(o)].next_object) {
@@ -772,23 +772,26 @@ bool check_saved_world(const staged_level& level)
       listed[size_t(o)] = true;
     }
   }
-  std::vector<bool> riding(count, false);
+  // Parasites ride on a listed host, one behind the other (a body carries
+  // its torso, which may carry more); each rides on one host only, and each
+  // chain ends.  Walks start from the hosts alone, so a chain of parasites
+  // with no host (a loop among them) is never carried.
+  std::vector<bool> carried(count, false);
   for (size_t i = 0; i < count; ++i) {
-    if (SLOT_IS_FREE(&objects_stored[i]))
+    if (!listed[i])
       continue;
     for (int16 o = objects_stored[i].parasitic_object; o != NONE; o = objects_stored[size_t(o)].parasitic_object) {
-      if (SLOT_IS_FREE(&objects_stored[size_t(o)]) || riding[size_t(o)] || o == int16(i))
+      if (SLOT_IS_FREE(&objects_stored[size_t(o)]) || listed[size_t(o)] || carried[size_t(o)])
         return refuse(OBJECT_STRUCTURE_TAG, "object #%lu: its parasitic chain is broken at object #%d",
                       (unsigned long)i, int(o));
-      riding[size_t(o)] = true;
+      carried[size_t(o)] = true;
     }
   }
   // Removing an object finds it in its polygon's list, and a rider goes with
-  // its host: every object is in exactly one of the two.
+  // its host: every object is in a list or carried.
   for (size_t i = 0; i < count; ++i) {
-    if (!SLOT_IS_FREE(&objects_stored[i]) && listed[i] == riding[i])
-      return refuse(OBJECT_STRUCTURE_TAG, "object #%lu is %s", (unsigned long)i,
-                    listed[i] ? "both in a polygon's list and riding on another" : "in no polygon's list");
+    if (!SLOT_IS_FREE(&objects_stored[i]) && !listed[i] && !carried[i])
+      return refuse(OBJECT_STRUCTURE_TAG, "object #%lu is in no polygon's list and rides on no host", (unsigned long)i);
   }
   return true;
 }

@@ -26,6 +26,7 @@
 #include "player.h"
 #include "wad_fixtures.h"
 #include "world.h"
+#include "world_fixtures.h"
 #include "world_hash.h"
 
 #include "map_file_services.h"
@@ -818,6 +819,8 @@ TEST_F(SavedWorlds, DamagedSavedWorldsAreRefused)
       {"object in a list that loops",
        [scenery](level_records& s) { set_object_field(s, size_t(scenery), 24, scenery); }},
       {"object in no polygon", [scenery](level_records& s) { set_object_field(s, size_t(scenery), 6, 3); }},
+      {"object listed under a polygon not its own",
+       [scenery](level_records& s) { set_object_field(s, size_t(scenery), 6, 0); }},
       {"object left out of its polygon's list", [](level_records& s) { s.polygons[1].first_object = NONE; }},
       {"object listed under another polygon", [scenery](level_records& s) { s.polygons[0].first_object = scenery; }},
       {"parasite that rides itself",
@@ -848,6 +851,98 @@ TEST_F(SavedWorlds, DamagedSavedWorldsAreRefused)
     EXPECT_EQ("", differing_world_hash_parts(before, world_state_hash_parts()));
     game_error_clear();
   }
+}
+
+// A body carrying its torso, which carries one more piece: a chain of two
+// parasites behind a host in polygon 0.
+struct carried_chain {
+  int16 body, torso, rider;
+};
+
+carried_chain attach_chain()
+{
+  carried_chain c;
+  c.body = new_object_in_polygon(point3d(512, 512, 0), 0, 0x0101, 0);
+  c.torso = attach_parasitic_object(c.body, 0x0102, 0);
+  c.rider = attach_parasitic_object(c.body, 0x0103, 0);
+  return c;
+}
+
+TEST_F(SavedWorlds, BodiesCarryingChainsOfParasitesAreRestoredBeforeAndAfterTheyMove)
+{
+  const carried_chain c = attach_chain();
+  ASSERT_EQ(c.rider, get_object_data(c.torso)->parasitic_object);
+  // Not yet moved: the parasites are in no polygon.
+  EXPECT_EQ(NONE, get_object_data(c.torso)->polygon);
+  EXPECT_EQ(NONE, get_object_data(c.rider)->polygon);
+
+  std::vector<std::pair<level_records, std::vector<world_hash_part>>> worlds;
+  auto save = [&worlds] {
+    level_records records = saved_world_records(three_room_level());
+    random_seed_store(SEED);
+    worlds.emplace_back(records, world_state_hash_parts());
+  };
+  save();
+  world_coord3d to = point3d(1536, 512, 128);
+  ASSERT_TRUE(translate_object(c.body, to, NONE));
+  ASSERT_EQ(1, get_object_data(c.rider)->polygon);
+  save();
+
+  for (size_t n = 0; n < worlds.size(); ++n) {
+    SCOPED_TRACE(n == 0 ? "resting" : "moved");
+    ASSERT_TRUE(load(single_room_level()));
+    ASSERT_TRUE(load(worlds[n].first, true, SOLENARI_PERENNIS_DATA_VERSION));
+    EXPECT_EQ("", differing_world_hash_parts(worlds[n].second, world_state_hash_parts()));
+    EXPECT_EQ(c.rider, get_object_data(c.torso)->parasitic_object);
+  }
+}
+
+TEST_F(SavedWorlds, ParasiticChainsThatLoopBranchOrHangFromNothingAreRefused)
+{
+  const carried_chain c = attach_chain();
+  const int16 scenery = map_polygons[1].first_object;
+  ASSERT_NE(NONE, scenery);
+  const level_records chained = saved_world_records(three_room_level());
+  const struct {
+    const char* name;
+    std::function<void(level_records&)> damage;
+  } cases[] = {
+      {"a chain that loops back to its first parasite",
+       [c](level_records& s) { set_object_field(s, size_t(c.rider), 26, c.torso); }},
+      {"a chain that loops back to its host",
+       [c](level_records& s) { set_object_field(s, size_t(c.rider), 26, c.body); }},
+      {"a parasite carried by two hosts",
+       [c, scenery](level_records& s) { set_object_field(s, size_t(scenery), 26, c.rider); }},
+      {"a parasite in a free slot",
+       [c](level_records& s) { set_object_field(s, size_t(c.rider), 14, 0); }},
+      {"a parasite also in a polygon's list",
+       [c](level_records& s) {
+         set_object_field(s, size_t(c.torso), 6, 2);
+         s.polygons[2].first_object = c.torso;
+       }},
+      {"a loop of parasites with no host",
+       [c](level_records& s) {
+         set_object_field(s, size_t(c.body), 26, NONE);
+         set_object_field(s, size_t(c.rider), 26, c.torso);
+       }},
+      {"a parasite in no polygon that is out of range",
+       [c](level_records& s) { set_object_field(s, size_t(c.torso), 6, 3); }},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    ASSERT_TRUE(load(single_room_level()));
+    random_seed_store(SEED);
+    const std::vector<world_hash_part> before = world_state_hash_parts();
+    level_records damaged = chained;
+    k.damage(damaged);
+    game_error_clear();
+    EXPECT_FALSE(load(damaged, true, SOLENARI_PERENNIS_DATA_VERSION));
+    EXPECT_EQ(errUnknownWadVersion, game_error_get());
+    random_seed_store(SEED);
+    EXPECT_EQ("", differing_world_hash_parts(before, world_state_hash_parts()));
+  }
+  game_error_clear();
+  EXPECT_TRUE(load(chained, true, SOLENARI_PERENNIS_DATA_VERSION)) << "the chain as it was saved";
 }
 
 // ---- Directory data ----
