@@ -23,6 +23,7 @@
 #include "flood_map.h"
 #include "lightsource.h"
 #include "map_constructors.h"
+#include "map_geometry.h"
 #include "map_precompute.h"
 #include "media.h"
 #include "monsters.h"
@@ -1100,6 +1101,10 @@ void finish_level(staged_level& level, const dynamic_data& previous_world)
   placement_from_map(monster_rules, item_rules);
   unpack_terminal_records(level.terminals.data, level.terminals.length);
   install_physics(level);
+  // Scratch lists of the per-tick code, sized now for the limits this level
+  // runs with, so that no tick allocates.
+  reserve_deferred_object_insertions();
+  reserve_nearby_monster_indexes();
 
   if (level.restoring) {
     install_saved_world(level);
