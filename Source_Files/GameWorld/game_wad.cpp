@@ -3,8 +3,9 @@
 //
 // A level is read in two passes.  The first takes every tag apart into
 // records of its own and checks them: lengths, counts and every index the
-// world will follow.  Only a level that passes reaches the world, in the
-// order a level has always been set up in.
+// world will follow.  Only a level that passes reaches the world, and the
+// second pass is built so that a level it still refuses leaves the world
+// as it was (see there).
 #include "game_wad.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "Logging.h"
