@@ -3,8 +3,9 @@
 //
 // A level is read in two passes.  The first takes every tag apart into
 // records of its own and checks them: lengths, counts and every index the
-// world will follow.  Only a level that passes reaches the world, in the
-// order a level has always been set up in.
+// world will follow.  Only a level that passes reaches the world, and the
+// second pass is built so that a level it still refuses leaves the world
+// as it was (see there).
 #include "game_wad.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "Logging.h"
@@ -23,6 +25,7 @@
 #include "flood_map.h"
 #include "lightsource.h"
 #include "map_constructors.h"
+#include "map_geometry.h"
 #include "map_precompute.h"
 #include "media.h"
 #include "monsters.h"
@@ -735,7 +738,8 @@ bool check_saved_world(const staged_level& level)
     const object_data& object = objects_stored[i];
     if (SLOT_IS_FREE(&object))
       continue;
-    bool good = index_in(object.polygon, level.polygons.size()) && index_or_none(object.next_object, count) &&
+    // A parasite has no polygon of its own until its host first moves.
+    bool good = index_or_none(object.polygon, level.polygons.size()) && index_or_none(object.next_object, count) &&
                 index_or_none(object.parasitic_object, count);
     switch (GET_OBJECT_OWNER(&object)) {
     case _object_is_monster:
@@ -755,8 +759,7 @@ bool check_saved_world(const staged_level& level)
                     (unsigned long)i);
   }
 
-  // Each object is in at most one polygon's list, that of its own polygon,
-  // and each parasitic chain ends.
+  // Each object is in at most one polygon's list, that of its own polygon.
   std::vector<bool> listed(count, false);
   for (size_t p = 0; p < level.polygons.size(); ++p) {
     for (int16 o = level.polygons[p].first_object; o != NONE; o = objects_stored[size_t(o)].next_object) {
@@ -766,23 +769,26 @@ bool check_saved_world(const staged_level& level)
       listed[size_t(o)] = true;
     }
   }
-  std::vector<bool> riding(count, false);
+  // Parasites ride on a listed host, one behind the other (a body carries
+  // its torso, which may carry more); each rides on one host only, and each
+  // chain ends.  Walks start from the hosts alone, so a chain of parasites
+  // with no host (a loop among them) is never carried.
+  std::vector<bool> carried(count, false);
   for (size_t i = 0; i < count; ++i) {
-    if (SLOT_IS_FREE(&objects_stored[i]))
+    if (!listed[i])
       continue;
     for (int16 o = objects_stored[i].parasitic_object; o != NONE; o = objects_stored[size_t(o)].parasitic_object) {
-      if (SLOT_IS_FREE(&objects_stored[size_t(o)]) || riding[size_t(o)] || o == int16(i))
+      if (SLOT_IS_FREE(&objects_stored[size_t(o)]) || listed[size_t(o)] || carried[size_t(o)])
         return refuse(OBJECT_STRUCTURE_TAG, "object #%lu: its parasitic chain is broken at object #%d",
                       (unsigned long)i, int(o));
-      riding[size_t(o)] = true;
+      carried[size_t(o)] = true;
     }
   }
   // Removing an object finds it in its polygon's list, and a rider goes with
-  // its host: every object is in exactly one of the two.
+  // its host: every object is in a list or carried.
   for (size_t i = 0; i < count; ++i) {
-    if (!SLOT_IS_FREE(&objects_stored[i]) && listed[i] == riding[i])
-      return refuse(OBJECT_STRUCTURE_TAG, "object #%lu is %s", (unsigned long)i,
-                    listed[i] ? "both in a polygon's list and riding on another" : "in no polygon's list");
+    if (!SLOT_IS_FREE(&objects_stored[i]) && !listed[i] && !carried[i])
+      return refuse(OBJECT_STRUCTURE_TAG, "object #%lu is in no polygon's list and rides on no host", (unsigned long)i);
   }
   return true;
 }
@@ -797,6 +803,16 @@ bool check_level(const staged_level& level)
 }
 
 // ---- The second pass: into the world ----
+//
+// A few faults show only once the level is in place: derived lists that
+// need more map indexes than a 16-bit index reaches, platforms whose lists
+// do not fit them, saved platforms whose lists a computed level does not
+// have.  So the pass runs in two halves.  The first builds the geometry,
+// lights, liquids, map indexes and platforms in the world's arrays, with the
+// previous level's arrays set aside; a refusal there puts them back.  The
+// second cannot fail: it resets the world for the level, fills the rest and
+// only then hands the tables of other modules (placement, terminals,
+// physics, players) what the level carries.
 
 template <typename T>
 void install_records(world_array<T>& array, std::vector<T>& records)
@@ -805,26 +821,49 @@ void install_records(world_array<T>& array, std::vector<T>& records)
   static_cast<std::vector<T>&>(array).swap(records);
 }
 
-// Takes away whatever of a refused level reached the world.
-void discard_level()
-{
-  reset_world_for_new_level();
-  map_endpoints.resize_records(0);
-  map_lines.resize_records(0);
-  map_sides.resize_records(0);
-  map_polygons.resize_records(0);
-  map_indexes.resize_records(0);
-  lights.resize_records(0);
-  medias.resize_records(0);
-  platforms.resize_records(0);
-  map_annotations.resize_records(0);
-  map_objects.resize_records(0);
-  ambient_sound_images.resize_records(0);
-  random_sound_images.resize_records(0);
-  automap_lines.resize_records(0);
-  automap_polygons.resize_records(0);
-  allocate_flood_buffers();
-}
+// What the first half replaces: the arrays it fills are swapped out whole,
+// the running world and the random generator (which the new lights draw
+// from) are copied.
+class world_aside {
+public:
+  world_aside() : dynamic(*dynamic_world), random_seed(get_random_seed()) { swap_arrays(); }
+  // The world as it was before the level was tried.
+  void put_back()
+  {
+    swap_arrays();
+    *dynamic_world = dynamic;
+    random_seed_store(random_seed);
+    // The flood's buffers follow the polygons in place.
+    allocate_flood_buffers();
+  }
+  const dynamic_data& previous_world() const { return dynamic; }
+
+private:
+  void swap_arrays()
+  {
+    std::swap(endpoints, map_endpoints);
+    std::swap(lines, map_lines);
+    std::swap(sides, map_sides);
+    std::swap(polygons, map_polygons);
+    std::swap(indexes, map_indexes);
+    std::swap(placed_objects, map_objects);
+    std::swap(light_records, lights);
+    std::swap(media_records, medias);
+    std::swap(platform_records, platforms);
+  }
+
+  const dynamic_data dynamic;
+  const uint16 random_seed;
+  world_array<endpoint_data> endpoints;
+  world_array<line_data> lines;
+  world_array<side_data> sides;
+  world_array<polygon_data> polygons;
+  world_array<int16> indexes;
+  world_array<map_object> placed_objects;
+  world_array<light_data> light_records;
+  world_array<media_data> media_records;
+  world_array<platform_data> platform_records;
+};
 
 void warn_about_non_preprocessed_map()
 {
@@ -847,24 +886,26 @@ bool precompute_map()
   return precompute_map_geometry();
 }
 
+// The counts of the geometry in place, which the accessors are bounded by.
+void set_geometry_counts()
+{
+  dynamic_world->endpoint_count = int16(map_endpoints.size());
+  dynamic_world->line_count = int16(map_lines.size());
+  dynamic_world->side_count = int16(map_sides.size());
+  dynamic_world->polygon_count = int16(map_polygons.size());
+}
+
 void install_geometry(staged_level& level)
 {
-  dynamic_world->endpoint_count = int16(level.endpoints.size());
-  dynamic_world->line_count = int16(level.lines.size());
-  dynamic_world->side_count = int16(level.sides.size());
-  dynamic_world->polygon_count = int16(level.polygons.size());
-
-  automap_lines.assign_zeroed((level.lines.size() + 7) / 8);
-  automap_polygons.assign_zeroed((level.polygons.size() + 7) / 8);
-  map_indexes.assign_zeroed(0);
-  map_indexes.reserve(32 * level.polygons.size() + 1024);
-  dynamic_world->map_index_count = 0;
-
   install_records(map_endpoints, level.endpoints);
   install_records(map_lines, level.lines);
   install_records(map_sides, level.sides);
   install_records(map_polygons, level.polygons);
-  size_render_buffers();
+  set_geometry_counts();
+  map_indexes.assign_zeroed(0);
+  map_indexes.reserve(32 * map_polygons.size() + 1024);
+  dynamic_world->map_index_count = 0;
+  dynamic_world->platform_count = 0;
   allocate_flood_buffers();
 }
 
@@ -896,6 +937,91 @@ void install_medias(staged_level& level)
   }
 }
 
+bool install_map_indexes(staged_level& level)
+{
+  if (level.has_map_indexes || level.restoring) {
+    install_records(map_indexes, level.indexes);
+    dynamic_world->map_index_count = int16(map_indexes.size());
+    return true;
+  }
+  if (!precompute_map())
+    return refuse(MAP_INDEXES_TAG, "the level's derived lists need more than 32767 map indexes");
+  return true;
+}
+
+bool install_platforms(staged_level& level)
+{
+  if (level.use_saved_platforms) {
+    const size_t count = level.saved_platforms.size();
+    install_records(platforms, level.saved_platforms);
+    dynamic_world->platform_count = int16(count);
+    return true;
+  }
+
+  // Room for every platform polygon: a level that describes none of them
+  // still gets one platform each.
+  size_t platform_polygons = 0;
+  for (const polygon_data& polygon : map_polygons)
+    if (polygon.type == _polygon_is_platform)
+      ++platform_polygons;
+  platforms.assign_zeroed(std::max(level.platform_descriptions.size(), platform_polygons));
+
+  for (int16 p = 0; p < dynamic_world->polygon_count; ++p) {
+    polygon_data* polygon = polygon_data_at(p);
+    if (polygon->type != _polygon_is_platform)
+      continue;
+    const static_platform_data* description = nullptr;
+    for (const static_platform_data& candidate : level.platform_descriptions) {
+      if (candidate.polygon_index == p) {
+        description = &candidate;
+        break;
+      }
+    }
+    if (!description) {
+      polygon->permutation = 1;
+      description = get_default_static_platform_data(1);
+    }
+    if (new_platform(*description, p) == NONE)
+      return refuse(PLATFORM_STATIC_DATA_TAG,
+                    "no platform could be made for polygon #%d: its lists do not fit the map indexes", int(p));
+  }
+  return true;
+}
+
+// The first half: every step that may still refuse the level.
+bool build_level_in_place(staged_level& level)
+{
+  install_geometry(level);
+  install_lights(level);
+  // The sound sources are among them, for the derived lists.
+  install_records(map_objects, level.placed_objects);
+  // Before the platforms, which note where their floors meet the liquids.
+  install_medias(level);
+  if (!install_map_indexes(level) || !install_platforms(level))
+    return false;
+  // The platforms' own check, once their geometry is in place.
+  for (int16 i = 0; i < dynamic_world->platform_count; ++i) {
+    if (!platform_data_is_valid(platforms[size_t(i)]))
+      return refuse(PLATFORM_STRUCTURE_TAG, "platform #%d does not fit the level", int(i));
+  }
+  return true;
+}
+
+void place_scenery()
+{
+  for (const map_object& placed : map_objects) {
+    if (placed.type != _saved_object)
+      continue;
+    object_location location;
+    location.location = placed.location;
+    location.polygon_index = placed.polygon_index;
+    location.yaw = placed.facing;
+    location.pitch = 0;
+    location.flags = placed.flags;
+    new_scenery(location, placed.index);
+  }
+}
+
 void install_physics(const staged_level& level)
 {
   for (const physics_tag& tag : level.physics)
@@ -909,9 +1035,6 @@ void install_physics(const staged_level& level)
 
 void install_saved_world(staged_level& level)
 {
-  install_records(map_indexes, level.indexes);
-  dynamic_world->map_index_count = int16(map_indexes.size());
-
   if (level.player_count > 0)
     unpack_player_data(level.players.data, players, level.player_count);
   recompute_team_statistics();
@@ -935,8 +1058,6 @@ void install_saved_world(staged_level& level)
   if (level.projectile_count > 0)
     unpack_projectile_data(level.projectile_records.data, projectiles.data(), level.projectile_count);
 
-  install_records(platforms, level.saved_platforms);
-
   if (level.weapon_state_count > 0)
     unpack_player_weapon_data(level.weapon_states.data, level.weapon_state_count);
   load_player_terminal_states(level.terminal_states.data, dynamic_world->player_count);
@@ -944,112 +1065,52 @@ void install_saved_world(staged_level& level)
   reset_all_action_queues();
 }
 
-bool install_platforms(staged_level& level)
+// The second half, which cannot fail: the level the first half built
+// becomes the world's.
+void finish_level(staged_level& level, const dynamic_data& previous_world)
 {
-  if (level.use_saved_platforms) {
-    const size_t count = level.saved_platforms.size();
-    install_records(platforms, level.saved_platforms);
-    dynamic_world->platform_count = int16(count);
-    return true;
-  }
-
-  // Room for every platform polygon: a level that describes none of them
-  // still gets one platform each.
-  size_t platform_polygons = 0;
-  for (const polygon_data& polygon : map_polygons)
-    if (polygon.type == _polygon_is_platform)
-      ++platform_polygons;
-  platforms.assign_zeroed(std::max(level.platform_descriptions.size(), platform_polygons));
-  dynamic_world->platform_count = 0;
-
-  for (int16 p = 0; p < dynamic_world->polygon_count; ++p) {
-    polygon_data* polygon = polygon_data_at(p);
-    if (polygon->type != _polygon_is_platform)
-      continue;
-    const static_platform_data* description = nullptr;
-    for (const static_platform_data& candidate : level.platform_descriptions) {
-      if (candidate.polygon_index == p) {
-        description = &candidate;
-        break;
-      }
-    }
-    if (!description) {
-      polygon->permutation = 1;
-      description = get_default_static_platform_data(1);
-    }
-    if (new_platform(*description, p) == NONE)
-      return refuse(PLATFORM_STATIC_DATA_TAG, "no platform could be made for polygon #%d", int(p));
-  }
-  return true;
-}
-
-void place_scenery()
-{
-  for (const map_object& placed : map_objects) {
-    if (placed.type != _saved_object)
-      continue;
-    object_location location;
-    location.location = placed.location;
-    location.polygon_index = placed.polygon_index;
-    location.yaw = placed.facing;
-    location.pitch = 0;
-    location.flags = placed.flags;
-    new_scenery(location, placed.index);
-  }
-}
-
-bool install_level(staged_level& level)
-{
+  const int16 map_index_count = dynamic_world->map_index_count;
+  const int16 platform_count = dynamic_world->platform_count;
+  // The reset carries over what the level being left has counted.
+  *dynamic_world = previous_world;
   reset_world_for_new_level();
-  install_geometry(level);
-  install_lights(level);
+  set_geometry_counts();
+  dynamic_world->map_index_count = map_index_count;
+  dynamic_world->platform_count = platform_count;
+  dynamic_world->map_object_count = int16(map_objects.size());
+
+  automap_lines.assign_zeroed((size_t(dynamic_world->line_count) + 7) / 8);
+  automap_polygons.assign_zeroed((size_t(dynamic_world->polygon_count) + 7) / 8);
+  size_render_buffers();
 
   dynamic_world->annotation_count = int16(level.annotations.size());
   install_records(map_annotations, level.annotations);
-  dynamic_world->map_object_count = int16(level.placed_objects.size());
-  install_records(map_objects, level.placed_objects);
-
   *static_world = level.information;
-
-  // Items come first in the tag.
-  const uint8* item_rules = level.placement.data();
-  const uint8* monster_rules = item_rules + MAXIMUM_OBJECT_TYPES * SIZEOF_object_frequency_definition;
-  placement_from_map(monster_rules, item_rules);
-
-  unpack_terminal_records(level.terminals.data, level.terminals.length);
-
-  install_medias(level);
   dynamic_world->ambient_sound_image_count = int16(level.ambient_images.size());
   install_records(ambient_sound_images, level.ambient_images);
   dynamic_world->random_sound_image_count = int16(level.random_images.size());
   install_records(random_sound_images, level.random_images);
 
+  // Items come first in the tag.
+  const uint8* item_rules = level.placement.data();
+  const uint8* monster_rules = item_rules + MAXIMUM_OBJECT_TYPES * SIZEOF_object_frequency_definition;
+  placement_from_map(monster_rules, item_rules);
+  unpack_terminal_records(level.terminals.data, level.terminals.length);
   install_physics(level);
+  // Scratch lists of the per-tick code, sized now for the limits this level
+  // runs with, so that no tick allocates.
+  reserve_deferred_object_insertions();
+  reserve_nearby_monster_indexes();
 
   if (level.restoring) {
     install_saved_world(level);
-  } else {
-    if (level.has_map_indexes) {
-      install_records(map_indexes, level.indexes);
-      dynamic_world->map_index_count = int16(map_indexes.size());
-    } else if (!precompute_map()) {
-      return refuse(MAP_INDEXES_TAG, "the level's derived lists need more than 32767 map indexes");
-    }
-    if (!install_platforms(level))
-      return false;
-    place_scenery();
-    if (level.version == SOLENARI_ONE_DATA_VERSION) {
-      for (int16 s = 0; s < dynamic_world->side_count; ++s)
-        fix_old_side_lights(s);
-    }
+    return;
   }
-
-  // The platforms' own check, once their geometry is in place.
-  for (int16 i = 0; i < dynamic_world->platform_count; ++i) {
-    if (!platform_data_is_valid(platforms[size_t(i)]))
-      return refuse(PLATFORM_STRUCTURE_TAG, "platform #%d does not fit the level", int(i));
+  place_scenery();
+  if (level.version == SOLENARI_ONE_DATA_VERSION) {
+    for (int16 s = 0; s < dynamic_world->side_count; ++s)
+      fix_old_side_lights(s);
   }
-  return true;
 }
 
 } // namespace
@@ -1068,10 +1129,12 @@ bool unpack_level_wad(loaded_wad* wad, bool restoring, int16 version)
   level.version = version;
   if (!take_level_apart(wad, level) || !check_level(level))
     return false;
-  if (!install_level(level)) {
-    discard_level();
+  world_aside aside;
+  if (!build_level_in_place(level)) {
+    aside.put_back();
     return false;
   }
+  finish_level(level, aside.previous_world());
   return true;
 }
 

@@ -4,9 +4,10 @@
 // A level from outside is checked whole before anything of the world
 // changes: tag lengths, counts and every stored index.  A damaged level is
 // refused with the corrupted-map alert and the pending game error
-// (gameError, errUnknownWadVersion); the world is then as it was.  (The few
-// faults that show only once the level is in place, such as derived lists
-// too long for 16-bit indexes, leave an empty level instead.)
+// (gameError, errUnknownWadVersion); the world, and every table a level
+// load fills, is then as it was.  That holds too for the few faults that
+// show only once the level is in place (derived lists too long for 16-bit
+// indexes, platforms whose lists do not fit them).
 #ifndef CORVANE_GAME_WAD_H
 #define CORVANE_GAME_WAD_H
 

@@ -119,11 +119,33 @@ struct side_data {
   int32 ambient_delta;
 };
 
-// Polygon types named by the world.
+// Polygon types, as stored in a polygon's type field.
 enum {
-  _polygon_is_normal = 0,
-  _polygon_is_platform = 5,
-  _polygon_is_goal = 17
+  _polygon_is_normal,                  // 0
+  _polygon_is_item_impassable,
+  _polygon_is_monster_impassable,
+  _polygon_is_hill,
+  _polygon_is_base,
+  _polygon_is_platform,                // 5
+  _polygon_is_light_on_trigger,
+  _polygon_is_platform_on_trigger,
+  _polygon_is_light_off_trigger,
+  _polygon_is_platform_off_trigger,
+  _polygon_is_teleporter,              // 10
+  _polygon_is_zone_border,
+  _polygon_is_goal,
+  _polygon_is_visible_monster_trigger,
+  _polygon_is_invisible_monster_trigger,
+  _polygon_is_dual_monster_trigger,    // 15
+  _polygon_is_item_trigger,
+  _polygon_must_be_explored,
+  _polygon_is_automatic_exit,
+  _polygon_is_minor_ouch,
+  _polygon_is_major_ouch,              // 20
+  _polygon_is_glue,
+  _polygon_is_glue_trigger,
+  _polygon_is_superglue,
+  NUMBER_OF_POLYGON_TYPES              // 24
 };
 
 const uint16 POLYGON_IS_DETACHED = 0x4000;

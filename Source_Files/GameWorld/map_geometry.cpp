@@ -467,6 +467,11 @@ bool nearest_monster_distance(int16 polygon_index, const world_point2d& p, int32
   return found && !nearby_monster_indexes.empty();
 }
 
+void reserve_nearby_monster_indexes()
+{
+  nearby_monster_indexes.reserve(dynamic_limit_value(_dynamic_limit_local_collision));
+}
+
 // ---- Movement ----
 
 bool clip_movement_against_walls(int16 polygon_index, const world_coord3d& p0, world_coord3d& p1,

@@ -101,6 +101,9 @@ bool point_visible_to_players(int16 player_count, int16 polygon_index, const wor
 // Whether any monster or player stands around the polygon; distance gets the
 // nearest one's distance to p (0x7FFFFFFF when none).
 bool nearest_monster_distance(int16 polygon_index, const world_point2d& p, int32& distance);
+// Room for as many monsters as the query gathers, made when a level is
+// entered, so that asking inside a tick allocates nothing.
+void reserve_nearby_monster_indexes();
 
 // ---- Movement ----
 

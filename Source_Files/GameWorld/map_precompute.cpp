@@ -426,7 +426,7 @@ bool add_map_index(int16 value, int16& counter)
   return true;
 }
 
-void find_lines_at_endpoint(int16 endpoint_index, int16& first_index, int16& count)
+bool find_lines_at_endpoint(int16 endpoint_index, int16& first_index, int16& count)
 {
   first_index = dynamic_world->map_index_count;
   count = 0;
@@ -434,12 +434,13 @@ void find_lines_at_endpoint(int16 endpoint_index, int16& first_index, int16& cou
     const line_data* line = line_data_at(line_index);
     if (line->endpoint_indexes[0] == endpoint_index || line->endpoint_indexes[1] == endpoint_index) {
       if (!add_map_index(line_index, count))
-        return;
+        return false;
     }
   }
+  return true;
 }
 
-void find_polygons_at_endpoint(int16 endpoint_index, int16& first_index, int16& count)
+bool find_polygons_at_endpoint(int16 endpoint_index, int16& first_index, int16& count)
 {
   first_index = dynamic_world->map_index_count;
   count = 0;
@@ -449,11 +450,12 @@ void find_polygons_at_endpoint(int16 endpoint_index, int16& first_index, int16& 
     for (int i = 0; i < vertices; ++i) {
       if (polygon->endpoint_indexes[i] == endpoint_index) {
         if (!add_map_index(polygon_index, count))
-          return;
+          return false;
         break;
       }
     }
   }
+  return true;
 }
 
 bool precompute_map_geometry()

@@ -40,8 +40,9 @@ bool add_map_index(int16 value, int16& counter);
 
 // Set first_index to the current map index count and count to 0, then append
 // every line ending at the endpoint, or every polygon having it as a vertex,
-// in index order.
-void find_lines_at_endpoint(int16 endpoint_index, int16& first_index, int16& count);
-void find_polygons_at_endpoint(int16 endpoint_index, int16& first_index, int16& count);
+// in index order.  False when the map indexes ran out of room (the list is
+// then cut short).
+bool find_lines_at_endpoint(int16 endpoint_index, int16& first_index, int16& count);
+bool find_polygons_at_endpoint(int16 endpoint_index, int16& first_index, int16& count);
 
 #endif

@@ -575,3 +575,5 @@ void perform_deferred_object_insertions()
 }
 
 size_t deferred_object_insertion_count() { return deferred_insertions.size(); }
+
+void reserve_deferred_object_insertions() { deferred_insertions.reserve(objects.size()); }

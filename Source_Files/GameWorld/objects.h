@@ -115,5 +115,8 @@ _fixed object_light_intensity(int16 object_index);
 void defer_object_insertion(int16 object_index, int16 next_object);
 void perform_deferred_object_insertions();
 size_t deferred_object_insertion_count();
+// Room for a deferred insertion of every object, made when a level is
+// entered, so that undoing a prediction inside a tick allocates nothing.
+void reserve_deferred_object_insertions();
 
 #endif

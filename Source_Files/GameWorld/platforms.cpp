@@ -402,6 +402,24 @@ int16 new_platform(const static_platform_data& data, int16 polygon_index)
     return NONE;
   const int16 platform_index = int16(count);
   polygon_data* polygon = polygon_data_at(polygon_index);
+
+  // The lists at its vertices first: when the map indexes cannot hold them
+  // all, the platform is not made and the map indexes are as they were.
+  endpoint_owner_data owners[MAXIMUM_VERTICES_PER_POLYGON] = {};
+  const int16 map_index_count = dynamic_world->map_index_count;
+  bool lists_fit = true;
+  for (uint16 i = 0; lists_fit && i < polygon_vertex_count(polygon); ++i) {
+    endpoint_owner_data& owner = owners[i];
+    lists_fit = find_polygons_at_endpoint(polygon->endpoint_indexes[i], owner.first_polygon_index,
+                                          owner.polygon_index_count) &&
+                find_lines_at_endpoint(polygon->endpoint_indexes[i], owner.first_line_index, owner.line_index_count);
+  }
+  if (!lists_fit) {
+    dynamic_world->map_index_count = map_index_count;
+    map_indexes.resize_records(size_t(map_index_count));
+    return NONE;
+  }
+
   dynamic_world->platform_count = int16(count + 1);
   polygon->type = _polygon_is_platform;
   polygon->permutation = platform_index;
@@ -489,11 +507,8 @@ int16 new_platform(const static_platform_data& data, int16 polygon_index)
     set_state(platform, _platform_is_fully_contracted, true);
   }
 
-  for (uint16 i = 0; i < polygon_vertex_count(polygon); ++i) {
-    endpoint_owner_data& owner = platform->endpoint_owners[i];
-    find_polygons_at_endpoint(polygon->endpoint_indexes[i], owner.first_polygon_index, owner.polygon_index_count);
-    find_lines_at_endpoint(polygon->endpoint_indexes[i], owner.first_line_index, owner.line_index_count);
-  }
+  for (uint16 i = 0; i < polygon_vertex_count(polygon); ++i)
+    platform->endpoint_owners[i] = owners[i];
 
   polygon->floor_height = platform->floor_height;
   polygon->ceiling_height = platform->ceiling_height;

@@ -137,7 +137,8 @@ platform_definition* get_platform_definition(int16 type);
 static_platform_data* get_default_static_platform_data(int16 type);
 
 // Level load: a platform for the polygon, which becomes a platform polygon
-// whose permutation is the new index; NONE when the array is full.
+// whose permutation is the new index; NONE (nothing changed) when the array
+// is full or the map indexes cannot hold the lists at its vertices.
 int16 new_platform(const static_platform_data& data, int16 polygon_index);
 
 // Checks a platform restored from a saved game, once the level's geometry

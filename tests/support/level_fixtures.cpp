@@ -127,7 +127,8 @@ static_data level_information(const char* name, uint32 entry_point_flags)
   info.landscape = 2;
   info.mission_flags = _mission_exploration;
   info.environment_flags = 0;
-  strncpy(info.level_name, name, sizeof(info.level_name));
+  // A name of the field's whole length keeps no terminating zero.
+  memcpy(info.level_name, name, strnlen(name, sizeof(info.level_name)));
   info.entry_point_flags = entry_point_flags;
   return info;
 }

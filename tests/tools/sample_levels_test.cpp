@@ -172,4 +172,37 @@ TEST_F(SampleLevels, EveryLevelHasPlayerStartsAndLevelsForGamesBetweenPlayers)
   }
 }
 
+// The polygon types the samples mark rooms with, as a level stores them: the
+// numbers the level-script name table gives their names.
+TEST(PolygonTypes, NamesHaveTheStoredNumbers)
+{
+  const struct {
+    int type;
+    int stored;
+  } types[] = {
+      {_polygon_is_normal, 0},       {_polygon_is_base, 4},          {_polygon_is_platform, 5},
+      {_polygon_is_teleporter, 10},  {_polygon_is_zone_border, 11},  {_polygon_is_goal, 12},
+      {_polygon_is_item_trigger, 16}, {_polygon_must_be_explored, 17}, {_polygon_is_automatic_exit, 18},
+      {_polygon_is_minor_ouch, 19},  {_polygon_is_major_ouch, 20},   {_polygon_is_superglue, 23},
+  };
+  for (const auto& t : types)
+    EXPECT_EQ(t.stored, t.type);
+  EXPECT_EQ(24, NUMBER_OF_POLYGON_TYPES);
+}
+
+TEST_F(SampleLevels, ExplorationLevelsHaveRoomsToExploreAndEveryTypeIsKnown)
+{
+  for (size_t n = 0; n < levels.size(); ++n) {
+    const compiled_level& c = levels[n];
+    int to_explore = 0;
+    for (const polygon_data& p : c.polygons) {
+      EXPECT_LT(p.type, NUMBER_OF_POLYGON_TYPES) << n;
+      to_explore += p.type == _polygon_must_be_explored;
+    }
+    if (c.info.mission_flags & _mission_exploration) {
+      EXPECT_GT(to_explore, 0) << "level " << n << " is won by exploring, but has no room to explore";
+    }
+  }
+}
+
 } // namespace

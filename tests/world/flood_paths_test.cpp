@@ -145,6 +145,21 @@ TEST(Flood, LowestCostFirstTakesACheaperWayFoundLater)
   EXPECT_EQ(walk_back(), (std::vector<int16>{3, 2, 0}));
 }
 
+TEST(Flood, AWayOfEqualCostFoundLaterKeepsTheFirstParent)
+{
+  grid_map map;
+  cost_table table;
+  fill(table, 1);
+  table.cost[0][1] = 10;
+  table.cost[0][2] = 1;
+  table.cost[2][3] = 10;
+  table.cost[1][3] = 1;
+  // 3 is reached through 2 and then through 1, both at cost 11, before it
+  // is expanded: only a cheaper way replaces the first.
+  EXPECT_EQ(flood_all(0, 1000, table_cost, _best_first, &table), (std::vector<int16>{0, 2, 1, 3}));
+  EXPECT_EQ(walk_back(), (std::vector<int16>{3, 2, 0}));
+}
+
 TEST(Flood, FlaggedModeCarriesEachNodesDatum)
 {
   world_map_builder builder;

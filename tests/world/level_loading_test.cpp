@@ -14,6 +14,7 @@
 #include "Packing.h"
 #include "csalerts.h"
 #include "dynamic_limits.h"
+#include "flood_map.h"
 #include "game_wad.h"
 #include "level_fixtures.h"
 #include "lightsource.h"
@@ -26,6 +27,7 @@
 #include "player.h"
 #include "wad_fixtures.h"
 #include "world.h"
+#include "world_fixtures.h"
 #include "world_hash.h"
 
 #include "monsters.h"
@@ -680,25 +682,145 @@ TEST_F(LevelLoading, DamagedLevelsAreRefusedAndLeaveTheWorldAsItWas)
   }
 }
 
-TEST_F(LevelLoading, FaultSeenOnlyOnceTheLevelIsInPlaceLeavesAnEmptyLevel)
-{
-  // Saved platforms in a level whose map indexes are yet to be computed can
-  // be checked only after that: their lists here point past them.
-  ASSERT_TRUE(load(three_room_level()));
-  platform_data platform = platforms[0];
-  platform.endpoint_owners[1].first_line_index = 30000;
-  level_records level = three_room_level();
-  level.platform_descriptions.clear();
-  level.platforms = {platform};
+// ---- Levels refused once in place ----
 
-  EXPECT_FALSE(load(level));
-  EXPECT_EQ(errUnknownWadVersion, game_error_get());
-  EXPECT_EQ(0, dynamic_world->polygon_count);
-  EXPECT_EQ(0, dynamic_world->platform_count);
-  EXPECT_EQ(0, dynamic_world->map_index_count);
-  EXPECT_TRUE(map_polygons.empty());
-  EXPECT_TRUE(lights.empty());
-  EXPECT_FALSE(world_has_live_records());
+// A single room of the fresh form whose sound sources all stand in it: each
+// adds one entry to the room's list of them.
+level_records room_with_sound_sources(int count)
+{
+  level_records level = single_room_level();
+  map_object source = map_object();
+  source.type = _saved_sound_source;
+  source.polygon_index = 0;
+  source.location = point3d(512, 512, 0);
+  level.objects.assign(size_t(count), source);
+  return level;
+}
+
+// The single room as a platform polygon, described by 'plat'.
+level_records platform_room(int sound_sources)
+{
+  level_records level = room_with_sound_sources(sound_sources);
+  level.polygons[0].type = _polygon_is_platform;
+  static_platform_data lift = static_platform_data();
+  lift.type = 1;
+  lift.speed = 30;
+  lift.maximum_height = lift.minimum_height = NONE;
+  lift.static_flags = _platform_comes_from_floor;
+  lift.polygon_index = 0;
+  level.platform_descriptions = {lift};
+  return level;
+}
+
+// The map indexes the room's own lists and its platform's lists take.
+struct platform_room_sizes {
+  int derived;   // exclusion zones, neighbours and the ended sound-source list
+  int platforms; // the lists at the platform's vertices
+};
+
+std::vector<object_frequency_definition> rules_now()
+{
+  std::vector<object_frequency_definition> rules(pending_item_placement(),
+                                                 pending_item_placement() + MAXIMUM_OBJECT_TYPES);
+  rules.insert(rules.end(), pending_monster_placement(), pending_monster_placement() + MAXIMUM_OBJECT_TYPES);
+  return rules;
+}
+
+bool same_rules(const std::vector<object_frequency_definition>& a, const std::vector<object_frequency_definition>& b)
+{
+  if (a.size() != b.size())
+    return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].flags != b[i].flags || a[i].initial_count != b[i].initial_count ||
+        a[i].minimum_count != b[i].minimum_count || a[i].maximum_count != b[i].maximum_count ||
+        a[i].random_count != b[i].random_count || a[i].random_chance != b[i].random_chance)
+      return false;
+  }
+  return true;
+}
+
+TEST_F(LevelLoading, LevelRefusedOnceInPlaceLeavesTheWorldAndEveryTableAsTheyWere)
+{
+  // How many map indexes the platform room takes, to fill them to the brim.
+  ASSERT_TRUE(load(platform_room(0)));
+  platform_room_sizes sizes = {dynamic_world->map_index_count, 0};
+  for (int v = 0; v < 4; ++v)
+    sizes.platforms += platforms[0].endpoint_owners[v].polygon_index_count + platforms[0].endpoint_owners[v].line_index_count;
+  sizes.derived -= sizes.platforms;
+  ASSERT_GT(sizes.platforms, 4);
+
+  std::vector<uint8> monster_physics(SIZEOF_monster_definition, 0x5A);
+  const struct {
+    const char* name;
+    level_records level;
+  } cases[] = {
+      {"derived lists past 32767 map indexes", room_with_sound_sources(INT16_MAX)},
+      {"platform lists past 32767 map indexes", platform_room(INT16_MAX - sizes.derived - sizes.platforms / 2)},
+      {"saved platform of a computed level naming lists it lacks",
+       [] {
+         level_records level = platform_room(0);
+         level.platform_descriptions.clear();
+         platform_data platform = platform_data();
+         platform.type = 1;
+         platform.polygon_index = 0;
+         for (int v = 0; v < 4; ++v)
+           platform.endpoint_owners[v] = {0, 1, 30000, 2};
+         level.platforms = {platform};
+         return level;
+       }()},
+  };
+
+  // The world in place: three rooms, with a scenery piece in use, so that
+  // limits asked for now wait for the next level.
+  ASSERT_TRUE(load(three_room_level()));
+  ASSERT_TRUE(world_has_live_records());
+  uint16 limits[NUMBER_OF_DYNAMIC_LIMITS], original_limits[NUMBER_OF_DYNAMIC_LIMITS];
+  for (size_t i = 0; i < NUMBER_OF_DYNAMIC_LIMITS; ++i)
+    limits[i] = original_limits[i] = requested_dynamic_limit_value(i);
+  limits[_dynamic_limit_objects] = uint16(original_limits[_dynamic_limit_objects] + 100);
+  request_dynamic_limits(limits);
+  ASSERT_TRUE(dynamic_limits_pending());
+
+  const std::vector<world_hash_part> world = world_state_hash_parts();
+  const size_t physics_calls = pending_physics_calls().size();
+  const bool had_physics = level_had_physics();
+  const std::vector<object_frequency_definition> rules = rules_now();
+  const std::vector<uint8> terminals = pending_terminal_records();
+  const int sizings = pending_render_buffer_sizings();
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    level_records level = c.level;
+    level.raw_tags[MONSTER_PHYSICS_TAG] = monster_physics;
+    level.placement.clear();
+    level.terminals = {9, 9};
+    game_error_clear();
+    LogCapture log;
+    loaded_wad* wad = level_wad(level);
+    EXPECT_FALSE(unpack_level_wad(wad, false, SOLENARI_TWO_DATA_VERSION));
+    release_wad(wad);
+    EXPECT_EQ(errUnknownWadVersion, game_error_get());
+    EXPECT_NE(std::string::npos, log.body().find("refusing a damaged level"));
+
+    // The random generator included: the refused level's lights drew from it.
+    EXPECT_EQ("", differing_world_hash_parts(world, world_state_hash_parts()));
+    EXPECT_EQ(physics_calls, pending_physics_calls().size());
+    EXPECT_EQ(had_physics, level_had_physics());
+    EXPECT_TRUE(same_rules(rules, rules_now()));
+    EXPECT_EQ(terminals, pending_terminal_records());
+    EXPECT_EQ(sizings, pending_render_buffer_sizings());
+    EXPECT_TRUE(dynamic_limits_pending());
+    EXPECT_EQ(original_limits[_dynamic_limit_objects], dynamic_limit_value(_dynamic_limit_objects));
+    EXPECT_EQ(size_t(original_limits[_dynamic_limit_objects]), objects.size());
+    // The flood's buffers fit the three rooms again.
+    EXPECT_EQ(2, flood_step(2, NO_FLOOD_COST_LIMIT, nullptr, _breadth_first, nullptr));
+  }
+
+  // The next level that loads brings the limits asked for.
+  request_dynamic_limits(original_limits);
+  ASSERT_TRUE(load(single_room_level()));
+  EXPECT_FALSE(dynamic_limits_pending());
+  EXPECT_EQ(size_t(original_limits[_dynamic_limit_objects]), objects.size());
 }
 
 TEST_F(LevelLoading, UnknownDataVersionsAreRefused)
@@ -816,6 +938,8 @@ TEST_F(SavedWorlds, DamagedSavedWorldsAreRefused)
       {"object in a list that loops",
        [scenery](level_records& s) { set_object_field(s, size_t(scenery), 24, scenery); }},
       {"object in no polygon", [scenery](level_records& s) { set_object_field(s, size_t(scenery), 6, 3); }},
+      {"object listed under a polygon not its own",
+       [scenery](level_records& s) { set_object_field(s, size_t(scenery), 6, 0); }},
       {"object left out of its polygon's list", [](level_records& s) { s.polygons[1].first_object = NONE; }},
       {"object listed under another polygon", [scenery](level_records& s) { s.polygons[0].first_object = scenery; }},
       {"parasite that rides itself",
@@ -846,6 +970,98 @@ TEST_F(SavedWorlds, DamagedSavedWorldsAreRefused)
     EXPECT_EQ("", differing_world_hash_parts(before, world_state_hash_parts()));
     game_error_clear();
   }
+}
+
+// A body carrying its torso, which carries one more piece: a chain of two
+// parasites behind a host in polygon 0.
+struct carried_chain {
+  int16 body, torso, rider;
+};
+
+carried_chain attach_chain()
+{
+  carried_chain c;
+  c.body = new_object_in_polygon(point3d(512, 512, 0), 0, 0x0101, 0);
+  c.torso = attach_parasitic_object(c.body, 0x0102, 0);
+  c.rider = attach_parasitic_object(c.body, 0x0103, 0);
+  return c;
+}
+
+TEST_F(SavedWorlds, BodiesCarryingChainsOfParasitesAreRestoredBeforeAndAfterTheyMove)
+{
+  const carried_chain c = attach_chain();
+  ASSERT_EQ(c.rider, get_object_data(c.torso)->parasitic_object);
+  // Not yet moved: the parasites are in no polygon.
+  EXPECT_EQ(NONE, get_object_data(c.torso)->polygon);
+  EXPECT_EQ(NONE, get_object_data(c.rider)->polygon);
+
+  std::vector<std::pair<level_records, std::vector<world_hash_part>>> worlds;
+  auto save = [&worlds] {
+    level_records records = saved_world_records(three_room_level());
+    random_seed_store(SEED);
+    worlds.emplace_back(records, world_state_hash_parts());
+  };
+  save();
+  world_coord3d to = point3d(1536, 512, 128);
+  ASSERT_TRUE(translate_object(c.body, to, NONE));
+  ASSERT_EQ(1, get_object_data(c.rider)->polygon);
+  save();
+
+  for (size_t n = 0; n < worlds.size(); ++n) {
+    SCOPED_TRACE(n == 0 ? "resting" : "moved");
+    ASSERT_TRUE(load(single_room_level()));
+    ASSERT_TRUE(load(worlds[n].first, true, SOLENARI_PERENNIS_DATA_VERSION));
+    EXPECT_EQ("", differing_world_hash_parts(worlds[n].second, world_state_hash_parts()));
+    EXPECT_EQ(c.rider, get_object_data(c.torso)->parasitic_object);
+  }
+}
+
+TEST_F(SavedWorlds, ParasiticChainsThatLoopBranchOrHangFromNothingAreRefused)
+{
+  const carried_chain c = attach_chain();
+  const int16 scenery = map_polygons[1].first_object;
+  ASSERT_NE(NONE, scenery);
+  const level_records chained = saved_world_records(three_room_level());
+  const struct {
+    const char* name;
+    std::function<void(level_records&)> damage;
+  } cases[] = {
+      {"a chain that loops back to its first parasite",
+       [c](level_records& s) { set_object_field(s, size_t(c.rider), 26, c.torso); }},
+      {"a chain that loops back to its host",
+       [c](level_records& s) { set_object_field(s, size_t(c.rider), 26, c.body); }},
+      {"a parasite carried by two hosts",
+       [c, scenery](level_records& s) { set_object_field(s, size_t(scenery), 26, c.rider); }},
+      {"a parasite in a free slot",
+       [c](level_records& s) { set_object_field(s, size_t(c.rider), 14, 0); }},
+      {"a parasite also in a polygon's list",
+       [c](level_records& s) {
+         set_object_field(s, size_t(c.torso), 6, 2);
+         s.polygons[2].first_object = c.torso;
+       }},
+      {"a loop of parasites with no host",
+       [c](level_records& s) {
+         set_object_field(s, size_t(c.body), 26, NONE);
+         set_object_field(s, size_t(c.rider), 26, c.torso);
+       }},
+      {"a parasite in no polygon that is out of range",
+       [c](level_records& s) { set_object_field(s, size_t(c.torso), 6, 3); }},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    ASSERT_TRUE(load(single_room_level()));
+    random_seed_store(SEED);
+    const std::vector<world_hash_part> before = world_state_hash_parts();
+    level_records damaged = chained;
+    k.damage(damaged);
+    game_error_clear();
+    EXPECT_FALSE(load(damaged, true, SOLENARI_PERENNIS_DATA_VERSION));
+    EXPECT_EQ(errUnknownWadVersion, game_error_get());
+    random_seed_store(SEED);
+    EXPECT_EQ("", differing_world_hash_parts(before, world_state_hash_parts()));
+  }
+  game_error_clear();
+  EXPECT_TRUE(load(chained, true, SOLENARI_PERENNIS_DATA_VERSION)) << "the chain as it was saved";
 }
 
 // ---- Directory data ----

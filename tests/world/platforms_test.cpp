@@ -265,6 +265,57 @@ TEST_F(Platforms, LiftRunsBetweenItsNeighboursFloorsCarryingWhatLiesOnIt)
   EXPECT_TRUE(platform_is_active(0));
 }
 
+TEST_F(Platforms, EachEndIsReachedOnTheTickThatLandsOnIt)
+{
+  // Runs of 512 at 64 a tick: eight steps land exactly on each end.
+  const struct {
+    const char* what;
+    uint32 flags;
+    world_distance third_floor, third_ceiling; // the neighbour that sets the far limit
+  } rows[] = {
+      {"a floor", _platform_is_initially_active | _platform_is_initially_extended | _platform_comes_from_floor, 512,
+       1024},
+      {"a ceiling", _platform_is_initially_active | _platform_is_initially_extended | _platform_comes_from_ceiling, 0,
+       512},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    builder = world_map_builder();
+    builder.add_rectangle(0, 0, 1024, 1024, 0, 1024);
+    builder.add_rectangle(1024, 0, 2048, 1024, 0, 1024);
+    builder.add_rectangle(2048, 0, 3072, 1024, r.third_floor, r.third_ceiling);
+    install();
+    ASSERT_EQ(new_platform(description(4, r.flags, 64, 10), 1), 0);
+    const platform_data* p = platform(0);
+    const bool floor = (r.flags & _platform_comes_from_floor) != 0;
+    auto at = [&] { return floor ? polygon(1)->floor_height : polygon(1)->ceiling_height; };
+    const world_distance extended = floor ? p->maximum_floor_height : p->minimum_ceiling_height;
+    const world_distance contracted = floor ? p->minimum_floor_height : p->maximum_ceiling_height;
+    ASSERT_EQ(512, std::abs(extended - contracted));
+    ASSERT_EQ(extended, at());
+
+    for (int end = 0; end < 2; ++end) {
+      const bool extending = end == 1;
+      const uint16 end_flag = extending ? _platform_is_fully_extended : _platform_is_fully_contracted;
+      // The tick that ends the wait takes the first step of the way back.
+      tick(extending ? 6 : 7);
+      EXPECT_EQ(0, p->dynamic_flags & (_platform_is_fully_extended | _platform_is_fully_contracted)) << end;
+      EXPECT_NE(0, p->dynamic_flags & _platform_is_moving) << end;
+      clear_pending_sound_calls();
+      tick();
+      EXPECT_EQ(extending ? extended : contracted, at()) << end;
+      EXPECT_NE(0, p->dynamic_flags & end_flag) << end << ": marked on the tick it lands there";
+      EXPECT_EQ(0, p->dynamic_flags & _platform_is_moving) << end;
+      EXPECT_EQ(10, p->ticks_until_restart) << end;
+      EXPECT_EQ(extending ? 0 : _platform_is_extending, p->dynamic_flags & _platform_is_extending) << end;
+      EXPECT_EQ(1u, sounds_played().size()) << end << ": the stop sound";
+      tick(9);
+      EXPECT_EQ(extending ? extended : contracted, at()) << end << ": waiting";
+      tick();
+    }
+  }
+}
+
 TEST_F(Platforms, LimitsComeFromTheNeighboursUnlessGiven)
 {
   struct row {
@@ -319,6 +370,34 @@ TEST_F(Platforms, NewPlatformRefusedWhenTheArrayIsFull)
   EXPECT_EQ(new_platform(description(1, 0x40, 10, 10), 1), NONE);
   EXPECT_EQ(polygon(1)->type, _polygon_is_normal);
   EXPECT_EQ(dynamic_world->platform_count, 1);
+}
+
+TEST_F(Platforms, NewPlatformRefusedWhenTheMapIndexesCannotHoldItsLists)
+{
+  // Room 1 of three: each of its four corners has two polygons and three lines.
+  corridor(3);
+  const size_t lists = 4 * (2 + 3);
+  for (size_t room : {lists - 1, lists}) {
+    SCOPED_TRACE(room);
+    dynamic_world->platform_count = 0;
+    polygon(1)->type = _polygon_is_normal;
+    polygon(1)->permutation = 7;
+    map_indexes.assign_zeroed(size_t(INT16_MAX) - room);
+    dynamic_world->map_index_count = int16(map_indexes.size());
+    const int16 made = new_platform(description(1, 0x40, 10, 10), 1);
+    if (room < lists) {
+      EXPECT_EQ(NONE, made);
+      EXPECT_EQ(_polygon_is_normal, polygon(1)->type);
+      EXPECT_EQ(7, polygon(1)->permutation);
+      EXPECT_EQ(0, dynamic_world->platform_count);
+      EXPECT_EQ(size_t(INT16_MAX) - room, map_indexes.size()) << "what was appended is taken back";
+      EXPECT_EQ(int16(map_indexes.size()), dynamic_world->map_index_count);
+    } else {
+      EXPECT_EQ(0, made);
+      EXPECT_EQ(INT16_MAX, dynamic_world->map_index_count);
+      EXPECT_TRUE(platform_data_is_valid(*platform(0)));
+    }
+  }
 }
 
 TEST_F(Platforms, ChangesStateAtMostOncePerTick)

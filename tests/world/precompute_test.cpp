@@ -294,6 +294,23 @@ TEST(Precompute, EndpointFlagsAndHeightsFromTheLinesAtIt)
   EXPECT_EQ(NONE, unused->supporting_polygon_index);
 }
 
+TEST(Precompute, EndpointBetweenFloorsOfOneHeightIsSupportedByTheFirstPolygonMet)
+{
+  // Rooms 0 and 1 on one floor: endpoint 1 meets room 0 on line 0, both on
+  // line 1 and room 1 on line 4; only a strictly higher floor takes over.
+  // Endpoint 2 meets room 1 first (line 4) and the platform room after it.
+  level_records level = three_room_level();
+  level.polygons[1].floor_height = 0;
+  install_raw(level);
+  for (int16 i = 0; i < dynamic_world->line_count; ++i)
+    precompute_line(i);
+  for (int16 i = 0; i < dynamic_world->endpoint_count; ++i)
+    precompute_endpoint(i);
+  EXPECT_EQ(0, endpoint_data_at(1)->supporting_polygon_index);
+  EXPECT_EQ(1, endpoint_data_at(2)->supporting_polygon_index);
+  EXPECT_EQ(0, endpoint_data_at(1)->highest_adjacent_floor_height);
+}
+
 // ---- Map indexes ----
 
 TEST(Precompute, ExclusionZonesNeighboursAndSoundSourcesOfThreeRooms)

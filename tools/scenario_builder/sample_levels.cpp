@@ -157,7 +157,8 @@ level cistern_gate()
 
   room_plan gallery = room("gallery", 1, 2.5, gallery_light, stone, flagstone, vault);
   gallery.points = c({{8, 0}, {10, 0}, {10, 4}, {8, 4}, {8, 2}});
-  gallery.type = _polygon_is_goal;
+  // The level is won by exploring: the gallery is the room to reach.
+  gallery.type = _polygon_must_be_explored;
   const int16 gallery_room = l.room(gallery);
 
   room_plan door_room = room("door", 0, 1.5, door_light, texture(17, 8), flagstone, vault);

@@ -1,0 +1,154 @@
+// The world's per-tick code allocates nothing once a level is loaded: the
+// lists it grows are given their room when the level comes in.  A replaced
+// global operator new counts the allocations made while counting is on.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "game_wad.h"
+#include "level_fixtures.h"
+#include "lightsource.h"
+#include "map.h"
+#include "map_geometry.h"
+#include "media.h"
+#include "objects.h"
+#include "platforms.h"
+#include "world.h"
+#include "world_fixtures.h"
+
+#include "map_file_services.h"
+#include "renderer_services.h"
+#include "shell_services.h"
+#include "sound_services.h"
+
+namespace {
+bool counting = false;
+size_t allocations = 0;
+
+void* counted_allocation(size_t size)
+{
+  if (counting)
+    ++allocations;
+  void* block = std::malloc(size ? size : 1);
+  if (!block)
+    throw std::bad_alloc();
+  return block;
+}
+} // namespace
+
+void* operator new(size_t size) { return counted_allocation(size); }
+void* operator new[](size_t size) { return counted_allocation(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+  try {
+    return counted_allocation(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept
+{
+  try {
+    return counted_allocation(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, size_t) noexcept { std::free(block); }
+void operator delete[](void* block, size_t) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
+
+namespace {
+
+const shape_ref WALKER = 0x0301;
+
+// Counts what the statements between its making and count() allocate.
+class allocation_count {
+public:
+  allocation_count()
+  {
+    allocations = 0;
+    counting = true;
+  }
+  ~allocation_count() { counting = false; }
+  size_t count()
+  {
+    counting = false;
+    return allocations;
+  }
+};
+
+TEST(TickAllocations, LightsLiquidsPlatformsAndObjectMovesAllocateNothingAfterALevelLoads)
+{
+  build_trig_tables();
+  allocate_world_records();
+  reset_world_for_new_game();
+  reset_level_loader_state();
+  environment_prefs->non_vantro_warning = false;
+  game_is_networked = false;
+  random_seed_store(0x1357);
+
+  // Lights that change state, so that their periods are drawn anew.
+  level_records level = three_room_level();
+  for (static_light_data& light : level.lights) {
+    light.primary_active.function = _linear_lighting_function;
+    light.primary_active.period = 7;
+    light.primary_active.delta_period = 5;
+    light.secondary_active.period = 3;
+    light.primary_inactive.period = 4;
+  }
+  loaded_wad* wad = level_wad(level);
+  ASSERT_TRUE(unpack_level_wad(wad, false, 1));
+  release_wad(wad);
+
+  // A walking body with a torso in room 0, and the lift of room 2 on its way.
+  shape_animation_data walk{};
+  walk.number_of_views = 1;
+  walk.frames_per_view = 3;
+  walk.ticks_per_frame = 2;
+  walk.key_frame = 1;
+  walk.transfer_mode = NONE;
+  walk.first_frame_sound = walk.key_frame_sound = walk.last_frame_sound = NONE;
+  install_shape_animation(WALKER, walk);
+  const int16 body = new_object_in_polygon(point3d(512, 512, 0), 0, WALKER, 0);
+  ASSERT_NE(NONE, body);
+  attach_parasitic_object(body, WALKER, 0);
+  ASSERT_TRUE(set_platform_state(0, true, NONE));
+  // The sound stand-in records every sound in a list: give it its room now.
+  for (int i = 0; i < 256; ++i)
+    play_sound(1, nullptr, NONE, FIXED_ONE);
+  clear_pending_sound_calls();
+
+  allocation_count counted;
+  for (int tick = 0; tick < 150; ++tick) {
+    update_lights();
+    update_media();
+    update_platforms();
+
+    world_coord3d to = point3d(tick % 2 ? 512 : 1536, 512, 0);
+    translate_object(body, to, NONE);
+    animate_object(body);
+    int32 distance = 0;
+    nearest_monster_distance(get_object_data(body)->polygon, point2d(to.x, to.y), distance);
+
+    // Undoing a prediction: the body leaves its list and is put back.
+    const int16 next = get_object_data(body)->next_object;
+    unlink_object_from_polygon(body);
+    get_object_data(body)->polygon = int16(tick % 2 ? 0 : 1);
+    defer_object_insertion(body, next);
+    perform_deferred_object_insertions();
+  }
+  EXPECT_EQ(0u, counted.count());
+
+  // The ticks did what they should have: the lift went up and came down.
+  EXPECT_FALSE(pending_sound_calls().empty());
+  EXPECT_TRUE(platform_is_active(0));
+  clear_pending_sound_calls();
+  clear_shape_animations();
+}
+
+} // namespace
