@@ -1,6 +1,8 @@
 // The world's per-tick code allocates nothing once a level is loaded: the
 // lists it grows are given their room when the level comes in.  A replaced
-// global operator new counts the allocations made while counting is on.
+// global operator new counts the allocations made while counting is on; it
+// lives in a test program of its own, so that the others keep the
+// sanitizer's own allocator checks.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,13 +16,12 @@
 #include "media.h"
 #include "objects.h"
 #include "platforms.h"
+#include "preferences.h"
+#include "shapes.h"
+#include "sound_manager.h"
+#include "standin_records.h"
 #include "world.h"
 #include "world_fixtures.h"
-
-#include "map_file_services.h"
-#include "renderer_services.h"
-#include "shell_services.h"
-#include "sound_services.h"
 
 namespace {
 bool counting = false;
