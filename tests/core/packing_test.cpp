@@ -2,6 +2,7 @@
 // cross-check against Python's struct module.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -99,9 +100,9 @@ template <typename T, typename UnpackFn>
 void expect_unpacks(UnpackFn unpack, const bytes& stored, T expected, const char* name) {
   SCOPED_TRACE(name);
   SCOPED_TRACE(testing::Message() << "value " << +expected);
-  std::vector<uint8> buffer(1, 0x5a);
-  buffer.insert(buffer.end(), stored.begin(), stored.end());
-  buffer.push_back(0x5a);
+  // One guard byte on each side.
+  std::vector<uint8> buffer(stored.size() + 2, 0x5a);
+  std::copy(stored.begin(), stored.end(), buffer.begin() + 1);
   const uint8* p = buffer.data() + 1;
   T value = T(~expected);
   const uint8*& returned = unpack(p, value);
