@@ -165,8 +165,7 @@ TEST(WadChecksum, StoredChecksumIsZlibCrc32WithTheFieldZeroed) {
 
   FileSpecifier file(dir.file("map"));
   FileStream stream;
-  ASSERT_TRUE(open_wad_for_reading(file, stream));
-  ASSERT_TRUE(reopen_for_update(stream));
+  ASSERT_TRUE(file.open_file_for_update(stream));
   ASSERT_TRUE(store_wad_checksum(stream));
   ASSERT_TRUE(close_wad_file(stream));
 

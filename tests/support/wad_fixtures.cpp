@@ -9,8 +9,6 @@
 #include <cstring>
 #include <stdexcept>
 
-#include <SDL_rwops.h>
-
 #include "FileHandler.h"
 
 namespace wadfx {
@@ -250,17 +248,6 @@ byte_vector from_hex(const std::string& text) {
     out.push_back(uint8_t(high * 16 + low));
   }
   return out;
-}
-
-bool reopen_for_update(FileStream& stream) {
-  SDL_RWops* rw = stream.get_rwops();
-  if (!rw) return false;
-  // SDL 1.2 keeps the stdio stream of a file handle here; freopen without a
-  // name changes the mode of the same stream object.
-  FILE* fp = rw->hidden.stdio.fp;
-  const long position = std::ftell(fp);
-  if (std::freopen(nullptr, "r+b", fp) == nullptr) return false;
-  return std::fseek(fp, position, SEEK_SET) == 0;
 }
 
 opened_wad::opened_wad(const std::string& path) : file(path) {

@@ -97,11 +97,6 @@ std::string python(const std::string& program, const std::vector<std::string>& a
 std::string hex(const byte_vector& bytes);
 byte_vector from_hex(const std::string& text); // stops at the first non-hex character
 
-// Makes a stream opened for reading also writable (the same file, its
-// position kept), for routines that rewrite what they read. False when the
-// system refuses.
-bool reopen_for_update(FileStream& stream);
-
 // A file opened for reading with the engine's own opener, its header read.
 struct opened_wad {
   FileSpecifier file;
