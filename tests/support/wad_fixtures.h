@@ -90,6 +90,8 @@ private:
 
 void write_file(const std::string& path, const byte_vector& bytes);
 byte_vector read_file(const std::string& path); // empty when it cannot be read
+// Every entry of the directory, dot names included, sorted.
+std::vector<std::string> file_names(const std::string& directory);
 
 // Runs python3 with the program and arguments; its standard output, or the
 // text "python3 failed" when it did not exit with status 0.
