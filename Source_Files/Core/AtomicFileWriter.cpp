@@ -112,7 +112,7 @@ bool AtomicFileWriter::begin() {
   if (fd < 0) return fail(EEXIST);
   temporary_exists = true;
 
-  if (replacing && fchmod(fd, status.st_mode & 07777) != 0) {
+  if (replacing && fchmod(fd, status.st_mode & 0777) != 0) {
     error = errno;
     ::close(fd);
     return fail(error);

@@ -19,7 +19,7 @@
 // through every link, relative ones from the link's own directory) gets the
 // new contents, and the temporary goes beside that file. A target that
 // exists but is not a regular file (a directory, a device, a pipe) is
-// refused. The new file keeps an old file's permission bits.
+// refused. The new file keeps an old file's read, write and execute bits.
 //
 // Every failure records its system error number in the target specifier
 // and as the pending game error (system error, that number).

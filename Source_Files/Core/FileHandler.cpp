@@ -146,8 +146,13 @@ bool FileStream::close() { return finish(false); }
 bool FileStream::finish(bool sync) {
   if (!file) return true;
   bool ok = !write_failed;
-  // Only a file being written can lose data here.
+  // Only a file being written can lose data here. Writes through the SDL
+  // handle pass by write(): the file's own error flag tells of them.
   if (writable) {
+    if (ferror(file)) {
+      record_error(EIO);
+      ok = false;
+    }
     errno = 0;
     if (fflush(file) != 0) {
       record_error(errno ? errno : EIO);

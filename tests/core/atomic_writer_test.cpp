@@ -181,6 +181,25 @@ TEST_F(AtomicWrites, FailedWriteOrFlushLeavesTheTarget) {
   expect_untouched(path, before, "the flush failed");
 }
 
+// Writers that hand the SDL handle to SDL (a screenshot, say) bypass the
+// stream's own write: a write that failed there must still fail the commit.
+TEST_F(AtomicWrites, FailedWriteThroughTheSdlHandleLeavesTheTarget) {
+  const std::string path = dir.file("target");
+  write_bytes(path, pattern_bytes(300, 10));
+  const file_state before = state_of(path);
+  FileSpecifier target(path);
+  {
+    FileSizeLimit limit(50);
+    AtomicFileWriter writer(target);
+    ASSERT_TRUE(writer.begin());
+    const bytes big = pattern_bytes(64 * 1024, 11);
+    EXPECT_LT(SDL_RWwrite(writer.stream().get_rwops(), big.data(), 1, (int)big.size()), (int)big.size());
+    EXPECT_FALSE(writer.commit());
+    EXPECT_NE(target.get_error(), 0);
+  }
+  expect_untouched(path, before, "a write through the SDL handle failed");
+}
+
 TEST_F(AtomicWrites, FailedRenameLeavesTheTarget) {
   const std::string path = dir.file("target");
   write_bytes(path, pattern_bytes(100, 6));
