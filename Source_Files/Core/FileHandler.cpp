@@ -2,6 +2,7 @@
 // wrapper tests, opening files and telling a data file's kind.
 #include "FileHandler.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -311,6 +312,14 @@ bool FileSpecifier::open_stream(FileStream& stream, const char* mode, FileStream
 
   errno = 0;
   FILE* fp = fopen(path.c_str(), mode);
+  // A directory opens for reading, and every read of it then fails: it is
+  // refused here, with the number that says why.
+  struct stat status;
+  if (fp && fstat(fileno(fp), &status) == 0 && S_ISDIR(status.st_mode)) {
+    fclose(fp);
+    fp = nullptr;
+    errno = EISDIR;
+  }
   if (fp && !stream.attach(fp, kind)) errno = ENOMEM;
   if (!fp || !stream.is_open()) {
     last_error = errno ? errno : EIO;

@@ -251,9 +251,12 @@ TEST_F(Files, FailedOpenRecordsErrorAndPendingGameError) {
   const struct {
     std::string path;
     bool writable;
+    int error;
   } cases[] = {
-      {dir.file("missing"), false},
-      {dir.file("no/such/dir/file"), true},
+      {dir.file("missing"), false, ENOENT},
+      {dir.file("no/such/dir/file"), true, ENOENT},
+      {dir.path(), false, EISDIR},
+      {dir.path(), true, EISDIR},
   };
   for (const auto& c : cases) {
     game_error_clear();
@@ -261,11 +264,15 @@ TEST_F(Files, FailedOpenRecordsErrorAndPendingGameError) {
     FileStream s;
     EXPECT_FALSE(f.open_file(s, c.writable)) << c.path;
     EXPECT_FALSE(s.is_open());
-    EXPECT_EQ(f.get_error(), ENOENT);
+    EXPECT_EQ(f.get_error(), c.error);
     int16 type = -1;
-    EXPECT_EQ(game_error_get(&type), ENOENT);
+    EXPECT_EQ(game_error_get(&type), c.error);
     EXPECT_EQ(type, systemError);
   }
+  FileSpecifier directory(dir.path());
+  FileStream s;
+  EXPECT_FALSE(directory.open_file_for_update(s));
+  EXPECT_EQ(directory.get_error(), EISDIR);
 }
 
 TEST_F(Files, OpeningAgainClosesTheOldHandle) {
