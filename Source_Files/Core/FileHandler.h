@@ -85,7 +85,7 @@ private:
   // Records errno after a failed seek.
   void seek_failed();
   // stdio needs a seek between a write and a read that follows it, and the
-  // other way round; one position query settles it.
+  // other way round: a seek to where the file stands.
   bool turn_to(direction next);
   // Clears the file and everything known about it, but not the error.
   void forget_handle();
