@@ -1,9 +1,13 @@
-// Open file streams over SDL's stdio streams, the AppleSingle and MacBinary II
+// Open file streams over stdio files, the AppleSingle and MacBinary II
 // wrapper tests, opening files and telling a data file's kind.
 #include "FileHandler.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -99,20 +103,30 @@ void FileStream::record_error(int32 error) {
 }
 
 void FileStream::forget_handle() {
+  file = nullptr;
   handle = nullptr;
   writable = false;
   forked = false;
   fork_offset = 0;
   fork_length = 0;
   write_failed = false;
+  last_direction = direction::none;
 }
 
-void FileStream::attach(SDL_RWops* rw, bool for_writing) {
+bool FileStream::attach(FILE* fp, open_mode mode) {
   forget_handle();
-  handle = rw;
-  writable = for_writing;
   last_error = 0;
-  if (for_writing) return;
+  // Without autoclose: the stream closes the file itself, checking the result.
+  SDL_RWops* rw = SDL_RWFromFP(fp, 0);
+  if (!rw) {
+    fclose(fp);
+    last_error = ENOMEM;
+    return false;
+  }
+  file = fp;
+  handle = rw;
+  writable = mode != open_mode::reading;
+  if (mode != open_mode::reading) return true;
 
   int32 offset, length, resource_length;
   if (find_applesingle_fork(rw, false, offset, length)) {
@@ -124,84 +138,129 @@ void FileStream::attach(SDL_RWops* rw, bool for_writing) {
     fork_offset = MACBINARY_HEADER_SIZE;
     fork_length = length;
   }
-  SDL_RWseek(rw, fork_offset, RW_SEEK_SET);
+  fseek(file, fork_offset, SEEK_SET);
+  return true;
 }
 
-bool FileStream::close() {
-  if (!handle) return true;
+bool FileStream::close() { return finish(false); }
+
+bool FileStream::finish(bool sync) {
+  if (!file) return true;
   bool ok = !write_failed;
-  FILE* fp = handle->hidden.stdio.fp;
-  // Only a file being written can lose data here.
+  // Only a file being written can lose data here. Writes through the SDL
+  // handle pass by write(): the file's own error flag tells of them.
+  if (writable) {
+    if (ferror(file)) {
+      record_error(EIO);
+      ok = false;
+    }
+    errno = 0;
+    if (fflush(file) != 0) {
+      record_error(errno ? errno : EIO);
+      ok = false;
+    }
+    errno = 0;
+    if (sync && ok && fsync(fileno(file)) != 0) {
+      record_error(errno ? errno : EIO);
+      ok = false;
+    }
+  }
+  SDL_FreeRW(handle);
   errno = 0;
-  if (writable && fflush(fp) != 0) {
-    record_error(errno);
+  if (fclose(file) != 0 && writable) {
+    record_error(errno ? errno : EIO);
     ok = false;
   }
-  errno = 0;
-  if (fclose(fp) != 0 && writable) {
-    record_error(errno);
-    ok = false;
-  }
-  // The handle was made without autoclose: this frees it alone.
-  SDL_RWclose(handle);
   forget_handle();
   if (ok) last_error = 0;
   return ok;
 }
 
+bool FileStream::turn_to(direction next) {
+  if (last_direction != direction::none && last_direction != next) {
+    errno = 0;
+    if (fseek(file, 0, SEEK_CUR) != 0) {
+      seek_failed();
+      return false;
+    }
+  }
+  last_direction = next;
+  return true;
+}
+
+void FileStream::seek_failed() {
+  record_error(errno ? errno : EIO);
+  // A seek first flushes what is buffered: when it fails, those bytes are lost.
+  if (writable) write_failed = true;
+}
+
 bool FileStream::get_position(int32& position) {
-  if (!handle) return false;
+  if (!file) return false;
   errno = 0;
-  int here = SDL_RWtell(handle);
+  const long here = ftell(file);
   if (here < 0) {
-    record_error(errno);
+    record_error(errno ? errno : EIO);
     return false;
   }
-  position = here - fork_offset;
+  if ((int64)here - fork_offset > INT32_MAX) {
+    record_error(EOVERFLOW);
+    return false;
+  }
+  position = (int32)(here - fork_offset);
   return true;
 }
 
 bool FileStream::set_position(int32 position) {
-  if (!handle) return false;
+  if (!file) return false;
   const int64 target = (int64)fork_offset + position;
-  if (target < 0 || target > INT_MAX) {
+  if (target < 0 || target > INT32_MAX) {
     record_error(EINVAL);
     return false;
   }
   errno = 0;
-  if (SDL_RWseek(handle, (int)target, RW_SEEK_SET) < 0) {
-    record_error(errno);
+  if (fseek(file, (long)target, SEEK_SET) != 0) {
+    seek_failed();
     return false;
   }
+  last_direction = direction::none;
   return true;
 }
 
 bool FileStream::get_length(int32& length) {
-  if (!handle) return false;
+  if (!file) return false;
   if (forked) {
     length = fork_length;
     return true;
   }
   errno = 0;
-  int here = SDL_RWtell(handle);
-  int end = here < 0 ? -1 : SDL_RWseek(handle, 0, RW_SEEK_END);
-  if (here < 0 || end < 0 || SDL_RWseek(handle, here, RW_SEEK_SET) < 0) {
-    record_error(errno);
+  const long here = ftell(file);
+  bool ok = here >= 0 && fseek(file, 0, SEEK_END) == 0;
+  const long end = ok ? ftell(file) : -1;
+  ok = ok && end >= 0 && fseek(file, here, SEEK_SET) == 0;
+  if (!ok) {
+    seek_failed();
     return false;
   }
-  length = end;
+  last_direction = direction::none;
+  if ((int64)end > INT32_MAX) {
+    record_error(EOVERFLOW);
+    return false;
+  }
+  length = (int32)end;
   return true;
 }
 
 bool FileStream::read(int32 count, void* buffer) {
-  if (!handle) return false;
+  if (!file) return false;
   if (count < 0) {
     record_error(EINVAL);
     return false;
   }
   if (count == 0) return true;
+  if (!turn_to(direction::reading)) return false;
   errno = 0;
-  if (SDL_RWread(handle, buffer, 1, count) != count) {
+  if (fread(buffer, 1, (size_t)count, file) != (size_t)count) {
+    // At the end of the file there is no error number to keep.
     record_error(errno);
     return false;
   }
@@ -209,16 +268,20 @@ bool FileStream::read(int32 count, void* buffer) {
 }
 
 bool FileStream::write(int32 count, const void* buffer) {
-  if (!handle) return false;
+  if (!file) return false;
   if (count < 0) {
     record_error(EINVAL);
     write_failed = true;
     return false;
   }
   if (count == 0) return true;
+  if (!turn_to(direction::writing)) {
+    write_failed = true;
+    return false;
+  }
   errno = 0;
-  if (SDL_RWwrite(handle, buffer, 1, count) != count) {
-    record_error(errno);
+  if (fwrite(buffer, 1, (size_t)count, file) != (size_t)count) {
+    record_error(errno ? errno : EIO);
     write_failed = true;
     return false;
   }
@@ -226,40 +289,54 @@ bool FileStream::write(int32 count, const void* buffer) {
 }
 
 SDL_RWops* FileStream::release_rwops() {
-  SDL_RWops* rw = handle;
-  // The caller closes it with SDL_RWclose, which then closes the file too.
-  if (rw) rw->hidden.stdio.autoclose = 1;
+  if (!file) return nullptr;
+  // A handle of the caller's own, which closes the file when it is closed.
+  SDL_RWops* owned = SDL_RWFromFP(file, 1);
+  if (!owned) {
+    record_error(ENOMEM);
+    return nullptr;
+  }
+  SDL_FreeRW(handle);
   forget_handle();
   last_error = 0;
-  return rw;
+  return owned;
 }
 
 // ---------------------------------------------------------------------------
 // Opening
 
-bool FileSpecifier::open_file(FileStream& stream, bool writable) {
+bool FileSpecifier::open_stream(FileStream& stream, const char* mode, FileStream::open_mode kind) {
   if (stream.is_open()) stream.close();
   stream.last_error = 0;
   stream.write_failed = false;
 
   errno = 0;
-  FILE* fp = fopen(path.c_str(), writable ? "wb" : "rb");
-  SDL_RWops* rw = nullptr;
-  if (fp) {
-    rw = SDL_RWFromFP(fp, 0);
-    if (!rw) {
-      fclose(fp);
-      errno = ENOMEM;
-    }
+  FILE* fp = fopen(path.c_str(), mode);
+  // A directory opens for reading, and every read of it then fails: it is
+  // refused here, with the number that says why.
+  struct stat status;
+  if (fp && fstat(fileno(fp), &status) == 0 && S_ISDIR(status.st_mode)) {
+    fclose(fp);
+    fp = nullptr;
+    errno = EISDIR;
   }
-  if (!rw) {
+  if (fp && !stream.attach(fp, kind)) errno = ENOMEM;
+  if (!fp || !stream.is_open()) {
     last_error = errno ? errno : EIO;
     game_error_set(systemError, (int16)last_error);
     return false;
   }
   last_error = 0;
-  stream.attach(rw, writable);
   return true;
+}
+
+bool FileSpecifier::open_file(FileStream& stream, bool writable) {
+  return open_stream(stream, writable ? "wb" : "rb",
+                     writable ? FileStream::open_mode::writing : FileStream::open_mode::reading);
+}
+
+bool FileSpecifier::open_file_for_update(FileStream& stream) {
+  return open_stream(stream, "r+b", FileStream::open_mode::updating);
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #ifndef CORVANE_FILEHANDLER_H
 #define CORVANE_FILEHANDLER_H
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,13 @@ const uint32 REPORTED_FREE_SPACE = 0x1000000;
 // One open file. Positions and the length of a wrapped (AppleSingle or
 // MacBinary II) file are counted from the start of its data fork.
 //
+// The stream keeps the stdio file it works on; the SDL handle beside it
+// serves readers of big-endian words and never owns the file.
+//
 // The error number of a failed operation stays in the stream until the caller
 // clears it (clear_error) or the stream is opened anew: a later successful
-// operation does not hide it. A failed write, flush or close makes close()
-// report false.
+// operation does not hide it, and a later failure does not replace it. A
+// failed write, flush or close makes close() report false.
 class FileStream {
 public:
   FileStream() = default;
@@ -41,8 +45,8 @@ public:
   FileStream(const FileStream&) = delete;
   FileStream& operator=(const FileStream&) = delete;
 
-  bool is_open() const { return handle != nullptr; }
-  // Closes the handle. False when a write failed since opening or the flush
+  bool is_open() const { return file != nullptr; }
+  // Closes the file. False when a write failed since opening or the flush
   // or close itself failed; the error number then stays readable.
   bool close();
 
@@ -52,9 +56,12 @@ public:
   bool read(int32 count, void* buffer);   // exactly count bytes
   bool write(int32 count, const void* buffer); // exactly count bytes
 
-  // Hands the handle to the caller, who then closes it with SDL_RWclose.
+  // Hands the file to the caller as an SDL handle that closes the file when
+  // the caller closes it with SDL_RWclose. Null (the stream stays open) when
+  // no handle can be made.
   SDL_RWops* release_rwops();
-  // The open handle, for readers of big-endian words (SDL_ReadBE16/32).
+  // The open file as an SDL handle, for readers of big-endian words
+  // (SDL_ReadBE16/32). The stream keeps owning it.
   SDL_RWops* get_rwops() const { return handle; }
 
   int32 get_error() const { return last_error; }
@@ -65,12 +72,25 @@ public:
 
 private:
   friend class FileSpecifier;
-  // Takes an open handle; readable handles are checked for wrappers.
-  void attach(SDL_RWops* rw, bool for_writing);
+  friend class AtomicFileWriter;
+  enum class open_mode { reading, writing, updating };
+  enum class direction { none, reading, writing };
+
+  // Takes an open file; files opened for reading are checked for wrappers.
+  // False (the file closed, ENOMEM recorded) when no SDL handle can be made.
+  bool attach(FILE* fp, open_mode mode);
+  // close(), with the data synced to the disk first when asked.
+  bool finish(bool sync);
   void record_error(int32 error);
-  // Clears the handle and everything known about it, but not the error.
+  // Records errno after a failed seek.
+  void seek_failed();
+  // stdio needs a seek between a write and a read that follows it, and the
+  // other way round: a seek to where the file stands.
+  bool turn_to(direction next);
+  // Clears the file and everything known about it, but not the error.
   void forget_handle();
 
+  FILE* file = nullptr;
   SDL_RWops* handle = nullptr;
   int32 last_error = 0;
   bool forked = false;
@@ -78,6 +98,7 @@ private:
   int32 fork_length = 0;
   bool write_failed = false;
   bool writable = false;
+  direction last_direction = direction::none;
 };
 
 // One entry of a directory listing.
@@ -118,11 +139,19 @@ public:
 
   // Opening. A failure records the error here and the pending game error.
   bool open_file(FileStream& stream, bool writable = false);
+  // Opens an existing file for reading and writing in place, as it is on
+  // the disk (wrappers are not looked into), positioned at 0.
+  bool open_file_for_update(FileStream& stream);
   bool open_resource_file(ResourceFileHandle& handle);
 
   // File system operations: clear the error, record it on failure, succeed
   // when it is 0.
   bool exists();
+  // Whether the path is a readable regular file, or a readable directory
+  // (links followed). Another kind of entry records EISDIR when it is a
+  // directory, ENOTDIR when a directory was wanted, EINVAL otherwise.
+  bool exists_as_file();
+  bool exists_as_directory();
   bool create_directory();
   bool remove();
   bool create(file_type_code type);
@@ -130,10 +159,12 @@ public:
   int32 get_modification_date(); // seconds since 1970; 0 on failure
   file_type_code get_file_type();
   // Makes this file a copy of the source's data (a wrapped source gives its
-  // data fork). Written to a temporary beside this file and renamed into
-  // place, so a failure leaves an existing file as it was.
+  // data fork), through the atomic writer: a failure leaves an existing file
+  // as it was.
   bool copy_contents_from(FileSpecifier& source);
-  // Exchanges the two files through a temporary in this file's directory.
+  // Exchanges the two files through a temporary name of its own in this
+  // file's directory. A failure puts back what was moved; when even that
+  // fails, nothing is removed and the log says where each file is.
   bool swap_with(FileSpecifier& other);
   // Unsorted; sort with DirectoryListingEntry's ordering.
   bool list_directory(std::vector<DirectoryListingEntry>& entries);
@@ -153,11 +184,13 @@ public:
   void set_to_saved_games_dir();
   void set_to_recordings_dir();
   void set_to_first_data_dir();
-  // The first data-search-path directory holding the name; else the path
-  // stays, the error becomes ENOENT and the call fails.
+  // The first data-search-path directory holding a regular file of that
+  // name; else the path stays, the error becomes ENOENT and the call fails.
   bool locate_in_data_path(const char* name);
 
 private:
+  friend class AtomicFileWriter;
+  bool open_stream(FileStream& stream, const char* mode, FileStream::open_mode kind);
   bool record_errno();   // records errno; false
   bool succeed_if_no_error() const { return last_error == 0; }
 

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "AtomicFileWriter.h"
+#include "Logging.h"
 #include "csalerts.h"
 #include "find_files.h"
 
@@ -106,6 +108,22 @@ bool FileSpecifier::exists() {
   return succeed_if_no_error();
 }
 
+bool FileSpecifier::exists_as_file() {
+  if (!exists()) return false;
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) return record_errno();
+  if (!S_ISREG(status.st_mode)) last_error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+  return succeed_if_no_error();
+}
+
+bool FileSpecifier::exists_as_directory() {
+  if (!exists()) return false;
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) return record_errno();
+  if (!S_ISDIR(status.st_mode)) last_error = ENOTDIR;
+  return succeed_if_no_error();
+}
+
 bool FileSpecifier::create_directory() {
   last_error = 0;
   if (mkdir(path.c_str(), 0777) != 0) record_errno();
@@ -143,37 +161,6 @@ int32 FileSpecifier::get_modification_date() {
 // ---------------------------------------------------------------------------
 // Copying and exchanging
 
-namespace {
-
-// A new, empty file beside the target, under a dot name that listings skip.
-// Created exclusively, so no file of the user's is ever taken over.
-bool create_temporary_beside(const std::string& target, std::string& temporary, FILE*& fp) {
-  const size_t slash = target.rfind('/');
-  const std::string directory = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  const std::string leaf = slash == std::string::npos ? target : target.substr(slash + 1);
-  for (int attempt = 0; attempt < 100; attempt++) {
-    temporary = directory + "." + leaf + ".copy" + std::to_string(attempt);
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return false;
-    }
-    fp = fdopen(fd, "wb");
-    if (!fp) {
-      int error = errno;
-      ::close(fd);
-      unlink(temporary.c_str());
-      errno = error;
-      return false;
-    }
-    return true;
-  }
-  errno = EEXIST;
-  return false;
-}
-
-} // namespace
-
 bool FileSpecifier::copy_contents_from(FileSpecifier& source) {
   last_error = 0;
 
@@ -184,67 +171,83 @@ bool FileSpecifier::copy_contents_from(FileSpecifier& source) {
     return false;
   }
 
-  std::string temporary;
-  FILE* fp = nullptr;
-  errno = 0;
-  if (!create_temporary_beside(path, temporary, fp)) {
-    record_errno();
-    game_error_set(systemError, (int16)last_error);
-    return false;
-  }
-  SDL_RWops* rw = SDL_RWFromFP(fp, 0);
-  if (!rw) {
-    fclose(fp);
-    unlink(temporary.c_str());
-    last_error = ENOMEM;
-    return false;
-  }
-  FileStream to;
-  to.attach(rw, true);
-
-  int32 length = 0;
-  if (!from.get_length(length)) last_error = from.get_error() ? from.get_error() : EIO;
-
-  char block[1024];
-  int32 done = 0;
-  while (last_error == 0 && done < length) {
-    const int32 count = length - done < (int32)sizeof(block) ? length - done : (int32)sizeof(block);
-    if (!from.read(count, block)) {
-      last_error = from.get_error() ? from.get_error() : EIO;
-    } else if (!to.write(count, block)) {
-      last_error = to.get_error() ? to.get_error() : EIO;
-    } else {
+  int32 read_error = 0;
+  const bool copied = write_file_atomically(*this, [&from, &read_error](FileStream& to) {
+    int32 length = 0;
+    if (!from.get_length(length)) {
+      read_error = from.get_error() ? from.get_error() : EIO;
+      return false;
+    }
+    char block[1024];
+    for (int32 done = 0; done < length;) {
+      const int32 count = length - done < (int32)sizeof(block) ? length - done : (int32)sizeof(block);
+      if (!from.read(count, block)) {
+        read_error = from.get_error() ? from.get_error() : EIO;
+        return false;
+      }
+      if (!to.write(count, block)) return false;
       done += count;
     }
-  }
-  if (!to.close() && last_error == 0) last_error = to.get_error() ? to.get_error() : EIO;
+    return true;
+  });
   from.close();
-
-  if (last_error == 0 && rename(temporary.c_str(), path.c_str()) != 0) record_errno();
-  if (last_error != 0) {
-    unlink(temporary.c_str());
-    return false;
-  }
-  return true;
+  if (read_error != 0) last_error = read_error;
+  return copied;
 }
+
+namespace {
+
+// Reports where a file was left when putting it back failed; the exchange
+// removes nothing, so no data is lost, but the names no longer say so.
+void log_file_left_at(const std::string& was, const std::string& now) {
+  logError("exchanging files failed and could not be undone: the file that was %s is now %s", was.c_str(),
+           now.c_str());
+}
+
+} // namespace
 
 bool FileSpecifier::swap_with(FileSpecifier& other) {
   last_error = 0;
-  FileSpecifier temporary;
-  get_parent_directory(temporary);
-  temporary.append_part("exchange_tmp_file");
+  // A placeholder made exclusively: the rename below then replaces nothing
+  // but our own empty file, never a user's file of that name.
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; attempt++) {
+    temporary = temporary_path_for(path, attempt);
+    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) return record_errno();
+  }
+  if (fd < 0) {
+    last_error = EEXIST;
+    return false;
+  }
+  ::close(fd);
 
-  if (rename(path.c_str(), temporary.path.c_str()) != 0) return record_errno();
+  if (file_layer_rename(path.c_str(), temporary.c_str()) != 0) {
+    record_errno();
+    unlink(temporary.c_str());
+    return false;
+  }
   // When the other file cannot move, this one goes back: otherwise it would
   // silently take the other's place and the exchange would report success.
-  if (rename(other.path.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    rename(temporary.path.c_str(), path.c_str());
-    errno = error;
-    return record_errno();
+  if (file_layer_rename(other.path.c_str(), path.c_str()) != 0) {
+    record_errno();
+    if (file_layer_rename(temporary.c_str(), path.c_str()) != 0) log_file_left_at(path, temporary);
+    return false;
   }
-  if (rename(temporary.path.c_str(), other.path.c_str()) != 0) record_errno();
-  return succeed_if_no_error();
+  // This file cannot take the other's name: the other file goes back to its
+  // own, then this one to its own.
+  if (file_layer_rename(temporary.c_str(), other.path.c_str()) != 0) {
+    record_errno();
+    if (file_layer_rename(path.c_str(), other.path.c_str()) != 0) {
+      log_file_left_at(other.path, path);
+      log_file_left_at(path, temporary);
+    } else if (file_layer_rename(temporary.c_str(), path.c_str()) != 0) {
+      log_file_left_at(path, temporary);
+    }
+    return false;
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -292,7 +295,7 @@ bool FileSpecifier::locate_in_data_path(const char* name) {
     for (const FileSpecifier& directory : data_search_path) {
       FileSpecifier candidate(directory.path);
       candidate.append_part(name);
-      if (candidate.exists()) {
+      if (candidate.exists_as_file()) {
         path = candidate.path;
         last_error = 0;
         return true;

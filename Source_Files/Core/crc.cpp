@@ -12,8 +12,9 @@ namespace {
 const uint32 CRC32_POLYNOMIAL = 0xEDB88320;
 const int32 FILE_BLOCK_SIZE = 1024;
 
-// Exists only while one computation runs.
-uint32* crc_table = nullptr;
+// Exists only while one computation of this thread runs: each thread (the
+// main one, the network's receive thread, the timer tasks) has its own.
+thread_local uint32* crc_table = nullptr;
 
 } // namespace
 
@@ -49,8 +50,8 @@ uint32 crc32_of_buffer(const unsigned char* buffer, int32 length) {
   return ~crc;
 }
 
-uint32 crc32_of_open_file(FileStream& stream) {
-  if (!make_crc_table()) return 0;
+bool crc32_of_open_file(FileStream& stream, uint32& result) {
+  if (!make_crc_table()) return false;
   unsigned char* block = new (std::nothrow) unsigned char[FILE_BLOCK_SIZE];
   int32 original_position = 0, length = 0;
   uint32 crc = 0xFFFFFFFF;
@@ -67,7 +68,13 @@ uint32 crc32_of_open_file(FileStream& stream) {
   if (ok) ok = stream.set_position(original_position);
   delete[] block;
   release_crc_table();
-  return ok ? ~crc : 0;
+  if (ok) result = ~crc;
+  return ok;
+}
+
+uint32 crc32_of_open_file(FileStream& stream) {
+  uint32 crc = 0;
+  return crc32_of_open_file(stream, crc) ? crc : 0;
 }
 
 uint32 crc32_of_file(FileSpecifier& file) {

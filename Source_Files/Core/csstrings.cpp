@@ -12,7 +12,7 @@
 #include "TextStrings.h"
 #include "csalerts.h"
 
-char shared_text_buffer[SHARED_TEXT_BUFFER_SIZE];
+thread_local char shared_text_buffer[SHARED_TEXT_BUFFER_SIZE];
 
 namespace {
 

@@ -8,9 +8,11 @@
 
 #include "cstypes.h"
 
-// One process-wide 256-byte scratch text; every use overwrites it.
+// A 256-byte scratch text; every use overwrites it. Each thread has its own,
+// so a text formatted on the network or timer threads never lands in the
+// middle of one the main thread is using.
 const size_t SHARED_TEXT_BUFFER_SIZE = 256;
-extern char shared_text_buffer[SHARED_TEXT_BUFFER_SIZE];
+extern thread_local char shared_text_buffer[SHARED_TEXT_BUFFER_SIZE];
 
 char* get_cstring_copy(char* buffer, int16 string_set, int16 index);          // at most 256 bytes
 unsigned char* get_pstring_copy(unsigned char* buffer, int16 string_set, int16 index); // at most 256 bytes

@@ -23,12 +23,16 @@ bool get_required_default_file(FileSpecifier& file, int16 name_index) {
 
 bool data_file_name_is_safe(const char* name) {
   vassert(name);
-  if (name[0] == '/')
+  // An empty name, or an empty or "." part, would name the directory that
+  // holds it: the data directory itself for an empty name.
+  if (name[0] == '\0' || name[0] == '/')
     return false;
   const char* part = name;
   while (true) {
     const char* end = strchr(part, '/');
     const size_t length = end ? static_cast<size_t>(end - part) : strlen(part);
+    if (length == 0 || (length == 1 && part[0] == '.'))
+      return false;
     if (length == 2 && part[0] == '.' && part[1] == '.')
       return false;
     if (!end)
@@ -37,7 +41,11 @@ bool data_file_name_is_safe(const char* name) {
   }
 }
 
-bool find_in_data_path(FileSpecifier& file, const char* name) {
+namespace {
+
+// The first data-search-path candidate that is a readable entry of the
+// wanted kind; see find_in_data_path.
+bool find_entry_in_data_path(FileSpecifier& file, const char* name, bool want_directory) {
   if (!data_file_name_is_safe(name))
     return false;
   for (const FileSpecifier& directory : data_search_path) {
@@ -45,10 +53,16 @@ bool find_in_data_path(FileSpecifier& file, const char* name) {
     file.canonicalize();
     file.clear_error();
     file.append_part(name);
-    if (file.exists())
+    if (want_directory ? file.exists_as_directory() : file.exists_as_file())
       return true;
   }
   return false;
+}
+
+} // namespace
+
+bool find_in_data_path(FileSpecifier& file, const char* name) {
+  return find_entry_in_data_path(file, name, false);
 }
 
 bool get_default_file(FileSpecifier& file, int16 name_index) {
@@ -76,5 +90,5 @@ bool default_theme_file(FileSpecifier& file) {
     return false;
   FileSpecifier theme("Themes");
   theme.append_part(name);
-  return find_in_data_path(file, theme.get_path());
+  return find_entry_in_data_path(file, theme.get_path(), true);
 }

@@ -19,12 +19,15 @@ enum {
   _default_theme_directory_name = 13
 };
 
-// A name stays inside the data directories: no ".." part and no leading "/".
+// A name stays inside the data directories and names an entry below them:
+// not empty, no leading "/", and no part that is empty, "." or "..".
 bool data_file_name_is_safe(const char* name);
 
-// The first data-search-path directory holding the name. When none does, the
-// file holds the last candidate with its error. A name that would leave the
-// data directories is not looked for: the file is left as it was.
+// The first data-search-path directory holding a readable regular file of
+// that name (links followed). When none does, the file holds the last
+// candidate with its error (EISDIR for a directory of that name). A name
+// that data_file_name_is_safe refuses is not looked for: the file is left as
+// it was.
 bool find_in_data_path(FileSpecifier& file, const char* name);
 
 bool get_default_file(FileSpecifier& file, int16 name_index);
@@ -34,6 +37,7 @@ bool get_default_sounds_file(FileSpecifier& file);
 bool get_default_map_file(FileSpecifier& file);
 bool get_default_physics_file(FileSpecifier& file);
 bool get_default_music_file(FileSpecifier& file);
+// The directory "Themes/<entry 13>" of the first data directory holding it.
 bool default_theme_file(FileSpecifier& file);
 
 // A search over a directory tree, in listing order (directories first, then

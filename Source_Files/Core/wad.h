@@ -212,8 +212,10 @@ bool wad_file_has_parent_checksum(FileSpecifier& file, uint32 checksum);
 int16 wad_count_in_file(FileSpecifier& file); // -1 on failure
 
 // Stores the CRC-32 of the whole file, taken while the checksum field holds
-// 0, in that field. The stream must be open for reading and writing. False
-// when a read or write failed.
+// 0, in that field. The stream must be open for reading and writing: from
+// FileSpecifier::open_file_for_update or an AtomicFileWriter. False when a
+// read or write failed; a write still buffered is reported by the stream's
+// close.
 bool store_wad_checksum(FileStream& stream);
 
 // Whether load_indexed_wad takes its buffer through the purging allocator

@@ -180,9 +180,8 @@ bool store_wad_checksum(FileStream& stream) {
   if (!load_wad_header(stream, &header)) return false;
   header.checksum = 0;
   if (!write_wad_header(stream, &header)) return false;
-  const int32 error_before = stream.get_error();
-  const uint32 checksum = crc32_of_open_file(stream);
-  if (stream.get_error() != error_before) return false;
+  uint32 checksum = 0;
+  if (!crc32_of_open_file(stream, checksum)) return false;
   header.checksum = checksum;
   return write_wad_header(stream, &header);
 }

@@ -5,11 +5,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "FileHandler.h"
 #include "crc.h"
 #include "csalerts.h"
 #include "fork_fixtures.h"
+#include "thread_gate.h"
 
 namespace {
 
@@ -101,6 +104,50 @@ TEST(Crc32, EmptyMissingAndClosedGiveZero) {
   EXPECT_EQ(crc32_of_open_file(closed), 0u);
   // Every path above released the table.
   ASSERT_TRUE(make_crc_table());
+  release_crc_table();
+}
+
+// Each thread keeps its own table: while every thread holds one, each steps
+// over its own data and gets the checksum it would get alone.
+TEST(Crc32, ThreadsComputeAtTheSameTime) {
+  const int THREADS = 4;
+  std::vector<bytes> data;
+  std::vector<uint32> expected;
+  for (int i = 0; i < THREADS; i++) {
+    data.push_back(pattern_bytes(3000 + 100 * i, 300 + i));
+    expected.push_back(crc32_of_buffer(data.back().data(), (int32)data.back().size()));
+  }
+  ScratchFolder dir;
+  write_bytes(dir.file("shared"), data[0]);
+
+  ThreadGate gate(THREADS);
+  std::vector<uint32> stepped(THREADS), whole(THREADS), of_file(THREADS);
+  std::vector<bool> made(THREADS);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < THREADS; i++) {
+    threads.emplace_back([&, i] {
+      made[i] = make_crc_table();
+      gate.meet(); // every thread holds a table now
+      uint32 crc = crc32_step_buffer(1000, 0xFFFFFFFF, data[i].data());
+      gate.meet();
+      crc = crc32_step_buffer((int32)data[i].size() - 1000, crc, data[i].data() + 1000);
+      stepped[i] = ~crc;
+      release_crc_table();
+      gate.meet(); // and each computes whole while the others do too
+      whole[i] = crc32_of_buffer(data[i].data(), (int32)data[i].size());
+      FileSpecifier file(dir.file("shared"));
+      of_file[i] = crc32_of_file(file);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < THREADS; i++) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(made[i]);
+    EXPECT_EQ(stepped[i], expected[i]);
+    EXPECT_EQ(whole[i], expected[i]);
+    EXPECT_EQ(of_file[i], expected[0]);
+  }
+  ASSERT_TRUE(make_crc_table()) << "the threads' tables are not this thread's";
   release_crc_table();
 }
 

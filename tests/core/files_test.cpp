@@ -8,15 +8,20 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
+#include <set>
 #include <cstring>
 #include <dirent.h>
 #include <string>
 #include <vector>
 
+#include "AtomicFileWriter.h"
 #include "FileHandler.h"
 #include "crc.h"
 #include "csalerts.h"
+#include "file_faults.h"
 #include "fork_fixtures.h"
+#include "log_capture.h"
 
 namespace {
 
@@ -246,9 +251,12 @@ TEST_F(Files, FailedOpenRecordsErrorAndPendingGameError) {
   const struct {
     std::string path;
     bool writable;
+    int error;
   } cases[] = {
-      {dir.file("missing"), false},
-      {dir.file("no/such/dir/file"), true},
+      {dir.file("missing"), false, ENOENT},
+      {dir.file("no/such/dir/file"), true, ENOENT},
+      {dir.path(), false, EISDIR},
+      {dir.path(), true, EISDIR},
   };
   for (const auto& c : cases) {
     game_error_clear();
@@ -256,11 +264,15 @@ TEST_F(Files, FailedOpenRecordsErrorAndPendingGameError) {
     FileStream s;
     EXPECT_FALSE(f.open_file(s, c.writable)) << c.path;
     EXPECT_FALSE(s.is_open());
-    EXPECT_EQ(f.get_error(), ENOENT);
+    EXPECT_EQ(f.get_error(), c.error);
     int16 type = -1;
-    EXPECT_EQ(game_error_get(&type), ENOENT);
+    EXPECT_EQ(game_error_get(&type), c.error);
     EXPECT_EQ(type, systemError);
   }
+  FileSpecifier directory(dir.path());
+  FileStream s;
+  EXPECT_FALSE(directory.open_file_for_update(s));
+  EXPECT_EQ(directory.get_error(), EISDIR);
 }
 
 TEST_F(Files, OpeningAgainClosesTheOldHandle) {
@@ -302,6 +314,91 @@ TEST_F(Files, FirstWriteErrorSurvivesLaterSuccess) {
   EXPECT_EQ(s.get_error(), ENOSPC);
   s.clear_error();
   EXPECT_EQ(s.get_error(), 0);
+}
+
+// Two failures of different kinds: the first one's number is the one kept.
+TEST_F(Files, FirstErrorIsKeptOverALaterOne) {
+  FileSpecifier full("/dev/full");
+  FileStream s;
+  ASSERT_TRUE(full.open_file(s, true));
+  const bytes big(64 * 1024, 0x55);
+  EXPECT_FALSE(s.write((int32)big.size(), big.data()));
+  ASSERT_EQ(s.get_error(), ENOSPC);
+  EXPECT_FALSE(s.set_position(-1));
+  EXPECT_FALSE(s.write(-1, big.data()));
+  EXPECT_EQ(s.get_error(), ENOSPC) << "a later failure (EINVAL) must not replace the first";
+  s.clear_error();
+  EXPECT_FALSE(s.set_position(-1));
+  EXPECT_EQ(s.get_error(), EINVAL) << "once cleared, the next failure is kept";
+  EXPECT_FALSE(s.close());
+}
+
+// A failed seek on a stream being written loses the bytes it should have
+// flushed: the close must say so, even when no write call failed.
+TEST_F(Files, FailedSeekAfterBufferedWritesFailsTheClose) {
+  FileSpecifier full("/dev/full");
+  FileStream s;
+  ASSERT_TRUE(full.open_file(s, true));
+  EXPECT_TRUE(s.write(10, "0123456789"));
+  EXPECT_FALSE(s.set_position(0)) << "the seek flushes onto the full device";
+  s.clear_error();
+  EXPECT_FALSE(s.close());
+}
+
+// Reading and writing one file in place, as storing a wad's checksum does.
+TEST_F(Files, UpdateOpensAnExistingFileForReadingAndWriting) {
+  const bytes data = pattern_bytes(3000, 21);
+  write_bytes(dir.file("u"), data);
+  FileSpecifier f(dir.file("u"));
+  FileStream s;
+  ASSERT_TRUE(f.open_file_for_update(s));
+  uint8_t head[4];
+  ASSERT_TRUE(s.read(4, head));
+  EXPECT_TRUE(std::equal(head, head + 4, data.begin()));
+  ASSERT_TRUE(s.write(2, "XY")) << "a write straight after a read";
+  uint8_t next[2];
+  ASSERT_TRUE(s.read(2, next)) << "and a read straight after a write";
+  EXPECT_TRUE(std::equal(next, next + 2, data.begin() + 6));
+  ASSERT_TRUE(s.set_position(2990));
+  ASSERT_TRUE(s.write(20, "0123456789abcdefghij"));
+  int32 length = 0;
+  ASSERT_TRUE(s.get_length(length));
+  EXPECT_EQ(length, 3010);
+  EXPECT_TRUE(s.close());
+
+  bytes expected = data;
+  expected[4] = 'X';
+  expected[5] = 'Y';
+  expected.resize(2990);
+  const char* tail = "0123456789abcdefghij";
+  expected.insert(expected.end(), tail, tail + 20);
+  EXPECT_EQ(read_bytes(dir.file("u")), expected);
+
+  // A wrapped file is updated as the bytes it is, not as its data fork.
+  const std::string wrapped = write_macbinary_with_tobin(dir, "w", pattern_bytes(300, 22), bytes());
+  ASSERT_FALSE(wrapped.empty());
+  FileSpecifier w(wrapped);
+  ASSERT_TRUE(w.open_file_for_update(s));
+  EXPECT_FALSE(s.is_forked());
+  EXPECT_TRUE(s.close());
+
+  // Update never creates a file.
+  game_error_clear();
+  FileSpecifier missing(dir.file("missing"));
+  EXPECT_FALSE(missing.open_file_for_update(s));
+  EXPECT_EQ(missing.get_error(), ENOENT);
+  EXPECT_EQ(game_error_get(), ENOENT);
+  EXPECT_FALSE(path_exists(dir.file("missing")));
+}
+
+// An update stream on a full device: the flush at the close fails and says so.
+TEST_F(Files, UpdateStreamChecksItsFlush) {
+  FileSpecifier full("/dev/full");
+  FileStream s;
+  ASSERT_TRUE(full.open_file_for_update(s));
+  EXPECT_TRUE(s.write(10, "0123456789"));
+  EXPECT_FALSE(s.close());
+  EXPECT_EQ(s.get_error(), ENOSPC);
 }
 
 TEST_F(Files, ReleasedHandleBelongsToTheCaller) {
@@ -663,6 +760,72 @@ TEST_F(Files, SwapExchangesTwoFiles) {
   EXPECT_EQ(raw_names(dir.path()), std::vector<std::string>({"a", "b"}));
 }
 
+// The temporary is a name of its own: files already there under the names a
+// temporary might take are left alone.
+TEST_F(Files, SwapLeavesFilesNamedLikeItsTemporary) {
+  write_bytes(dir.file("a"), bytes({'a'}));
+  write_bytes(dir.file("b"), bytes({'b'}));
+  write_bytes(dir.file("exchange_tmp_file"), bytes({'u', 's', 'e', 'r'}));
+  const std::string taken = temporary_path_for(dir.file("a"), 0);
+  write_bytes(taken, bytes({'u', '0'}));
+  FileSpecifier a(dir.file("a")), b(dir.file("b"));
+  EXPECT_TRUE(a.swap_with(b));
+  EXPECT_EQ(read_bytes(dir.file("a")), bytes({'b'}));
+  EXPECT_EQ(read_bytes(dir.file("b")), bytes({'a'}));
+  EXPECT_EQ(read_bytes(dir.file("exchange_tmp_file")), bytes({'u', 's', 'e', 'r'}));
+  EXPECT_EQ(read_bytes(taken), bytes({'u', '0'}));
+  EXPECT_EQ(raw_names(dir.path()).size(), 4u);
+}
+
+// Each rename of an exchange failing in turn: what was moved is put back;
+// when putting back fails too, nothing is removed and the log says where
+// each file went. The renames are: 1 this to the temporary, 2 the other to
+// this, 3 the temporary to the other, then the undoing ones.
+TEST_F(Files, SwapPutsBackWhatMovedWhenARenameFails) {
+  const std::string temporary_leaf = temporary_path_for(dir.file("a"), 0).substr(dir.path().size() + 1);
+  const struct {
+    const char* what;
+    std::set<int> failing;
+    size_t renames;
+    std::map<std::string, std::string> after; // leaf -> contents
+    const char* logged;                       // empty: nothing
+  } cases[] = {
+      {"this cannot move", {1}, 1, {{"a", "A"}, {"b", "B"}}, ""},
+      {"the other cannot move", {2}, 3, {{"a", "A"}, {"b", "B"}}, ""},
+      {"this cannot take the other's name", {3}, 5, {{"a", "A"}, {"b", "B"}}, ""},
+      {"this cannot come back", {2, 3}, 3, {{temporary_leaf, "A"}, {"b", "B"}}, "a is now"},
+      {"the other cannot go back", {3, 4}, 4, {{"a", "B"}, {temporary_leaf, "A"}}, "b is now"},
+      {"this cannot come back at the end", {3, 5}, 5, {{"b", "B"}, {temporary_leaf, "A"}}, "a is now"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : raw_names(dir.path())) unlink(dir.file(name).c_str());
+    write_bytes(dir.file("a"), bytes({'A'}));
+    write_bytes(dir.file("b"), bytes({'B'}));
+    FileSpecifier a(dir.file("a")), b(dir.file("b"));
+    LogCapture log;
+    {
+      RenameFaults faults(c.failing, EXDEV);
+      EXPECT_FALSE(a.swap_with(b));
+      EXPECT_EQ(faults.calls().size(), c.renames);
+    }
+    EXPECT_EQ(a.get_error(), EXDEV);
+    std::map<std::string, std::string> after;
+    for (const std::string& name : raw_names(dir.path())) {
+      const bytes contents = read_bytes(dir.file(name));
+      after[name] = std::string(contents.begin(), contents.end());
+    }
+    EXPECT_EQ(after, c.after);
+    const std::string text = log.body();
+    if (*c.logged) {
+      EXPECT_NE(text.find("exchanging files failed and could not be undone"), std::string::npos) << text;
+      EXPECT_NE(text.find(c.logged), std::string::npos) << text;
+    } else {
+      EXPECT_EQ(text.find("exchanging files failed"), std::string::npos) << text;
+    }
+  }
+}
+
 TEST_F(Files, SwapOfMissingFileRenamesNothing) {
   write_bytes(dir.file("b"), bytes({'b'}));
   FileSpecifier a(dir.file("a")), b(dir.file("b"));
@@ -801,6 +964,25 @@ TEST_F(DataPath, NamesThatLeaveTheDataDirectoriesAreNotFound) {
     EXPECT_EQ(path_of(f), "kept") << name;
   }
   EXPECT_TRUE(f.locate_in_data_path("..x")) << "a name merely beginning with dots is fine";
+}
+
+// Only a regular file answers a name: not a directory of that name, and not
+// the empty name that would be the data directory itself.
+TEST_F(DataPath, OnlyRegularFilesAreLocated) {
+  ASSERT_EQ(mkdir(dir.file("first/Music").c_str(), 0777), 0);
+  write_bytes(dir.file("second/Music"), bytes({2}));
+  FileSpecifier f("kept");
+  EXPECT_TRUE(f.locate_in_data_path("Music"));
+  EXPECT_EQ(path_of(f), dir.file("second/Music")) << "the directory in the first is passed over";
+
+  ASSERT_EQ(mkdir(dir.file("second/Themes").c_str(), 0777), 0);
+  for (const char* name : {"", "Themes", "Themes/", "Music/", "."}) {
+    SCOPED_TRACE(name);
+    FileSpecifier g("kept");
+    EXPECT_FALSE(g.locate_in_data_path(name));
+    EXPECT_EQ(g.get_error(), ENOENT);
+    EXPECT_EQ(path_of(g), "kept");
+  }
 }
 
 TEST_F(DataPath, StandardDirectoriesKeepTheError) {

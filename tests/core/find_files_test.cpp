@@ -15,8 +15,11 @@
 
 #include "FileHandler.h"
 #include "TextStrings.h"
+#include "XML_DataBlock.h"
+#include "XML_ElementParser.h"
 #include "find_files.h"
 #include "fork_fixtures.h"
+#include "zml_fixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -160,19 +163,33 @@ TEST_F(DataFiles, MissingNameLeavesTheLastCandidateWithItsError) {
   EXPECT_EQ(other.get_path_string(), "untouched");
 }
 
-TEST_F(DataFiles, NamesOfSeveralPartsAndTheEmptyName) {
+TEST_F(DataFiles, NamesOfSeveralPartsFindRegularFilesOnly) {
+  write(data + "/Music/Intro", text_file("intro"));
   fs::create_directories(data + "/Themes/Default");
+  fs::create_symlink(data + "/Music/Intro", data + "/Linked");
+  fs::create_symlink(data + "/Themes", data + "/Linked Directory");
   FileSpecifier file;
-  ASSERT_TRUE(find_in_data_path(file, "Themes/Default"));
-  EXPECT_EQ(file.get_path_string(), data + "/Themes/Default");
-  ASSERT_TRUE(find_in_data_path(file, ""));
-  EXPECT_EQ(file.get_path_string(), data);
+  ASSERT_TRUE(find_in_data_path(file, "Music/Intro"));
+  EXPECT_EQ(file.get_path_string(), data + "/Music/Intro");
+  ASSERT_TRUE(find_in_data_path(file, "Linked")) << "a link to a file is that file";
+  EXPECT_EQ(file.get_path_string(), data + "/Linked");
+
+  // A directory is no data file, even one reached through a link.
+  for (const char* name : {"Themes/Default", "Music", "Linked Directory"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(find_in_data_path(file, name));
+    EXPECT_EQ(file.get_path_string(), data + "/" + name);
+    EXPECT_EQ(file.get_error(), EISDIR);
+  }
 }
 
 TEST_F(DataFiles, NamesThatWouldLeaveTheDataDirectoriesAreNotLookedFor) {
   write(root.path() + "/outside", text_file("secret"));
   fs::create_directories(data + "/sub");
-  const char* refused[] = {"../outside", "sub/../../outside", "..", "sub/..", "/etc/passwd", "/", "sub/../x/../../outside"};
+  // The empty name, and an empty or "." part, would name the directory
+  // holding it: the data directory itself for the empty name.
+  const char* refused[] = {"../outside", "sub/../../outside", "..", "sub/..", "/etc/passwd", "/",
+                           "sub/../x/../../outside", "", "sub/", "sub//x", ".", "sub/.", "./sub"};
   for (const char* name : refused) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(data_file_name_is_safe(name));
@@ -180,7 +197,7 @@ TEST_F(DataFiles, NamesThatWouldLeaveTheDataDirectoriesAreNotLookedFor) {
     EXPECT_FALSE(find_in_data_path(file, name));
     EXPECT_EQ(file.get_path_string(), "untouched");
   }
-  const char* accepted[] = {"..hidden", "a..b", "sub/...", "sub/.", "Map", ""};
+  const char* accepted[] = {"..hidden", "a..b", "sub/...", "sub/.x", "Map", "Themes/Default"};
   for (const char* name : accepted) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(data_file_name_is_safe(name));
@@ -226,14 +243,55 @@ TEST_F(DataFiles, RenamedEntryIsTheNameLookedFor) {
   FileSpecifier file;
   ASSERT_TRUE(get_default_sounds_file(file));
   EXPECT_EQ(file.get_path_string(), data + "/Noises");
+}
 
-  // An empty or missing entry is the empty name: the first data directory.
+// An empty or missing entry names no file: it must not find the data
+// directory itself, which would skip the files-missing alert and have the
+// directory opened as a data file later.
+TEST_F(DataFiles, EmptyOrMissingEntryFindsNothing) {
+  write(data + "/Physics Model", physics_file(2));
+  write(data + "/Music", text_file("music"));
   put_string_in_set(DEFAULT_FILE_NAMES_SET, _default_physics_file_name, "");
-  ASSERT_TRUE(get_default_physics_file(file));
-  EXPECT_EQ(file.get_path_string(), data);
   remove_string_from_set(DEFAULT_FILE_NAMES_SET, _default_music_file_name);
-  ASSERT_TRUE(get_default_music_file(file));
-  EXPECT_EQ(file.get_path_string(), data);
+  FileSpecifier file("untouched");
+  EXPECT_FALSE(get_default_physics_file(file));
+  EXPECT_FALSE(get_default_music_file(file));
+  EXPECT_EQ(file.get_path_string(), "untouched");
+
+  put_string_in_set(DEFAULT_FILE_NAMES_SET, _default_theme_directory_name, "");
+  fs::create_directories(data + "/Themes");
+  EXPECT_FALSE(default_theme_file(file)) << "the Themes directory itself is no theme";
+}
+
+TEST_F(DataFiles, EmptyMapNameEndsWithTheFilesAlert) {
+  const char* expected = "^FATAL: Please be sure the files 'Map', 'Shapes', 'Images' and 'Sounds'";
+  write(data + "/Map", map_file(1));
+  write(data + "/Shapes", shapes_file());
+  FileSpecifier file;
+
+  // String set 129 lacking the entry.
+  remove_string_from_set(DEFAULT_FILE_NAMES_SET, _default_map_file_name);
+  EXPECT_EXIT(get_default_map_file(file), testing::ExitedWithCode(1), expected);
+
+  // ZML setting the entry to the empty text.
+  XML_ElementParser root("");
+  XML_ElementParser solenari("solenari");
+  root.attach_child(&solenari);
+  solenari.attach_child(get_string_sets_parser());
+  RecordingDataBlock block;
+  ASSERT_TRUE(parse_block(block, &root, "<solenari><stringset index='129'><string index='0'></string>"
+                                        "</stringset></solenari>"));
+  ASSERT_STREQ(get_cstring_from_set(DEFAULT_FILE_NAMES_SET, _default_shapes_file_name), "");
+  EXPECT_EXIT(get_default_shapes_file(file), testing::ExitedWithCode(1), expected);
+}
+
+TEST_F(DataFiles, DirectoryNamedLikeADataFileIsMissing) {
+  fs::create_directories(data + "/Map");
+  fs::create_directories(data + "/Sounds");
+  FileSpecifier file;
+  EXPECT_FALSE(get_default_sounds_file(file));
+  EXPECT_EQ(file.get_error(), EISDIR);
+  EXPECT_EXIT(get_default_map_file(file), testing::ExitedWithCode(1), "^FATAL: Please be sure the files");
 }
 
 TEST_F(DataFiles, RenamedEntryCannotLeadOutOfTheDataDirectories) {

@@ -245,15 +245,22 @@ TEST_F(ResourceFiles, FileThatIsNoForkLeavesAnErrorPending) {
   EXPECT_TRUE(game_error_pending());
 }
 
+// The handle's file is named by its stream, whose address a new file may
+// reuse: what matters is that the held file is the new one and the old one
+// is closed, not which address either has.
 TEST_F(ResourceFiles, OpeningAnewClosesTheHeldFile) {
   ResourceFileHandle handle;
-  open_into(handle, write_fork("a", {text_resource(1, "a")}));
-  SDL_RWops* first = handle.get_file();
+  open_into(handle, write_fork("a", {text_resource(1, "a"), text_resource(2, "only in a")}));
   open_into(handle, write_fork("b", {text_resource(1, "b")}));
-  EXPECT_NE(handle.get_file(), first);
+  ResourceBlock block;
+  ASSERT_TRUE(handle.get_resource(TEXT, 1, block));
+  EXPECT_EQ(block_bytes(block), text_of("b"));
+  EXPECT_FALSE(handle.has_resource(TEXT, 2));
+  EXPECT_EQ(current_resource_file(), handle.get_file());
+  EXPECT_FALSE(find_resource_in_open_files(TEXT, 2, block)) << "a is no longer open";
+  EXPECT_EQ(count_resources_in_open_files(TEXT), 1u);
   handle.close();
   EXPECT_FALSE(handle.is_open());
-  ResourceBlock block;
   EXPECT_FALSE(find_resource_in_open_files(TEXT, 1, block)) << "both files are closed";
 }
 
@@ -366,6 +373,67 @@ TEST_F(ResourceFiles, LengthWordRunningPastTheEndFailsOnlyWhenLoaded) {
   EXPECT_FALSE(block.is_loaded());
   ASSERT_TRUE(handle.get_resource(TEXT, 129, block));
   EXPECT_EQ(block_bytes(block), text_of("ok"));
+}
+
+// Data offsets have 24 bits: a resource more than 64 KiB into the data
+// section is found where its offset says, not 64 KiB earlier.
+TEST_F(ResourceFiles, DataOffsetsPast64KiBUseAll24Bits) {
+  const bytes big = pattern_bytes(70000, 30);
+  const bytes far = pattern_bytes(40, 31);
+  bytes fork = build_resource_fork({{PICT, 128, big, ""}, {PICT, 129, far, ""}, text_resource(5, "last")});
+  // The second reference: type list at 256 + data + 28, then 2 + 8 (one type
+  // entry for PICT, one for TEXT) + 8, then 12 per reference.
+  const size_t data_size = 4 + 70000 + 4 + 40 + 4 + 4;
+  const size_t second_reference = 256 + data_size + 28 + 2 + 16 + 12;
+  ASSERT_EQ(bytes(fork.begin() + second_reference, fork.begin() + second_reference + 8),
+            bytes({0x00, 0x81, 0xFF, 0xFF, 0x00, 0x01, 0x11, 0x74}))
+      << "id 129 at offset 70004 (0x011174)";
+  fork[second_reference + 4] = 0xA0; // attributes in the high byte
+  write_bytes(dir.file("large"), fork);
+  ResourceFileHandle handle;
+  open_into(handle, dir.file("large"));
+  ResourceBlock block;
+  ASSERT_TRUE(handle.get_resource(PICT, 129, block));
+  EXPECT_EQ(block_bytes(block), far);
+  ASSERT_TRUE(handle.get_resource(TEXT, 5, block));
+  EXPECT_EQ(block_bytes(block), text_of("last"));
+  ASSERT_TRUE(handle.get_resource(PICT, 128, block));
+  EXPECT_EQ(block_bytes(block), big);
+}
+
+// Inside a wrapper the fork ends before the file does: a resource whose
+// length word and data together run past the fork's end is refused even
+// though the file has the bytes, down to one byte too many.
+TEST_F(ResourceFiles, WrappedForkEndBoundsTheLengthWordAndTheData) {
+  const bytes fork_template = build_resource_fork({text_resource(128, "hi"), text_resource(129, "ok")});
+  const uint32_t fork_size = (uint32_t)fork_template.size();
+  const struct {
+    uint32_t length; // of resource 128, whose length word is at fork byte 256
+    bool loads;
+  } cases[] = {
+      {fork_size - 256 - 4, true},      // its data ends exactly at the fork's end
+      {fork_size - 256 - 4 + 1, false}, // one byte past it
+      {fork_size - 256 - 1, false},     // the data alone would fit if the word were left out
+      {fork_size - 256, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    bytes fork = fork_template;
+    put_be32(fork, 256, c.length);
+    // The fork first, then a data fork of 64 bytes after it.
+    write_applesingle_with_python(dir.file("wrapped"),
+                                  {{2, 80, fork_size, fork}, {1, 80 + fork_size, 64, pattern_bytes(64, 32)}});
+    ResourceFileHandle handle;
+    open_into(handle, dir.file("wrapped"));
+    ResourceBlock block;
+    EXPECT_EQ(handle.get_resource(TEXT, 128, block), c.loads);
+    EXPECT_EQ(block.is_loaded(), c.loads);
+    if (c.loads) {
+      EXPECT_EQ(block.get_length(), c.length);
+    }
+    ASSERT_TRUE(handle.get_resource(TEXT, 129, block));
+    EXPECT_EQ(block_bytes(block), text_of("ok"));
+  }
 }
 
 TEST_F(ResourceFiles, AttributesAreIgnoredAndEmptyResourcesLoad) {

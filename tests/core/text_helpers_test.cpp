@@ -7,10 +7,12 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TextStrings.h"
 #include "csstrings.h"
+#include "thread_gate.h"
 
 namespace {
 
@@ -99,6 +101,36 @@ TEST(FormatIntoBuffer, FormatsAndCutsAt255Characters)
   EXPECT_EQ(sizeof(shared_text_buffer), 256u);
   format_into_buffer(shared_text_buffer, "%s!%s", long_text.c_str(), long_text.c_str());
   EXPECT_EQ(strlen(shared_text_buffer), 255u);
+}
+
+// The network's receive thread and the timer tasks format into the scratch
+// text too: each thread's text stays its own while the others write theirs.
+TEST_F(TextHelpers, EachThreadHasItsOwnScratchText)
+{
+  const int THREADS = 4;
+  format_into_buffer(shared_text_buffer, "main thread");
+  ThreadGate gate(THREADS);
+  std::vector<std::string> seen(THREADS), copied(THREADS);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < THREADS; i++) {
+    threads.emplace_back([&, i] {
+      EXPECT_EQ(shared_text_buffer[0], '\0') << "a new thread starts with an empty text";
+      format_into_buffer(shared_text_buffer, "object index #%d is out of range", i);
+      gate.meet(); // every thread has written its text
+      seen[i] = shared_text_buffer;
+      gate.meet();
+      get_cstring_copy(shared_text_buffer, 1000, 0);
+      gate.meet();
+      copied[i] = shared_text_buffer;
+    });
+  }
+  for (std::thread& t : threads)
+    t.join();
+  for (int i = 0; i < THREADS; i++) {
+    EXPECT_EQ(seen[i], "object index #" + std::to_string(i) + " is out of range");
+    EXPECT_EQ(copied[i], "zero");
+  }
+  EXPECT_STREQ(shared_text_buffer, "main thread");
 }
 
 TEST(FormatIntoBuffer, AnArgumentMayBeTheBufferItself)

@@ -165,6 +165,8 @@ TEST(WadFlat, ReceivedBuffersThatDisagreeAreRefused) {
       {"negative prefix length", [](byte_vector& f) { set_be32(f, 4, uint32_t(-1)); }, 0},
       {"fewer bytes than the prefix", [](byte_vector& f) { f.resize(100); }, 0},
       {"prefix only", [](byte_vector& f) { f.resize(136); set_be32(f, 4, 136); }, 0},
+      // The prefix and the chain agree, but more bytes arrived than either says.
+      {"more bytes arrived than the prefix says", [](byte_vector& f) { f.resize(f.size() + 8, 0); }, 0},
       {"trailing bytes after the chain",
        [](byte_vector& f) {
          f.resize(f.size() + 8, 0);

@@ -3,11 +3,13 @@
 // write failures reported, and the stored checksum against zlib.crc32.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include <sys/stat.h>
 
+#include "AtomicFileWriter.h"
 #include "FileHandler.h"
 #include "csalerts.h"
 #include "wad.h"
@@ -165,8 +167,7 @@ TEST(WadChecksum, StoredChecksumIsZlibCrc32WithTheFieldZeroed) {
 
   FileSpecifier file(dir.file("map"));
   FileStream stream;
-  ASSERT_TRUE(open_wad_for_reading(file, stream));
-  ASSERT_TRUE(reopen_for_update(stream));
+  ASSERT_TRUE(file.open_file_for_update(stream));
   ASSERT_TRUE(store_wad_checksum(stream));
   ASSERT_TRUE(close_wad_file(stream));
 
@@ -185,6 +186,33 @@ TEST(WadChecksum, StoredChecksumIsZlibCrc32WithTheFieldZeroed) {
   snprintf(expected, sizeof(expected), "%08x", wad_file_checksum(file));
   EXPECT_EQ(crc.substr(9, 8), expected);
   EXPECT_EQ(wad_file_parent_checksum(file), 0x01020304u);
+}
+
+// The map and saved-game writers store the checksum in the atomic writer's
+// temporary before it takes the file's place.
+TEST(WadChecksum, StoredInTheAtomicWritersStream) {
+  scratch_dir dir;
+  const built b = build(one_wad(4, {{code("Minf"), pattern(1500, 11)}}));
+  write_file(dir.file("map"), byte_vector(20, 0xEE));
+  FileSpecifier file(dir.file("map"));
+  AtomicFileWriter writer(file);
+  ASSERT_TRUE(writer.begin());
+  ASSERT_TRUE(writer.stream().write(int32(b.bytes.size()), b.bytes.data()));
+  ASSERT_TRUE(store_wad_checksum(writer.stream()));
+  ASSERT_TRUE(writer.commit());
+
+  const std::string crc = python(
+      "import sys, zlib\n"
+      "data = bytearray(open(sys.argv[1], 'rb').read())\n"
+      "stored = int.from_bytes(data[68:72], 'big')\n"
+      "data[68:72] = bytes(4)\n"
+      "sys.stdout.write('%d' % (zlib.crc32(bytes(data)) == stored))\n",
+      {dir.file("map")});
+  EXPECT_EQ(crc, "1");
+  const byte_vector written = read_file(dir.file("map"));
+  ASSERT_EQ(written.size(), b.bytes.size());
+  EXPECT_TRUE(std::equal(written.begin() + 72, written.end(), b.bytes.begin() + 72)) << "only the field changed";
+  EXPECT_NE(wad_file_checksum(file), 0u);
 }
 
 TEST(WadChecksum, FailsOnAStreamThatCannotWrite) {

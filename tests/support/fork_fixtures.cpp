@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 uint32_t four_chars(const char* code) {
   return ((uint32_t)(uint8_t)code[0] << 24) | ((uint32_t)(uint8_t)code[1] << 16) |
@@ -108,13 +109,46 @@ bytes build_resource_fork(const std::vector<fixture_resource>& resources) {
   return fork;
 }
 
+namespace {
+
+void remove_tree(const std::string& path) { run_command("rm -rf '" + path + "'"); }
+
+// The folders this process made and has not removed yet. A death test's
+// child leaves through exit() without unwinding its stack: at that exit the
+// folders it made itself go too. Those of a parent it was forked from stay,
+// for the parent is still using them.
+struct live_folders {
+  std::vector<std::pair<pid_t, std::string>> folders;
+  ~live_folders() {
+    for (const auto& folder : folders)
+      if (folder.first == getpid()) remove_tree(folder.second);
+  }
+};
+
+live_folders& live() {
+  static live_folders folders;
+  return folders;
+}
+
+} // namespace
+
 ScratchFolder::ScratchFolder() {
   char pattern[] = "/tmp/corvane-files-XXXXXX";
   if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
   root = pattern;
+  live().folders.emplace_back(getpid(), root);
 }
 
-ScratchFolder::~ScratchFolder() { run_command("rm -rf '" + root + "'"); }
+ScratchFolder::~ScratchFolder() {
+  remove_tree(root);
+  auto& folders = live().folders;
+  for (auto i = folders.begin(); i != folders.end(); ++i) {
+    if (i->second == root) {
+      folders.erase(i);
+      break;
+    }
+  }
+}
 
 void write_bytes(const std::string& path, const bytes& data) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

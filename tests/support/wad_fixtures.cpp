@@ -4,12 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
-
-#include <SDL_rwops.h>
 
 #include "FileHandler.h"
 
@@ -213,6 +212,19 @@ byte_vector read_file(const std::string& path) {
   return out;
 }
 
+std::vector<std::string> file_names(const std::string& directory) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(directory.c_str())) {
+    while (dirent* e = readdir(dir)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 std::string python(const std::string& program, const std::vector<std::string>& arguments) {
   std::string command = "python3 -c " + quoted(program);
   for (const std::string& a : arguments) command += " " + quoted(a);
@@ -250,17 +262,6 @@ byte_vector from_hex(const std::string& text) {
     out.push_back(uint8_t(high * 16 + low));
   }
   return out;
-}
-
-bool reopen_for_update(FileStream& stream) {
-  SDL_RWops* rw = stream.get_rwops();
-  if (!rw) return false;
-  // SDL 1.2 keeps the stdio stream of a file handle here; freopen without a
-  // name changes the mode of the same stream object.
-  FILE* fp = rw->hidden.stdio.fp;
-  const long position = std::ftell(fp);
-  if (std::freopen(nullptr, "r+b", fp) == nullptr) return false;
-  return std::fseek(fp, position, SEEK_SET) == 0;
 }
 
 opened_wad::opened_wad(const std::string& path) : file(path) {

@@ -90,17 +90,14 @@ private:
 
 void write_file(const std::string& path, const byte_vector& bytes);
 byte_vector read_file(const std::string& path); // empty when it cannot be read
+// Every entry of the directory, dot names included, sorted.
+std::vector<std::string> file_names(const std::string& directory);
 
 // Runs python3 with the program and arguments; its standard output, or the
 // text "python3 failed" when it did not exit with status 0.
 std::string python(const std::string& program, const std::vector<std::string>& arguments = {});
 std::string hex(const byte_vector& bytes);
 byte_vector from_hex(const std::string& text); // stops at the first non-hex character
-
-// Makes a stream opened for reading also writable (the same file, its
-// position kept), for routines that rewrite what they read. False when the
-// system refuses.
-bool reopen_for_update(FileStream& stream);
 
 // A file opened for reading with the engine's own opener, its header read.
 struct opened_wad {

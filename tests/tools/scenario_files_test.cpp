@@ -9,7 +9,14 @@
 #include <string>
 #include <sys/wait.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "AtomicFileWriter.h"
+#include "file_faults.h"
+#include "level_compiler.h"
 #include "map_file_reader.h"
+#include "map_writer.h"
 #include "sample_levels.h"
 #include "wad_fixtures.h"
 
@@ -238,6 +245,73 @@ TEST_F(ScenarioFiles, WritingAgainOverTheOldFilesGivesTheSameBytes)
   ASSERT_EQ(0, run_program(shell_quoted(directory)));
   EXPECT_EQ(current_bytes, mapread::read_file(directory + "/" + scenario::SAMPLE_MAP_FILE_NAME));
   EXPECT_EQ(oldest_bytes, mapread::read_file(directory + "/" + scenario::SAMPLE_MAP_VERSION_1_FILE_NAME));
+}
+
+// The map writer replaces a file through the atomic writer: a failed write
+// leaves the old map as it was, a link stays a link, and a file of the user's
+// under a name a temporary might take is left alone.
+class MapWriterFiles : public testing::Test {
+protected:
+  static void SetUpTestSuite()
+  {
+    for (const scenario::level& l : scenario::sample_levels())
+      levels.push_back(scenario::compile_level(l));
+  }
+  static std::vector<scenario::compiled_level> levels;
+  wadfx::scratch_dir scratch;
+};
+
+std::vector<scenario::compiled_level> MapWriterFiles::levels;
+
+TEST_F(MapWriterFiles, FailedWriteLeavesTheOldMap)
+{
+  const std::string path = scratch.file("Map");
+  const wadfx::byte_vector old(3000, 0xEE);
+  wadfx::write_file(path, old);
+  std::string error;
+  {
+    FileSizeLimit limit(1000);
+    EXPECT_FALSE(scenario::write_map_file(path, levels, scenario::map_file_options(), error));
+  }
+  EXPECT_NE(std::string::npos, error.find(path)) << error;
+  EXPECT_EQ(old, wadfx::read_file(path));
+  EXPECT_EQ(1u, wadfx::file_names(scratch.path()).size()) << "no temporary left";
+}
+
+TEST_F(MapWriterFiles, UserFilesNamedLikeATemporaryAreLeftAlone)
+{
+  const std::string path = scratch.file("Map");
+  const wadfx::byte_vector mine(17, 0x42);
+  // The name the writer once used for its temporary, and the first it tries now.
+  wadfx::write_file(path + ".partial", mine);
+  wadfx::write_file(temporary_path_for(path, 0), mine);
+  std::string error;
+  ASSERT_TRUE(scenario::write_map_file(path, levels, scenario::map_file_options(), error)) << error;
+  EXPECT_EQ(mine, wadfx::read_file(path + ".partial"));
+  EXPECT_EQ(mine, wadfx::read_file(temporary_path_for(path, 0)));
+  std::string parse_error;
+  const mapread::map_file written = mapread::parse(mapread::read_file(path), parse_error);
+  EXPECT_EQ("", parse_error);
+  EXPECT_EQ(3, written.wad_count);
+  EXPECT_EQ(3u, wadfx::file_names(scratch.path()).size());
+}
+
+TEST_F(MapWriterFiles, LinkedMapStaysALinkAndTheFileItNamesIsWritten)
+{
+  ASSERT_EQ(0, mkdir(scratch.file("maps").c_str(), 0777));
+  wadfx::write_file(scratch.file("maps/Map"), wadfx::byte_vector(10, 1));
+  ASSERT_EQ(0, symlink("maps/Map", scratch.file("Map").c_str()));
+  std::string error;
+  ASSERT_TRUE(scenario::write_map_file(scratch.file("Map"), levels, scenario::map_file_options(), error)) << error;
+  struct stat status;
+  ASSERT_EQ(0, lstat(scratch.file("Map").c_str(), &status));
+  EXPECT_TRUE(S_ISLNK(status.st_mode));
+  std::string parse_error;
+  const mapread::map_file written = mapread::parse(mapread::read_file(scratch.file("maps/Map")), parse_error);
+  EXPECT_EQ("", parse_error);
+  EXPECT_EQ("Map", written.name);
+  EXPECT_NE(0u, written.checksum);
+  EXPECT_EQ(1u, wadfx::file_names(scratch.file("maps")).size());
 }
 
 TEST(ScenarioProgram, RefusesAMissingArgumentAndATargetThatIsAFile)

@@ -1,22 +1,15 @@
 #include "map_writer.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
+#include "AtomicFileWriter.h"
 #include "FileHandler.h"
-#include "Packing.h"
-#include "crc.h"
 #include "wad.h"
 
 namespace scenario {
 
 namespace {
-
-const int CHECKSUM_OFFSET = 68;
 
 // The wad of one level, writable, with its tags in the loader's order.
 loaded_wad* level_wad(const compiled_level& level)
@@ -29,30 +22,20 @@ loaded_wad* level_wad(const compiled_level& level)
   return wad;
 }
 
-// Writes to path a file whose header names final_path.
-bool write_levels(const std::string& path, const std::string& final_path, const std::vector<compiled_level>& levels,
+// Writes the levels into the stream of a fresh file whose header names
+// final_path.
+bool write_levels(FileStream& stream, const std::string& final_path, const std::vector<compiled_level>& levels,
                   const map_file_options& options, std::string& error)
 {
-  FileSpecifier file(path);
   FileSpecifier named(final_path);
   wad_header header;
   default_wad_header(named, options.wad_version, options.data_version, int16(levels.size()),
                      int16(SIZEOF_directory_data), &header);
-  if (!make_wad_file(file, _file_type_map)) {
-    error = "cannot create " + path;
-    return false;
-  }
-  FileStream stream;
-  if (!open_wad_for_writing(file, stream)) {
-    error = "cannot open " + path + " for writing";
-    return false;
-  }
 
   bool ok = write_wad_header(stream, &header);
   const int32 block_length = directory_block_length(&header);
   uint8* directory = static_cast<uint8*>(calloc(size_t(block_length), 1));
   if (!directory) {
-    close_wad_file(stream);
     error = "no memory for the directory";
     return false;
   }
@@ -77,45 +60,11 @@ bool write_levels(const std::string& path, const std::string& final_path, const 
     ok = write_wad_header(stream, &header) && write_wad_directory(stream, &header, directory);
   }
   free(directory);
-  const bool closed = close_wad_file(stream);
-  if (ok && !closed)
+  if (ok && options.store_checksum && !store_wad_checksum(stream)) {
+    error = "cannot store the checksum in " + final_path;
     ok = false;
-  if (!ok && error.empty())
-    error = "writing " + path + " failed";
+  }
   return ok;
-}
-
-// The CRC-32 of the whole file taken while the checksum field holds 0, put
-// into that field.
-bool store_checksum(const std::string& path, std::string& error)
-{
-  std::vector<uint8> bytes;
-  {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-      error = "cannot read back " + path;
-      return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  if (bytes.size() < size_t(SIZEOF_wad_header)) {
-    error = path + " is shorter than a wad header";
-    return false;
-  }
-  uint8* field = &bytes[CHECKSUM_OFFSET];
-  pack_be_uint32(field, 0);
-  const uint32 crc = crc32_of_buffer(bytes.data(), int32(bytes.size()));
-  field = &bytes[CHECKSUM_OFFSET];
-  pack_be_uint32(field, crc);
-  std::ofstream out(path, std::ios::binary | std::ios::in | std::ios::out);
-  out.seekp(CHECKSUM_OFFSET);
-  out.write(reinterpret_cast<const char*>(&bytes[CHECKSUM_OFFSET]), 4);
-  out.close();
-  if (!out) {
-    error = "cannot store the checksum in " + path;
-    return false;
-  }
-  return true;
 }
 
 } // namespace
@@ -132,15 +81,20 @@ bool write_map_file(const std::string& path, const std::vector<compiled_level>& 
     error = "wad version " + std::to_string(options.wad_version) + " cannot carry level directory data";
     return false;
   }
-  const std::string temporary = path + ".partial";
-  if (!write_levels(temporary, path, levels, options, error) ||
-      (options.store_checksum && !store_checksum(temporary, error))) {
-    std::remove(temporary.c_str());
+  FileSpecifier target(path);
+  AtomicFileWriter writer(target);
+  if (!writer.begin()) {
+    error = "cannot write " + path + ": " + strerror(target.get_error());
     return false;
   }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = "cannot move " + temporary + " to " + path + ": " + strerror(errno);
-    std::remove(temporary.c_str());
+  if (!write_levels(writer.stream(), path, levels, options, error)) {
+    writer.abandon();
+    if (error.empty())
+      error = "writing " + path + " failed";
+    return false;
+  }
+  if (!writer.commit()) {
+    error = "writing " + path + " failed: " + strerror(target.get_error());
     return false;
   }
   return true;
