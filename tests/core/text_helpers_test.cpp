@@ -3,6 +3,7 @@
 // so the address sanitizer reports any byte written past it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -26,8 +27,8 @@ std::string letters(size_t length)
 
 std::vector<unsigned char> make_pstring(const std::string& text)
 {
-  std::vector<unsigned char> p(1, static_cast<unsigned char>(text.size()));
-  p.insert(p.end(), text.begin(), text.end());
+  std::vector<unsigned char> p(text.size() + 1, static_cast<unsigned char>(text.size()));
+  std::copy(text.begin(), text.end(), p.begin() + 1);
   return p;
 }
 
