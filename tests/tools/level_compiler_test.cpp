@@ -355,7 +355,7 @@ TEST(MapWriter, RefusesWhatItCannotWriteAndLeavesNoPartialFile)
   std::string error;
   EXPECT_FALSE(write_map_file(scratch.file("missing/Map"), levels, map_file_options(), error));
   EXPECT_NE(std::string::npos, error.find("missing/Map"));
-  EXPECT_TRUE(wadfx::read_file(scratch.file("missing/Map.partial")).empty());
+  EXPECT_TRUE(wadfx::file_names(scratch.path()).empty()) << "nothing left behind";
 
   map_file_options version0;
   version0.wad_version = 0;
@@ -371,7 +371,7 @@ TEST(MapWriter, RefusesWhatItCannotWriteAndLeavesNoPartialFile)
   EXPECT_LT(written.size(), 5000u);
   EXPECT_EQ(0x00, written[0]);
   EXPECT_EQ(0x04, written[1]);
-  EXPECT_TRUE(wadfx::read_file(scratch.file("Map.partial")).empty());
+  EXPECT_EQ(wadfx::file_names(scratch.path()), std::vector<std::string>{"Map"}) << "no temporary left";
 }
 
 } // namespace
