@@ -1,23 +1,13 @@
 // Stand-ins for the effects module.
 #include "effects.h"
-#include "standin_records.h"
+#include "standin_hooks.h"
 
-namespace {
-std::vector<pending_effect_call>& calls()
-{
-  static std::vector<pending_effect_call> recorded;
-  return recorded;
-}
-} // namespace
+void (*standin_effect_made)(const world_coord3d*, int16, int16, angle) = nullptr;
 
-// Stands in for creating an effect: only records the request.
+// Stands in for creating an effect: nothing is made.
 int16 new_effect(const world_coord3d* origin, int16 polygon_index, int16 type, angle facing)
 {
-  pending_effect_call call = {origin ? *origin : world_coord3d(), polygon_index, type, facing};
-  calls().push_back(call);
+  if (standin_effect_made)
+    standin_effect_made(origin, polygon_index, type, facing);
   return NONE;
 }
-
-const std::vector<pending_effect_call>& pending_effect_calls() { return calls(); }
-
-void clear_pending_effect_calls() { calls().clear(); }

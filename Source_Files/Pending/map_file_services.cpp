@@ -1,6 +1,6 @@
 // Stand-ins for the current map file and the network flag of the game.
 #include "game_wad.h"
-#include "standin_records.h"
+#include "standin_hooks.h"
 
 #include "FileHandler.h"
 #include "csalerts.h"
@@ -11,8 +11,9 @@ FileSpecifier& map_file()
   static FileSpecifier file;
   return file;
 }
-bool file_is_set = false;
 } // namespace
+
+bool standin_map_file_is_set = false;
 
 bool game_is_networked = false;
 
@@ -22,9 +23,8 @@ void select_map_file(FileSpecifier& file)
 {
   map_file() = file;
   game_error_clear();
-  file_is_set = true;
+  standin_map_file_is_set = true;
 }
 
 FileSpecifier& current_map_file() { return map_file(); }
-bool map_file_is_set() { return file_is_set; }
-void unset_map_file() { file_is_set = false; }
+bool map_file_is_set() { return standin_map_file_is_set; }

@@ -6,34 +6,25 @@
 #include "overhead_map.h"
 #include "sdl_fonts.h"
 #include "terminals.h"
-#include "standin_records.h"
+#include "standin_hooks.h"
 #include "accept_any_parser.h"
 
-namespace {
-std::vector<uint8> terminal_records;
-std::vector<uint8> terminal_states;
-} // namespace
+void (*standin_terminal_records_read)(const uint8*, int32) = nullptr;
+void (*standin_terminal_states_read)(const uint8*, int16) = nullptr;
 
-// Stands in for the terminals' unpacking: the bytes are only kept.
+// Stands in for the terminals' unpacking: nothing is kept.
 void unpack_terminal_records(const uint8* data, int32 length)
 {
-  if (data && length > 0)
-    terminal_records.assign(data, data + length);
-  else
-    terminal_records.clear();
+  if (standin_terminal_records_read)
+    standin_terminal_records_read(data, length);
 }
 
-// Stands in for the players' terminal states: the bytes are only kept.
+// Stands in for the players' terminal states: nothing is kept.
 void load_player_terminal_states(const uint8* data, int16 player_count)
 {
-  if (data && player_count > 0)
-    terminal_states.assign(data, data + size_t(player_count) * SIZEOF_player_terminal_data);
-  else
-    terminal_states.clear();
+  if (standin_terminal_states_read)
+    standin_terminal_states_read(data, player_count);
 }
-
-const std::vector<uint8>& pending_terminal_records() { return terminal_records; }
-const std::vector<uint8>& pending_player_terminal_states() { return terminal_states; }
 
 // The screen and HUD's root element parsers accept their content silently until they are built.
 XML_ElementParser* interface_parser_tree()

@@ -1,41 +1,24 @@
-// Stand-ins for the sound manager: calls are only recorded.
+// Stand-ins for the sound manager: nothing plays.
 #include "sound_manager.h"
-#include "standin_records.h"
+#include "standin_hooks.h"
 #include "accept_any_parser.h"
 
-namespace {
-std::vector<pending_sound_call> calls;
-}
+void (*standin_sound_played)(int16, const world_location3d*, int16, _fixed) = nullptr;
+void (*standin_sounds_detached)(int16) = nullptr;
 
 // Stands in for the sound manager's play_sound; NONE plays nothing.
 void play_sound(int16 sound_index, const world_location3d* source, int16 identifier, _fixed pitch)
 {
-  if (sound_index == NONE)
-    return;
-  pending_sound_call call{};
-  call.kind = pending_sound_call::played;
-  call.sound_index = sound_index;
-  call.has_source = source != nullptr;
-  if (source)
-    call.source = *source;
-  call.identifier = identifier;
-  call.pitch = pitch;
-  calls.push_back(call);
+  if (sound_index != NONE && standin_sound_played)
+    standin_sound_played(sound_index, source, identifier, pitch);
 }
 
 // Stands in for detaching an object's sounds.
 void detach_sounds_from_object(int16 identifier)
 {
-  pending_sound_call call{};
-  call.kind = pending_sound_call::detached;
-  call.sound_index = NONE;
-  call.identifier = identifier;
-  calls.push_back(call);
+  if (standin_sounds_detached)
+    standin_sounds_detached(identifier);
 }
-
-const std::vector<pending_sound_call>& pending_sound_calls() { return calls; }
-
-void clear_pending_sound_calls() { calls.clear(); }
 
 // Stands in for refreshing the ambient sound channels: nothing to refresh.
 void update_ambient_sounds() {}

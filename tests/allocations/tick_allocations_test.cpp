@@ -119,7 +119,8 @@ TEST(TickAllocations, LightsLiquidsPlatformsAndObjectMovesAllocateNothingAfterAL
   ASSERT_NE(NONE, body);
   attach_parasitic_object(body, WALKER, 0);
   ASSERT_TRUE(set_platform_state(0, true, NONE));
-  // The sound stand-in records every sound in a list: give it its room now.
+  // The test's sound recorder keeps every sound in a list: give it its room
+  // now (the program itself records nothing).
   for (int i = 0; i < 256; ++i)
     play_sound(1, nullptr, NONE, FIXED_ONE);
   clear_pending_sound_calls();

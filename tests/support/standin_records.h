@@ -1,6 +1,7 @@
 // What the stand-ins of modules not built yet were asked, for the tests to
-// read, and the test-side settings of those stand-ins.  Each group goes with
-// its stand-in when the real module arrives.
+// read, and the test-side settings of those stand-ins.  The recorders sit
+// behind the stand-ins' observers (Pending/standin_hooks.h); each group goes
+// with its stand-in when the real module arrives.
 #ifndef CORVANE_STANDIN_RECORDS_H
 #define CORVANE_STANDIN_RECORDS_H
 

@@ -1,0 +1,61 @@
+// What the stand-ins let tests watch and steer.  Each stand-in calls its
+// observer when one is set and otherwise does only the least its callers
+// need; the program sets none.  The recorders in tests/support set them.
+// Each observer goes with its stand-in.
+#ifndef CORVANE_STANDIN_HOOKS_H
+#define CORVANE_STANDIN_HOOKS_H
+
+#include <cstddef>
+
+#include "damage_definition.h"
+#include "shapes.h"
+#include "sound_manager.h"
+#include "world.h"
+
+// Sounds.
+extern void (*standin_sound_played)(int16 sound_index, const world_location3d* source, int16 identifier,
+                                    _fixed pitch);
+extern void (*standin_sounds_detached)(int16 identifier);
+
+// Effects.
+extern void (*standin_effect_made)(const world_coord3d* origin, int16 polygon_index, int16 type, angle facing);
+
+// Physics: count stored records of record_size bytes unpacked into a
+// definition table, or a physics-file load (no records).
+enum standin_physics_kind {
+  standin_monster_definitions,
+  standin_effect_definitions,
+  standin_projectile_definitions,
+  standin_physics_models,
+  standin_weapon_definitions,
+  standin_physics_file
+};
+extern void (*standin_physics_read)(standin_physics_kind kind, const uint8* records, size_t count,
+                                    size_t record_size);
+
+// Placement: the 64 monster and 64 item rules in their stored form.
+extern void (*standin_placement_read)(const uint8* monsters, const uint8* items);
+
+// Shapes: the animation record a sequence look-up answers with (none
+// without an answer), and the collection requests.
+extern shape_animation_data* (*standin_sequence_animation)(uint16 shape);
+extern void (*standin_collection_requested)(int16 collection_code, bool load);
+
+// The renderer's per-level buffers being sized.
+extern void (*standin_render_buffers_sized)();
+
+// Terminals: the level's records and the players' states handed over.
+extern void (*standin_terminal_records_read)(const uint8* data, int32 length);
+extern void (*standin_terminal_states_read)(const uint8* data, int16 player_count);
+
+// Monsters: the crushing check's answer (without one, every monster fits).
+extern bool (*standin_monsters_fit)(int16 polygon_index, world_distance new_floor_height,
+                                    world_distance new_ceiling_height, const damage_definition* crushing_damage);
+
+// The network: the local player's index in the topology.
+extern int16 standin_local_player_index;
+
+// The map file: whether one was chosen.
+extern bool standin_map_file_is_set;
+
+#endif

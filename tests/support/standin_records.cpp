@@ -1,0 +1,220 @@
+// The recorders behind the stand-ins' observers: installed before main, so
+// every test program that reads a record has them from its start.
+#include "standin_records.h"
+
+#include <map>
+
+#include "map_constructors.h"
+#include "standin_hooks.h"
+#include "terminals.h"
+
+namespace {
+
+std::vector<pending_effect_call>& effect_calls()
+{
+  static std::vector<pending_effect_call> calls;
+  return calls;
+}
+
+void record_effect(const world_coord3d* origin, int16 polygon_index, int16 type, angle facing)
+{
+  effect_calls().push_back({origin ? *origin : world_coord3d(), polygon_index, type, facing});
+}
+
+std::vector<pending_sound_call>& sound_calls()
+{
+  static std::vector<pending_sound_call> calls;
+  return calls;
+}
+
+void record_sound(int16 sound_index, const world_location3d* source, int16 identifier, _fixed pitch)
+{
+  pending_sound_call call{};
+  call.kind = pending_sound_call::played;
+  call.sound_index = sound_index;
+  call.has_source = source != nullptr;
+  if (source)
+    call.source = *source;
+  call.identifier = identifier;
+  call.pitch = pitch;
+  sound_calls().push_back(call);
+}
+
+void record_detach(int16 identifier)
+{
+  pending_sound_call call{};
+  call.kind = pending_sound_call::detached;
+  call.sound_index = NONE;
+  call.identifier = identifier;
+  sound_calls().push_back(call);
+}
+
+std::vector<pending_physics_call>& physics_calls()
+{
+  static std::vector<pending_physics_call> calls;
+  return calls;
+}
+
+static_assert(int(pending_physics_call::monsters) == standin_monster_definitions &&
+                  int(pending_physics_call::physics_file) == standin_physics_file,
+              "the recorded kinds follow the stand-in's");
+
+void record_physics(standin_physics_kind kind, const uint8* records, size_t count, size_t record_size)
+{
+  pending_physics_call call;
+  call.kind = pending_physics_call::kind_type(kind);
+  call.count = count;
+  if (count > 0)
+    call.first_record.assign(records, records + record_size);
+  physics_calls().push_back(call);
+}
+
+object_frequency_definition monster_rules[MAXIMUM_OBJECT_TYPES];
+object_frequency_definition item_rules[MAXIMUM_OBJECT_TYPES];
+
+void record_placement(const uint8* monsters, const uint8* items)
+{
+  unpack_object_frequency_definition(monsters, monster_rules, MAXIMUM_OBJECT_TYPES);
+  unpack_object_frequency_definition(items, item_rules, MAXIMUM_OBJECT_TYPES);
+}
+
+std::map<uint16, shape_animation_data>& shape_store()
+{
+  static std::map<uint16, shape_animation_data> records;
+  return records;
+}
+
+// Collection and sequence, without the colour table.
+inline uint16 sequence_key(uint16 shape) { return uint16(shape & 0x1FFF); }
+
+int view_count(int16 view_kind)
+{
+  switch (view_kind) {
+  case 1:
+  case 10:
+    return 1;
+  case 3:
+  case 4:
+    return 4;
+  case 2:
+  case 5:
+  case 8:
+    return 8;
+  case 9:
+  case 11:
+    return 5;
+  default:
+    return view_kind > 0 ? view_kind : 0;
+  }
+}
+
+shape_animation_data* stored_animation(uint16 shape)
+{
+  auto found = shape_store().find(sequence_key(shape));
+  return found == shape_store().end() ? nullptr : &found->second;
+}
+
+std::vector<pending_collection_request>& collection_requests()
+{
+  static std::vector<pending_collection_request> requests;
+  return requests;
+}
+
+void record_collection_request(int16 collection_code, bool load)
+{
+  collection_requests().push_back({collection_code, load});
+}
+
+int render_buffer_sizings = 0;
+
+void record_render_buffer_sizing() { ++render_buffer_sizings; }
+
+std::vector<uint8> terminal_records;
+std::vector<uint8> terminal_states;
+
+void record_terminal_records(const uint8* data, int32 length)
+{
+  if (data && length > 0)
+    terminal_records.assign(data, data + length);
+  else
+    terminal_records.clear();
+}
+
+void record_terminal_states(const uint8* data, int16 player_count)
+{
+  if (data && player_count > 0)
+    terminal_states.assign(data, data + size_t(player_count) * SIZEOF_player_terminal_data);
+  else
+    terminal_states.clear();
+}
+
+int16 obstructed_polygon = NONE;
+world_distance obstruction_gap = 0;
+const damage_definition* last_crushing_damage = nullptr;
+
+bool fit_around_obstruction(int16 polygon_index, world_distance new_floor_height, world_distance new_ceiling_height,
+                            const damage_definition* crushing_damage)
+{
+  last_crushing_damage = crushing_damage;
+  return polygon_index != obstructed_polygon ||
+         int32(new_ceiling_height) - int32(new_floor_height) >= int32(obstruction_gap);
+}
+
+struct recorders_installed {
+  recorders_installed()
+  {
+    standin_effect_made = record_effect;
+    standin_sound_played = record_sound;
+    standin_sounds_detached = record_detach;
+    standin_physics_read = record_physics;
+    standin_placement_read = record_placement;
+    standin_sequence_animation = stored_animation;
+    standin_collection_requested = record_collection_request;
+    standin_render_buffers_sized = record_render_buffer_sizing;
+    standin_terminal_records_read = record_terminal_records;
+    standin_terminal_states_read = record_terminal_states;
+    standin_monsters_fit = fit_around_obstruction;
+  }
+} installed;
+
+} // namespace
+
+const std::vector<pending_effect_call>& pending_effect_calls() { return effect_calls(); }
+void clear_pending_effect_calls() { effect_calls().clear(); }
+
+void unset_map_file() { standin_map_file_is_set = false; }
+
+void set_pending_monster_obstruction(int16 polygon_index, world_distance minimum_gap)
+{
+  obstructed_polygon = polygon_index;
+  obstruction_gap = minimum_gap;
+}
+const damage_definition* pending_last_crushing_damage() { return last_crushing_damage; }
+
+void set_pending_local_player_index(int16 index) { standin_local_player_index = index; }
+
+const std::vector<pending_physics_call>& pending_physics_calls() { return physics_calls(); }
+void clear_pending_physics_calls() { physics_calls().clear(); }
+
+const object_frequency_definition* pending_monster_placement() { return monster_rules; }
+const object_frequency_definition* pending_item_placement() { return item_rules; }
+
+void install_shape_animation(uint16 shape, const shape_animation_data& data)
+{
+  shape_animation_data& record = shape_store()[sequence_key(shape)];
+  record = data;
+  const int frames = data.frames_per_view > 0 ? data.frames_per_view : 0;
+  record.low_level_shape_indexes.resize(size_t(view_count(data.number_of_views) * frames), 0);
+}
+void clear_shape_animations() { shape_store().clear(); }
+
+const std::vector<pending_collection_request>& pending_collection_requests() { return collection_requests(); }
+void clear_pending_collection_requests() { collection_requests().clear(); }
+
+int pending_render_buffer_sizings() { return render_buffer_sizings; }
+
+const std::vector<uint8>& pending_terminal_records() { return terminal_records; }
+const std::vector<uint8>& pending_player_terminal_states() { return terminal_states; }
+
+const std::vector<pending_sound_call>& pending_sound_calls() { return sound_calls(); }
+void clear_pending_sound_calls() { sound_calls().clear(); }
