@@ -81,6 +81,20 @@ std::string temporary_path_for(const std::string& file, int attempt) {
          std::to_string(attempt);
 }
 
+int create_exclusive_temporary(const std::string& file, int access, mode_t mode, std::string& name, int& error) {
+  for (int attempt = 0; attempt < MAX_TEMPORARY_ATTEMPTS; attempt++) {
+    name = temporary_path_for(file, attempt);
+    const int fd = open(name.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) {
+      error = errno;
+      return -1;
+    }
+  }
+  error = EEXIST;
+  return -1;
+}
+
 AtomicFileWriter::AtomicFileWriter(FileSpecifier& file) : target(file) {}
 
 AtomicFileWriter::~AtomicFileWriter() { abandon(); }
@@ -102,14 +116,12 @@ bool AtomicFileWriter::begin() {
   const bool replacing = stat(destination.c_str(), &status) == 0;
   if (!replacing && errno != ENOENT) return fail(errno);
   if (replacing && !S_ISREG(status.st_mode)) return fail(S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+  // The rename needs only the directory's permission: a file its owner made
+  // read-only is refused as writing into it would be.
+  if (replacing && access(destination.c_str(), W_OK) != 0) return fail(errno);
 
-  int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < MAX_TEMPORARY_ATTEMPTS; attempt++) {
-    temporary = temporary_path_for(destination, attempt);
-    fd = open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return fail(errno);
-  }
-  if (fd < 0) return fail(EEXIST);
+  int fd = create_exclusive_temporary(destination, O_RDWR, 0666, temporary, error);
+  if (fd < 0) return fail(error);
   temporary_exists = true;
 
   if (replacing && fchmod(fd, status.st_mode & 0777) != 0) {

@@ -5,6 +5,8 @@
 #ifndef CORVANE_ATOMICFILEWRITER_H
 #define CORVANE_ATOMICFILEWRITER_H
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 
@@ -18,8 +20,8 @@
 // A target that is a symbolic link stays a link: the file it names (followed
 // through every link, relative ones from the link's own directory) gets the
 // new contents, and the temporary goes beside that file. A target that
-// exists but is not a regular file (a directory, a device, a pipe) is
-// refused. The new file keeps an old file's read, write and execute bits.
+// exists but is not a regular file (a directory, a device, a pipe), or that
+// may not be written, is refused. The new file keeps an old file's read, write and execute bits.
 //
 // Every failure records its system error number in the target specifier
 // and as the pending game error (system error, that number).
@@ -65,6 +67,10 @@ bool write_file_atomically(FileSpecifier& target, const std::function<bool(FileS
 // listings skip) in the file's directory, unique to this process. Taken only
 // when no entry of that name exists.
 std::string temporary_path_for(const std::string& file, int attempt);
+
+// Creates a new, empty file under the first free temporary name for file
+// (open's access flags and mode); its descriptor, or -1 with error set.
+int create_exclusive_temporary(const std::string& file, int access, mode_t mode, std::string& name, int& error);
 
 // The rename behind the atomic writer and FileSpecifier::swap_with. Tests put
 // one in its place that fails a chosen call; nothing else changes it.

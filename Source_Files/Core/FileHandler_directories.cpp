@@ -191,7 +191,11 @@ bool FileSpecifier::copy_contents_from(FileSpecifier& source) {
     return true;
   });
   from.close();
-  if (read_error != 0) last_error = read_error;
+  // A failed read is this copy's error, in the pending game error too.
+  if (read_error != 0) {
+    last_error = read_error;
+    game_error_set(systemError, (int16)read_error);
+  }
   return copied;
 }
 
@@ -211,14 +215,10 @@ bool FileSpecifier::swap_with(FileSpecifier& other) {
   // A placeholder made exclusively: the rename below then replaces nothing
   // but our own empty file, never a user's file of that name.
   std::string temporary;
-  int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < 100; attempt++) {
-    temporary = temporary_path_for(path, attempt);
-    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0 && errno != EEXIST) return record_errno();
-  }
+  int error = 0;
+  const int fd = create_exclusive_temporary(path, O_WRONLY, 0600, temporary, error);
   if (fd < 0) {
-    last_error = EEXIST;
+    last_error = error;
     return false;
   }
   ::close(fd);

@@ -8,8 +8,6 @@
 class widget {
 public:
   virtual ~widget();
-  // What the widget shows as text; empty for none.
-  virtual std::string shown_text() const;
 };
 
 // Shows nothing; keeps its place.
@@ -24,7 +22,6 @@ public:
 class w_static_text : public widget {
 public:
   w_static_text(const char* text, int theme_font, int theme_color);
-  std::string shown_text() const override;
   std::string text;
   int theme_font;
   int theme_color;
@@ -36,7 +33,6 @@ typedef void (*widget_action_proc)(void* argument);
 class w_button : public widget {
 public:
   w_button(const char* label, widget_action_proc action, void* argument);
-  std::string shown_text() const override;
   void press();
   std::string label;
   widget_action_proc action;

@@ -3,17 +3,13 @@
 #include "sdl_dialogs.h"
 #include "sdl_widgets.h"
 #include "player_name.h"
-#include "sdl_fonts.h" // the theme font
+#include "sdl_fonts.h"
 #include "accept_any_parser.h"
+#include "standin_font.h"
 
 #include <cstdio>
 
 widget::~widget() {}
-
-std::string widget::shown_text() const
-{
-  return std::string();
-}
 
 w_spacer::w_spacer(int height, int width) : height(height), width(width) {}
 
@@ -22,19 +18,9 @@ w_static_text::w_static_text(const char* text, int theme_font, int theme_color)
 {
 }
 
-std::string w_static_text::shown_text() const
-{
-  return text;
-}
-
 w_button::w_button(const char* label, widget_action_proc action, void* argument)
     : label(label ? label : ""), action(action), argument(argument)
 {
-}
-
-std::string w_button::shown_text() const
-{
-  return "[" + label + "]";
 }
 
 void w_button::press()
@@ -66,11 +52,12 @@ int dialog::run_modal(bool /*with_sounds*/)
   done = false;
   w_button* last_button = nullptr;
   for (widget* w : widgets) {
-    std::string text = w->shown_text();
-    if (!text.empty())
-      fprintf(stderr, "%s\n", text.c_str());
-    if (w_button* b = dynamic_cast<w_button*>(w))
+    if (w_static_text* t = dynamic_cast<w_static_text*>(w))
+      fprintf(stderr, "%s\n", t->text.c_str());
+    if (w_button* b = dynamic_cast<w_button*>(w)) {
+      fprintf(stderr, "[%s]\n", b->label.c_str());
       last_button = b;
+    }
   }
   if (last_button)
     last_button->press();

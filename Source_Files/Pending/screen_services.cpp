@@ -8,6 +8,7 @@
 #include "terminals.h"
 #include "standin_hooks.h"
 #include "accept_any_parser.h"
+#include "standin_font.h"
 
 void (*standin_terminal_records_read)(const uint8*, int32) = nullptr;
 void (*standin_terminal_states_read)(const uint8*, int16) = nullptr;

@@ -5,11 +5,7 @@
 #include "cstypes.h"
 
 // A loaded bitmap font.
-struct sdl_font_info {
-  uint8 first_character;
-  uint8 last_character;
-  int16 advance; // one width for every glyph
-};
+struct sdl_font_info;
 
 const uint16 styleBold = 1;
 

@@ -212,36 +212,62 @@ TEST_F(AtomicWrites, FailedRenameLeavesTheTarget) {
   expect_untouched(path, before, "the rename failed");
 }
 
-// A directory whose owner may not create files in it. Root passes every
-// permission test, so root runs the write in a child that becomes the user
-// nobody, the directory's owner.
-TEST_F(AtomicWrites, ReadOnlyDirectoryLeavesTheTarget) {
-  const std::string path = dir.file("target");
-  write_bytes(path, pattern_bytes(100, 8));
-  const bool root = geteuid() == 0;
-  const uid_t nobody = 65534;
-  if (root) {
-    ASSERT_EQ(chown(dir.path().c_str(), nobody, nobody), 0);
-    ASSERT_EQ(chown(path.c_str(), nobody, nobody), 0);
-  }
-  const file_state before = state_of(path);
-  ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+// Root passes every permission test, so under root the directory and the
+// target go to the user nobody, and the write runs in a child that becomes
+// nobody.
+const uid_t NOBODY = 65534;
 
+void give_to_an_ordinary_user(const std::string& directory, const std::string& path) {
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(directory.c_str(), NOBODY, NOBODY), 0);
+    ASSERT_EQ(chown(path.c_str(), NOBODY, NOBODY), 0);
+  }
+}
+
+// The child's exit status: 0 refused with EACCES, 1 written, 2 another
+// error, 3 could not become nobody, 4 the permission to refuse is missing.
+int write_as_an_ordinary_user(const std::string& directory, const std::string& path, bool needs_directory_write) {
+  const bool root = geteuid() == 0;
+  const uid_t nobody = NOBODY;
   const pid_t child = fork();
-  ASSERT_GE(child, 0);
+  if (child < 0)
+    return 2;
   if (child == 0) {
     if (root && (setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(3);
-    if (access(dir.path().c_str(), W_OK) == 0) _exit(4);
+    if (access(needs_directory_write ? directory.c_str() : path.c_str(), W_OK) == 0) _exit(4);
     FileSpecifier target(path);
     const bool written = write_file_atomically(target, writes(pattern_bytes(10, 9)));
     _exit(written ? 1 : target.get_error() == EACCES ? 0 : 2);
   }
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+    return 2;
+  return WEXITSTATUS(status);
+}
+
+TEST_F(AtomicWrites, ReadOnlyDirectoryLeavesTheTarget) {
+  const std::string path = dir.file("target");
+  write_bytes(path, pattern_bytes(100, 8));
+  give_to_an_ordinary_user(dir.path(), path);
+  const file_state before = state_of(path);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+  const int outcome = write_as_an_ordinary_user(dir.path(), path, true);
   ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: written, 2: another error, 3: could not become nobody, 4: still writable";
+  EXPECT_EQ(outcome, 0) << "1: written, 2: another error, 3: could not become nobody, 4: still writable";
   expect_untouched(path, before, "the directory is read-only");
+}
+
+// A file its owner made read-only is not replaced, though the directory
+// would allow the rename.
+TEST_F(AtomicWrites, ReadOnlyTargetIsNotReplaced) {
+  const std::string path = dir.file("target");
+  write_bytes(path, pattern_bytes(100, 8));
+  give_to_an_ordinary_user(dir.path(), path);
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  const file_state before = state_of(path);
+  EXPECT_EQ(write_as_an_ordinary_user(dir.path(), path, false), 0)
+      << "1: written, 2: another error, 3: could not become nobody, 4: still writable";
+  expect_untouched(path, before, "the file is read-only");
 }
 
 // Files named as the writer's temporaries would be are the user's: the
