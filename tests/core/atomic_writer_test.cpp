@@ -19,21 +19,9 @@
 #include "csalerts.h"
 #include "file_faults.h"
 #include "fork_fixtures.h"
+#include "wad_fixtures.h"
 
 namespace {
-
-// Every name in the directory, dot names included.
-std::vector<std::string> names_in(const std::string& directory) {
-  std::vector<std::string> names;
-  DIR* d = opendir(directory.c_str());
-  if (!d) return names;
-  while (struct dirent* e = readdir(d)) {
-    if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
-  }
-  closedir(d);
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // What "the file is as it was" means: the same inode, bits and bytes.
 struct file_state {
@@ -70,7 +58,7 @@ protected:
   // The target holds old and the directory holds only it.
   void expect_untouched(const std::string& path, const file_state& before, const std::string& why) {
     EXPECT_TRUE(state_of(path) == before) << why << ": the target changed";
-    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>({"target"})) << why << ": a temporary was left";
+    EXPECT_EQ(wadfx::file_names(dir.path()), std::vector<std::string>({"target"})) << why << ": a temporary was left";
   }
 
   ScratchFolder dir;
@@ -95,7 +83,7 @@ TEST_F(AtomicWrites, NewFileAndReplacedFileGetTheirContentsWhole) {
   EXPECT_EQ(after.contents, second);
   EXPECT_EQ(after.mode & 07777, 0640u);
   EXPECT_NE(after.inode, old_inode) << "replaced by rename, not rewritten in place";
-  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>({"target"}));
+  EXPECT_EQ(wadfx::file_names(dir.path()), std::vector<std::string>({"target"}));
 }
 
 // The stream is open for reading too: what was written can be read back and
@@ -286,7 +274,7 @@ TEST_F(AtomicWrites, FilesNamedLikeTemporariesAreNeverTaken) {
   EXPECT_EQ(read_bytes(path), bytes({'n', 'e', 'w'}));
   EXPECT_TRUE(state_of(taken0) == before0);
   EXPECT_TRUE(state_of(taken1) == before1);
-  EXPECT_EQ(names_in(dir.path()).size(), 3u) << "no temporary left beside them";
+  EXPECT_EQ(wadfx::file_names(dir.path()).size(), 3u) << "no temporary left beside them";
 
   // Every name it would try is taken: it fails and leaves everything.
   for (int attempt = 2; attempt < 100; attempt++) write_bytes(temporary_path_for(path, attempt), bytes({'u'}));
@@ -295,7 +283,7 @@ TEST_F(AtomicWrites, FilesNamedLikeTemporariesAreNeverTaken) {
   EXPECT_EQ(target.get_error(), EEXIST);
   EXPECT_TRUE(state_of(path) == target_before);
   EXPECT_TRUE(state_of(taken0) == before0);
-  EXPECT_EQ(names_in(dir.path()).size(), 101u);
+  EXPECT_EQ(wadfx::file_names(dir.path()).size(), 101u);
 }
 
 TEST_F(AtomicWrites, LongNamesStillGetATemporary) {
@@ -332,8 +320,8 @@ TEST_F(AtomicWrites, SymbolicLinkStaysALinkAndItsFileIsReplaced) {
     struct stat status;
     ASSERT_EQ(lstat(dir.file(c.link).c_str(), &status), 0);
     EXPECT_TRUE(S_ISLNK(status.st_mode));
-    EXPECT_EQ(names_in(dir.file("real")), std::vector<std::string>({"file"}));
-    EXPECT_EQ(names_in(dir.file("links")), std::vector<std::string>({"absolute", "chained", "relative"}));
+    EXPECT_EQ(wadfx::file_names(dir.file("real")), std::vector<std::string>({"file"}));
+    EXPECT_EQ(wadfx::file_names(dir.file("links")), std::vector<std::string>({"absolute", "chained", "relative"}));
   }
 
   // A failure through the link leaves the file it names as it was.
@@ -341,7 +329,7 @@ TEST_F(AtomicWrites, SymbolicLinkStaysALinkAndItsFileIsReplaced) {
   FileSpecifier linked(dir.file("links/chained"));
   EXPECT_FALSE(write_file_atomically(linked, [](FileStream&) { return false; }));
   EXPECT_TRUE(state_of(dir.file("real/file")) == before);
-  EXPECT_EQ(names_in(dir.file("real")), std::vector<std::string>({"file"}));
+  EXPECT_EQ(wadfx::file_names(dir.file("real")), std::vector<std::string>({"file"}));
 
   // A dangling link gets the file it names created.
   ASSERT_EQ(symlink("../real/new", dir.file("links/dangling").c_str()), 0);
@@ -359,7 +347,7 @@ TEST_F(AtomicWrites, LinkLoopIsRefused) {
   FileSpecifier target(dir.file("a"));
   EXPECT_FALSE(write_file_atomically(target, writes(bytes({1}))));
   EXPECT_EQ(target.get_error(), ELOOP);
-  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>({"a", "b"}));
+  EXPECT_EQ(wadfx::file_names(dir.path()), std::vector<std::string>({"a", "b"}));
 }
 
 // Only regular files are replaced: a rename over a directory, a pipe or a
@@ -378,17 +366,17 @@ TEST_F(AtomicWrites, TargetsThatAreNoRegularFilesAreRefused) {
       {dir.file("device link"), EINVAL},
       {"/dev/full", EINVAL},
   };
-  const std::vector<std::string> names = names_in(dir.path());
-  const std::vector<std::string> devices = names_in("/dev");
+  const std::vector<std::string> names = wadfx::file_names(dir.path());
+  const std::vector<std::string> devices = wadfx::file_names("/dev");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     FileSpecifier target(c.path);
     EXPECT_FALSE(write_file_atomically(target, writes(bytes({1}))));
     EXPECT_EQ(target.get_error(), c.error);
   }
-  EXPECT_EQ(names_in(dir.path()), names);
-  EXPECT_EQ(names_in(dir.file("directory")), std::vector<std::string>({"inside"}));
-  EXPECT_EQ(names_in("/dev"), devices);
+  EXPECT_EQ(wadfx::file_names(dir.path()), names);
+  EXPECT_EQ(wadfx::file_names(dir.file("directory")), std::vector<std::string>({"inside"}));
+  EXPECT_EQ(wadfx::file_names("/dev"), devices);
   struct stat status;
   ASSERT_EQ(stat("/dev/full", &status), 0);
   EXPECT_TRUE(S_ISCHR(status.st_mode));
@@ -398,5 +386,5 @@ TEST_F(AtomicWrites, MissingDirectoryFails) {
   FileSpecifier target(dir.file("none/target"));
   EXPECT_FALSE(write_file_atomically(target, writes(bytes({1}))));
   EXPECT_EQ(target.get_error(), ENOENT);
-  EXPECT_TRUE(names_in(dir.path()).empty());
+  EXPECT_TRUE(wadfx::file_names(dir.path()).empty());
 }

@@ -22,23 +22,11 @@
 #include "file_faults.h"
 #include "fork_fixtures.h"
 #include "log_capture.h"
+#include "wad_fixtures.h"
 
 namespace {
 
 std::string path_of(const FileSpecifier& f) { return f.get_path_string(); }
-
-// Every name in the directory, dot names included.
-std::vector<std::string> raw_names(const std::string& directory) {
-  std::vector<std::string> names;
-  DIR* d = opendir(directory.c_str());
-  if (!d) return names;
-  while (struct dirent* e = readdir(d)) {
-    if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
-  }
-  closedir(d);
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 bytes read_stream_to_end(FileStream& stream) {
   int32 length = 0;
@@ -708,7 +696,7 @@ TEST_F(Files, CopyMovesEveryByteInBlocks) {
     EXPECT_TRUE(path_exists(dir.file("target")));
     EXPECT_EQ(read_bytes(dir.file("target")), data) << size;
   }
-  EXPECT_EQ(raw_names(dir.path()), std::vector<std::string>({"source", "target"})) << "no temporary left";
+  EXPECT_EQ(wadfx::file_names(dir.path()), std::vector<std::string>({"source", "target"})) << "no temporary left";
 }
 
 TEST_F(Files, CopyOfWrappedSourceTakesItsDataFork) {
@@ -728,7 +716,7 @@ TEST_F(Files, CopyFromMissingSourceKeepsTheDestination) {
   EXPECT_FALSE(target.copy_contents_from(source));
   EXPECT_EQ(target.get_error(), ENOENT);
   EXPECT_EQ(read_bytes(dir.file("target")), kept);
-  EXPECT_EQ(raw_names(dir.path()), std::vector<std::string>({"target"}));
+  EXPECT_EQ(wadfx::file_names(dir.path()), std::vector<std::string>({"target"}));
 }
 
 TEST_F(Files, CopyIntoMissingDirectoryFails) {
@@ -736,7 +724,7 @@ TEST_F(Files, CopyIntoMissingDirectoryFails) {
   FileSpecifier source(dir.file("source")), target(dir.file("none/target"));
   EXPECT_FALSE(target.copy_contents_from(source));
   EXPECT_EQ(target.get_error(), ENOENT);
-  EXPECT_EQ(raw_names(dir.path()), std::vector<std::string>({"source"}));
+  EXPECT_EQ(wadfx::file_names(dir.path()), std::vector<std::string>({"source"}));
 }
 
 TEST_F(Files, CopyOntoADirectoryFailsAndLeavesIt) {
@@ -747,7 +735,7 @@ TEST_F(Files, CopyOntoADirectoryFailsAndLeavesIt) {
   EXPECT_FALSE(target.copy_contents_from(source));
   EXPECT_NE(target.get_error(), 0);
   EXPECT_EQ(read_bytes(dir.file("target/inside")), bytes({9}));
-  EXPECT_EQ(raw_names(dir.path()), std::vector<std::string>({"source", "target"}));
+  EXPECT_EQ(wadfx::file_names(dir.path()), std::vector<std::string>({"source", "target"}));
 }
 
 TEST_F(Files, SwapExchangesTwoFiles) {
@@ -757,7 +745,7 @@ TEST_F(Files, SwapExchangesTwoFiles) {
   EXPECT_TRUE(a.swap_with(b));
   EXPECT_EQ(read_bytes(dir.file("a")), bytes({'b', 'b'}));
   EXPECT_EQ(read_bytes(dir.file("b")), bytes({'a'}));
-  EXPECT_EQ(raw_names(dir.path()), std::vector<std::string>({"a", "b"}));
+  EXPECT_EQ(wadfx::file_names(dir.path()), std::vector<std::string>({"a", "b"}));
 }
 
 // The temporary is a name of its own: files already there under the names a
@@ -774,7 +762,7 @@ TEST_F(Files, SwapLeavesFilesNamedLikeItsTemporary) {
   EXPECT_EQ(read_bytes(dir.file("b")), bytes({'a'}));
   EXPECT_EQ(read_bytes(dir.file("exchange_tmp_file")), bytes({'u', 's', 'e', 'r'}));
   EXPECT_EQ(read_bytes(taken), bytes({'u', '0'}));
-  EXPECT_EQ(raw_names(dir.path()).size(), 4u);
+  EXPECT_EQ(wadfx::file_names(dir.path()).size(), 4u);
 }
 
 // Each rename of an exchange failing in turn: what was moved is put back;
@@ -799,7 +787,7 @@ TEST_F(Files, SwapPutsBackWhatMovedWhenARenameFails) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const std::string& name : raw_names(dir.path())) unlink(dir.file(name).c_str());
+    for (const std::string& name : wadfx::file_names(dir.path())) unlink(dir.file(name).c_str());
     write_bytes(dir.file("a"), bytes({'A'}));
     write_bytes(dir.file("b"), bytes({'B'}));
     FileSpecifier a(dir.file("a")), b(dir.file("b"));
@@ -811,7 +799,7 @@ TEST_F(Files, SwapPutsBackWhatMovedWhenARenameFails) {
     }
     EXPECT_EQ(a.get_error(), EXDEV);
     std::map<std::string, std::string> after;
-    for (const std::string& name : raw_names(dir.path())) {
+    for (const std::string& name : wadfx::file_names(dir.path())) {
       const bytes contents = read_bytes(dir.file(name));
       after[name] = std::string(contents.begin(), contents.end());
     }
@@ -831,7 +819,7 @@ TEST_F(Files, SwapOfMissingFileRenamesNothing) {
   FileSpecifier a(dir.file("a")), b(dir.file("b"));
   EXPECT_FALSE(a.swap_with(b));
   EXPECT_EQ(a.get_error(), ENOENT);
-  EXPECT_EQ(raw_names(dir.path()), std::vector<std::string>({"b"}));
+  EXPECT_EQ(wadfx::file_names(dir.path()), std::vector<std::string>({"b"}));
   EXPECT_EQ(read_bytes(dir.file("b")), bytes({'b'}));
 }
 
@@ -841,7 +829,7 @@ TEST_F(Files, SwapWithMissingOtherFailsAndLeavesThisFile) {
   FileSpecifier fresh(dir.file("fresh")), saved(dir.file("saved"));
   EXPECT_FALSE(fresh.swap_with(saved));
   EXPECT_EQ(fresh.get_error(), ENOENT);
-  EXPECT_EQ(raw_names(dir.path()), std::vector<std::string>({"fresh"}));
+  EXPECT_EQ(wadfx::file_names(dir.path()), std::vector<std::string>({"fresh"}));
   EXPECT_EQ(read_bytes(dir.file("fresh")), bytes({'f'}));
 }
 
