@@ -329,6 +329,9 @@ bool read_level_information(loaded_wad* wad, staged_level& level)
     return refuse(MAP_INFO_TAG, "Assertion failed: static_cast<size_t>(SIZEOF_static_data)==data_length || "
                                 "static_cast<size_t>(SIZEOF_static_data-2)==data_length");
   }
+  // The players' physics halts on any other model.
+  if (!physics_model_is_valid(level.information.physics_model))
+    return refuse(MAP_INFO_TAG, "the level's physics model is %d, not 0 or 1", level.information.physics_model);
 
   const tag_block placement = find_tag(wad, ITEM_PLACEMENT_STRUCTURE_TAG);
   if (placement.length != 0 && placement.length != SIZEOF_PLACEMENT_TAG)

@@ -83,6 +83,9 @@ extern world_array<monster_data> monsters;
 // Resets the monsters' counters for a new game.
 void reset_monster_counters();
 
+// The record of a used slot; an index out of range or an unused slot is fatal.
+monster_data* get_monster_data(int16 monster_index);
+
 const size_t SIZEOF_monster_definition = 156;
 
 // Count stored definitions into the first entries of the table.
@@ -100,6 +103,15 @@ void monster_floor_moved(int16 monster_index, int16 polygon_index, world_distanc
 // of solid scenery when asked), at most maximum_count; true when any.
 bool gather_nearby_monsters(std::vector<int16>* list, size_t maximum_count, int16 polygon_index,
                             bool with_solid_scenery);
+
+// A player's body moving to location runs into a monster or solid scenery:
+// its object index, or NONE; height is raised to the top of what the body
+// would stand on.
+int16 find_monster_above(int16 monster_index, const world_coord3d& location, world_distance& height);
+// A player's body ran into the monster.
+void monster_bumped(int16 body_monster_index, int16 monster_index);
+// The monster's object changed polygon.
+void monster_target_moved(int16 monster_index, int16 old_polygon_index);
 
 // The "damage_kicks" element for the configuration tree.
 XML_ElementParser* damage_kicks_parser_tree();

@@ -117,6 +117,12 @@ void allocate_player_memory();
 void initialize_players();
 // Fatal for an index outside 0 .. player count - 1.
 player_data* player_data_at(size_t player_index);
+// The player whose body the monster is; fatal when none.
+int16 player_of_monster(int16 monster_index);
+
+// The player whose input this machine supplies.
+extern int16 local_player_index;
+extern player_data* local_player;
 
 // Stored player records (a saved game's).
 const uint8* unpack_player_data(const uint8* Stream, player_data* Objects, size_t Count);

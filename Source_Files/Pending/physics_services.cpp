@@ -2,7 +2,6 @@
 #include "effects.h"
 #include "import_definitions.h"
 #include "monsters.h"
-#include "physics.h"
 #include "projectiles.h"
 #include "weapons.h"
 #include "standin_hooks.h"
@@ -18,8 +17,7 @@ const uint8* record_unpack(standin_physics_kind kind, const uint8* Stream, size_
 }
 } // namespace
 
-// Stands in for the table sizes the physics Parts give.
-int16 get_number_of_physics_models() { return 2; }
+// Stands in for the weapons' table size.
 int16 get_number_of_weapon_types() { return 10; }
 
 // Stand in for the definition unpackers: the records are passed over.
@@ -34,10 +32,6 @@ const uint8* unpack_effect_definitions(const uint8* Stream, size_t Count)
 const uint8* unpack_projectile_definitions(const uint8* Stream, size_t Count)
 {
   return record_unpack(standin_projectile_definitions, Stream, Count, SIZEOF_projectile_definition);
-}
-const uint8* unpack_physics_constants(const uint8* Stream, size_t Count)
-{
-  return record_unpack(standin_physics_models, Stream, Count, SIZEOF_physics_constants);
 }
 const uint8* unpack_weapon_definition(const uint8* Stream, size_t Count)
 {

@@ -13,6 +13,8 @@ player_data player_records[MAXIMUM_NUMBER_OF_PLAYERS];
 }
 
 player_data* players = nullptr;
+int16 local_player_index = NONE;
+player_data* local_player = nullptr;
 
 // Stands in for the players' start-up allocation.
 void allocate_player_memory()
@@ -46,4 +48,15 @@ bool try_and_subtract_player_item(int16 player_index, int16 item_type)
     return false;
   player->items[item_type] = int16(player->items[item_type] - 1);
   return true;
+}
+
+// Stands in for the players' search for the owner of a body.
+int16 player_of_monster(int16 monster_index)
+{
+  const int16 count = dynamic_world ? dynamic_world->player_count : 0;
+  int16 player_index = 0;
+  while (player_index < count && players[player_index].monster_index != monster_index)
+    ++player_index;
+  vassert(player_index != dynamic_world->player_count);
+  return player_index;
 }

@@ -26,7 +26,6 @@ enum standin_physics_kind {
   standin_monster_definitions,
   standin_effect_definitions,
   standin_projectile_definitions,
-  standin_physics_models,
   standin_weapon_definitions,
   standin_physics_file
 };
@@ -51,6 +50,18 @@ extern void (*standin_terminal_states_read)(const uint8* data, int16 player_coun
 // Monsters: the crushing check's answer (without one, every monster fits).
 extern bool (*standin_monsters_fit)(int16 polygon_index, world_distance new_floor_height,
                                     world_distance new_ceiling_height, const damage_definition* crushing_damage);
+
+// Monsters: what a player's body moving to location runs into (without an
+// answer, nothing), and the bumps and polygon changes reported to them.
+extern int16 (*standin_monster_above)(int16 monster_index, const world_coord3d& location, world_distance& height);
+extern void (*standin_monster_bumped)(int16 body_monster_index, int16 monster_index);
+extern void (*standin_monster_target_moved)(int16 monster_index, int16 old_polygon_index);
+
+// The world tick: the polygon entries reported to it.
+extern void (*standin_polygon_entered)(int16 old_polygon_index, int16 new_polygon_index, int16 player_index);
+
+// The renderer: whether the chase camera is active.
+extern bool standin_chase_cam_active;
 
 // The network: the local player's index in the topology.
 extern int16 standin_local_player_index;

@@ -69,6 +69,33 @@ void record_physics(standin_physics_kind kind, const uint8* records, size_t coun
   physics_calls().push_back(call);
 }
 
+std::vector<pending_monster_call>& monster_calls()
+{
+  static std::vector<pending_monster_call> calls;
+  return calls;
+}
+
+void record_bump(int16 body_monster_index, int16 monster_index)
+{
+  monster_calls().push_back({pending_monster_call::bumped, body_monster_index, monster_index});
+}
+
+void record_target_moved(int16 monster_index, int16 old_polygon_index)
+{
+  monster_calls().push_back({pending_monster_call::target_moved, monster_index, old_polygon_index});
+}
+
+std::vector<pending_polygon_entry>& polygon_entries()
+{
+  static std::vector<pending_polygon_entry> entries;
+  return entries;
+}
+
+void record_polygon_entry(int16 old_polygon_index, int16 new_polygon_index, int16 player_index)
+{
+  polygon_entries().push_back({old_polygon_index, new_polygon_index, player_index});
+}
+
 object_frequency_definition monster_rules[MAXIMUM_OBJECT_TYPES];
 object_frequency_definition item_rules[MAXIMUM_OBJECT_TYPES];
 
@@ -174,6 +201,9 @@ struct recorders_installed {
     standin_terminal_records_read = record_terminal_records;
     standin_terminal_states_read = record_terminal_states;
     standin_monsters_fit = fit_around_obstruction;
+    standin_monster_bumped = record_bump;
+    standin_monster_target_moved = record_target_moved;
+    standin_polygon_entered = record_polygon_entry;
   }
 } installed;
 
@@ -192,6 +222,16 @@ void set_pending_monster_obstruction(int16 polygon_index, world_distance minimum
 const damage_definition* pending_last_crushing_damage() { return last_crushing_damage; }
 
 void set_pending_local_player_index(int16 index) { standin_local_player_index = index; }
+
+void set_pending_monster_above(pending_obstacle_function function) { standin_monster_above = function; }
+
+const std::vector<pending_monster_call>& pending_monster_calls() { return monster_calls(); }
+void clear_pending_monster_calls() { monster_calls().clear(); }
+
+const std::vector<pending_polygon_entry>& pending_polygon_entries() { return polygon_entries(); }
+void clear_pending_polygon_entries() { polygon_entries().clear(); }
+
+void set_pending_chase_cam(bool active) { standin_chase_cam_active = active; }
 
 const std::vector<pending_physics_call>& pending_physics_calls() { return physics_calls(); }
 void clear_pending_physics_calls() { physics_calls().clear(); }

@@ -36,12 +36,41 @@ void set_pending_local_player_index(int16 index);
 
 // Physics: the definition unpackers and physics-file loads, in order.
 struct pending_physics_call {
-  enum kind_type { monsters, effects, projectiles, physics_models, weapons, physics_file } kind;
+  enum kind_type { monsters, effects, projectiles, weapons, physics_file } kind;
   size_t count; // records unpacked; 0 for a physics file load
   std::vector<uint8> first_record; // the first record's bytes
 };
 const std::vector<pending_physics_call>& pending_physics_calls();
 void clear_pending_physics_calls();
+
+// Monsters: the obstacle a player's body moving to a location runs into.
+// The function answers for the body's monster with the object in the way
+// (NONE for none) and may raise the height the body would stand on; unset,
+// nothing is in the way.
+typedef int16 (*pending_obstacle_function)(int16 monster_index, const world_coord3d& location,
+                                           world_distance& height);
+void set_pending_monster_above(pending_obstacle_function function);
+
+// Monsters: the bumps and polygon changes reported to them, in order.
+struct pending_monster_call {
+  enum kind_type { bumped, target_moved } kind;
+  int16 monster_index; // the body for a bump
+  int16 other;         // the monster bumped, or the old polygon
+};
+const std::vector<pending_monster_call>& pending_monster_calls();
+void clear_pending_monster_calls();
+
+// The world tick: the polygon entries reported to it, in order.
+struct pending_polygon_entry {
+  int16 old_polygon_index;
+  int16 new_polygon_index;
+  int16 player_index;
+};
+const std::vector<pending_polygon_entry>& pending_polygon_entries();
+void clear_pending_polygon_entries();
+
+// The renderer: turns the chase camera on or off.
+void set_pending_chase_cam(bool active);
 
 // Placement: the rules last read, unpacked.
 const object_frequency_definition* pending_monster_placement();
