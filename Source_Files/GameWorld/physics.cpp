@@ -651,8 +651,10 @@ void get_absolute_pitch_range(_fixed* minimum, _fixed* maximum)
 
 void set_player_facing_and_elevation(int16 player_index, _fixed facing, _fixed elevation)
 {
-  vassert(elevation >= -INTEGER_TO_FIXED(QUARTER_CIRCLE) && elevation <= INTEGER_TO_FIXED(QUARTER_CIRCLE));
-  vassert(facing >= 0 && facing < INTEGER_TO_FIXED(FULL_CIRCLE));
+  vassert_msg(elevation >= -INTEGER_TO_FIXED(QUARTER_CIRCLE) && elevation <= INTEGER_TO_FIXED(QUARTER_CIRCLE),
+              "Assertion failed: elevation>=-INTEGER_TO_FIXED(QUARTER_CIRCLE)&&elevation<=INTEGER_TO_FIXED(QUARTER_CIRCLE)");
+  vassert_msg(facing >= 0 && facing < INTEGER_TO_FIXED(FULL_CIRCLE),
+              "Assertion failed: facing>=0&&facing<INTEGER_TO_FIXED(FULL_CIRCLE)");
   physics_variables* V = &player_record(player_index)->variables;
   const physics_constants* walking = get_player_physics_constants(static_world->physics_model, 0);
   if (elevation > walking->maximum_elevation)
