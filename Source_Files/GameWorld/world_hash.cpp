@@ -9,6 +9,7 @@
 #include "map_constructors.h"
 #include "media.h"
 #include "monsters.h"
+#include "physics.h"
 #include "platforms.h"
 #include "player.h"
 #include "projectiles.h"
@@ -204,6 +205,17 @@ uint64 hash_static_world()
   return h.value();
 }
 
+// The models change the future as much as the state does: a level's or a
+// saved game's own replace them.
+uint64 hash_physics_models()
+{
+  uint8 bytes[NUMBER_OF_PHYSICS_MODELS * SIZEOF_physics_constants];
+  pack_physics_constants(bytes, NUMBER_OF_PHYSICS_MODELS);
+  world_state_hasher h;
+  h.add_bytes(bytes, sizeof(bytes));
+  return h.value();
+}
+
 uint64 hash_random_seed()
 {
   world_state_hasher h;
@@ -246,6 +258,7 @@ std::vector<world_hash_part> world_state_hash_parts()
   parts.push_back({"projectiles", hash_projectiles()});
   parts.push_back({"effects", hash_effects()});
   parts.push_back({"players", hash_players()});
+  parts.push_back({"physics models", hash_physics_models()});
   parts.push_back({"random seed", hash_random_seed()});
   return parts;
 }

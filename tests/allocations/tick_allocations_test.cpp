@@ -9,15 +9,20 @@
 #include <new>
 
 #include "game_wad.h"
+#include "input_task.h"
 #include "level_fixtures.h"
 #include "lightsource.h"
 #include "map.h"
 #include "map_geometry.h"
 #include "media.h"
+#include "monsters.h"
 #include "objects.h"
+#include "physics.h"
+#include "player.h"
 #include "platforms.h"
 #include "preferences.h"
 #include "shapes.h"
+#include "solenari2.h"
 #include "sound_manager.h"
 #include "standin_records.h"
 #include "world.h"
@@ -151,6 +156,57 @@ TEST(TickAllocations, LightsLiquidsPlatformsAndObjectMovesAllocateNothingAfterAL
   EXPECT_TRUE(platform_is_active(0));
   clear_pending_sound_calls();
   clear_shape_animations();
+}
+
+TEST(TickAllocations, PlayerPhysicsAllocatesNothing)
+{
+  // Two rooms joined by a ledge at step height, a player's body in the first.
+  world_map_builder map;
+  map.add_rectangle(0, 0, 2048, 2048, 0, 2048);
+  map.add_rectangle(2048, 0, 4096, 2048, MAXIMUM_PLAYER_STEP, 2048);
+  map.install();
+  static_world->physics_model = 0;
+  static_world->environment_flags = 0;
+  monsters.zero_all();
+  initialize_players();
+  dynamic_world->player_count = 1;
+  MARK_SLOT_AS_USED(&monsters[0]);
+  monsters[0].type = 0;
+  const int16 legs = new_object_in_polygon(point3d(1024, 1024, 0), 0, WALKER, 0);
+  ASSERT_NE(NONE, legs);
+  SET_OBJECT_OWNER(get_object_data(legs), _object_is_monster);
+  attach_parasitic_object(legs, WALKER, 0);
+  monsters[0].object_index = legs;
+  players[0].monster_index = 0;
+  players[0].object_index = legs;
+  initialize_player_physics_variables(0);
+  // The test's recorders keep what the polygons and monsters are told:
+  // give them their room now.
+  for (int i = 0; i < 256; ++i) {
+    handle_polygon_entry(NONE, 0, 0);
+    monster_target_moved(0, 0);
+  }
+  clear_pending_polygon_entries();
+  clear_pending_monster_calls();
+
+  allocation_count counted;
+  for (int tick = 0; tick < 150; ++tick) {
+    const uint32 flags = (tick < 100 ? _af_move_forward : _af_move_backward) | (tick % 9 < 3 ? _af_turn_left : 0) |
+                         (tick % 20 == 0 ? _af_look_ahead : 0);
+    update_player_physics(0, flags, tick % 3 == 2);
+    if (tick == 60)
+      accelerate_player(0, 20, 0, 10);
+    if (tick == 120)
+      players[0].flags |= _player_is_dead;
+  }
+  EXPECT_EQ(0u, counted.count());
+
+  // The ticks did what they should have: the body climbed onto the ledge.
+  EXPECT_FALSE(pending_polygon_entries().empty());
+  clear_pending_polygon_entries();
+  clear_pending_monster_calls();
+  monsters.zero_all();
+  initialize_players();
 }
 
 } // namespace
