@@ -1,11 +1,8 @@
-// Stand-ins for the monsters' module.
+// Stand-ins for the monsters' movement, attacks and damage.
 #include "monsters.h"
 #include "standin_hooks.h"
 
 bool (*standin_monsters_fit)(int16, world_distance, world_distance, const damage_definition*) = nullptr;
-
-// Stands in for the monsters' per-game counter reset.
-void reset_monster_counters() {}
 
 // Stands in for the crushing check: there are no monsters, so all fit.
 bool platform_fits_monsters(int16 polygon_index, world_distance new_floor_height, world_distance new_ceiling_height,

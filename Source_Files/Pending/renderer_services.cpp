@@ -10,6 +10,7 @@
 shape_animation_data* (*standin_sequence_animation)(uint16) = nullptr;
 void (*standin_collection_requested)(int16, bool) = nullptr;
 void (*standin_render_buffers_sized)() = nullptr;
+void (*standin_sequence_sounds)(int16, void (*)(int16)) = nullptr;
 
 // Stands in for the shapes' sequence look-up: no collection is loaded.
 shape_animation_data* sequence_animation_info(uint16 shape)
@@ -22,6 +23,13 @@ void request_collection(int16 collection_code, bool load)
 {
   if (collection_code != NONE && standin_collection_requested)
     standin_collection_requested(collection_code, load);
+}
+
+// Stands in for walking a collection's sequence sounds: none is loaded.
+void for_each_sequence_sound(int16 collection_code, void (*function)(int16 sound_index))
+{
+  if (standin_sequence_sounds)
+    standin_sequence_sounds(collection_code, function);
 }
 
 // Stands in for the renderer's per-level buffers: nothing to size yet.
