@@ -378,7 +378,8 @@ bool read_physics(loaded_wad* wad, staged_level& level)
     // Definitions replace the table in place: a bad one is refused with the level.
     int16 bad_type = NONE;
     const char* reason = "";
-    if (kind.tag == MONSTER_PHYSICS_TAG && !monster_definitions_are_valid(tag.block.data, tag.count, &bad_type, &reason))
+    if (kind.tag == MONSTER_PHYSICS_TAG &&
+        !monster_definitions_are_valid(tag.block.data, tag.count, &bad_type, &reason))
       return refuse(kind.tag, "monster definition #%d: %s", int(bad_type), reason);
     level.physics.push_back(tag);
   }
