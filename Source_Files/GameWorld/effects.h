@@ -7,6 +7,29 @@
 const int NUMBER_OF_EFFECT_TYPES = 73;
 const size_t SIZEOF_effect_data = 32;
 
+// Effect types that the built-in monster definitions name: what shows where
+// a projectile hits a monster of a family, and the smoke a machine leaves
+// while it falls to its death.
+enum {
+  _effect_marine_blood_splash = 8,
+  _effect_fighter_blood_splash,
+  _effect_vesk_blood_splash,
+  _effect_compiler_sparks,
+  _effect_cyborg_sparks,
+  _effect_drone_sparks,
+  _effect_hunter_sparks,
+  _effect_trooper_blood_splash,
+  _effect_enforcer_blood_splash,
+  _effect_yeti_blood_splash,
+  _effect_sewage_yeti_blood_splash,
+  _effect_lava_yeti_embers,
+  _effect_defender_sparks,
+  _effect_juggernaut_sparks,
+  _effect_tick_blood_splash,
+  _effect_vacvesk_blood_splash,
+  _effect_falling_machine_smoke // 24
+};
+
 struct effect_data {
   int16 type;
   int16 object_index;

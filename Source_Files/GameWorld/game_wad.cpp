@@ -378,6 +378,12 @@ bool read_physics(loaded_wad* wad, staged_level& level)
     if (tag.count > size_t(kind.table_size()))
       return refuse(kind.tag, "Assertion failed: count <= %s ('%s', %lu records)", kind.limit_name,
                     tag_name(kind.tag).text, (unsigned long)tag.count);
+    // Definitions replace the table in place: a bad one is refused with the level.
+    int16 bad_type = NONE;
+    const char* reason = "";
+    if (kind.tag == MONSTER_PHYSICS_TAG &&
+        !monster_definitions_are_valid(tag.block.data, tag.count, &bad_type, &reason))
+      return refuse(kind.tag, "monster definition #%d: %s", int(bad_type), reason);
     level.physics.push_back(tag);
   }
   return true;
@@ -761,6 +767,15 @@ bool check_saved_world(const staged_level& level)
       return refuse(OBJECT_STRUCTURE_TAG, "object #%lu names a polygon, object or owner out of range",
                     (unsigned long)i);
   }
+
+  // Monsters and their objects name each other.
+  std::vector<monster_data> stored_monsters(level.monster_count);
+  if (level.monster_count > 0)
+    unpack_monster_data(level.monster_records.data, stored_monsters.data(), level.monster_count);
+  size_t bad_monster = 0;
+  if (const char* fault = restored_monsters_fault(stored_monsters.data(), stored_monsters.size(),
+                                                  objects_stored.data(), count, level.polygons.size(), &bad_monster))
+    return refuse(MONSTERS_STRUCTURE_TAG, "monster #%lu: %s", (unsigned long)bad_monster, fault);
 
   // Each object is in at most one polygon's list, that of its own polygon.
   std::vector<bool> listed(count, false);

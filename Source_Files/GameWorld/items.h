@@ -6,6 +6,9 @@
 
 class XML_ElementParser;
 
+// Item types 0..35 have definitions.
+const int NUMBER_OF_DEFINED_ITEMS = 36;
+
 // Takes one item of the type from the player; true when the player had one.
 bool try_and_subtract_player_item(int16 player_index, int16 item_type);
 

@@ -7,6 +7,51 @@
 const int NUMBER_OF_PROJECTILE_TYPES = 39;
 const size_t SIZEOF_projectile_data = 32;
 
+// Projectile types, the names the level scripts give them.
+enum {
+  _projectile_rocket,
+  _projectile_grenade,
+  _projectile_pistol_bullet,
+  _projectile_rifle_bullet,
+  _projectile_shotgun_bullet,
+  _projectile_staff,
+  _projectile_staff_bolt,
+  _projectile_flamethrower_burst,
+  _projectile_compiler_bolt_minor,
+  _projectile_compiler_bolt_major,
+  _projectile_alien_weapon,
+  _projectile_fusion_bolt_minor,
+  _projectile_fusion_bolt_major,
+  _projectile_hunter,
+  _projectile_fist,
+  _projectile_armageddon_sphere,
+  _projectile_armageddon_electricity,
+  _projectile_juggernaut_rocket,
+  _projectile_trooper_bullet,
+  _projectile_trooper_grenade,
+  _projectile_minor_defender,
+  _projectile_major_defender,
+  _projectile_juggernaut_missile,
+  _projectile_minor_energy_drain,
+  _projectile_major_energy_drain,
+  _projectile_oxygen_drain,
+  _projectile_minor_hummer,
+  _projectile_major_hummer,
+  _projectile_orvastel_hummer,
+  _projectile_minor_cyborg_ball,
+  _projectile_major_cyborg_ball,
+  _projectile_ball,
+  _projectile_minor_fusion_dispersal,
+  _projectile_major_fusion_dispersal,
+  _projectile_overloaded_fusion_dispersal,
+  _projectile_yeti,
+  _projectile_sewage_yeti,
+  _projectile_lava_yeti,
+  _projectile_smg_bullet,
+  PROJECTILE_TYPE_COUNT
+};
+static_assert(PROJECTILE_TYPE_COUNT == NUMBER_OF_PROJECTILE_TYPES, "one name per projectile type");
+
 // Projectile flags.
 const uint16 _projectile_flyby_played = 0x4000;
 const uint16 _projectile_has_made_contact = 0x2000;
@@ -31,6 +76,11 @@ struct projectile_data {
 extern world_array<projectile_data> projectiles;
 
 const size_t SIZEOF_projectile_definition = 48;
+
+// Requests (load) or releases the type's collections and those of its
+// effects, and loads its sounds; NONE is ignored.
+void mark_projectile_collections(int16 type, bool load);
+void load_projectile_sounds(int16 type);
 
 // Count stored definitions into the first entries of the table.
 const uint8* unpack_projectile_definitions(const uint8* Stream, size_t Count);

@@ -2,6 +2,7 @@
 #include "world_hash.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "effects.h"
 #include "lightsource.h"
@@ -86,20 +87,22 @@ void add_damage(world_state_hasher& h, const damage_record& d)
   h.add_16(uint16(d.kills));
 }
 
-uint64 hash_monsters()
+// The definitions change with every physics load and with the few writes the
+// monster code makes into them; the kicks with the configuration.
+uint64 hash_monster_definitions()
 {
+  uint8 bytes[NUMBER_OF_MONSTER_TYPES * SIZEOF_monster_definition];
+  pack_monster_definitions(bytes, NUMBER_OF_MONSTER_TYPES);
   world_state_hasher h;
-  h.add_32(uint32(monsters.size()));
-  for (const monster_data& m : monsters) {
-    const int16 words[] = {m.type, m.vitality, int16(m.flags), m.path, m.waypoint_distance, m.desired_height,
-                           m.mode, m.action, m.target_index, m.external_velocity, m.vertical_velocity,
-                           m.ticks_since_attack, m.attack_repetitions, m.unseen_target_moves, m.shot_elevation,
-                           m.object_index, m.activation_mode, m.goal_polygon_index, m.sound_polygon_index,
-                           m.random_flight_height};
-    for (int16 w : words)
-      h.add_16(uint16(w));
-    h.add_32(uint32(m.last_alert_tick));
-    add_point(h, m.sound_location);
+  h.add_bytes(bytes, sizeof(bytes));
+  for (int16 type = 0; type < NUMBER_OF_DAMAGE_TYPES; ++type) {
+    const damage_kick_definition* kick = damage_kick_for(type);
+    uint32 mult_bits;
+    static_assert(sizeof(mult_bits) == sizeof(kick->mult), "a kick's factor is a 32-bit float");
+    memcpy(&mult_bits, &kick->mult, sizeof(mult_bits));
+    h.add_16(uint16(kick->base));
+    h.add_32(mult_bits);
+    h.add_u8(kick->vertical ? 1 : 0);
   }
   return h.value();
 }
@@ -254,7 +257,8 @@ std::vector<world_hash_part> world_state_hash_parts()
   parts.push_back({"platforms", packed_hash(platforms, bound(w.platform_count), SIZEOF_platform_data,
                                             pack_platform_data)});
   parts.push_back({"objects", packed_hash(objects, objects.size(), SIZEOF_object_data, pack_object_data)});
-  parts.push_back({"monsters", hash_monsters()});
+  parts.push_back({"monsters", packed_hash(monsters, monsters.size(), SIZEOF_monster_data, pack_monster_data)});
+  parts.push_back({"monster definitions", hash_monster_definitions()});
   parts.push_back({"projectiles", hash_projectiles()});
   parts.push_back({"effects", hash_effects()});
   parts.push_back({"players", hash_players()});

@@ -1,6 +1,4 @@
-// Stand-ins for the monsters' module.
-#include "csalerts.h"
-#include "csstrings.h"
+// Stand-ins for the monsters' movement, attacks and damage.
 #include "monsters.h"
 #include "physics.h"
 #include "standin_hooks.h"
@@ -10,27 +8,12 @@ int16 (*standin_monster_above)(int16, const world_coord3d&, world_distance&) = n
 void (*standin_monster_bumped)(int16, int16) = nullptr;
 void (*standin_monster_target_moved)(int16, int16) = nullptr;
 
-// Stands in for the monsters' per-game counter reset.
-void reset_monster_counters() {}
-
 // Stands in for the crushing check: there are no monsters, so all fit.
 bool platform_fits_monsters(int16 polygon_index, world_distance new_floor_height, world_distance new_ceiling_height,
                             const damage_definition* crushing_damage)
 {
   return !standin_monsters_fit ||
          standin_monsters_fit(polygon_index, new_floor_height, new_ceiling_height, crushing_damage);
-}
-
-// Stands in for the monsters' bounded accessor.
-monster_data* get_monster_data(int16 monster_index)
-{
-  vassert_msg(uint16(monster_index) < monsters.size(),
-              format_into_buffer(shared_text_buffer, "monster index #%d is out of range", monster_index));
-  monster_data* monster = &monsters[size_t(monster_index)];
-  vassert_msg(SLOT_IS_USED(monster),
-              format_into_buffer(shared_text_buffer, "monster index #%d (%p) is unused", monster_index,
-                                 static_cast<void*>(monster)));
-  return monster;
 }
 
 // Stands in for the monsters' reaction to a moved floor: a player's body

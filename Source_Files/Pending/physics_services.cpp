@@ -1,7 +1,6 @@
 // Stand-ins for the physics definitions and the physics-model file.
 #include "effects.h"
 #include "import_definitions.h"
-#include "monsters.h"
 #include "projectiles.h"
 #include "weapons.h"
 #include "standin_hooks.h"
@@ -21,10 +20,6 @@ const uint8* record_unpack(standin_physics_kind kind, const uint8* Stream, size_
 int16 get_number_of_weapon_types() { return 10; }
 
 // Stand in for the definition unpackers: the records are passed over.
-const uint8* unpack_monster_definitions(const uint8* Stream, size_t Count)
-{
-  return record_unpack(standin_monster_definitions, Stream, Count, SIZEOF_monster_definition);
-}
 const uint8* unpack_effect_definitions(const uint8* Stream, size_t Count)
 {
   return record_unpack(standin_effect_definitions, Stream, Count, SIZEOF_effect_definition);

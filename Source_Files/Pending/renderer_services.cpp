@@ -11,6 +11,7 @@
 shape_animation_data* (*standin_sequence_animation)(uint16) = nullptr;
 void (*standin_collection_requested)(int16, bool) = nullptr;
 void (*standin_render_buffers_sized)() = nullptr;
+void (*standin_sequence_sounds)(int16, void (*)(int16)) = nullptr;
 bool standin_chase_cam_active = false;
 
 // Stands in for the chase camera: off unless a test turns it on.
@@ -27,6 +28,13 @@ void request_collection(int16 collection_code, bool load)
 {
   if (collection_code != NONE && standin_collection_requested)
     standin_collection_requested(collection_code, load);
+}
+
+// Stands in for walking a collection's sequence sounds: none is loaded.
+void for_each_sequence_sound(int16 collection_code, void (*function)(int16 sound_index))
+{
+  if (standin_sequence_sounds)
+    standin_sequence_sounds(collection_code, function);
 }
 
 // Stands in for the renderer's per-level buffers: nothing to size yet.

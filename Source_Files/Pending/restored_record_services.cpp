@@ -1,9 +1,8 @@
-// Stand-ins for the saved forms of players, monsters, projectiles, effects
-// and weapons, and for the players' steps after a restore.
+// Stand-ins for the saved forms of players, projectiles, effects and
+// weapons, and for the players' steps after a restore.
 #include "weapons.h"
 
 #include "effects.h"
-#include "monsters.h"
 #include "player.h"
 #include "projectiles.h"
 
@@ -21,10 +20,6 @@ const uint8* zero_records(const uint8* Stream, T* Objects, size_t Count, size_t 
 const uint8* unpack_player_data(const uint8* Stream, player_data* Objects, size_t Count)
 {
   return zero_records(Stream, Objects, Count, SIZEOF_player_data);
-}
-const uint8* unpack_monster_data(const uint8* Stream, monster_data* Objects, size_t Count)
-{
-  return zero_records(Stream, Objects, Count, SIZEOF_monster_data);
 }
 const uint8* unpack_projectile_data(const uint8* Stream, projectile_data* Objects, size_t Count)
 {

@@ -5,6 +5,7 @@
 
 void (*standin_sound_played)(int16, const world_location3d*, int16, _fixed) = nullptr;
 void (*standin_sounds_detached)(int16) = nullptr;
+void (*standin_sound_loaded)(int16) = nullptr;
 
 // Stands in for the sound manager's play_sound; NONE plays nothing.
 void play_sound(int16 sound_index, const world_location3d* source, int16 identifier, _fixed pitch)
@@ -18,6 +19,18 @@ void detach_sounds_from_object(int16 identifier)
 {
   if (standin_sounds_detached)
     standin_sounds_detached(identifier);
+}
+
+// Stands in for loading sounds: there are no samples yet.
+void load_sound(int16 sound_index)
+{
+  if (sound_index != NONE && standin_sound_loaded)
+    standin_sound_loaded(sound_index);
+}
+void load_sounds(const int16* sound_indexes, int16 count)
+{
+  for (int16 i = 0; i < count; ++i)
+    load_sound(sound_indexes[i]);
 }
 
 // Stands in for refreshing the ambient sound channels: nothing to refresh.

@@ -23,7 +23,6 @@ extern void (*standin_effect_made)(const world_coord3d* origin, int16 polygon_in
 // Physics: count stored records of record_size bytes unpacked into a
 // definition table, or a physics-file load (no records).
 enum standin_physics_kind {
-  standin_monster_definitions,
   standin_effect_definitions,
   standin_projectile_definitions,
   standin_weapon_definitions,
@@ -36,9 +35,18 @@ extern void (*standin_physics_read)(standin_physics_kind kind, const uint8* reco
 extern void (*standin_placement_read)(const uint8* monsters, const uint8* items);
 
 // Shapes: the animation record a sequence look-up answers with (none
-// without an answer), and the collection requests.
+// without an answer), the collection requests, and the sequence sounds of a
+// collection handed to function (none without an answer).
 extern shape_animation_data* (*standin_sequence_animation)(uint16 shape);
 extern void (*standin_collection_requested)(int16 collection_code, bool load);
+extern void (*standin_sequence_sounds)(int16 collection_code, void (*function)(int16 sound_index));
+
+// Sounds: a sound being loaded.
+extern void (*standin_sound_loaded)(int16 sound_index);
+
+// Projectiles: a type's collections requested or released, its sounds loaded.
+extern void (*standin_projectile_collections_marked)(int16 type, bool load);
+extern void (*standin_projectile_sounds_loaded)(int16 type);
 
 // The renderer's per-level buffers being sized.
 extern void (*standin_render_buffers_sized)();

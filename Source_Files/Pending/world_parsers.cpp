@@ -1,8 +1,7 @@
-// Stands in for the element parsers of players, items, control panels, weapons and damage kicks until they are built.
+// Stands in for the element parsers of players, items, control panels and weapons until they are built.
 #include "accept_any_parser.h"
 #include "devices.h"
 #include "items.h"
-#include "monsters.h"
 #include "player.h"
 #include "weapons.h"
 
@@ -27,11 +26,5 @@ XML_ElementParser* control_panels_parser_tree()
 XML_ElementParser* weapons_parser_tree()
 {
   static XML_AcceptAnyParser parser("weapons");
-  return &parser;
-}
-
-XML_ElementParser* damage_kicks_parser_tree()
-{
-  static XML_AcceptAnyParser parser("damage_kicks");
   return &parser;
 }

@@ -30,6 +30,10 @@ struct shape_animation_data {
 // bits 0-12), or null when the collection is not loaded or lacks it.
 shape_animation_data* sequence_animation_info(uint16 shape);
 
+// Calls function with the first-frame, key-frame and last-frame sound of
+// every sequence of a loaded collection, in sequence order.
+void for_each_sequence_sound(int16 collection_code, void (*function)(int16 sound_index));
+
 // Marks a collection (its low 5 bits; NONE is ignored) to be loaded or
 // released at the next collection load.
 void request_collection(int16 collection_code, bool load);

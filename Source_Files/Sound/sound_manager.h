@@ -16,6 +16,11 @@ struct world_location3d {
 // the listener, with an identifier (an object) it follows that object; a
 // null source is heard as local.
 void play_sound(int16 sound_index, const world_location3d* source, int16 identifier, _fixed pitch);
+// Makes sure the sound's samples are loaded; NONE, and any call while sound
+// is off, do nothing.
+void load_sound(int16 sound_index);
+void load_sounds(const int16* sound_indexes, int16 count);
+
 // The object's sounds play on without following it.
 void detach_sounds_from_object(int16 identifier);
 // Refreshes the ambient sound channels from the sources around the listener.

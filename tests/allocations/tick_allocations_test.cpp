@@ -209,4 +209,38 @@ TEST(TickAllocations, PlayerPhysicsAllocatesNothing)
   initialize_players();
 }
 
+TEST(TickAllocations, MonsterLookupsAndTheAlienCountAllocateNothing)
+{
+  allocate_world_records();
+  monsters.zero_all();
+  objects.zero_all();
+  for (int16 i = 0; i < 12; ++i) {
+    monster_data& m = monsters[size_t(2 * i)];
+    m.type = i == 0 ? int16(0) : int16(i);
+    m.flags = SLOT_IS_USED_BIT | MONSTER_IS_ACTIVE_BIT;
+    m.object_index = i;
+    objects[size_t(i)].flags = SLOT_IS_USED_BIT | _object_is_monster;
+    objects[size_t(i)].permutation = int16(2 * i);
+  }
+
+  allocation_count counted;
+  int32 sum = 0;
+  for (int tick = 0; tick < 30; ++tick) {
+    for (int16 i = 0; i < 24; i += 2) {
+      world_distance radius = 0, height = 0;
+      get_monster_dimensions(i, &radius, &height);
+      sum += radius + height + get_monster_impact_effect(i) + get_monster_melee_impact_effect(i);
+      sum += monster_definition_at(get_monster_data(i)->type)->speed;
+      sum += monster_slot_at(int16(i + 1))->flags;
+    }
+    sum += living_alien_count_exceeded() ? 1 : 0;
+    sum += damage_kick_for(int16(tick % 24))->base;
+    invalidate_monster_paths();
+  }
+  EXPECT_EQ(0u, counted.count());
+  EXPECT_NE(0, sum);
+  monsters.zero_all();
+  objects.zero_all();
+}
+
 } // namespace

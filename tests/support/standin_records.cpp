@@ -49,13 +49,38 @@ void record_detach(int16 identifier)
   sound_calls().push_back(call);
 }
 
+void record_sound_load(int16 sound_index)
+{
+  pending_sound_call call{};
+  call.kind = pending_sound_call::loaded;
+  call.sound_index = sound_index;
+  call.identifier = NONE;
+  sound_calls().push_back(call);
+}
+
+std::vector<pending_projectile_call>& projectile_calls()
+{
+  static std::vector<pending_projectile_call> calls;
+  return calls;
+}
+
+void record_projectile_collections(int16 type, bool load)
+{
+  projectile_calls().push_back({pending_projectile_call::collections, type, load});
+}
+
+void record_projectile_sounds(int16 type)
+{
+  projectile_calls().push_back({pending_projectile_call::sounds, type, false});
+}
+
 std::vector<pending_physics_call>& physics_calls()
 {
   static std::vector<pending_physics_call> calls;
   return calls;
 }
 
-static_assert(int(pending_physics_call::monsters) == standin_monster_definitions &&
+static_assert(int(pending_physics_call::effects) == standin_effect_definitions &&
                   int(pending_physics_call::physics_file) == standin_physics_file,
               "the recorded kinds follow the stand-in's");
 
@@ -141,6 +166,20 @@ shape_animation_data* stored_animation(uint16 shape)
   return found == shape_store().end() ? nullptr : &found->second;
 }
 
+// The installed sequences of the collection (colour table aside), in
+// sequence order.
+void walk_sequence_sounds(int16 collection_code, void (*function)(int16 sound_index))
+{
+  const uint16 collection = uint16(collection_code & 0x1F);
+  for (const auto& entry : shape_store()) {
+    if ((entry.first >> 8) != collection)
+      continue;
+    function(entry.second.first_frame_sound);
+    function(entry.second.key_frame_sound);
+    function(entry.second.last_frame_sound);
+  }
+}
+
 std::vector<pending_collection_request>& collection_requests()
 {
   static std::vector<pending_collection_request> requests;
@@ -197,6 +236,10 @@ struct recorders_installed {
     standin_placement_read = record_placement;
     standin_sequence_animation = stored_animation;
     standin_collection_requested = record_collection_request;
+    standin_sequence_sounds = walk_sequence_sounds;
+    standin_sound_loaded = record_sound_load;
+    standin_projectile_collections_marked = record_projectile_collections;
+    standin_projectile_sounds_loaded = record_projectile_sounds;
     standin_render_buffers_sized = record_render_buffer_sizing;
     standin_terminal_records_read = record_terminal_records;
     standin_terminal_states_read = record_terminal_states;
@@ -258,3 +301,6 @@ const std::vector<uint8>& pending_player_terminal_states() { return terminal_sta
 
 const std::vector<pending_sound_call>& pending_sound_calls() { return sound_calls(); }
 void clear_pending_sound_calls() { sound_calls().clear(); }
+
+const std::vector<pending_projectile_call>& pending_projectile_calls() { return projectile_calls(); }
+void clear_pending_projectile_calls() { projectile_calls().clear(); }

@@ -36,7 +36,7 @@ void set_pending_local_player_index(int16 index);
 
 // Physics: the definition unpackers and physics-file loads, in order.
 struct pending_physics_call {
-  enum kind_type { monsters, effects, projectiles, weapons, physics_file } kind;
+  enum kind_type { effects, projectiles, weapons, physics_file } kind;
   size_t count; // records unpacked; 0 for a physics file load
   std::vector<uint8> first_record; // the first record's bytes
 };
@@ -82,6 +82,10 @@ const object_frequency_definition* pending_item_placement();
 void install_shape_animation(uint16 shape, const shape_animation_data& data);
 void clear_shape_animations();
 
+// Shapes: the sounds of the sequences installed above, first-frame,
+// key-frame and last-frame, sequence by sequence, are what walking a
+// collection's sequence sounds hands over.
+
 // Shapes: the collection requests, in order.
 struct pending_collection_request {
   int16 collection_code;
@@ -97,9 +101,9 @@ int pending_render_buffer_sizings();
 const std::vector<uint8>& pending_terminal_records();
 const std::vector<uint8>& pending_player_terminal_states();
 
-// Sounds: what was played and detached, in order.
+// Sounds: what was played, detached and loaded, in order.
 struct pending_sound_call {
-  enum kind_type { played, detached } kind;
+  enum kind_type { played, detached, loaded } kind;
   int16 sound_index; // NONE for a detach
   bool has_source;
   world_location3d source;
@@ -108,5 +112,15 @@ struct pending_sound_call {
 };
 const std::vector<pending_sound_call>& pending_sound_calls();
 void clear_pending_sound_calls();
+
+// Projectiles: the types whose collections were marked or sounds loaded, in
+// order.
+struct pending_projectile_call {
+  enum kind_type { collections, sounds } kind;
+  int16 type;
+  bool load; // collections only
+};
+const std::vector<pending_projectile_call>& pending_projectile_calls();
+void clear_pending_projectile_calls();
 
 #endif

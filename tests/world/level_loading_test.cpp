@@ -30,6 +30,7 @@
 #include "world_fixtures.h"
 #include "world_hash.h"
 
+#include "monster_fixtures.h"
 #include "monsters.h"
 #include "preferences.h"
 #include "standin_records.h"
@@ -64,6 +65,8 @@ protected:
     unset_map_file();
     game_error_clear();
   }
+  // A level's physics replace the definitions in place.
+  MonsterDefinitionsKept kept_definitions;
 
   static bool load(const level_records& level, bool restoring = false, int16 version = SOLENARI_TWO_DATA_VERSION)
   {
@@ -353,18 +356,20 @@ TEST_F(LevelLoading, VersionZeroLevelWithEndpointsIsRefused)
 TEST_F(LevelLoading, PhysicsOfOneLevelDoNotOutliveIt)
 {
   level_records with_physics = three_room_level();
-  std::vector<uint8> monsters(2 * SIZEOF_monster_definition, 0);
-  monsters[0] = 0x5A;
+  // The first two definitions, the second with another vitality.
+  std::vector<uint8> monsters = stored_monster_definitions(2);
+  monsters[SIZEOF_monster_definition + 2] = 0x12;
+  monsters[SIZEOF_monster_definition + 3] = 0x34;
   with_physics.raw_tags[MONSTER_PHYSICS_TAG] = monsters;
   with_physics.raw_tags[WEAPONS_PHYSICS_TAG] = std::vector<uint8>(SIZEOF_weapon_definition, 1);
+  const int16 third_vitality = monster_definition_at(2)->vitality;
 
   ASSERT_TRUE(load(with_physics));
   EXPECT_TRUE(level_had_physics());
-  ASSERT_EQ(2u, pending_physics_calls().size());
-  EXPECT_EQ(pending_physics_call::monsters, pending_physics_calls()[0].kind);
-  EXPECT_EQ(2u, pending_physics_calls()[0].count);
-  EXPECT_EQ(0x5A, pending_physics_calls()[0].first_record[0]);
-  EXPECT_EQ(pending_physics_call::weapons, pending_physics_calls()[1].kind);
+  EXPECT_EQ(0x1234, monster_definition_at(1)->vitality);
+  EXPECT_EQ(third_vitality, monster_definition_at(2)->vitality);
+  ASSERT_EQ(1u, pending_physics_calls().size());
+  EXPECT_EQ(pending_physics_call::weapons, pending_physics_calls()[0].kind);
 
   clear_pending_physics_calls();
   ASSERT_TRUE(load(three_room_level()));
@@ -755,7 +760,10 @@ TEST_F(LevelLoading, LevelRefusedOnceInPlaceLeavesTheWorldAndEveryTableAsTheyWer
   sizes.derived -= sizes.platforms;
   ASSERT_GT(sizes.platforms, 4);
 
-  std::vector<uint8> monster_physics(SIZEOF_monster_definition, 0x5A);
+  // Sound definitions that the refused levels must not install.
+  std::vector<uint8> monster_physics = stored_monster_definitions(1);
+  monster_physics[2] = 0x5A;
+  const monster_definition marine = *monster_definition_at(0);
   const struct {
     const char* name;
     level_records level;
@@ -811,6 +819,7 @@ TEST_F(LevelLoading, LevelRefusedOnceInPlaceLeavesTheWorldAndEveryTableAsTheyWer
     // The random generator included: the refused level's lights drew from it.
     EXPECT_EQ("", differing_world_hash_parts(world, world_state_hash_parts()));
     EXPECT_EQ(physics_calls, pending_physics_calls().size());
+    EXPECT_EQ(marine.vitality, monster_definition_at(0)->vitality);
     EXPECT_EQ(had_physics, level_had_physics());
     EXPECT_TRUE(same_rules(rules, rules_now()));
     EXPECT_EQ(terminals, pending_terminal_records());

@@ -297,7 +297,19 @@ TEST_F(MapArrays, NewGameClearsTheRunningGame)
 {
   scribble(*dynamic_world);
   dynamic_world->player_count = 3;
+  random_seed_store(0x1357);
   reset_world_for_new_game();
+  const uint16 seed_after = get_random_seed();
+
+  // Only the monsters' rota cursors and their two counters, drawn in turn.
+  random_seed_store(0x1357);
+  EXPECT_EQ(int16(next_global_random()), dynamic_world->monster_demotion_counter);
+  EXPECT_EQ(int16(next_global_random()), dynamic_world->monster_skip_counter);
+  EXPECT_EQ(seed_after, get_random_seed()) << "two numbers drawn, no more";
+  EXPECT_EQ(NONE, dynamic_world->target_search_cursor);
+  EXPECT_EQ(NONE, dynamic_world->path_build_cursor);
+  dynamic_world->monster_demotion_counter = dynamic_world->monster_skip_counter = 0;
+  dynamic_world->target_search_cursor = dynamic_world->path_build_cursor = 0;
   EXPECT_TRUE(all_zero(*dynamic_world));
 }
 
