@@ -83,6 +83,95 @@ extern world_array<monster_data> monsters;
 // Resets the monsters' counters for a new game.
 void reset_monster_counters();
 
+// The record of a used slot; an index out of range or an unused slot is fatal.
+monster_data* get_monster_data(int16 monster_index);
+
+// ---- The definition ----
+
+const size_t SIZEOF_attack_definition = 16;
+
+// One attack of a type; type NONE: the type has no such attack.
+struct attack_definition {
+  int16 type; // projectile type
+  int16 repetitions;
+  angle error;
+  world_distance range;
+  int16 attack_shape; // sequence in the monster's collection
+  world_distance dx, dy, dz;
+};
+
+struct monster_definition {
+  int16 collection; // collection in bits 0-4, colour table in bits 5-7
+  int16 vitality;
+  uint32 immunities; // bit n: damage type n has no effect
+  uint32 weaknesses; // bit n: damage type n counts double
+  uint32 flags;
+  uint32 monster_class; // one class bit
+  uint32 friends, enemies;
+  _fixed sound_pitch;
+
+  int16 activation_sound;
+  int16 friendly_activation_sound;
+  int16 blocked_shot_sound;
+  int16 kill_sound;
+  int16 apology_sound;
+  int16 friendly_fire_sound;
+  int16 flaming_sound;
+  int16 random_sound;
+  int16 random_sound_mask;
+
+  int16 carried_item_type;
+  world_distance radius, height;
+  world_distance preferred_hover_height;
+  world_distance minimum_ledge_delta, maximum_ledge_delta;
+  _fixed external_velocity_scale;
+
+  int16 impact_effect, melee_impact_effect, contrail_effect;
+
+  angle half_visual_arc, half_vertical_visual_arc;
+  world_distance visual_range, dark_visual_range;
+  int16 intelligence;
+  world_distance speed, gravity, terminal_velocity;
+  int16 door_retry_mask;
+
+  world_distance shrapnel_radius; // NONE: no shrapnel
+  damage_definition shrapnel_damage;
+
+  // Sequences of the collection, NONE_SHAPE for none.
+  uint16 hit_shape;
+  uint16 hard_dying_shape, soft_dying_shape;
+  uint16 hard_dead_shape, soft_dead_shape;
+  uint16 stationary_shape, moving_shape;
+  uint16 teleport_in_shape, teleport_out_shape;
+
+  int16 attack_frequency;
+  attack_definition melee_attack;
+  attack_definition ranged_attack;
+};
+
+// The definition of a type 0..46; any other type is fatal.
+monster_definition* monster_definition_at(int16 type);
+
+// The players' vision settings into the marine's definition: each value is
+// stored when it or the stored one is positive.
+void set_player_vision(angle half_visual_arc, angle half_vertical_visual_arc, world_distance visual_range,
+                       world_distance dark_visual_range);
+
+// ---- Creation, death and damage ----
+
+struct object_location;
+
+// A monster of the type at the location, dormant; its index, or NONE when
+// no monster or object slot is free.
+int16 create_monster(const object_location& location, int16 type);
+// The monster has begun to die: targets, paths and the counts let it go.
+void monster_died(int16 monster_index);
+// Damage to every monster and player body within radius of the epicentre in
+// the polygon and its neighbours; aggressor and projectile may be NONE.
+void damage_monsters_in_radius(int16 aggressor_index, int16 aggressor_type, const world_coord3d& epicentre,
+                               int16 epicentre_polygon_index, world_distance radius,
+                               const damage_definition& damage, int16 projectile_index);
+
 const size_t SIZEOF_monster_definition = 156;
 
 // Count stored definitions into the first entries of the table.

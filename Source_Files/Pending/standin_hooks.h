@@ -6,6 +6,7 @@
 #define CORVANE_STANDIN_HOOKS_H
 
 #include <cstddef>
+#include <initializer_list>
 
 #include "damage_definition.h"
 #include "shapes.h"
@@ -51,6 +52,18 @@ extern void (*standin_terminal_states_read)(const uint8* data, int16 player_coun
 // Monsters: the crushing check's answer (without one, every monster fits).
 extern bool (*standin_monsters_fit)(int16 polygon_index, world_distance new_floor_height,
                                     world_distance new_ceiling_height, const damage_definition* crushing_damage);
+
+// The stand-ins of the modules the players call: each reports its call by
+// name, with its integer arguments (and a text where it has one), and
+// answers what the observer returns; the stand-in's own answer is handed to
+// the observer and kept without one.
+extern int32 (*standin_world_call)(const char* name, const int32* arguments, size_t count, const char* text,
+                                   int32 answer);
+int32 report_standin_call(const char* name, std::initializer_list<int32> arguments, int32 answer = 0,
+                          const char* text = nullptr);
+
+// The renderer: whether the chase camera is active.
+extern bool standin_chase_cam_active;
 
 // The network: the local player's index in the topology.
 extern int16 standin_local_player_index;

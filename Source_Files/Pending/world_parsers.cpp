@@ -1,16 +1,9 @@
-// Stands in for the element parsers of players, items, control panels, weapons and damage kicks until they are built.
+// Stands in for the element parsers of items, control panels, weapons and damage kicks until they are built.
 #include "accept_any_parser.h"
 #include "devices.h"
 #include "items.h"
 #include "monsters.h"
-#include "player.h"
 #include "weapons.h"
-
-XML_ElementParser* player_parser_tree()
-{
-  static XML_AcceptAnyParser parser("player");
-  return &parser;
-}
 
 XML_ElementParser* items_parser_tree()
 {

@@ -16,6 +16,12 @@ struct world_location3d {
 // the listener, with an identifier (an object) it follows that object; a
 // null source is heard as local.
 void play_sound(int16 sound_index, const world_location3d* source, int16 identifier, _fixed pitch);
+// The sounds configured for these purposes.
+int16 breathing_sound();
+int16 oxygen_warning_sound();
+int16 teleport_in_sound();
+int16 teleport_out_sound();
+
 // The object's sounds play on without following it.
 void detach_sounds_from_object(int16 identifier);
 // Refreshes the ambient sound channels from the sources around the listener.

@@ -1,0 +1,21 @@
+// Stand-ins for the projectiles' module.
+#include "projectiles.h"
+
+#include "standin_hooks.h"
+
+// Stands in for an explosion without a flying projectile.
+void detonate_projectile(const world_coord3d& origin, int16 polygon_index, int16 type, int16 owner_index,
+                         int16 owner_type, _fixed damage_scale)
+{
+  report_standin_call("detonate_projectile",
+                      {origin.x, origin.y, origin.z, polygon_index, type, owner_index, owner_type, damage_scale});
+}
+
+// Stands in for a dropped ball: nothing is made unless a test says.
+int16 new_ball_projectile(const world_coord3d& origin, int16 polygon_index, int16 owner_index, int16 owner_type,
+                          int16 item_type)
+{
+  return int16(report_standin_call("new_ball_projectile",
+                                   {origin.x, origin.y, origin.z, polygon_index, owner_index, owner_type, item_type},
+                                   NONE));
+}

@@ -1,0 +1,12 @@
+// The chase camera: a view from behind and above the viewed player.
+#ifndef CORVANE_CHASECAM_H
+#define CORVANE_CHASECAM_H
+
+// Whether the chase camera may exist at all (a preference).
+bool chase_cam_allowed();
+// Whether the chase camera is active.
+bool chase_cam_on();
+// When the chase camera is on, its next tick places it afresh.
+void chase_cam_request_reset();
+
+#endif
