@@ -829,8 +829,9 @@ TEST_F(PlayerTick, TheBodyShowsItsPowerupsTeleportAndPose)
     update_player_shapes(0, false);
     EXPECT_EQ(c.mode, body_object(0)->transfer_mode);
     EXPECT_EQ(c.mode, torso(0)->transfer_mode);
-    if (c.mode != NONE)
+    if (c.mode != NONE) {
       EXPECT_EQ(c.period, body_object(0)->transfer_period);
+    }
     EXPECT_EQ(player_shape(3, 0), body_object(0)->shape) << "running legs in the team's colours";
     EXPECT_EQ(player_shape(6, 22), torso(0)->shape) << "pose 2 firing, in the player's colour";
   }
