@@ -171,7 +171,7 @@ void cycle_viewed_player()
   const int16 count = player_count();
   if (count <= 0 || !local_player || current_player_index == NONE)
     return;
-  const bool every_team = (dynamic_world->game_information.game_options & _overhead_map_shows_every_team) != 0;
+  const bool every_team = (dynamic_world->game_information.game_options & _any_team_may_be_viewed) != 0;
   int16 index = current_player_index;
   // The local player is of its own team, so one round always ends.
   for (int16 step = 0; step < count; ++step) {

@@ -58,7 +58,7 @@ const uint16 _player_flags_kept_by_new_body = 0x07C0;
 #define PLAYER_IS_PULLED_ALONG(p) (((p)->flags & _player_pulled_by_interlevel_teleport) != 0)
 
 // Game options (dynamic_world's game set-up) read by the players.
-const int16 _overhead_map_shows_every_team = 0x0040;
+const int16 _any_team_may_be_viewed = 0x0040; // set for cooperative play
 const int16 _dead_players_keep_items = 0x0080;
 const int16 _dying_is_penalized = 0x0800;
 const int16 _suicide_is_penalized = 0x1000;

@@ -124,7 +124,7 @@ uint32 screened_flags(int16 player_index, player_data* player, uint32 flags, boo
       if (!PLAYER_IS_DEAD(player))
         detonate_projectile(player->location, player->camera_polygon_index, DISCONNECTION_PROJECTILE_TYPE, NONE,
                             NONE, DISCONNECTION_DAMAGE_SCALE);
-      show_screen_message("%s has become disconnected", player->name);
+      show_screen_message("%.32s has become disconnected", player->name);
       player->netdead = true;
     }
     flags = 0;

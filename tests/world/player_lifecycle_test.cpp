@@ -328,7 +328,7 @@ TEST_F(PlayerLifecycle, CyclingTheViewStaysWithinTheLocalTeam)
   cycle_viewed_player();
   EXPECT_EQ(0, current_player_index) << "wrapping to 0";
 
-  dynamic_world->game_information.game_options = _overhead_map_shows_every_team;
+  dynamic_world->game_information.game_options = _any_team_may_be_viewed;
   cycle_viewed_player();
   EXPECT_EQ(1, current_player_index);
   EXPECT_EQ(current_player, player(1));
