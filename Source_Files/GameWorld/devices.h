@@ -14,6 +14,9 @@ enum { _panel_is_light_switch = 4, _panel_is_platform_switch = 5 };
 // Sets every panel of the class whose permutation is the target to the state.
 void update_panels_for_target(int16 panel_class, int16 target, bool active);
 
+// The player's action key: the panel or platform it aims at is used.
+void update_action_key(int16 player_index, bool pressed);
+
 // The "control_panels" element for the configuration tree.
 XML_ElementParser* control_panels_parser_tree();
 

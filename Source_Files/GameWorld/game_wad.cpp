@@ -224,6 +224,7 @@ struct staged_level {
   // Restoring only.
   tag_block players;
   size_t player_count = 0;
+  std::vector<player_data> saved_players;
   dynamic_data world = dynamic_data(); // to check; installed from the tag
   tag_block world_record;
   std::vector<object_data> world_objects;
@@ -443,6 +444,9 @@ bool read_saved_world(loaded_wad* wad, staged_level& level)
     return false;
   if (level.player_count > size_t(MAXIMUM_NUMBER_OF_PLAYERS))
     return refuse(PLAYER_STRUCTURE_TAG, "'plyr' holds %lu players", (unsigned long)level.player_count);
+  level.saved_players.assign(level.player_count, player_data());
+  if (level.player_count > 0)
+    unpack_player_data(level.players.data, level.saved_players.data(), level.player_count);
 
   const tag_block world = find_tag(wad, DYNAMIC_STRUCTURE_TAG);
   if (world.length != int32(SIZEOF_dynamic_data))
@@ -808,6 +812,12 @@ bool check_saved_world(const staged_level& level)
     if (!SLOT_IS_FREE(&objects_stored[i]) && !listed[i] && !carried[i])
       return refuse(OBJECT_STRUCTURE_TAG, "object #%lu is in no polygon's list and rides on no host", (unsigned long)i);
   }
+
+  size_t bad_player = 0;
+  if (const char* fault = restored_players_fault(level.saved_players.data(), size_t(world.player_count),
+                                                 level.polygons.size(), level.sides.size(), level.monster_count,
+                                                 objects_stored.data(), count, &bad_player))
+    return refuse(PLAYER_STRUCTURE_TAG, "player #%lu: %s", (unsigned long)bad_player, fault);
   return true;
 }
 
@@ -1053,12 +1063,12 @@ void install_physics(const staged_level& level)
 
 void install_saved_world(staged_level& level)
 {
-  if (level.player_count > 0)
-    unpack_player_data(level.players.data, players, level.player_count);
-  recompute_team_statistics();
+  std::copy(level.saved_players.begin(), level.saved_players.end(), players);
 
   // Unpacked in place, so that the game's cheat flags stay.
   unpack_dynamic_data(level.world_record.data, dynamic_world, 1);
+  // Over the saved game's players, now that their count is in place.
+  recompute_team_statistics();
 
   for (size_t i = 0; i < level.world_objects.size(); ++i)
     objects[i] = level.world_objects[i];

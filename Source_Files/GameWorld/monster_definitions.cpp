@@ -83,15 +83,6 @@ enum {
   _snd_vacvesk_kill_the_player = 214
 };
 
-// Item types that monsters drop.
-enum {
-  _item_magnum_magazine = 2,
-  _item_plasma_magazine = 4,
-  _item_assault_rifle_magazine = 6,
-  _item_assault_grenade_magazine = 7,
-  _item_alien_weapon = 13
-};
-
 // Sequences of a body that starts at sequence 0.
 const uint16 STILL = _body_stationary, MOVE = _body_moving, HIT = _body_being_hit, HARD = _body_dying_hard,
              SOFT = _body_dying_soft, HARD_DEAD = _body_dead_hard, SOFT_DEAD = _body_dead_soft,

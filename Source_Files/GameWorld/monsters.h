@@ -361,6 +361,21 @@ bool living_alien_count_exceeded();
 void set_player_vision(angle half_visual_arc, angle half_vertical_visual_arc, world_distance visual_range,
                        world_distance dark_visual_range);
 
+// ---- Creation, death and damage (built with the monsters' behaviour) ----
+
+struct object_location;
+
+// A monster of the type at the location, dormant; its index, or NONE when
+// no monster or object slot is free.
+int16 create_monster(const object_location& location, int16 type);
+// The monster has begun to die: targets, paths and the counts let it go.
+void monster_died(int16 monster_index);
+// Damage to every monster and player body within radius of the epicentre in
+// the polygon and its neighbours; aggressor and projectile may be NONE.
+void damage_monsters_in_radius(int16 aggressor_index, int16 aggressor_type, const world_coord3d& epicentre,
+                               int16 epicentre_polygon_index, world_distance radius,
+                               const damage_definition& damage, int16 projectile_index);
+
 // ---- Behaviour (built with the monsters' movement and attacks) ----
 
 // Whether every monster in the polygon still fits between the new floor and

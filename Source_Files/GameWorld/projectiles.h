@@ -81,6 +81,14 @@ const size_t SIZEOF_projectile_definition = 48;
 // effects, and loads its sounds; NONE is ignored.
 void mark_projectile_collections(int16 type, bool load);
 void load_projectile_sounds(int16 type);
+// An explosion of the projectile type at the place, without a flying
+// projectile; owner and owner type may be NONE.
+void detonate_projectile(const world_coord3d& origin, int16 polygon_index, int16 type, int16 owner_index,
+                         int16 owner_type, _fixed damage_scale);
+// A ball dropped at the place, carrying the ball's item type; its index, or
+// NONE.
+int16 new_ball_projectile(const world_coord3d& origin, int16 polygon_index, int16 owner_index, int16 owner_type,
+                          int16 item_type);
 
 // Count stored definitions into the first entries of the table.
 const uint8* unpack_projectile_definitions(const uint8* Stream, size_t Count);

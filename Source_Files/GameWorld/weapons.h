@@ -12,6 +12,21 @@ class XML_ElementParser;
 const size_t SIZEOF_weapon_definition = 134;
 const size_t SIZEOF_player_weapon_data = 472;
 
+// Every weapon of the player put back to its start; the weapon light is the
+// player "light" setting again.
+void reset_player_weapons(int16 player_index);
+// An item was added to the player's inventory.
+void weapons_on_item_gained(int16 player_index, int16 item_type);
+// Asks for (or releases) the weapons' shapes collections and those of their
+// projectiles.
+void mark_weapon_collections(bool load);
+// One tick of the player's weapons from the flags (0 for a dead player).
+void update_player_weapons(int16 player_index, uint32 action_flags);
+// Fires every charged trigger.
+void discharge_charged_weapons(int16 player_index);
+// What the torso shows: the weapon pose 0..11 and the firing level 0..2.
+void player_weapon_pose(int16 player_index, int16* weapon_pose, int16* firing_level);
+
 // The number of weapon types in the table.
 int16 get_number_of_weapon_types();
 

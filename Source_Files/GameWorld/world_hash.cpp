@@ -74,13 +74,6 @@ uint64 hash_bytes(const std::vector<uint8>& bytes)
   return h.value();
 }
 
-void add_point(world_state_hasher& h, const world_coord3d& p)
-{
-  h.add_16(uint16(p.x));
-  h.add_16(uint16(p.y));
-  h.add_16(uint16(p.z));
-}
-
 void add_damage(world_state_hasher& h, const damage_record& d)
 {
   h.add_32(uint32(d.damage));
@@ -134,56 +127,24 @@ uint64 hash_effects()
   return h.value();
 }
 
-void add_physics(world_state_hasher& h, const physics_variables& v)
-{
-  const _fixed values[] = {v.head_direction, v.last_direction, v.direction, v.elevation, v.angular_velocity,
-                           v.vertical_angular_velocity, v.velocity, v.perpendicular_velocity, v.last_position.x,
-                           v.last_position.y, v.last_position.z, v.position.x, v.position.y, v.position.z,
-                           v.actor_height, v.spare_0, v.spare_1, v.external_velocity.x, v.external_velocity.y,
-                           v.external_velocity.z, v.external_angular_velocity, v.step_phase, v.step_amplitude,
-                           v.floor_height, v.ceiling_height, v.spare_2};
-  for (_fixed f : values)
-    h.add_32(uint32(f));
-  h.add_16(uint16(v.action));
-  h.add_16(v.old_flags);
-  h.add_16(v.flags);
-}
-
+// The records in their stored form, with what the stored form leaves out
+// (whether a machine left), and the team statistics.
 uint64 hash_players()
 {
   world_state_hasher h;
   const size_t count = players ? std::min(bound(dynamic_world->player_count), size_t(MAXIMUM_NUMBER_OF_PLAYERS)) : 0;
   h.add_32(uint32(count));
-  for (size_t i = 0; i < count; ++i) {
-    const player_data& p = players[i];
-    const int16 head[] = {p.identifier, int16(p.flags), p.color, p.team};
-    for (int16 w : head)
-      h.add_16(uint16(w));
-    h.add_bytes(reinterpret_cast<const uint8*>(p.name), sizeof(p.name));
-    add_point(h, p.location);
-    add_point(h, p.camera_location);
-    const int16 words[] = {p.camera_polygon_index, p.facing, p.elevation, p.supporting_polygon_index,
-                           p.last_supporting_polygon_index, p.suit_energy, p.suit_oxygen, p.monster_index,
-                           p.object_index, p.weapon_intensity_decay, p.invisibility_duration,
-                           p.invincibility_duration, p.infravision_duration, p.extravision_duration,
-                           p.delay_before_teleport, p.teleporting_phase, p.teleporting_destination,
-                           p.interlevel_teleport_phase, int16(p.interface_flags), p.interface_decay,
-                           p.reincarnation_delay, p.control_panel_side_index};
-    for (int16 w : words)
-      h.add_16(uint16(w));
-    h.add_32(uint32(p.weapon_intensity));
-    for (int16 item : p.items)
-      h.add_16(uint16(item));
-    add_physics(h, p.variables);
-    add_damage(h, p.total_damage_given);
-    for (const damage_record& d : p.damage_taken)
-      add_damage(h, d);
-    add_damage(h, p.monster_damage_taken);
-    add_damage(h, p.monster_damage_given);
-    h.add_32(uint32(p.ticks_at_last_successful_save));
-    h.add_32(uint32(p.netgame_parameters[0]));
-    h.add_32(uint32(p.netgame_parameters[1]));
-    h.add_u8(p.netdead);
+  if (count > 0) {
+    std::vector<uint8> bytes(count * SIZEOF_player_data);
+    pack_player_data(bytes.data(), players, count);
+    h.add_bytes(bytes.data(), bytes.size());
+    for (size_t i = 0; i < count; ++i)
+      h.add_u8(players[i].netdead);
+  }
+  for (const damage_record* table : {team_damage_given, team_damage_taken, team_monster_damage_given,
+                                     team_monster_damage_taken, team_friendly_fire}) {
+    for (int team = 0; team < NUMBER_OF_TEAM_COLORS; ++team)
+      add_damage(h, table[team]);
   }
   return h.value();
 }

@@ -1,5 +1,13 @@
 // Stand-ins for the control panels.
 #include "devices.h"
 
+#include "standin_hooks.h"
+
 // Stands in for the switches following the light or platform they control.
 void update_panels_for_target(int16, int16, bool) {}
+
+// Stands in for the action key: nothing is aimed at.
+void update_action_key(int16 player_index, bool pressed)
+{
+  report_standin_call("update_action_key", {player_index, pressed});
+}

@@ -1,5 +1,7 @@
 // Stand-ins for the monsters' movement, attacks and damage.
 #include "monsters.h"
+
+#include "objects.h"
 #include "physics.h"
 #include "standin_hooks.h"
 
@@ -46,3 +48,51 @@ void monster_target_moved(int16 monster_index, int16 old_polygon_index)
 
 // Stands in for gathering nearby monsters: nothing is gathered.
 bool gather_nearby_monsters(std::vector<int16>*, size_t, int16, bool) { return false; }
+
+namespace {
+const uint16 _monster_object_is_solid = 0x0010;
+} // namespace
+
+// Stands in for monster creation: a dormant record in the first free slot
+// with a solid object of its own at the location.
+int16 create_monster(const object_location& location, int16 type)
+{
+  for (size_t i = 0; i < monsters.size(); ++i) {
+    monster_data* monster = &monsters[i];
+    if (SLOT_IS_USED(monster))
+      continue;
+    const int16 object_index = new_object_at_location(location, 0);
+    if (object_index == NONE)
+      return NONE;
+    object_data* object = get_object_data(object_index);
+    SET_OBJECT_OWNER(object, _object_is_monster);
+    object->flags |= _monster_object_is_solid;
+    object->permutation = int16(i);
+    *monster = monster_data();
+    monster->type = type;
+    monster->vitality = NONE;
+    monster->flags = SLOT_IS_USED_BIT | _monster_never_activated;
+    monster->path = NONE;
+    monster->target_index = NONE;
+    monster->goal_polygon_index = NONE;
+    monster->action = _monster_is_stationary;
+    monster->mode = _monster_unlocked;
+    monster->object_index = object_index;
+    report_standin_call("create_monster", {type, location.polygon_index, int32(i)});
+    return int16(i);
+  }
+  return NONE;
+}
+
+// Stands in for the monsters hearing that one of them began to die.
+void monster_died(int16 monster_index) { report_standin_call("monster_died", {monster_index}); }
+
+// Stands in for damage around a point: nobody is hurt.
+void damage_monsters_in_radius(int16 aggressor_index, int16 aggressor_type, const world_coord3d& epicentre,
+                               int16 epicentre_polygon_index, world_distance radius,
+                               const damage_definition& damage, int16 projectile_index)
+{
+  report_standin_call("damage_monsters_in_radius",
+                      {aggressor_index, aggressor_type, epicentre.x, epicentre.y, epicentre.z, epicentre_polygon_index,
+                       radius, damage.type, damage.base, projectile_index});
+}

@@ -1,5 +1,8 @@
-// Stand-in for the placement tables.
+// Stand-ins for the placement of monsters and items.
 #include "placement.h"
+
+#include "map.h"
+#include "objects.h"
 #include "standin_hooks.h"
 
 void (*standin_placement_read)(const uint8*, const uint8*) = nullptr;
@@ -9,4 +12,30 @@ void placement_from_map(const uint8* monsters, const uint8* items)
 {
   if (standin_placement_read)
     standin_placement_read(monsters, items);
+}
+
+// Stands in for choosing a player start: the team's first start (any
+// start's for NONE), without scoring.
+int16 choose_player_start(int16 player_count, int16 team, object_location* location)
+{
+  int16 start = 0;
+  for (const map_object& placed : map_objects) {
+    if (placed.type != _saved_player || (team != NONE && placed.index != team))
+      continue;
+    location->location = placed.location;
+    location->polygon_index = placed.polygon_index;
+    location->yaw = placed.facing;
+    location->pitch = 0;
+    location->flags = placed.flags;
+    report_standin_call("choose_player_start", {player_count, team, start});
+    return start;
+  }
+  report_standin_call("choose_player_start", {player_count, team, NONE});
+  return NONE;
+}
+
+// Stands in for placement hearing that an object went.
+void object_was_removed(int16 object_class, int16 object_type)
+{
+  report_standin_call("object_was_removed", {object_class, object_type});
 }

@@ -1,4 +1,5 @@
-// Stand-ins for the projectiles' collections and sounds.
+// Stand-ins for the projectiles' module: collections, sounds, explosions and
+// the ball.
 #include "projectiles.h"
 #include "standin_hooks.h"
 
@@ -17,4 +18,21 @@ void load_projectile_sounds(int16 type)
 {
   if (type != NONE && standin_projectile_sounds_loaded)
     standin_projectile_sounds_loaded(type);
+}
+
+// Stands in for an explosion without a flying projectile.
+void detonate_projectile(const world_coord3d& origin, int16 polygon_index, int16 type, int16 owner_index,
+                         int16 owner_type, _fixed damage_scale)
+{
+  report_standin_call("detonate_projectile",
+                      {origin.x, origin.y, origin.z, polygon_index, type, owner_index, owner_type, damage_scale});
+}
+
+// Stands in for a dropped ball: nothing is made unless a test says.
+int16 new_ball_projectile(const world_coord3d& origin, int16 polygon_index, int16 owner_index, int16 owner_type,
+                          int16 item_type)
+{
+  return int16(report_standin_call("new_ball_projectile",
+                                   {origin.x, origin.y, origin.z, polygon_index, owner_index, owner_type, item_type},
+                                   NONE));
 }

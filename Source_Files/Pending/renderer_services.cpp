@@ -17,6 +17,22 @@ bool standin_chase_cam_active = false;
 // Stands in for the chase camera: off unless a test turns it on.
 bool chase_cam_on() { return standin_chase_cam_active; }
 
+// Stands in for the chase-camera preference: not allowed unless a test says.
+bool chase_cam_allowed() { return report_standin_call("chase_cam_allowed", {}, false) != 0; }
+
+// Stands in for placing the chase camera afresh.
+void chase_cam_request_reset() { report_standin_call("chase_cam_request_reset", {}); }
+
+// Stands in for the field of view.
+void set_fov_target_extra(bool extra) { report_standin_call("set_fov_target_extra", {extra}); }
+void restore_default_fov() { report_standin_call("restore_default_fov", {}); }
+
+// Stands in for the stripped form of a collection.
+void request_collection_strip(int16 collection_code)
+{
+  report_standin_call("request_collection_strip", {collection_code});
+}
+
 // Stands in for the shapes' sequence look-up: no collection is loaded.
 shape_animation_data* sequence_animation_info(uint16 shape)
 {

@@ -1,9 +1,7 @@
-// Stand-ins for the saved forms of players, projectiles, effects and
-// weapons, and for the players' steps after a restore.
+// Stand-ins for the saved forms of projectiles, effects and weapons.
 #include "weapons.h"
 
 #include "effects.h"
-#include "player.h"
 #include "projectiles.h"
 
 namespace {
@@ -17,10 +15,6 @@ const uint8* zero_records(const uint8* Stream, T* Objects, size_t Count, size_t 
 } // namespace
 
 // Stand in for the unpackers: the records come back zeroed.
-const uint8* unpack_player_data(const uint8* Stream, player_data* Objects, size_t Count)
-{
-  return zero_records(Stream, Objects, Count, SIZEOF_player_data);
-}
 const uint8* unpack_projectile_data(const uint8* Stream, projectile_data* Objects, size_t Count)
 {
   return zero_records(Stream, Objects, Count, SIZEOF_projectile_data);
@@ -34,8 +28,3 @@ const uint8* unpack_player_weapon_data(const uint8* Stream, size_t Count)
 {
   return Stream + Count * SIZEOF_player_weapon_data;
 }
-
-// Stands in for the team statistics: there are none yet.
-void recompute_team_statistics() {}
-// Stands in for the action queues' reset: nothing is queued yet.
-void reset_all_action_queues() {}

@@ -5,13 +5,69 @@
 #include "motion_sensor.h"
 #include "overhead_map.h"
 #include "sdl_fonts.h"
+#include "screen.h"
 #include "terminals.h"
+
+#include <cstdarg>
+#include <cstdio>
 #include "standin_hooks.h"
 #include "accept_any_parser.h"
 #include "standin_font.h"
 
 void (*standin_terminal_records_read)(const uint8*, int32) = nullptr;
 void (*standin_terminal_states_read)(const uint8*, int16) = nullptr;
+
+// Stand in for the HUD: nothing is drawn.
+void update_hud(int16 ticks_elapsed) { report_standin_call("update_hud", {ticks_elapsed}); }
+void flag_energy_redraw() { report_standin_call("flag_energy_redraw", {}); }
+void flag_oxygen_redraw() { report_standin_call("flag_oxygen_redraw", {}); }
+void inventory_item_changed(int16 player_index, int16 item_type)
+{
+  report_standin_call("inventory_item_changed", {player_index, item_type});
+}
+void force_inventory_screen(int16 player_index, int16 screen)
+{
+  report_standin_call("force_inventory_screen", {player_index, screen});
+}
+void request_interface_collection(bool load) { report_standin_call("request_interface_collection", {load}); }
+void set_microphone_indicator(bool on) { report_standin_call("set_microphone_indicator", {on}); }
+
+// Stands in for the screen messages: the text is only reported.
+void show_screen_message(const char* format, ...)
+{
+  char text[256];
+  va_list arguments;
+  va_start(arguments, format);
+  vsnprintf(text, sizeof(text), format, arguments);
+  va_end(arguments);
+  report_standin_call("show_screen_message", {}, 0, text);
+}
+
+// Stand in for the view's fades and folds.
+void begin_fold_effect(bool leaving) { report_standin_call("begin_fold_effect", {leaving}); }
+void start_world_fade(int16 fade_type) { report_standin_call("start_world_fade", {fade_type}); }
+void set_liquid_fade_effect(int16 fade_effect) { report_standin_call("set_liquid_fade_effect", {fade_effect}); }
+
+// Stand in for the terminals' players: nobody reads a terminal unless a
+// test says.
+bool player_at_terminal(int16 player_index)
+{
+  return report_standin_call("player_at_terminal", {player_index}, false) != 0;
+}
+void terminal_handle_keys(int16 player_index, uint32 action_flags)
+{
+  report_standin_call("terminal_handle_keys", {player_index, int32(action_flags)});
+}
+void count_down_terminal_phase(int16 player_index)
+{
+  report_standin_call("count_down_terminal_phase", {player_index});
+}
+void leave_terminal(int16 player_index) { report_standin_call("leave_terminal", {player_index}); }
+void kick_player_from_terminal(int16 player_index)
+{
+  report_standin_call("kick_player_from_terminal", {player_index});
+}
+void mark_terminal_dirty(int16 player_index) { report_standin_call("mark_terminal_dirty", {player_index}); }
 
 // Stands in for the terminals' unpacking: nothing is kept.
 void unpack_terminal_records(const uint8* data, int32 length)

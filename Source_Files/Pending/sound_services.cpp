@@ -33,6 +33,12 @@ void load_sounds(const int16* sound_indexes, int16 count)
     load_sound(sound_indexes[i]);
 }
 
+// Stand in for the configured purpose sounds: their built-in indexes.
+int16 breathing_sound() { return 6; }
+int16 oxygen_warning_sound() { return 7; }
+int16 teleport_in_sound() { return 1; }
+int16 teleport_out_sound() { return 2; }
+
 // Stands in for refreshing the ambient sound channels: nothing to refresh.
 void update_ambient_sounds() {}
 

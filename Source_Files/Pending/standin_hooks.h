@@ -6,6 +6,7 @@
 #define CORVANE_STANDIN_HOOKS_H
 
 #include <cstddef>
+#include <initializer_list>
 
 #include "damage_definition.h"
 #include "shapes.h"
@@ -67,6 +68,15 @@ extern void (*standin_monster_target_moved)(int16 monster_index, int16 old_polyg
 
 // The world tick: the polygon entries reported to it.
 extern void (*standin_polygon_entered)(int16 old_polygon_index, int16 new_polygon_index, int16 player_index);
+
+// The stand-ins of the modules the players call: each reports its call by
+// name, with its integer arguments (and a text where it has one), and
+// answers what the observer returns; the stand-in's own answer is handed to
+// the observer and kept without one.
+extern int32 (*standin_world_call)(const char* name, const int32* arguments, size_t count, const char* text,
+                                   int32 answer);
+int32 report_standin_call(const char* name, std::initializer_list<int32> arguments, int32 answer = 0,
+                          const char* text = nullptr);
 
 // The renderer: whether the chase camera is active.
 extern bool standin_chase_cam_active;

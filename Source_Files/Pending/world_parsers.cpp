@@ -1,15 +1,8 @@
-// Stands in for the element parsers of players, items, control panels and weapons until they are built.
+// Stands in for the element parsers of items, control panels and weapons until they are built.
 #include "accept_any_parser.h"
 #include "devices.h"
 #include "items.h"
-#include "player.h"
 #include "weapons.h"
-
-XML_ElementParser* player_parser_tree()
-{
-  static XML_AcceptAnyParser parser("player");
-  return &parser;
-}
 
 XML_ElementParser* items_parser_tree()
 {

@@ -2,7 +2,11 @@
 #ifndef CORVANE_CHASECAM_H
 #define CORVANE_CHASECAM_H
 
+// Whether the chase camera may exist at all (a preference).
+bool chase_cam_allowed();
 // Whether the chase camera is active.
 bool chase_cam_on();
+// When the chase camera is on, its next tick places it afresh.
+void chase_cam_request_reset();
 
 #endif

@@ -4,6 +4,11 @@
 
 class XML_ElementParser;
 
+// Moves the field of view towards the extravision value (or back to normal).
+void set_fov_target_extra(bool extra);
+// The field of view at once at the viewed player's value.
+void restore_default_fov();
+
 // The "view" and "landscapes" elements for the configuration tree.
 XML_ElementParser* get_view_parser();
 XML_ElementParser* get_landscapes_parser();

@@ -37,6 +37,8 @@ void for_each_sequence_sound(int16 collection_code, void (*function)(int16 sound
 // Marks a collection (its low 5 bits; NONE is ignored) to be loaded or
 // released at the next collection load.
 void request_collection(int16 collection_code, bool load);
+// Marks a collection to be loaded in its stripped form.
+void request_collection_strip(int16 collection_code);
 
 // The "infravision" element for the configuration tree.
 XML_ElementParser* infravision_parser_tree();

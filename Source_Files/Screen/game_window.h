@@ -2,7 +2,24 @@
 #ifndef CORVANE_GAME_WINDOW_H
 #define CORVANE_GAME_WINDOW_H
 
+#include "cstypes.h"
+
 class XML_ElementParser;
+
+// Redraws the HUD parts marked for it after the ticks elapsed; -1 redraws
+// the whole HUD.
+void update_hud(int16 ticks_elapsed);
+// The viewed player's energy and oxygen bars are to be redrawn.
+void flag_energy_redraw();
+void flag_oxygen_redraw();
+// The player's inventory display is to be redrawn; an item type (not NONE,
+// not a powerup) also turns it to the screen of the item's kind.
+void inventory_item_changed(int16 player_index, int16 item_type);
+void force_inventory_screen(int16 player_index, int16 screen);
+// Asks for (or releases) the interface's shapes collection.
+void request_interface_collection(bool load);
+// Shows whether the local player is the speaking player.
+void set_microphone_indicator(bool on);
 
 // The "interface" element for the configuration tree.
 XML_ElementParser* interface_parser_tree();

@@ -8,6 +8,17 @@
 
 const size_t SIZEOF_player_terminal_data = 20;
 
+// Whether the player has a terminal open.
+bool player_at_terminal(int16 player_index);
+// One tick of a reading player's keys; may set the player's teleport.
+void terminal_handle_keys(int16 player_index, uint32 action_flags);
+void count_down_terminal_phase(int16 player_index);
+// Ends the player's session (an open terminal raises its exit event).
+void leave_terminal(int16 player_index);
+// Ends the session because the player was hurt.
+void kick_player_from_terminal(int16 player_index);
+void mark_terminal_dirty(int16 player_index);
+
 // Replaces the level's terminal records (length 0: none).
 void unpack_terminal_records(const uint8* data, int32 length);
 // Restores each player's terminal state, 20 bytes a player.

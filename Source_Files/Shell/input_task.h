@@ -46,6 +46,8 @@ const int ABSOLUTE_PITCH_BIAS = 16;
 const int ABSOLUTE_POSITION_SHIFT = 15;
 const uint32 ABSOLUTE_POSITION_MASK = 0x7F;
 const int ABSOLUTE_POSITION_BIAS = 64;
+// The input tick count becomes the world's tick count.
+void sync_input_tick_count();
 
 // The "keyboard" element for the configuration tree.
 XML_ElementParser* get_keyboard_parser();

@@ -2,6 +2,23 @@
 #ifndef CORVANE_INTERFACE_H
 #define CORVANE_INTERFACE_H
 
+#include "cstypes.h"
+
+// Game states the world asks for while a game runs.
+enum {
+  _begin_display_of_epilogue = 4,
+  _game_in_progress = 8,
+  _close_game = 10,
+  _switch_demo = 11,
+  _revert_game = 12,
+  _change_level = 13
+};
+
+// Asks for a change of game state; the game flow acts on it between ticks.
+void request_game_state(int16 new_state);
+// The level to load for _change_level; asked for right after that state.
+void set_change_level_destination(int16 level_number);
+
 // Pauses play for a modal screen, and undoes it.
 void pause_game();
 void resume_game();

@@ -20,6 +20,11 @@ void play_sound(int16 sound_index, const world_location3d* source, int16 identif
 // is off, do nothing.
 void load_sound(int16 sound_index);
 void load_sounds(const int16* sound_indexes, int16 count);
+// The sounds configured for these purposes.
+int16 breathing_sound();
+int16 oxygen_warning_sound();
+int16 teleport_in_sound();
+int16 teleport_out_sound();
 
 // The object's sounds play on without following it.
 void detach_sounds_from_object(int16 identifier);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "ActionQueues.h"
 #include "game_wad.h"
 #include "input_task.h"
 #include "level_fixtures.h"
@@ -24,6 +25,7 @@
 #include "shapes.h"
 #include "solenari2.h"
 #include "sound_manager.h"
+#include "standin_hooks.h"
 #include "standin_records.h"
 #include "world.h"
 #include "world_fixtures.h"
@@ -241,6 +243,60 @@ TEST(TickAllocations, MonsterLookupsAndTheAlienCountAllocateNothing)
   EXPECT_NE(0, sum);
   monsters.zero_all();
   objects.zero_all();
+}
+
+TEST(TickAllocations, PlayersLivingDyingAndRisingAllocateNothing)
+{
+  build_trig_tables();
+  allocate_world_records();
+  reset_world_for_new_game();
+  reset_level_loader_state();
+  environment_prefs->non_vantro_warning = false;
+  game_is_networked = false;
+  random_seed_store(0x2468);
+  loaded_wad* wad = level_wad(three_room_level());
+  ASSERT_TRUE(unpack_level_wad(wad, false, 1));
+  release_wad(wad);
+  static_world->environment_flags = _environment_vacuum;
+  ASSERT_EQ(0, player_create(0, 0, 0));
+  ASSERT_EQ(1, player_create(1, 1, 1));
+  select_local_player(0);
+  select_viewed_player(0);
+  ActionQueues queues(MAXIMUM_NUMBER_OF_PLAYERS, 4, true);
+  damage_definition blast = damage_definition();
+  blast.type = 0;
+  blast.base = 500;
+  blast.scale = FIXED_ONE;
+  // The tests' recorders keep growing lists: the sounds' is given its room,
+  // the other stand-ins' is silenced.
+  for (int i = 0; i < 256; ++i)
+    play_sound(1, nullptr, NONE, FIXED_ONE);
+  clear_pending_sound_calls();
+  auto recorder = standin_world_call;
+  standin_world_call = nullptr;
+
+  allocation_count counted;
+  for (int tick = 0; tick < 200; ++tick) {
+    if (tick == 20)
+      player_take_damage(players[1].monster_index, players[0].monster_index, 0, blast, NONE);
+    if (tick == 25)
+      players[1].flags |= _player_is_totally_dead;
+    const action_flags flags[2] = {tick % 2 ? 0x04020000u : 0u, tick % 7 ? 0u : 0x04000000u};
+    for (int16 i = 0; i < 2; ++i)
+      queues.enqueue(i, &flags[i], 1);
+    update_players(&queues, tick % 3 == 0);
+    dynamic_world->tick_count += 1;
+  }
+  const size_t allocated = counted.count();
+  standin_world_call = recorder;
+  EXPECT_EQ(0u, allocated);
+
+  // The ticks did what they should have: player 1 died and rose again, and
+  // the vacuum took air.
+  EXPECT_FALSE(PLAYER_IS_DEAD(&players[1]));
+  EXPECT_LT(players[0].suit_oxygen, 10800);
+  static_world->environment_flags = 0;
+  initialize_players();
 }
 
 } // namespace

@@ -226,6 +226,41 @@ bool fit_around_obstruction(int16 polygon_index, world_distance new_floor_height
          int32(new_ceiling_height) - int32(new_floor_height) >= int32(obstruction_gap);
 }
 
+std::vector<pending_world_call>& world_calls()
+{
+  static std::vector<pending_world_call> calls;
+  return calls;
+}
+
+std::map<std::pair<std::string, int32>, int32>& first_argument_answers()
+{
+  static std::map<std::pair<std::string, int32>, int32> answers;
+  return answers;
+}
+
+std::map<std::string, int32>& plain_answers()
+{
+  static std::map<std::string, int32> answers;
+  return answers;
+}
+
+int32 record_world_call(const char* name, const int32* arguments, size_t count, const char* text, int32 answer)
+{
+  pending_world_call call;
+  call.name = name;
+  call.arguments.assign(arguments, arguments + count);
+  if (text)
+    call.text = text;
+  world_calls().push_back(call);
+  if (count > 0) {
+    auto found = first_argument_answers().find({call.name, arguments[0]});
+    if (found != first_argument_answers().end())
+      return found->second;
+  }
+  auto found = plain_answers().find(call.name);
+  return found == plain_answers().end() ? answer : found->second;
+}
+
 struct recorders_installed {
   recorders_installed()
   {
@@ -247,6 +282,7 @@ struct recorders_installed {
     standin_monster_bumped = record_bump;
     standin_monster_target_moved = record_target_moved;
     standin_polygon_entered = record_polygon_entry;
+    standin_world_call = record_world_call;
   }
 } installed;
 
@@ -304,3 +340,24 @@ void clear_pending_sound_calls() { sound_calls().clear(); }
 
 const std::vector<pending_projectile_call>& pending_projectile_calls() { return projectile_calls(); }
 void clear_pending_projectile_calls() { projectile_calls().clear(); }
+
+const std::vector<pending_world_call>& pending_world_calls() { return world_calls(); }
+void clear_pending_world_calls() { world_calls().clear(); }
+std::vector<pending_world_call> pending_world_calls_named(const std::string& name)
+{
+  std::vector<pending_world_call> named;
+  for (const pending_world_call& call : world_calls())
+    if (call.name == name)
+      named.push_back(call);
+  return named;
+}
+void set_pending_world_answer(const std::string& name, int32 answer) { plain_answers()[name] = answer; }
+void set_pending_world_answer(const std::string& name, int32 first_argument, int32 answer)
+{
+  first_argument_answers()[{name, first_argument}] = answer;
+}
+void clear_pending_world_answers()
+{
+  plain_answers().clear();
+  first_argument_answers().clear();
+}

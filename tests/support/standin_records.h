@@ -6,6 +6,7 @@
 #define CORVANE_STANDIN_RECORDS_H
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "map.h"
@@ -122,5 +123,22 @@ struct pending_projectile_call {
 };
 const std::vector<pending_projectile_call>& pending_projectile_calls();
 void clear_pending_projectile_calls();
+
+// The stand-ins that report by name (the players' neighbours): every call
+// in order, and the answers a test has them give.
+struct pending_world_call {
+  std::string name;
+  std::vector<int32> arguments;
+  std::string text;
+};
+const std::vector<pending_world_call>& pending_world_calls();
+void clear_pending_world_calls();
+// The calls of that name, in order.
+std::vector<pending_world_call> pending_world_calls_named(const std::string& name);
+// What the named stand-in answers from now on; with a first argument, only
+// to calls with it (taken before the answer for every call).
+void set_pending_world_answer(const std::string& name, int32 answer);
+void set_pending_world_answer(const std::string& name, int32 first_argument, int32 answer);
+void clear_pending_world_answers();
 
 #endif

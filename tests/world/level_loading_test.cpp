@@ -865,7 +865,13 @@ level_records saved_world_records(const level_records& fresh)
   std::vector<uint8> object_bytes(object_count * SIZEOF_object_data);
   pack_object_data(object_bytes.data(), objects.data(), object_count);
   saved.raw_tags[OBJECT_STRUCTURE_TAG] = object_bytes;
-  saved.raw_tags[PLAYER_STRUCTURE_TAG] = std::vector<uint8>(size_t(dynamic_world->player_count) * SIZEOF_player_data, 0);
+  const size_t player_count = size_t(dynamic_world->player_count);
+  std::vector<uint8> player_bytes(player_count * SIZEOF_player_data);
+  pack_player_data(player_bytes.data(), players, player_count);
+  saved.raw_tags[PLAYER_STRUCTURE_TAG] = player_bytes;
+  // Room for the bodies' monster records, which the monsters' stand-in reads
+  // as zeros.
+  saved.raw_tags[MONSTERS_STRUCTURE_TAG] = std::vector<uint8>(player_count * SIZEOF_monster_data, 0);
   saved.raw_tags[TERMINAL_STATE_TAG] =
       std::vector<uint8>(size_t(dynamic_world->player_count) * SIZEOF_player_terminal_data, 0x33);
   saved.raw_tags[AUTOMAP_LINES] = std::vector<uint8>(automap_lines.begin(), automap_lines.end());
@@ -880,6 +886,10 @@ protected:
     LevelLoading::SetUp();
     ASSERT_TRUE(load(three_room_level()));
     dynamic_world->player_count = 1;
+    // The player's body: an object in room 0 carrying its torso.
+    players[0] = player_data();
+    players[0].object_index = new_object_in_polygon(point3d(512, 512, 0), 0, 0, 0);
+    attach_parasitic_object(players[0].object_index, 0, 0);
     dynamic_world->tick_count = 4321;
     automap_lines[0] = 0x05;
     automap_polygons[0] = 0x02;

@@ -1,0 +1,164 @@
+// A small world for the players' tests: three rooms of 1024 in a row along
+// +x (room 0 holds the start of team 0, room 1 that of team 1), players made
+// through the module's own player_create, and one tick of the players'
+// update with a flag word per player.  The settings tables are put back
+// after each test.
+#ifndef CORVANE_TESTS_PLAYER_FIXTURE_H
+#define CORVANE_TESTS_PLAYER_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ActionQueues.h"
+#include "map.h"
+#include "media.h"
+#include "monsters.h"
+#include "objects.h"
+#include "player.h"
+#include "standin_hooks.h"
+#include "standin_records.h"
+#include "world.h"
+#include "world_fixtures.h"
+
+class PlayerWorld : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    saved_settings = player_settings;
+    std::copy(std::begin(player_initial_items), std::end(player_initial_items), saved_items);
+    std::copy(std::begin(damage_response_definitions), std::end(damage_response_definitions), saved_responses);
+    saved_durations = player_powerup_durations;
+    saved_powerups = player_powerups;
+    saved_shapes = player_shapes;
+
+    allocate_world_records();
+    world_map_builder map;
+    rooms = map.add_corridor(3, 0, 0, 1024, 1024);
+    map.install();
+    monsters.zero_all();
+    medias.release();
+    map_objects.assign_zeroed(2);
+    map_objects[0] = start(0, 0, 512, 512);
+    map_objects[1] = start(1, 1, 1536, 512);
+    dynamic_world->speaking_player_index = NONE;
+    random_seed_store(1234);
+    initialize_players();
+    clear_pending_world_calls();
+    clear_pending_world_answers();
+    clear_pending_sound_calls();
+    standin_chase_cam_active = false;
+  }
+
+  void TearDown() override
+  {
+    initialize_players();
+    clear_pending_world_answers();
+    clear_shape_animations();
+    medias.release();
+    static_world->environment_flags = 0;
+    player_settings = saved_settings;
+    std::copy(std::begin(saved_items), std::end(saved_items), player_initial_items);
+    std::copy(std::begin(saved_responses), std::end(saved_responses), damage_response_definitions);
+    player_powerup_durations = saved_durations;
+    player_powerups = saved_powerups;
+    player_shapes = saved_shapes;
+  }
+
+  static map_object start(int16 team, int16 polygon, world_distance x, world_distance y)
+  {
+    map_object o = map_object();
+    o.type = _saved_player;
+    o.index = team;
+    o.polygon_index = polygon;
+    o.location = {x, y, 0};
+    return o;
+  }
+
+  // A player, selected as local and viewed when it is the first.
+  int16 add_player(int16 team = 0, int16 color = 0, int16 identifier = 0)
+  {
+    const int16 index = player_create(team, color, identifier);
+    EXPECT_NE(NONE, index);
+    if (index == 0) {
+      select_local_player(0);
+      select_viewed_player(0);
+    }
+    return index;
+  }
+
+  // One tick: flags[i] for player i (0 for the rest).
+  void tick(std::vector<uint32> flags = {}, bool predictive = false)
+  {
+    ActionQueues queues(MAXIMUM_NUMBER_OF_PLAYERS, 4, true);
+    for (int16 i = 0; i < dynamic_world->player_count; ++i) {
+      const action_flags word = size_t(i) < flags.size() ? flags[size_t(i)] : 0;
+      queues.enqueue(i, &word, 1);
+    }
+    update_players(&queues, predictive);
+  }
+
+  static player_data* player(int16 index) { return player_data_at(size_t(index)); }
+  static monster_data* body(int16 index) { return get_monster_data(player(index)->monster_index); }
+  static object_data* body_object(int16 index) { return get_object_data(player(index)->object_index); }
+  static object_data* torso(int16 index) { return get_object_data(body_object(index)->parasitic_object); }
+
+  // The calls of the named stand-in, and one argument of each.
+  static size_t calls(const std::string& name) { return pending_world_calls_named(name).size(); }
+  static std::vector<int32> arguments(const std::string& name, size_t which)
+  {
+    std::vector<int32> values;
+    for (const pending_world_call& call : pending_world_calls_named(name))
+      values.push_back(which < call.arguments.size() ? call.arguments[which] : -99999);
+    return values;
+  }
+  static std::vector<std::string> messages()
+  {
+    std::vector<std::string> texts;
+    for (const pending_world_call& call : pending_world_calls_named("show_screen_message"))
+      texts.push_back(call.text);
+    return texts;
+  }
+  static std::vector<int16> sounds()
+  {
+    std::vector<int16> played;
+    for (const pending_sound_call& call : pending_sound_calls())
+      if (call.kind == pending_sound_call::played)
+        played.push_back(call.sound_index);
+    return played;
+  }
+  static void clear_calls()
+  {
+    clear_pending_world_calls();
+    clear_pending_sound_calls();
+  }
+
+  // A liquid of the type under polygon 0, its surface at height.
+  static void flood_room(int16 type, world_distance height, angle direction = 0, world_distance magnitude = 0)
+  {
+    medias.assign_zeroed(1);
+    media_data& media = medias[0];
+    media.type = type;
+    media.flags = SLOT_IS_USED_BIT;
+    media.light_index = NONE;
+    media.height = height;
+    media.low = media.high = height;
+    media.current_direction = direction;
+    media.current_magnitude = magnitude;
+    polygon_data_at(0)->media_index = 0;
+  }
+
+  std::vector<int16> rooms;
+
+private:
+  player_settings_definition saved_settings;
+  player_initial_item saved_items[NUMBER_OF_PLAYER_INITIAL_ITEMS];
+  damage_response_definition saved_responses[NUMBER_OF_DAMAGE_RESPONSE_DEFINITIONS];
+  player_powerup_durations_definition saved_durations;
+  player_powerup_definition saved_powerups;
+  player_shape_definitions saved_shapes;
+};
+
+#endif

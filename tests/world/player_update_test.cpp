@@ -1,0 +1,1136 @@
+// One tick of the players at a time: input screening, timers, oxygen, the
+// microphone, the living and the dead, revival, teleporting and liquids.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "XML_ParseTreeRoot.h"
+#include "configuration_tree.h"
+#include "input_task.h"
+#include "interface.h"
+#include "items.h"
+#include "physics.h"
+#include "player_fixture.h"
+#include "solenari2.h"
+#include "world_hash.h"
+#include "zml_fixtures.h"
+
+namespace {
+
+typedef PlayerWorld PlayerTick;
+
+// The flags the movement step was handed for a player, tick by tick.
+std::vector<int32> physics_flags(int16 player_index)
+{
+  std::vector<int32> flags;
+  for (const pending_world_call& call : pending_world_calls_named("update_player_physics"))
+    if (call.arguments[0] == player_index)
+      flags.push_back(call.arguments[1]);
+  return flags;
+}
+
+// ---- Input ----
+
+TEST_F(PlayerTick, AMachineThatLeftIsAnnouncedOnceAndGivesEmptyFlags)
+{
+  add_player();
+  add_player(0, 1);
+  std::strcpy(player(1)->name, "Orin");
+  clear_calls();
+  tick({0, NET_DEAD_ACTION_FLAG});
+  EXPECT_TRUE(player(1)->netdead);
+  EXPECT_EQ(std::vector<std::string>{"Orin has become disconnected"}, messages());
+  const std::vector<pending_world_call> blasts = pending_world_calls_named("detonate_projectile");
+  ASSERT_EQ(1u, blasts.size());
+  EXPECT_EQ(std::vector<int32>({512, 512, 0, 0, 32, NONE, NONE, 10 * FIXED_ONE}), blasts[0].arguments);
+  EXPECT_EQ(std::vector<int32>{0}, physics_flags(1));
+
+  clear_calls();
+  tick({0, NET_DEAD_ACTION_FLAG});
+  tick({0, _af_move_forward});
+  EXPECT_TRUE(messages().empty());
+  EXPECT_EQ(0u, calls("detonate_projectile"));
+  EXPECT_EQ(std::vector<int32>({0, 0}), physics_flags(1)) << "from then on the word counts as 0";
+}
+
+TEST_F(PlayerTick, ADeadPlayersMachineLeavingBlowsNothingUpAndPredictionsTellNobody)
+{
+  add_player();
+  add_player();
+  player(1)->flags |= _player_is_dead;
+  clear_calls();
+  tick({0, NET_DEAD_ACTION_FLAG});
+  EXPECT_EQ(1u, messages().size());
+  EXPECT_EQ(0u, calls("detonate_projectile"));
+
+  clear_calls();
+  tick({NET_DEAD_ACTION_FLAG}, true);
+  EXPECT_FALSE(player(0)->netdead);
+  EXPECT_TRUE(messages().empty());
+  EXPECT_EQ(std::vector<int32>{0}, physics_flags(0));
+}
+
+TEST_F(PlayerTick, TeleportingAndTerminalsTakeTheFlagsAway)
+{
+  add_player();
+  player(0)->flags |= _player_is_teleporting;
+  player(0)->teleporting_phase = 1;
+  clear_calls();
+  tick({_af_move_forward});
+  EXPECT_EQ(std::vector<int32>{0}, physics_flags(0));
+  player(0)->flags &= uint16(~_player_is_teleporting);
+
+  set_pending_world_answer("player_at_terminal", 0, 1);
+  clear_calls();
+  tick({_af_move_forward | _af_action});
+  EXPECT_EQ(std::vector<int32>{0}, physics_flags(0));
+  EXPECT_EQ(std::vector<int32>{int32(_af_move_forward | _af_action)}, arguments("terminal_handle_keys", 1));
+  EXPECT_EQ(1u, calls("count_down_terminal_phase"));
+  EXPECT_EQ(0, local_player_ticks_since_terminal);
+
+  clear_calls();
+  tick({_af_move_forward}, true);
+  EXPECT_EQ(0u, calls("terminal_handle_keys")) << "predicted ticks leave the terminal alone";
+  EXPECT_EQ(std::vector<int32>{0}, physics_flags(0));
+
+  clear_pending_world_answers();
+  tick();
+  tick();
+  EXPECT_EQ(2, local_player_ticks_since_terminal);
+}
+
+TEST_F(PlayerTick, SwimmingTurnsRunningIntoSwimmingUpAndBallCarriersMayNotRun)
+{
+  add_player();
+  add_player(1, 1);
+  flood_room(3, 1000); // sewage over both heads in room 0
+  tick();              // the bodies notice the liquid
+  clear_calls();
+  tick({_af_run_swim | _af_move_forward});
+  EXPECT_EQ(std::vector<int32>{int32(_af_swim_upward | _af_move_forward)}, physics_flags(0));
+
+  player_settings.CanSwim = false;
+  clear_calls();
+  tick({_af_run_swim});
+  EXPECT_EQ(std::vector<int32>{int32(_af_run_swim)}, physics_flags(0));
+  player_settings.CanSwim = true;
+
+  medias.release();
+  polygon_data_at(0)->media_index = NONE;
+  tick();
+  const struct {
+    const char* name;
+    int16 game_type;
+    int16 ball;
+    int16 target_player;
+    bool runs;
+  } cases[] = {
+      {"no ball", 2, NONE, NONE, true},
+      {"a ball in a team game", 2, 3, NONE, false},
+      {"a ball in a team ball game", 6, 0, NONE, false},
+      {"a ball where balls do not slow", 0, 0, NONE, true},
+      {"the target player", 4, NONE, 0, false},
+      {"another target player", 4, NONE, 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dynamic_world->game_information.game_type = c.game_type;
+    dynamic_world->game_rule_state[2] = c.target_player;
+    std::fill(player(0)->items + BALL_ITEM_BASE, player(0)->items + LAST_BALL_ITEM + 1, NONE);
+    if (c.ball != NONE)
+      player(0)->items[BALL_ITEM_BASE + c.ball] = 1;
+    clear_calls();
+    tick({_af_run_swim});
+    EXPECT_EQ(std::vector<int32>{c.runs ? int32(_af_run_swim) : 0}, physics_flags(0));
+  }
+}
+
+// ---- Timers and oxygen ----
+
+TEST_F(PlayerTick, PowerupTimersRunDownAndExtravisionEndsForTheViewer)
+{
+  add_player();
+  add_player();
+  for (int16 i = 0; i < 2; ++i) {
+    player(i)->invisibility_duration = 5;
+    player(i)->invincibility_duration = 1;
+    player(i)->infravision_duration = 0;
+    player(i)->extravision_duration = 1;
+  }
+  clear_calls();
+  tick();
+  EXPECT_EQ(4, player(0)->invisibility_duration);
+  EXPECT_EQ(0, player(0)->invincibility_duration);
+  EXPECT_EQ(0, player(0)->infravision_duration);
+  EXPECT_EQ(0, player(0)->extravision_duration);
+  EXPECT_EQ(0, player(1)->extravision_duration);
+  EXPECT_EQ(std::vector<int32>{0}, arguments("set_fov_target_extra", 0)) << "only the viewed player's view";
+
+  clear_calls();
+  tick({}, true);
+  EXPECT_EQ(4, player(0)->invisibility_duration) << "predicted ticks change only the movement";
+}
+
+TEST_F(PlayerTick, ThePenalizedLocalPlayerHearsTheLastSecondsOfTheWait)
+{
+  add_player();
+  add_player();
+  const struct {
+    int16 options;
+    int16 player_index;
+    int16 delay;
+    const char* message; // nullptr: none
+  } cases[] = {
+      {_dying_is_penalized, 0, 1, "You may rise to fight again"},
+      {_suicide_is_penalized, 0, 91, "3..."},
+      {_dying_is_penalized, 0, 61, "2..."},
+      {_dying_is_penalized, 0, 31, "1..."},
+      {_dying_is_penalized, 0, 121, nullptr},
+      {_dying_is_penalized, 0, 45, nullptr},
+      {0, 0, 1, nullptr},
+      {_dying_is_penalized, 1, 1, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "delay " << c.delay << " of player " << c.player_index);
+    dynamic_world->game_information.game_options = c.options;
+    player(c.player_index)->reincarnation_delay = c.delay;
+    clear_calls();
+    tick();
+    EXPECT_EQ(c.delay - 1, player(c.player_index)->reincarnation_delay);
+    EXPECT_EQ(c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{}, messages());
+    player(c.player_index)->reincarnation_delay = 0;
+  }
+}
+
+TEST_F(PlayerTick, OxygenOneTickAtATime)
+{
+  add_player();
+  const struct {
+    const char* name;
+    bool vacuum;
+    int16 difficulty;
+    uint32 flags;
+    int16 depletion, replenishment;
+    int16 before, after;
+    std::vector<int16> sounds;
+    bool dies;
+  } cases[] = {
+      {"breathing at full air", true, 2, 0, 1, 0, 10800, 10799, {6}, false},
+      {"breathing every 900", true, 2, 0, 1, 0, 9900, 9899, {6}, false},
+      {"quiet in between", true, 2, 0, 1, 0, 9899, 9898, {}, false},
+      {"warning at 1050", true, 2, 0, 1, 0, 1050, 1049, {7}, false},
+      {"warning at 600", true, 2, 0, 1, 0, 600, 599, {7}, false},
+      {"warning at 150", true, 2, 0, 1, 0, 150, 149, {7}, false},
+      {"no warning at 1500", true, 2, 0, 1, 0, 1500, 1499, {}, false},
+      {"the last breath suffocates", true, 2, 0, 1, 0, 1, 0, {8}, true},
+      {"no air, nothing more", true, 2, 0, 1, 0, 0, 0, {}, false},
+      {"a deep loss past zero", true, 2, 0, 3, 0, 2, 0, {8}, true},
+      {"difficulty 2 ignores effort", true, 2, _af_run_swim | _af_trigger, 1, 0, 5000, 4999, {}, false},
+      {"difficulty 3 counts a trigger", true, 3, _af_second_trigger, 1, 0, 5000, 4998, {}, false},
+      {"difficulty 3 ignores running", true, 3, _af_run_swim, 1, 0, 5000, 4999, {}, false},
+      {"difficulty 4 counts running", true, 4, _af_run_swim, 1, 0, 5000, 4998, {}, false},
+      {"difficulty 4 counts running and a trigger", true, 4, _af_run_swim | _af_trigger, 1, 0, 5000, 4997, {},
+       false},
+      {"air without replenishment", false, 2, 0, 1, 0, 5000, 5000, {}, false},
+      {"air replenishing", false, 2, 0, 1, 5, 5000, 5005, {}, false},
+      {"air replenishing to the top", false, 2, 0, 1, 5, 10798, 10800, {}, false},
+      {"air above the top stays", false, 2, 0, 1, 5, 10829, 10829, {}, false},
+      {"a huge replenishment", false, 2, 0, 1, INT16_MAX, 10000, 10800, {}, false},
+      {"a huge depletion", true, 2, 0, INT16_MAX, 0, 10000, 0, {8}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    add_player();
+    static_world->environment_flags = c.vacuum ? _environment_vacuum : 0;
+    dynamic_world->game_information.difficulty_level = c.difficulty;
+    player_settings.OxygenDepletion = c.depletion;
+    player_settings.OxygenReplenishment = c.replenishment;
+    player(0)->suit_oxygen = c.before;
+    clear_calls();
+    tick({c.flags});
+    EXPECT_EQ(c.after, player(0)->suit_oxygen);
+    EXPECT_EQ(c.sounds, sounds());
+    EXPECT_EQ(c.dies, PLAYER_IS_DEAD(player(0)));
+    EXPECT_EQ(c.vacuum ? -c.depletion : c.replenishment, player_settings.OxygenChange);
+    if (c.dies) {
+      EXPECT_EQ(_monster_is_dying_soft, body(0)->action);
+      EXPECT_EQ(0, player(0)->suit_energy);
+    }
+  }
+}
+
+TEST_F(PlayerTick, AHeadUnderLiquidLosesAirOutsideAVacuumToo)
+{
+  add_player();
+  flood_room(0, 1000);
+  tick();
+  EXPECT_EQ(10799, player(0)->suit_oxygen);
+  flood_room(0, 300); // feet only
+  tick();
+  EXPECT_EQ(10799, player(0)->suit_oxygen);
+}
+
+TEST_F(PlayerTick, TheMicrophoneGoesToTheFirstSpeaker)
+{
+  add_player();
+  add_player();
+  clear_calls();
+  tick({_af_microphone, _af_microphone});
+  EXPECT_EQ(0, dynamic_world->speaking_player_index);
+  EXPECT_EQ(std::vector<int32>{1}, arguments("set_microphone_indicator", 0));
+  clear_calls();
+  tick({0, _af_microphone});
+  EXPECT_EQ(1, dynamic_world->speaking_player_index) << "player 0 let go first in the tick";
+  EXPECT_EQ(std::vector<int32>{0}, arguments("set_microphone_indicator", 0));
+  clear_calls();
+  tick({_af_microphone, 0});
+  EXPECT_EQ(NONE, dynamic_world->speaking_player_index);
+  EXPECT_EQ(0u, calls("set_microphone_indicator")) << "player 0 came too early, player 1 is not local";
+}
+
+// ---- The living and the dead ----
+
+TEST_F(PlayerTick, ALivingPlayerPicksUpShootsUsesAndStandsOnItsFloor)
+{
+  add_player();
+  clear_calls();
+  tick({_af_action | _af_auto_map | _af_trigger});
+  EXPECT_EQ(1u, calls("swipe_nearby_items"));
+  EXPECT_EQ(std::vector<int32>{int32(_af_action | _af_auto_map | _af_trigger)}, arguments("update_player_weapons", 1));
+  EXPECT_EQ(std::vector<int32>{1}, arguments("update_action_key", 1));
+  EXPECT_EQ(std::vector<int32>{0}, arguments("apply_polygon_damage", 0));
+  EXPECT_EQ(std::vector<int32>{player(0)->monster_index}, arguments("apply_polygon_damage", 1));
+  EXPECT_NE(0, player(0)->flags & _player_shows_overhead_map);
+  tick({_af_auto_map});
+  EXPECT_EQ(0, player(0)->flags & _player_shows_overhead_map);
+}
+
+TEST_F(PlayerTick, TheDeadPressNothingAndSeeNoMap)
+{
+  add_player();
+  player(0)->flags |= _player_is_dead | _player_shows_overhead_map;
+  clear_calls();
+  tick({_af_action | _af_trigger | _af_auto_map});
+  EXPECT_EQ(0, player(0)->flags & _player_shows_overhead_map);
+  EXPECT_EQ(std::vector<int32>{0}, arguments("update_player_weapons", 1));
+  EXPECT_EQ(std::vector<int32>{0}, arguments("update_action_key", 1));
+  EXPECT_EQ(0u, calls("swipe_nearby_items"));
+  EXPECT_EQ(0u, calls("apply_polygon_damage"));
+  EXPECT_EQ(0u, calls("request_game_state")) << "not totally dead yet";
+}
+
+TEST_F(PlayerTick, ASinglePlayerRisingAfterDeathRevertsTheGame)
+{
+  add_player();
+  player(0)->flags |= _player_is_dead | _player_is_totally_dead;
+  player(0)->variables.action = _player_airborne; // one player need not stand still
+  clear_calls();
+  tick({_af_action});
+  EXPECT_EQ(std::vector<int32>{_revert_game}, arguments("request_game_state", 0));
+  clear_calls();
+  tick();
+  EXPECT_EQ(0u, calls("request_game_state"));
+}
+
+TEST_F(PlayerTick, TheDeadOfANetworkGameRiseWhenTheirDelayIsOver)
+{
+  add_player();
+  add_player();
+  const struct {
+    const char* name;
+    int16 action;
+    int16 delay;
+    bool revives;
+    const char* message;
+  } cases[] = {
+      {"still, delay over", _player_stationary, 0, true, nullptr},
+      {"falling", _player_airborne, 0, false, nullptr},
+      {"five seconds to wait", _player_stationary, 151, false, "5 penalty seconds remain"},
+      {"three seconds to wait", _player_stationary, 91, false, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    player(0)->flags |= _player_is_dead | _player_is_totally_dead;
+    player(0)->variables.action = c.action;
+    player(0)->reincarnation_delay = c.delay;
+    clear_calls();
+    tick({_af_action});
+    EXPECT_EQ(!c.revives, PLAYER_IS_DEAD(player(0)));
+    EXPECT_EQ(c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{}, messages());
+    EXPECT_EQ(0u, calls("request_game_state"));
+  }
+}
+
+TEST_F(PlayerTick, ARevivedPlayerGetsANewBodyAtAStartWithFixedEnergyAndAir)
+{
+  add_player();
+  add_player();
+  player_settings.InitialEnergy = 200;
+  player_settings.InitialOxygen = 50;
+  player_data* p = player(1);
+  const int16 monster_index = p->monster_index;
+  const int16 old_object = p->object_index;
+  world_coord3d far = point3d(2500, 500, 0);
+  translate_object(old_object, far, NONE);
+  p->flags |= _player_is_dead | _player_is_totally_dead;
+  p->invisibility_duration = p->invincibility_duration = p->infravision_duration = p->extravision_duration = 9;
+  p->weapon_intensity_decay = 4;
+  p->suit_energy = p->suit_oxygen = 0;
+  std::fill(p->items, p->items + NUMBER_OF_ITEMS, NONE);
+  select_viewed_player(1);
+  clear_calls();
+  tick({0, _af_action});
+
+  EXPECT_EQ(0, p->flags & (_player_is_dead | _player_is_totally_dead));
+  EXPECT_EQ(150, p->suit_energy) << "not the configured initial energy";
+  EXPECT_EQ(10800, p->suit_oxygen);
+  EXPECT_EQ(0, p->invisibility_duration + p->invincibility_duration + p->infravision_duration +
+                   p->extravision_duration + p->weapon_intensity_decay);
+  EXPECT_EQ(12, p->items[_item_knife]);
+  EXPECT_EQ(monster_index, p->monster_index);
+  EXPECT_EQ(_monster_is_moving, body(1)->action);
+  EXPECT_NE(old_object, p->object_index);
+  EXPECT_EQ(p->object_index, body(1)->object_index);
+  EXPECT_EQ(_object_is_garbage, GET_OBJECT_OWNER(get_object_data(old_object)));
+  EXPECT_EQ(NONE, get_object_data(old_object)->parasitic_object);
+  const object_data* legs = body_object(1);
+  EXPECT_EQ(_object_is_monster, GET_OBJECT_OWNER(legs));
+  EXPECT_NE(0, legs->flags & 0x0010) << "solid";
+  EXPECT_EQ(monster_index, legs->permutation);
+  EXPECT_EQ(0, legs->polygon) << "back at the start";
+  EXPECT_TRUE(SLOT_IS_USED(torso(1)));
+  EXPECT_EQ(std::vector<int32>{1}, arguments("script_hook_player_revived", 0));
+  EXPECT_EQ(std::vector<int32>{-1}, arguments("update_hud", 0));
+  EXPECT_EQ(1u, calls("restore_default_fov"));
+  EXPECT_EQ(1u, calls("chase_cam_request_reset"));
+}
+
+// ---- Damage ----
+
+damage_definition hit(int16 type, int16 base)
+{
+  damage_definition d = damage_definition();
+  d.type = type;
+  d.base = base;
+  d.scale = FIXED_ONE;
+  return d;
+}
+
+TEST_F(PlayerTick, DamageResponsesOneHitAtATime)
+{
+  const struct {
+    const char* name;
+    int16 type, amount, energy_before, invincibility;
+    int16 energy_after;
+    bool dies;
+    int16 death_action;
+    std::vector<int16> sounds;
+    std::vector<int32> fades;
+  } cases[] = {
+      {"a bullet of 75 kills softly", _damage_projectile, 75, 74, 0, 0, true, _monster_is_dying_soft, {79}, {5}},
+      {"a bullet of 76 kills hard", _damage_projectile, 76, 75, 0, 0, true, _monster_is_dying_hard, {79}, {5}},
+      {"a blast kills as its response says", _damage_explosion, 10, 5, 0, 0, true, _monster_is_dying_hard, {79},
+       {10}},
+      {"a blast above its threshold fades the next fade", _damage_explosion, 101, 500, 0, 399, false, 0, {},
+       {11}},
+      {"a blast at its threshold", _damage_explosion, 100, 500, 0, 400, false, 0, {}, {10}},
+      {"flames burn", _damage_flame, 200, 150, 0, 0, true, _monster_is_dying_flaming, {78}, {16}},
+      {"the invincible absorb", _damage_projectile, 30, 150, 100, 150, false, 0, {5}, {14}},
+      {"the invincible absorb a big hit too", _damage_projectile, 150, 150, 100, 150, false, 0, {5}, {15}},
+      {"the one damage that hurts the invincible", _damage_fusion, 30, 150, 100, 120, false, 0, {}, {21}},
+      {"an energy drain leaves the player alive", _damage_energy_drain, 200, 150, 0, 0, false, 0, {}, {}},
+      {"a heal stops at the top of 16 bits", _damage_projectile, -2000, 32000, 0, 32767, false, 0, {}, {5}},
+      {"suffocation", _damage_suffocation, 151, 150, 0, 0, true, _monster_is_dying_soft, {8}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    add_player();
+    player(0)->suit_energy = c.energy_before;
+    player(0)->invincibility_duration = c.invincibility;
+    clear_calls();
+    player_take_damage(player(0)->monster_index, NONE, NONE, hit(c.type, c.amount), NONE);
+    EXPECT_EQ(c.energy_after, player(0)->suit_energy);
+    EXPECT_EQ(c.dies, PLAYER_IS_DEAD(player(0)));
+    if (c.dies) {
+      EXPECT_EQ(c.death_action, body(0)->action);
+      EXPECT_EQ(0, player(0)->suit_oxygen);
+      EXPECT_EQ(1u, calls("script_hook_player_killed"));
+    }
+    EXPECT_EQ(c.sounds, sounds());
+    EXPECT_EQ(c.fades, arguments("start_world_fade", 0));
+    EXPECT_EQ(c.amount != 0 ? 1u : 0u, calls("flag_energy_redraw"));
+  }
+}
+
+TEST_F(PlayerTick, AHealToTheTopThenAHitDoesNotWrapAround)
+{
+  add_player();
+  player(0)->suit_energy = 32000;
+  player_take_damage(player(0)->monster_index, NONE, NONE, hit(_damage_projectile, -32768), NONE);
+  EXPECT_EQ(INT16_MAX, player(0)->suit_energy);
+  player_take_damage(player(0)->monster_index, NONE, NONE, hit(_damage_projectile, 10), NONE);
+  EXPECT_EQ(32757, player(0)->suit_energy);
+  player(0)->suit_energy = -32000;
+  player_take_damage(player(0)->monster_index, NONE, NONE, hit(_damage_projectile, 32767), NONE);
+  EXPECT_TRUE(PLAYER_IS_DEAD(player(0)));
+  EXPECT_EQ(0, player(0)->suit_energy);
+}
+
+TEST_F(PlayerTick, OxygenDrainTakesAirAndNeverKills)
+{
+  add_player();
+  const struct {
+    int16 before, amount, after;
+  } cases[] = {{100, 30, 70}, {100, 500, 0}, {10800, -30000, INT16_MAX}, {10, 0, 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.before << " - " << c.amount);
+    player(0)->suit_oxygen = c.before;
+    clear_calls();
+    player_take_damage(player(0)->monster_index, NONE, NONE, hit(_damage_oxygen_drain, c.amount), NONE);
+    EXPECT_EQ(c.after, player(0)->suit_oxygen);
+    EXPECT_EQ(150, player(0)->suit_energy);
+    EXPECT_FALSE(PLAYER_IS_DEAD(player(0)));
+    EXPECT_EQ(std::vector<int32>{c.amount}, arguments("script_hook_player_damaged", 4));
+    EXPECT_EQ(1u, calls("flag_oxygen_redraw"));
+  }
+}
+
+TEST_F(PlayerTick, ADamageTypeWithoutAResponseIsReportedAndStillHurts)
+{
+  add_player();
+  clear_calls();
+  player_take_damage(player(0)->monster_index, NONE, NONE, hit(30, 20), NONE);
+  EXPECT_EQ(130, player(0)->suit_energy);
+  EXPECT_TRUE(sounds().empty());
+  EXPECT_TRUE(arguments("start_world_fade", 0).empty());
+}
+
+TEST_F(PlayerTick, HitsAreCreditedToTheAggressor)
+{
+  add_player(0);
+  add_player(1);
+  add_player(0);
+  object_location there = object_location();
+  there.location = point3d(2500, 500, 0);
+  there.polygon_index = 2;
+  const int16 alien = create_monster(there, 5);
+  ASSERT_NE(NONE, alien);
+  const int16 victim = player(0)->monster_index;
+
+  player_take_damage(victim, player(1)->monster_index, 0, hit(_damage_projectile, 20), NONE);
+  player_take_damage(victim, player(2)->monster_index, 0, hit(_damage_projectile, 5), NONE);
+  player_take_damage(victim, alien, 5, hit(_damage_claws, 7), NONE);
+  player_take_damage(victim, NONE, NONE, hit(_damage_lava, 11), NONE);
+  EXPECT_EQ(20, player(0)->damage_taken[1].damage);
+  EXPECT_EQ(5, player(0)->damage_taken[2].damage);
+  EXPECT_EQ(20, player(1)->total_damage_given.damage);
+  EXPECT_EQ(5, player(2)->total_damage_given.damage);
+  EXPECT_EQ(25, team_damage_taken[0].damage);
+  EXPECT_EQ(20, team_damage_given[1].damage);
+  EXPECT_EQ(5, team_damage_given[0].damage);
+  EXPECT_EQ(5, team_friendly_fire[0].damage);
+  EXPECT_EQ(7, player(0)->monster_damage_taken.damage) << "nothing for the lava";
+  EXPECT_EQ(7, team_monster_damage_taken[0].damage);
+  EXPECT_EQ(150 - 43, player(0)->suit_energy);
+
+  // Player 1 kills player 0; nobody is credited with hitting the dead.
+  player_take_damage(victim, player(1)->monster_index, 0, hit(_damage_projectile, 200), 17);
+  EXPECT_EQ(1, player(0)->damage_taken[1].kills);
+  EXPECT_EQ(1, player(1)->total_damage_given.kills);
+  EXPECT_EQ(1, team_damage_taken[0].kills);
+  EXPECT_EQ(1, team_damage_given[1].kills);
+  EXPECT_EQ(0, team_friendly_fire[0].kills);
+  const std::vector<pending_world_call> killed = pending_world_calls_named("script_hook_player_killed");
+  ASSERT_EQ(1u, killed.size());
+  EXPECT_EQ(std::vector<int32>({0, 1, _monster_is_dying_hard, 17}), killed[0].arguments);
+  player_take_damage(victim, player(1)->monster_index, 0, hit(_damage_projectile, 50), NONE);
+  EXPECT_EQ(220, player(0)->damage_taken[1].damage);
+  EXPECT_EQ(1, player(0)->damage_taken[1].kills);
+}
+
+TEST_F(PlayerTick, KillsCountAsTheNetworkGameRulesSay)
+{
+  const struct {
+    const char* name;
+    int16 aggressor; // a player, or NONE
+    bool counts;
+    int16 own_kills, given_kills, team_taken_kills, friendly_kills, monster_kills;
+  } cases[] = {
+      {"by another team", 1, true, 0, 1, 1, 0, 0},
+      {"by a team mate", 2, true, 0, 1, 1, 1, 0},
+      {"by oneself", 0, true, 1, 0, 1, 1, 0},
+      {"refused by the rules", 1, false, 0, 0, 0, 0, 0},
+      {"by the world", NONE, true, 0, 0, 0, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    add_player(0);
+    add_player(1);
+    add_player(0);
+    if (!c.counts)
+      set_pending_world_answer("net_game_player_killed", 0);
+    const int16 aggressor = c.aggressor == NONE ? int16(NONE) : player(c.aggressor)->monster_index;
+    player_take_damage(player(0)->monster_index, aggressor, 0, hit(_damage_projectile, 500), NONE);
+    ASSERT_TRUE(PLAYER_IS_DEAD(player(0)));
+    EXPECT_EQ(c.own_kills, player(0)->damage_taken[0].kills);
+    EXPECT_EQ(c.given_kills, c.aggressor > 0 ? player(c.aggressor)->total_damage_given.kills : int16(0));
+    EXPECT_EQ(c.team_taken_kills, team_damage_taken[0].kills);
+    EXPECT_EQ(c.friendly_kills, team_friendly_fire[0].kills);
+    EXPECT_EQ(c.monster_kills, player(0)->monster_damage_taken.kills);
+    EXPECT_EQ(c.monster_kills, team_monster_damage_taken[0].kills);
+    EXPECT_EQ(0, player(0)->total_damage_given.kills) << "a suicide gives nothing";
+  }
+}
+
+TEST_F(PlayerTick, AHurtReaderLeavesTheTerminal)
+{
+  add_player();
+  set_pending_world_answer("player_at_terminal", 0, 1);
+  player(0)->invincibility_duration = 10;
+  player_take_damage(player(0)->monster_index, NONE, NONE, hit(_damage_projectile, 1), NONE);
+  EXPECT_EQ(1u, calls("kick_player_from_terminal"));
+}
+
+// ---- Death ----
+
+TEST_F(PlayerTick, DeathDelaysFollowThePenalties)
+{
+  const struct {
+    int16 options;
+    bool suicide;
+    int16 delay;
+  } cases[] = {{0, false, 30},
+               {0, true, 30},
+               {_dying_is_penalized, false, 330},
+               {_suicide_is_penalized, false, 30},
+               {_suicide_is_penalized, true, 480},
+               {_suicide_is_penalized | _dying_is_penalized, true, 780}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "options " << c.options << (c.suicide ? ", suicide" : ""));
+    TearDown();
+    SetUp();
+    add_player();
+    add_player();
+    dynamic_world->game_information.game_options = c.options;
+    clear_calls();
+    kill_player(0, c.suicide ? int16(0) : int16(1), _monster_is_dying_hard);
+    EXPECT_EQ(c.delay, player(0)->reincarnation_delay);
+    EXPECT_TRUE(PLAYER_IS_DEAD(player(0)));
+    EXPECT_EQ(_monster_is_dying_hard, body(0)->action);
+    EXPECT_EQ(_object_is_normal, GET_OBJECT_OWNER(body_object(0)));
+    EXPECT_TRUE(OBJECT_IS_INVISIBLE(torso(0)));
+    EXPECT_EQ(std::vector<int32>{player(0)->monster_index}, arguments("monster_died", 0));
+    EXPECT_EQ(1u, calls("discharge_charged_weapons"));
+    EXPECT_EQ(1u, calls("reset_player_weapons"));
+  }
+}
+
+shape_animation_data sequence(int16 view_kind, int16 frames)
+{
+  shape_animation_data a{};
+  a.number_of_views = view_kind;
+  a.frames_per_view = frames;
+  a.ticks_per_frame = 1;
+  a.key_frame = NONE;
+  a.transfer_mode = NONE;
+  a.first_frame_sound = a.key_frame_sound = a.last_frame_sound = NONE;
+  return a;
+}
+
+inline shape_ref player_shape(int16 clut, int16 frame) { return shape_ref(frame | (6 << 8) | (clut << 13)); }
+
+TEST_F(PlayerTick, DeathShapesByHowThePlayerDied)
+{
+  install_shape_animation(0x408, sequence(1, 2));
+  for (int16 frame : {8, 9})
+    install_shape_animation(player_shape(0, frame), sequence(1, 2));
+  const struct {
+    int16 action;
+    shape_ref dying;
+  } cases[] = {{_monster_is_dying_flaming, 0x408},
+               {_monster_is_dying_hard, player_shape(2, 9)},
+               {_monster_is_dying_soft, player_shape(2, 8)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    TearDown();
+    SetUp();
+    install_shape_animation(0x408, sequence(1, 2));
+    for (int16 frame : {8, 9})
+      install_shape_animation(player_shape(0, frame), sequence(1, 2));
+    add_player(2, 5);
+    kill_player(0, NONE, c.action);
+    EXPECT_EQ(c.dying, body_object(0)->shape);
+  }
+}
+
+TEST_F(PlayerTick, WhenTheDeathAnimationEndsItemsDropAndRisingBecomesPossible)
+{
+  install_shape_animation(player_shape(0, 8), sequence(1, 2));
+  install_shape_animation(player_shape(0, 10), sequence(10, 3));
+  add_player();
+  player_data* p = player(0);
+  p->items[5] = 1;  // a weapon
+  p->items[6] = 4;  // its ammunition
+  p->items[24] = 1; // a key
+  set_pending_world_answer("new_item", 1);
+  kill_player(0, NONE, _monster_is_dying_soft);
+  ASSERT_EQ(player_shape(0, 8), body_object(0)->shape);
+
+  tick();
+  EXPECT_FALSE(PLAYER_IS_TOTALLY_DEAD(p));
+  const uint16 seed = get_random_seed();
+  clear_calls();
+  tick();
+  ASSERT_TRUE(PLAYER_IS_TOTALLY_DEAD(p));
+  EXPECT_EQ(player_shape(0, 10), body_object(0)->shape) << "a still frame of the dead";
+
+  // The draws: the still frame of the dead, one place for the weapon, for each magazine a draw (even:
+  // dropped) and a place, a place for the key.
+  random_seed_store(seed);
+  next_global_random();
+  next_global_random();
+  int dropped_magazines = 0;
+  for (int unit = 0; unit < 4; ++unit) {
+    if ((next_global_random() & 1) == 0) {
+      ++dropped_magazines;
+      next_global_random();
+    }
+  }
+  const std::vector<int32> made = arguments("new_item", 0);
+  EXPECT_EQ(1, std::count(made.begin(), made.end(), 5));
+  EXPECT_EQ(dropped_magazines, std::count(made.begin(), made.end(), 6));
+  EXPECT_EQ(1, std::count(made.begin(), made.end(), 24));
+  const std::vector<int32> removed = arguments("object_was_removed", 1);
+  EXPECT_EQ(4 - dropped_magazines, std::count(removed.begin(), removed.end(), 6));
+  for (int type = 0; type < NUMBER_OF_ITEMS; ++type)
+    EXPECT_EQ(NONE, p->items[type]) << type;
+  EXPECT_EQ(std::vector<int32>{NONE}, arguments("inventory_item_changed", 1));
+
+  clear_calls();
+  tick();
+  EXPECT_EQ(0u, calls("new_item")) << "a death ends once";
+}
+
+TEST_F(PlayerTick, DeadPlayersThatKeepTheirItemsDropOnlyKeysAmongOthers)
+{
+  install_shape_animation(player_shape(0, 8), sequence(1, 1));
+  const struct {
+    int16 players;
+    std::vector<int32> made, removed;
+  } cases[] = {{1, {}, {5, 24}}, {2, {24}, {5}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.players);
+    TearDown();
+    SetUp();
+    install_shape_animation(player_shape(0, 8), sequence(1, 1));
+    for (int16 i = 0; i < c.players; ++i)
+      add_player();
+    dynamic_world->game_information.game_options = _dead_players_keep_items;
+    set_pending_world_answer("new_item", 1);
+    player(0)->items[5] = 1;
+    player(0)->items[24] = 1;
+    kill_player(0, NONE, _monster_is_dying_soft);
+    clear_calls();
+    tick();
+    ASSERT_TRUE(PLAYER_IS_TOTALLY_DEAD(player(0)));
+    EXPECT_EQ(c.made, arguments("new_item", 0));
+    EXPECT_EQ(c.removed, arguments("object_was_removed", 1));
+  }
+}
+
+TEST_F(PlayerTick, ADeadPlayersBallGoesBackOrRollsAway)
+{
+  const struct {
+    const char* name;
+    int16 game_type, kill_limit, floor_type, floor_team;
+    bool rolls;
+  } cases[] = {
+      {"anywhere in another game", 0, 0, _polygon_is_base, 1, true},
+      {"on the own team's base", 2, 0, _polygon_is_base, 0, true},
+      {"on another team's base", 2, 0, _polygon_is_base, 1, false},
+      {"on another team's base in the ball game", 6, 0, _polygon_is_base, 1, false},
+      {"on a hill in the hill game", 6, 819, _polygon_is_hill, 0, false},
+      {"on a hill otherwise", 2, 0, _polygon_is_hill, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    install_shape_animation(player_shape(0, 8), sequence(1, 1));
+    add_player();
+    dynamic_world->game_information.game_type = c.game_type;
+    dynamic_world->game_information.kill_limit = c.kill_limit;
+    polygon_data_at(0)->type = c.floor_type;
+    polygon_data_at(0)->permutation = c.floor_team;
+    player(0)->items[BALL_ITEM_BASE + 3] = 1;
+    dynamic_world->current_item_count[BALL_ITEM_BASE + 3] = 1;
+    kill_player(0, NONE, _monster_is_dying_soft);
+    clear_calls();
+    tick();
+    ASSERT_TRUE(PLAYER_IS_TOTALLY_DEAD(player(0)));
+    EXPECT_EQ(NONE, player(0)->items[BALL_ITEM_BASE + 3]);
+    const std::vector<int32> balls = arguments("new_ball_projectile", 6);
+    EXPECT_EQ(c.rolls ? std::vector<int32>{BALL_ITEM_BASE + 3} : std::vector<int32>{}, balls);
+    EXPECT_EQ(c.rolls ? 1 : 0, dynamic_world->current_item_count[BALL_ITEM_BASE + 3]);
+  }
+}
+
+// ---- The body's shapes ----
+
+TEST_F(PlayerTick, TheBodyShowsItsPowerupsTeleportAndPose)
+{
+  for (int16 clut = 0; clut < 8; ++clut)
+    for (int16 frame = 0; frame < 40; ++frame)
+      install_shape_animation(player_shape(clut, frame), sequence(1, 1));
+  const struct {
+    const char* name;
+    int16 invincibility, invisibility;
+    uint16 flags;
+    int16 phase;
+    int16 mode, period;
+  } cases[] = {
+      {"nothing", 0, 0, 0, 0, NONE, 1},
+      {"invincible", 500, 0, 0, 0, 7, 1},
+      {"invisible with more than a duration", 0, 3000, 0, 0, 3, 1},
+      {"invisible within one duration", 0, 2100, 0, 0, 2, 1},
+      {"invincibility flickering off", 12, 0, 0, 0, NONE, 1},
+      {"invincibility flickering to invisibility", 12, 3000, 0, 0, 3, 1},
+      {"invincibility between flickers", 15, 0, 0, 0, 7, 1},
+      {"invisibility flickering", 0, 230, 0, 0, NONE, 1},
+      {"invisibility between flickers", 0, 235, 0, 0, 2, 1},
+      {"teleporting out", 500, 0, _player_is_teleporting, 3, 14, 16},
+      {"teleporting in", 0, 0, _player_is_teleporting, 15, 13, 16},
+      {"pulled along", 0, 0, _player_pulled_by_interlevel_teleport, 20, 13, 16},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    for (int16 clut = 0; clut < 8; ++clut)
+      for (int16 frame = 0; frame < 40; ++frame)
+        install_shape_animation(player_shape(clut, frame), sequence(1, 1));
+    add_player(3, 6);
+    player_data* p = player(0);
+    p->invincibility_duration = c.invincibility;
+    p->invisibility_duration = c.invisibility;
+    p->flags |= c.flags;
+    p->teleporting_phase = p->interlevel_teleport_phase = c.phase;
+    p->variables.action = _player_running;
+    set_pending_world_answer("player_weapon_pose", (2 << 8) | 2);
+    update_player_shapes(0, false);
+    EXPECT_EQ(c.mode, body_object(0)->transfer_mode);
+    EXPECT_EQ(c.mode, torso(0)->transfer_mode);
+    if (c.mode != NONE) {
+      EXPECT_EQ(c.period, body_object(0)->transfer_period);
+    }
+    EXPECT_EQ(player_shape(3, 0), body_object(0)->shape) << "running legs in the team's colours";
+    EXPECT_EQ(player_shape(6, 22), torso(0)->shape) << "pose 2 firing, in the player's colour";
+  }
+}
+
+TEST_F(PlayerTick, LegsAndTorsosFollowTheirTables)
+{
+  for (int16 frame = 0; frame < 40; ++frame)
+    install_shape_animation(player_shape(0, frame), sequence(1, 1));
+  add_player();
+  const struct {
+    int16 action, pose, level, legs, torso;
+  } cases[] = {{_player_stationary, 0, 0, 7, 1},   {_player_walking, 11, 0, 0, 18}, {_player_sliding, 2, 1, 24, 21},
+               {_player_airborne, 9, 2, 23, 34}, {_player_stationary, 10, 2, 7, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "action " << c.action << ", pose " << c.pose << ", level " << c.level);
+    player(0)->variables.action = c.action;
+    set_pending_world_answer("player_weapon_pose", (c.level << 8) | c.pose);
+    update_player_shapes(0, false);
+    EXPECT_EQ(player_shape(0, c.legs), body_object(0)->shape);
+    EXPECT_EQ(player_shape(0, c.torso), torso(0)->shape);
+  }
+}
+
+typedef PlayerWorld PlayerTickDeathTest;
+
+TEST_F(PlayerTickDeathTest, PosesOutsideTheTablesHalt)
+{
+  add_player();
+  set_pending_world_answer("player_weapon_pose", 12);
+  EXPECT_DEATH(update_player_shapes(0, false), "Pseudo Weapon Type out of range: 12");
+  set_pending_world_answer("player_weapon_pose", 3 << 8);
+  EXPECT_DEATH(update_player_shapes(0, false), "Assertion failed: level >= 0");
+  set_pending_world_answer("player_weapon_pose", 0);
+  player(0)->variables.action = 5;
+  EXPECT_DEATH(update_player_shapes(0, false),
+               "player->variables.action>=0 && player->variables.action<NUMBER_OF_PLAYER_ACTIONS");
+}
+
+// ---- Teleporting ----
+
+TEST_F(PlayerTick, StandingStillOnATeleporterSendsTheBodyAcrossTheLevel)
+{
+  add_player();
+  polygon_data_at(0)->type = _polygon_is_teleporter;
+  polygon_data_at(0)->permutation = 2;
+  clear_calls();
+  tick();
+  player_data* p = player(0);
+  ASSERT_TRUE(PLAYER_IS_TELEPORTING(p)) << "a delay of 0 starts at once";
+  EXPECT_EQ(_monster_is_teleporting, body(0)->action);
+  EXPECT_EQ(2, p->teleporting_destination);
+  EXPECT_EQ(0, p->delay_before_teleport);
+  EXPECT_EQ(std::vector<int16>{2}, sounds()) << "teleporting out";
+  EXPECT_EQ(std::vector<int32>{1}, arguments("begin_fold_effect", 0));
+
+  for (int phase = 1; phase < 15; ++phase)
+    tick({_af_move_forward});
+  EXPECT_EQ(0, body_object(0)->polygon);
+  clear_calls();
+  tick();
+  EXPECT_EQ(15, p->teleporting_phase);
+  EXPECT_EQ(2, body_object(0)->polygon);
+  EXPECT_EQ(polygon_data_at(2)->center.x, body_object(0)->location.x);
+  const std::vector<pending_world_call> cleared = pending_world_calls_named("damage_monsters_in_radius");
+  ASSERT_EQ(1u, cleared.size());
+  EXPECT_EQ(std::vector<int32>({NONE, NONE, 2560, 512, 0, 2, 1024, _damage_teleporter, 0, NONE}), cleared[0].arguments);
+  EXPECT_EQ(1u, calls("chase_cam_request_reset"));
+
+  clear_calls();
+  tick();
+  EXPECT_EQ(std::vector<int16>{1}, sounds()) << "teleporting in";
+  EXPECT_EQ(std::vector<int32>{0}, arguments("begin_fold_effect", 0));
+  EXPECT_EQ(NO_TELEPORTATION_DESTINATION, p->teleporting_destination);
+  for (int phase = 17; phase < 30; ++phase)
+    tick();
+  EXPECT_TRUE(PLAYER_IS_TELEPORTING(p));
+  tick();
+  EXPECT_FALSE(PLAYER_IS_TELEPORTING(p));
+  EXPECT_EQ(_monster_is_moving, body(0)->action);
+}
+
+TEST_F(PlayerTick, TheTeleporterWaitsForItsDelayAndForTheBodyToRest)
+{
+  add_player();
+  polygon_data_at(0)->type = _polygon_is_teleporter;
+  polygon_data_at(0)->permutation = 1;
+  player(0)->delay_before_teleport = 2;
+  tick();
+  tick();
+  EXPECT_FALSE(PLAYER_IS_TELEPORTING(player(0)));
+  EXPECT_EQ(0, player(0)->delay_before_teleport);
+  tick();
+  EXPECT_TRUE(PLAYER_IS_TELEPORTING(player(0)));
+
+  TearDown();
+  SetUp();
+  add_player();
+  polygon_data_at(0)->type = _polygon_is_teleporter;
+  body_object(0)->location.z = 10; // above the floor
+  tick();
+  EXPECT_FALSE(PLAYER_IS_TELEPORTING(player(0)));
+  EXPECT_EQ(0, player(0)->delay_before_teleport);
+}
+
+TEST_F(PlayerTick, ADestinationSetByATerminalIsReachedWithoutATeleporter)
+{
+  add_player();
+  player(0)->teleporting_destination = 1;
+  body_object(0)->location.z = 10;
+  tick();
+  EXPECT_TRUE(PLAYER_IS_TELEPORTING(player(0)));
+  EXPECT_EQ(1, player(0)->teleporting_destination);
+}
+
+TEST_F(PlayerTick, ADestinationOutsideTheLevelGoesNowhere)
+{
+  add_player();
+  player(0)->teleporting_destination = 300; // from a damaged map
+  for (int i = 0; i <= 30; ++i)
+    tick();
+  EXPECT_FALSE(PLAYER_IS_TELEPORTING(player(0)));
+  EXPECT_EQ(0, body_object(0)->polygon);
+}
+
+TEST_F(PlayerTick, AnExitOfAFinishedLevelTakesEveryoneToTheNextLevel)
+{
+  add_player();
+  add_player();
+  polygon_data_at(0)->type = _polygon_is_automatic_exit;
+  polygon_data_at(0)->permutation = 4;
+  tick();
+  EXPECT_FALSE(PLAYER_IS_TELEPORTING(player(0))) << "the level is not finished";
+
+  set_pending_world_answer("level_completion_state", _level_finished);
+  clear_calls();
+  tick({0, _af_move_forward});
+  ASSERT_TRUE(PLAYER_IS_TELEPORTING(player(0)));
+  EXPECT_EQ(~4, player(0)->teleporting_destination);
+  EXPECT_TRUE(PLAYER_IS_PULLED_ALONG(player(1)));
+  EXPECT_EQ(_monster_is_teleporting, body(1)->action);
+  EXPECT_EQ(std::vector<int32>{1}, arguments("begin_fold_effect", 0));
+
+  clear_calls();
+  for (int phase = 1; phase <= 15; ++phase)
+    tick();
+  EXPECT_EQ(std::vector<int32>{_change_level}, arguments("request_game_state", 0));
+  EXPECT_EQ(std::vector<int32>{4}, arguments("set_change_level_destination", 0));
+  // Pulled along from the tick the teleport started in.
+  EXPECT_EQ(16, player(1)->interlevel_teleport_phase);
+  EXPECT_EQ(NO_TELEPORTATION_DESTINATION, player(1)->teleporting_destination);
+  for (int phase = 17; phase < 30; ++phase)
+    tick();
+  EXPECT_TRUE(PLAYER_IS_PULLED_ALONG(player(1)));
+  tick();
+  EXPECT_FALSE(PLAYER_IS_PULLED_ALONG(player(1)));
+  EXPECT_EQ(_monster_is_moving, body(1)->action);
+}
+
+TEST_F(PlayerTick, TheLastLevelsExitWinsTheGame)
+{
+  add_player();
+  player(0)->teleporting_destination = ~EPILOGUE_LEVEL_NUMBER;
+  clear_calls();
+  for (int phase = 0; phase <= 15; ++phase)
+    tick();
+  EXPECT_EQ(std::vector<int32>{_begin_display_of_epilogue}, arguments("request_game_state", 0));
+  EXPECT_EQ(0u, calls("set_change_level_destination"));
+}
+
+// ---- Liquids ----
+
+TEST_F(PlayerTick, LiquidsSoundAsTheBodyGoesInAndOut)
+{
+  setup_configuration_tree();
+  RecordingDataBlock block;
+  ASSERT_TRUE(parse_block(block, get_configuration_tree_root(),
+                          "<solenari><liquids><liquid index=\"3\"><sound type=\"0\" which=\"90\"/>"
+                          "<sound type=\"1\" which=\"91\"/><sound type=\"2\" which=\"92\"/>"
+                          "<sound type=\"3\" which=\"93\"/></liquid></liquids></solenari>"));
+  add_player();
+  player(0)->suit_oxygen = 10001; // no breathing under the surface
+  const struct {
+    const char* name;
+    world_distance height;
+    std::vector<int16> sounds;
+  } steps[] = {
+      {"feet in", 300, {90}}, {"head in", 1000, {92}}, {"head out", 300, {93}}, {"feet out", 0, {91}},
+      {"nothing changes", 0, {}}, {"all at once", 1000, {92}},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.name);
+    flood_room(3, s.height);
+    clear_calls();
+    tick();
+    EXPECT_EQ(s.sounds, sounds());
+  }
+  reset_configuration_values();
+}
+
+TEST_F(PlayerTick, CurrentsPushTheLivingAndLiquidsHurtByDepth)
+{
+  add_player();
+  dynamic_world->game_information.difficulty_level = 2; // lava's damage is not eased
+  flood_room(1, 300, 100, 200);                         // lava to the knees
+  clear_calls();
+  tick();
+  const std::vector<pending_world_call> pushes = pending_world_calls_named("accelerate_player");
+  ASSERT_EQ(1u, pushes.size());
+  EXPECT_EQ(std::vector<int32>({player(0)->monster_index, 0, 356, 50}), pushes[0].arguments)
+      << "against the current's direction, a quarter of its strength";
+  EXPECT_EQ(150 - 4, player(0)->suit_energy) << "a quarter of 16 with the head out";
+
+  // Already as fast as the current, which is half as strong with the head out.
+  player(0)->variables.external_velocity.x = 100 << 6;
+  dynamic_world->tick_count = 16;
+  clear_calls();
+  tick();
+  EXPECT_EQ(0u, calls("accelerate_player"));
+  EXPECT_EQ(150 - 8, player(0)->suit_energy);
+  player(0)->variables.external_velocity.x = 0;
+
+  flood_room(1, 1000, 100, 200);
+  dynamic_world->tick_count = 32;
+  clear_calls();
+  tick();
+  EXPECT_EQ(150 - 8 - 16, player(0)->suit_energy) << "the whole damage with the head under";
+  EXPECT_EQ(std::vector<int32>{1}, arguments("set_liquid_fade_effect", 0));
+  // Between the liquid's damage ticks.
+  dynamic_world->tick_count = 33;
+  tick();
+  EXPECT_EQ(150 - 24, player(0)->suit_energy);
+
+  player(0)->flags |= _player_is_dead;
+  clear_calls();
+  tick();
+  EXPECT_EQ(0u, calls("accelerate_player")) << "the dead drift no more";
+}
+
+TEST_F(PlayerTick, TheViewedPlayerSeesTheLiquidOnlyWithTheHeadUnder)
+{
+  add_player();
+  add_player();
+  flood_room(0, 300);
+  clear_calls();
+  tick();
+  EXPECT_EQ(std::vector<int32>{NONE}, arguments("set_liquid_fade_effect", 0)) << "only the viewed player's";
+  flood_room(0, 1000);
+  clear_calls();
+  tick();
+  EXPECT_EQ(std::vector<int32>{0}, arguments("set_liquid_fade_effect", 0));
+}
+
+// ---- Determinism ----
+
+TEST_F(PlayerTick, TheSameFlagsGiveTheSameWorld)
+{
+  std::vector<uint64> hashes;
+  for (int run = 0; run < 2; ++run) {
+    TearDown();
+    SetUp();
+    add_player(0);
+    add_player(1, 2);
+    static_world->environment_flags = _environment_vacuum;
+    flood_room(1, 300, 30, 100);
+    for (int t = 0; t < 60; ++t) {
+      dynamic_world->tick_count = t;
+      tick({uint32(t % 3 ? _af_action : _af_run_swim | _af_trigger), uint32(t % 5 ? 0 : _af_microphone)});
+    }
+    player_take_damage(player(1)->monster_index, player(0)->monster_index, 0, hit(_damage_projectile, 900), NONE);
+    for (int t = 60; t < 70; ++t)
+      tick();
+    hashes.push_back(world_state_hash());
+  }
+  EXPECT_EQ(hashes[0], hashes[1]);
+}
+
+TEST_F(PlayerTick, APredictedTickChangesOnlyTheMovement)
+{
+  add_player();
+  static_world->environment_flags = _environment_vacuum;
+  player(0)->invisibility_duration = 40;
+  player(0)->reincarnation_delay = 5;
+  const player_data before = *player(0);
+  const int32 terminal_ticks = local_player_ticks_since_terminal;
+  clear_calls();
+  tick({_af_action | _af_auto_map | _af_microphone}, true);
+  const player_data& after = *player(0);
+  EXPECT_EQ(before.suit_oxygen, after.suit_oxygen);
+  EXPECT_EQ(before.invisibility_duration, after.invisibility_duration);
+  EXPECT_EQ(before.reincarnation_delay, after.reincarnation_delay);
+  EXPECT_EQ(before.flags, after.flags);
+  EXPECT_EQ(NONE, dynamic_world->speaking_player_index);
+  EXPECT_EQ(terminal_ticks, local_player_ticks_since_terminal);
+  EXPECT_EQ(1u, calls("update_player_physics"));
+  EXPECT_EQ(std::vector<int32>{1}, arguments("update_player_physics", 2));
+  EXPECT_EQ(0u, calls("update_player_weapons"));
+  EXPECT_EQ(0u, calls("swipe_nearby_items"));
+  EXPECT_TRUE(sounds().empty());
+}
+
+} // namespace
