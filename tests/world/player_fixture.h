@@ -17,6 +17,7 @@
 #include "media.h"
 #include "monsters.h"
 #include "objects.h"
+#include "physics.h"
 #include "player.h"
 #include "standin_hooks.h"
 #include "standin_records.h"
@@ -104,6 +105,36 @@ protected:
   static monster_data* body(int16 index) { return get_monster_data(player(index)->monster_index); }
   static object_data* body_object(int16 index) { return get_object_data(player(index)->object_index); }
   static object_data* torso(int16 index) { return get_object_data(body_object(index)->parasitic_object); }
+
+  // The body moved to the location, its movement state taken afresh from
+  // there, at rest.
+  static void move_body(int16 index, world_coord3d location)
+  {
+    translate_object(player(index)->object_index, location, NONE);
+    initialize_player_physics_variables(index);
+  }
+  // The body back on the floor where it stands, at rest.
+  static void come_to_rest(int16 index)
+  {
+    const object_data* legs = body_object(index);
+    move_body(index, point3d(legs->location.x, legs->location.y, polygon_data_at(legs->polygon)->floor_height));
+  }
+
+  // The player dead and totally dead, its body left to settle: the movement
+  // step sinks a dead body until the eyes are at the floor, and only a body
+  // at rest may rise again.  Ticks with no flags until it lies still.
+  void lay_dead(int16 index)
+  {
+    player(index)->flags |= _player_is_dead | _player_is_totally_dead;
+    for (int i = 0; i < 90; ++i) {
+      tick();
+      const physics_variables& v = player(index)->variables;
+      if (v.action == _player_stationary && v.position.x == v.last_position.x &&
+          v.position.y == v.last_position.y && v.position.z == v.last_position.z)
+        return;
+    }
+    ADD_FAILURE() << "the dead body of player " << index << " never came to rest";
+  }
 
   // The calls of the named stand-in, and one argument of each.
   static size_t calls(const std::string& name) { return pending_world_calls_named(name).size(); }

@@ -10,6 +10,7 @@
 #include "items.h"
 #include "monsters.h"
 #include "objects.h"
+#include "physics.h"
 #include "player.h"
 #include "player_fixture.h"
 #include "standin_records.h"
@@ -58,7 +59,14 @@ TEST_F(PlayerLifecycle, ANewPlayerHasItsRecordBodyWeaponsAndInitialItems)
   EXPECT_EQ(std::vector<int32>{NONE}, arguments("inventory_item_changed", 1));
   EXPECT_EQ(std::vector<int32>{0}, arguments("force_inventory_screen", 1));
   EXPECT_EQ(1u, calls("leave_terminal"));
-  EXPECT_EQ(std::vector<int32>{0}, arguments("initialize_player_physics_variables", 0));
+  // The movement state taken from the body, at rest.
+  const physics_variables& v = p->variables;
+  EXPECT_EQ(WORLD_TO_FIXED(legs->location.x), v.position.x);
+  EXPECT_EQ(WORLD_TO_FIXED(legs->location.y), v.position.y);
+  EXPECT_EQ(WORLD_TO_FIXED(legs->location.z), v.position.z);
+  EXPECT_EQ(INTEGER_TO_FIXED(legs->facing), v.direction);
+  EXPECT_EQ(get_player_physics_constants(static_world->physics_model, 0)->height, v.actor_height);
+  EXPECT_EQ(0, v.velocity);
 }
 
 TEST_F(PlayerLifecycle, TeamGamesStartPlayersAtTheirTeamsStarts)
@@ -428,7 +436,12 @@ TEST_F(PlayerLifecycle, APlayerWhoEnteredTheLevelDeadStaysDead)
 TEST_F(PlayerLifecycle, GuidedShotsGiveBodiesTheSeersVision)
 {
   monster_definition* seer = monster_definition_at(45);
-  const monster_definition kept = *seer;
+  monster_definition* marine = monster_definition_at(0);
+  const monster_definition kept = *seer, kept_marine = *marine;
+  auto marine_vision = [marine] {
+    return std::vector<int32>(
+        {marine->half_visual_arc, marine->half_vertical_visual_arc, marine->visual_range, marine->dark_visual_range});
+  };
   seer->half_visual_arc = 30;
   seer->half_vertical_visual_arc = 31;
   seer->visual_range = 20000;
@@ -437,15 +450,18 @@ TEST_F(PlayerLifecycle, GuidedShotsGiveBodiesTheSeersVision)
   add_player();
   *seer = kept;
   EXPECT_NE(0, body(0)->flags & 0x1000);
-  const std::vector<pending_world_call> vision = pending_world_calls_named("set_player_vision");
-  ASSERT_EQ(1u, vision.size());
-  EXPECT_EQ(std::vector<int32>({30, 10, INT16_MAX, 1400}), vision[0].arguments) << "range doubled, held to 16 bits";
+  // The bodies' definition takes the vision.
+  EXPECT_EQ(std::vector<int32>({30, 10, INT16_MAX, 1400}), marine_vision()) << "range doubled, held to 16 bits";
 
+  *marine = kept_marine;
+  const std::vector<int32> unguided = marine_vision();
   player_settings.PlayerShotsGuided = false;
   clear_calls();
   add_player();
+  const std::vector<int32> after = marine_vision();
+  *marine = kept_marine;
   EXPECT_EQ(0, body(1)->flags & 0x1000);
-  EXPECT_EQ(0u, calls("set_player_vision"));
+  EXPECT_EQ(unguided, after);
 }
 
 } // namespace

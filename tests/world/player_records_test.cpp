@@ -346,8 +346,10 @@ protected:
     pack_object_data(object_bytes.data(), objects.data(), object_count);
     saved.raw_tags[OBJECT_STRUCTURE_TAG] = object_bytes;
     saved.raw_tags[PLAYER_STRUCTURE_TAG] = player_bytes;
-    // The monsters' stand-in reads the bodies' records as zeros.
-    saved.raw_tags[MONSTERS_STRUCTURE_TAG] = bytes(size_t(dynamic_world->monster_count) * SIZEOF_monster_data, 0);
+    const size_t monster_count = size_t(dynamic_world->monster_count);
+    bytes monster_bytes(monster_count * SIZEOF_monster_data);
+    pack_monster_data(monster_bytes.data(), monsters.data(), monster_count);
+    saved.raw_tags[MONSTERS_STRUCTURE_TAG] = monster_bytes;
     saved.raw_tags[TERMINAL_STATE_TAG] = bytes(size_t(dynamic_world->player_count) * SIZEOF_player_terminal_data, 0);
     saved.raw_tags[AUTOMAP_LINES] = bytes(automap_lines.begin(), automap_lines.end());
     saved.raw_tags[AUTOMAP_POLYGONS] = bytes(automap_polygons.begin(), automap_polygons.end());

@@ -206,7 +206,7 @@ TEST_F(PlayerSettings, NewPlayersTakeTheConfiguredValuesAndRevivedOnesTheFixedOn
   EXPECT_EQ(1, player(0)->items[24]);
   EXPECT_EQ(NONE, player(0)->items[_item_magnum]);
 
-  player(1)->flags |= _player_is_dead | _player_is_totally_dead;
+  lay_dead(1);
   tick({0, _af_action});
   EXPECT_FALSE(PLAYER_IS_DEAD(player(1)));
   EXPECT_EQ(150, player(1)->suit_energy);

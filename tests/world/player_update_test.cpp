@@ -22,14 +22,21 @@ namespace {
 
 typedef PlayerWorld PlayerTick;
 
-// The flags the movement step was handed for a player, tick by tick.
-std::vector<int32> physics_flags(int16 player_index)
+// The movement step shows in the body what it was handed.  A body at rest
+// stays still when its flags count as 0: no speed, turn, look, glance or
+// rise.
+bool stood_still(int16 player_index)
 {
-  std::vector<int32> flags;
-  for (const pending_world_call& call : pending_world_calls_named("update_player_physics"))
-    if (call.arguments[0] == player_index)
-      flags.push_back(call.arguments[1]);
-  return flags;
+  const physics_variables& v = player_data_at(size_t(player_index))->variables;
+  return v.velocity == 0 && v.perpendicular_velocity == 0 && v.angular_velocity == 0 &&
+         v.vertical_angular_velocity == 0 && v.head_direction == 0 && v.direction == v.last_direction &&
+         v.external_velocity.z == 0;
+}
+
+// The model the flags choose: running with _af_run_swim, else walking.
+const physics_constants* model(uint32 flags)
+{
+  return get_player_physics_constants(static_world->physics_model, flags);
 }
 
 // ---- Input ----
@@ -46,14 +53,15 @@ TEST_F(PlayerTick, AMachineThatLeftIsAnnouncedOnceAndGivesEmptyFlags)
   const std::vector<pending_world_call> blasts = pending_world_calls_named("detonate_projectile");
   ASSERT_EQ(1u, blasts.size());
   EXPECT_EQ(std::vector<int32>({512, 512, 0, 0, 32, NONE, NONE, 10 * FIXED_ONE}), blasts[0].arguments);
-  EXPECT_EQ(std::vector<int32>{0}, physics_flags(1));
+  EXPECT_TRUE(stood_still(1));
 
   clear_calls();
   tick({0, NET_DEAD_ACTION_FLAG});
+  EXPECT_TRUE(stood_still(1));
   tick({0, _af_move_forward});
   EXPECT_TRUE(messages().empty());
   EXPECT_EQ(0u, calls("detonate_projectile"));
-  EXPECT_EQ(std::vector<int32>({0, 0}), physics_flags(1)) << "from then on the word counts as 0";
+  EXPECT_TRUE(stood_still(1)) << "from then on the word counts as 0";
 }
 
 TEST_F(PlayerTick, ADeadPlayersMachineLeavingBlowsNothingUpAndPredictionsTellNobody)
@@ -70,7 +78,7 @@ TEST_F(PlayerTick, ADeadPlayersMachineLeavingBlowsNothingUpAndPredictionsTellNob
   tick({NET_DEAD_ACTION_FLAG}, true);
   EXPECT_FALSE(player(0)->netdead);
   EXPECT_TRUE(messages().empty());
-  EXPECT_EQ(std::vector<int32>{0}, physics_flags(0));
+  EXPECT_TRUE(stood_still(0));
 }
 
 TEST_F(PlayerTick, TeleportingAndTerminalsTakeTheFlagsAway)
@@ -80,13 +88,13 @@ TEST_F(PlayerTick, TeleportingAndTerminalsTakeTheFlagsAway)
   player(0)->teleporting_phase = 1;
   clear_calls();
   tick({_af_move_forward});
-  EXPECT_EQ(std::vector<int32>{0}, physics_flags(0));
+  EXPECT_TRUE(stood_still(0));
   player(0)->flags &= uint16(~_player_is_teleporting);
 
   set_pending_world_answer("player_at_terminal", 0, 1);
   clear_calls();
   tick({_af_move_forward | _af_action});
-  EXPECT_EQ(std::vector<int32>{0}, physics_flags(0));
+  EXPECT_TRUE(stood_still(0));
   EXPECT_EQ(std::vector<int32>{int32(_af_move_forward | _af_action)}, arguments("terminal_handle_keys", 1));
   EXPECT_EQ(1u, calls("count_down_terminal_phase"));
   EXPECT_EQ(0, local_player_ticks_since_terminal);
@@ -94,7 +102,7 @@ TEST_F(PlayerTick, TeleportingAndTerminalsTakeTheFlagsAway)
   clear_calls();
   tick({_af_move_forward}, true);
   EXPECT_EQ(0u, calls("terminal_handle_keys")) << "predicted ticks leave the terminal alone";
-  EXPECT_EQ(std::vector<int32>{0}, physics_flags(0));
+  EXPECT_TRUE(stood_still(0));
 
   clear_pending_world_answers();
   tick();
@@ -110,12 +118,16 @@ TEST_F(PlayerTick, SwimmingTurnsRunningIntoSwimmingUpAndBallCarriersMayNotRun)
   tick();              // the bodies notice the liquid
   clear_calls();
   tick({_af_run_swim | _af_move_forward});
-  EXPECT_EQ(std::vector<int32>{int32(_af_swim_upward | _af_move_forward)}, physics_flags(0));
+  // Swimming up, at the walking model's pace.
+  EXPECT_EQ(model(0)->acceleration, player(0)->variables.velocity);
+  EXPECT_EQ(model(0)->climbing_acceleration, player(0)->variables.external_velocity.z);
 
   player_settings.CanSwim = false;
+  come_to_rest(0);
   clear_calls();
-  tick({_af_run_swim});
-  EXPECT_EQ(std::vector<int32>{int32(_af_run_swim)}, physics_flags(0));
+  tick({_af_run_swim | _af_move_forward});
+  EXPECT_EQ(model(_af_run_swim)->acceleration, player(0)->variables.velocity) << "running";
+  EXPECT_EQ(0, player(0)->variables.external_velocity.z) << "not swimming up";
   player_settings.CanSwim = true;
 
   medias.release();
@@ -142,9 +154,10 @@ TEST_F(PlayerTick, SwimmingTurnsRunningIntoSwimmingUpAndBallCarriersMayNotRun)
     std::fill(player(0)->items + BALL_ITEM_BASE, player(0)->items + LAST_BALL_ITEM + 1, NONE);
     if (c.ball != NONE)
       player(0)->items[BALL_ITEM_BASE + c.ball] = 1;
+    come_to_rest(0);
     clear_calls();
-    tick({_af_run_swim});
-    EXPECT_EQ(std::vector<int32>{c.runs ? int32(_af_run_swim) : 0}, physics_flags(0));
+    tick({_af_run_swim | _af_move_forward});
+    EXPECT_EQ(model(c.runs ? _af_run_swim : 0)->acceleration, player(0)->variables.velocity);
   }
 }
 
@@ -355,11 +368,13 @@ TEST_F(PlayerTick, TheDeadOfANetworkGameRiseWhenTheirDelayIsOver)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    player(0)->flags |= _player_is_dead | _player_is_totally_dead;
-    player(0)->variables.action = c.action;
+    lay_dead(0);
+    if (c.action == _player_airborne) // high enough to be in the air still after this tick
+      player(0)->variables.position.z += WORLD_TO_FIXED(640);
     player(0)->reincarnation_delay = c.delay;
     clear_calls();
     tick({_af_action});
+    EXPECT_EQ(c.action, player(0)->variables.action);
     EXPECT_EQ(!c.revives, PLAYER_IS_DEAD(player(0)));
     EXPECT_EQ(c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{}, messages());
     EXPECT_EQ(0u, calls("request_game_state"));
@@ -375,9 +390,8 @@ TEST_F(PlayerTick, ARevivedPlayerGetsANewBodyAtAStartWithFixedEnergyAndAir)
   player_data* p = player(1);
   const int16 monster_index = p->monster_index;
   const int16 old_object = p->object_index;
-  world_coord3d far = point3d(2500, 500, 0);
-  translate_object(old_object, far, NONE);
-  p->flags |= _player_is_dead | _player_is_totally_dead;
+  move_body(1, point3d(2500, 500, 0));
+  lay_dead(1);
   p->invisibility_duration = p->invincibility_duration = p->infravision_duration = p->extravision_duration = 9;
   p->weapon_intensity_decay = 4;
   p->suit_energy = p->suit_oxygen = 0;
@@ -931,7 +945,7 @@ TEST_F(PlayerTick, TheTeleporterWaitsForItsDelayAndForTheBodyToRest)
   SetUp();
   add_player();
   polygon_data_at(0)->type = _polygon_is_teleporter;
-  body_object(0)->location.z = 10; // above the floor
+  move_body(0, point3d(512, 512, 100)); // falling, not yet on the floor
   tick();
   EXPECT_FALSE(PLAYER_IS_TELEPORTING(player(0)));
   EXPECT_EQ(0, player(0)->delay_before_teleport);
@@ -941,7 +955,7 @@ TEST_F(PlayerTick, ADestinationSetByATerminalIsReachedWithoutATeleporter)
 {
   add_player();
   player(0)->teleporting_destination = 1;
-  body_object(0)->location.z = 10;
+  move_body(0, point3d(512, 512, 100)); // falling, not yet on the floor
   tick();
   EXPECT_TRUE(PLAYER_IS_TELEPORTING(player(0)));
   EXPECT_EQ(1, player(0)->teleporting_destination);
@@ -1037,22 +1051,27 @@ TEST_F(PlayerTick, CurrentsPushTheLivingAndLiquidsHurtByDepth)
   add_player();
   dynamic_world->game_information.difficulty_level = 2; // lava's damage is not eased
   flood_room(1, 300, 100, 200);                         // lava to the knees
+  const physics_variables& v = player(0)->variables;
   clear_calls();
   tick();
-  const std::vector<pending_world_call> pushes = pending_world_calls_named("accelerate_player");
-  ASSERT_EQ(1u, pushes.size());
-  EXPECT_EQ(std::vector<int32>({player(0)->monster_index, 0, 356, 50}), pushes[0].arguments)
-      << "against the current's direction, a quarter of its strength";
+  // The push comes after the movement step, so the body at rest holds it
+  // alone: against the current's direction, a quarter of its strength.
+  EXPECT_EQ(int32(cosine_table[356]) * 50 / 16, v.external_velocity.x);
+  EXPECT_EQ(int32(sine_table[356]) * 50 / 16, v.external_velocity.y);
+  EXPECT_EQ(0, v.external_velocity.z);
   EXPECT_EQ(150 - 4, player(0)->suit_energy) << "a quarter of 16 with the head out";
 
-  // Already as fast as the current, which is half as strong with the head out.
-  player(0)->variables.external_velocity.x = 100 << 6;
+  // Already as fast as the current, which is half as strong with the head
+  // out, once the movement step has taken its deceleration off.
+  const _fixed current_speed = 100 << 6;
+  player(0)->variables.external_velocity = {current_speed + model(0)->external_deceleration, 0, 0};
   dynamic_world->tick_count = 16;
   clear_calls();
   tick();
-  EXPECT_EQ(0u, calls("accelerate_player"));
+  EXPECT_EQ(current_speed, v.external_velocity.x) << "not pushed";
+  EXPECT_EQ(0, v.external_velocity.y);
   EXPECT_EQ(150 - 8, player(0)->suit_energy);
-  player(0)->variables.external_velocity.x = 0;
+  come_to_rest(0);
 
   flood_room(1, 1000, 100, 200);
   dynamic_world->tick_count = 32;
@@ -1066,9 +1085,11 @@ TEST_F(PlayerTick, CurrentsPushTheLivingAndLiquidsHurtByDepth)
   EXPECT_EQ(150 - 24, player(0)->suit_energy);
 
   player(0)->flags |= _player_is_dead;
+  player(0)->variables.external_velocity = {0, 0, 0};
   clear_calls();
   tick();
-  EXPECT_EQ(0u, calls("accelerate_player")) << "the dead drift no more";
+  EXPECT_EQ(0, v.external_velocity.x) << "the dead drift no more";
+  EXPECT_EQ(0, v.external_velocity.y);
 }
 
 TEST_F(PlayerTick, TheViewedPlayerSeesTheLiquidOnlyWithTheHeadUnder)
@@ -1115,10 +1136,15 @@ TEST_F(PlayerTick, APredictedTickChangesOnlyTheMovement)
   static_world->environment_flags = _environment_vacuum;
   player(0)->invisibility_duration = 40;
   player(0)->reincarnation_delay = 5;
+  // At full speed at the edge of room 0, so that this tick takes the body
+  // into room 1.
+  move_body(0, point3d(1020, 512, 0));
+  player(0)->variables.velocity = model(0)->maximum_forward_velocity;
   const player_data before = *player(0);
   const int32 terminal_ticks = local_player_ticks_since_terminal;
   clear_calls();
-  tick({_af_action | _af_auto_map | _af_microphone}, true);
+  clear_pending_monster_calls();
+  tick({_af_move_forward | _af_action | _af_auto_map | _af_microphone}, true);
   const player_data& after = *player(0);
   EXPECT_EQ(before.suit_oxygen, after.suit_oxygen);
   EXPECT_EQ(before.invisibility_duration, after.invisibility_duration);
@@ -1126,11 +1152,21 @@ TEST_F(PlayerTick, APredictedTickChangesOnlyTheMovement)
   EXPECT_EQ(before.flags, after.flags);
   EXPECT_EQ(NONE, dynamic_world->speaking_player_index);
   EXPECT_EQ(terminal_ticks, local_player_ticks_since_terminal);
-  EXPECT_EQ(1u, calls("update_player_physics"));
-  EXPECT_EQ(std::vector<int32>{1}, arguments("update_player_physics", 2));
+  // The movement step ran, as a predicted one: the body moved on without
+  // telling the monsters.
+  EXPECT_EQ(1, body_object(0)->polygon);
+  EXPECT_TRUE(pending_monster_calls().empty());
   EXPECT_EQ(0u, calls("update_player_weapons"));
   EXPECT_EQ(0u, calls("swipe_nearby_items"));
   EXPECT_TRUE(sounds().empty());
+
+  // The same move on a real tick is told.
+  move_body(0, point3d(1020, 512, 0));
+  player(0)->variables.velocity = model(0)->maximum_forward_velocity;
+  tick({_af_move_forward});
+  EXPECT_EQ(1, body_object(0)->polygon);
+  EXPECT_FALSE(pending_monster_calls().empty());
+  clear_pending_monster_calls();
 }
 
 } // namespace
