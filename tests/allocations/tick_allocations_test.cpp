@@ -267,11 +267,17 @@ TEST(TickAllocations, PlayersLivingDyingAndRisingAllocateNothing)
   blast.type = 0;
   blast.base = 500;
   blast.scale = FIXED_ONE;
-  // The tests' recorders keep growing lists: the sounds' is given its room,
-  // the other stand-ins' is silenced.
-  for (int i = 0; i < 256; ++i)
+  // The tests' recorders keep growing lists: the sounds', the polygon
+  // entries' and the monsters' are given their room, the other stand-ins'
+  // is silenced.
+  for (int i = 0; i < 256; ++i) {
     play_sound(1, nullptr, NONE, FIXED_ONE);
+    handle_polygon_entry(NONE, 0, 0);
+    monster_target_moved(0, 0);
+  }
   clear_pending_sound_calls();
+  clear_pending_polygon_entries();
+  clear_pending_monster_calls();
   auto recorder = standin_world_call;
   standin_world_call = nullptr;
 
@@ -296,6 +302,8 @@ TEST(TickAllocations, PlayersLivingDyingAndRisingAllocateNothing)
   EXPECT_FALSE(PLAYER_IS_DEAD(&players[1]));
   EXPECT_LT(players[0].suit_oxygen, 10800);
   static_world->environment_flags = 0;
+  clear_pending_polygon_entries();
+  clear_pending_monster_calls();
   initialize_players();
 }
 
