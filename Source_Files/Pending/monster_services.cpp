@@ -1,4 +1,4 @@
-// Stand-ins for the monsters' movement, attacks and damage.
+// Stand-ins for the monsters' creation, movement, attacks and damage.
 #include "monsters.h"
 
 #include "objects.h"
