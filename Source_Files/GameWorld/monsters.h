@@ -86,6 +86,19 @@ void reset_monster_counters();
 // The record of a used slot; an index out of range or an unused slot is fatal.
 monster_data* get_monster_data(int16 monster_index);
 
+// The radius and height of the monster's type.
+void get_monster_dimensions(int16 monster_index, world_distance* radius, world_distance* height);
+
+// A new, inactive monster of the type at the location; NONE when none.
+struct object_location;
+int16 create_monster(const object_location& location, int16 type);
+void monster_set_active(int16 monster_index);
+
+// Ask for (or release) a type's shapes, and load its sounds; NONE is
+// ignored.
+void mark_monster_collections(int16 type, bool load);
+void load_monster_sounds(int16 type);
+
 const size_t SIZEOF_monster_definition = 156;
 
 // Count stored definitions into the first entries of the table.

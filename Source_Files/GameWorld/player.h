@@ -123,6 +123,16 @@ int16 player_of_monster(int16 monster_index);
 // The player whose input this machine supplies.
 extern int16 local_player_index;
 extern player_data* local_player;
+// The player whose view, HUD and sounds are shown.
+extern int16 current_player_index;
+extern player_data* current_player;
+
+// Takes one unit of the item (0..63, fatal otherwise) from the player; false
+// when none is carried.
+bool remove_item_from_player(int16 player_index, int16 item_type);
+// Whether the player may take the powerup now, and its effect.
+bool player_can_take_powerup(int16 player_index, int16 item_type);
+void grant_powerup(int16 player_index, int16 item_type);
 
 // Stored player records (a saved game's).
 const uint8* unpack_player_data(const uint8* Stream, player_data* Objects, size_t Count);

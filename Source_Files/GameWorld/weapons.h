@@ -12,6 +12,9 @@ class XML_ElementParser;
 const size_t SIZEOF_weapon_definition = 134;
 const size_t SIZEOF_player_weapon_data = 472;
 
+// An item was added to the player's inventory.
+void weapons_on_item_gained(int16 player_index, int16 item_type);
+
 // The number of weapon types in the table.
 int16 get_number_of_weapon_types();
 

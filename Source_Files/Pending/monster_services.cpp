@@ -10,6 +10,41 @@ int16 (*standin_monster_above)(int16, const world_coord3d&, world_distance&) = n
 void (*standin_monster_bumped)(int16, int16) = nullptr;
 void (*standin_monster_target_moved)(int16, int16) = nullptr;
 
+int16 (*standin_monster_created)(const object_location&, int16) = nullptr;
+
+// Stands in for the monster definitions' dimensions: every monster there is
+// is a player's body.
+void get_monster_dimensions(int16, world_distance* radius, world_distance* height)
+{
+  *radius = 204;
+  *height = 819;
+}
+
+// Stands in for creating a monster: none is made unless a test makes one.
+int16 create_monster(const object_location& location, int16 type)
+{
+  return standin_monster_created ? standin_monster_created(location, type) : int16(NONE);
+}
+
+// Stands in for activating a monster: nothing acts yet.
+void monster_set_active(int16 monster_index)
+{
+  if (standin_service_called)
+    standin_service_called("monster_set_active", monster_index, 0);
+}
+
+// Stand in for a type's shapes and sounds: nothing is loaded.
+void mark_monster_collections(int16 type, bool load)
+{
+  if (type != NONE && standin_service_called)
+    standin_service_called("mark_monster_collections", type, load);
+}
+void load_monster_sounds(int16 type)
+{
+  if (type != NONE && standin_service_called)
+    standin_service_called("load_monster_sounds", type, 0);
+}
+
 // Stands in for the monsters' per-game counter reset.
 void reset_monster_counters() {}
 

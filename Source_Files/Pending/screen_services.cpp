@@ -1,7 +1,11 @@
 // Stand-ins for the screen and HUD: terminal records, the players' terminal
 // states, the glyph measure and the root element parsers.
+#include <cstdarg>
+#include <cstdio>
+
 #include "fades.h"
 #include "game_window.h"
+#include "screen.h"
 #include "motion_sensor.h"
 #include "overhead_map.h"
 #include "sdl_fonts.h"
@@ -11,6 +15,44 @@
 #include "standin_font.h"
 
 void (*standin_terminal_records_read)(const uint8*, int32) = nullptr;
+void (*standin_screen_message_shown)(const char*) = nullptr;
+
+namespace {
+void told(const char* name, int32 first, int32 second)
+{
+  if (standin_service_called)
+    standin_service_called(name, first, second);
+}
+} // namespace
+
+// Stands in for the world fades: nothing is shown.
+void start_world_fade(int16 fade_type) { told("start_world_fade", fade_type, 0); }
+
+// Stand in for the HUD's redraw marks: there is no HUD.
+void inventory_item_changed(int16 player_index, int16 item_type)
+{
+  told("inventory_item_changed", player_index, item_type);
+}
+void flag_energy_redraw() {}
+void flag_oxygen_redraw() {}
+
+// Stands in for the screen messages: the text is only formatted.
+void show_screen_message(const char* format, ...)
+{
+  char text[256];
+  va_list arguments;
+  va_start(arguments, format);
+  vsnprintf(text, sizeof(text), format, arguments);
+  va_end(arguments);
+  if (standin_screen_message_shown)
+    standin_screen_message_shown(text);
+}
+
+// Stands in for opening a terminal: nothing is shown.
+void open_terminal(int16 player_index, int16 terminal_id, int16)
+{
+  told("open_terminal", player_index, terminal_id);
+}
 void (*standin_terminal_states_read)(const uint8*, int16) = nullptr;
 
 // Stands in for the terminals' unpacking: nothing is kept.

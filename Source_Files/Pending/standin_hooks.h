@@ -32,8 +32,23 @@ enum standin_physics_kind {
 extern void (*standin_physics_read)(standin_physics_kind kind, const uint8* records, size_t count,
                                     size_t record_size);
 
-// Placement: the 64 monster and 64 item rules in their stored form.
-extern void (*standin_placement_read)(const uint8* monsters, const uint8* items);
+// Calls of modules not built yet that only tell: the call's name and its
+// first two arguments (0 where it has fewer).
+extern void (*standin_service_called)(const char* name, int32 first, int32 second);
+
+// Monsters: what creating one answers (without an answer, none is made).
+struct object_location;
+extern int16 (*standin_monster_created)(const object_location& location, int16 type);
+
+// The saved games: whether the named save succeeds.
+extern bool standin_named_save_succeeds;
+
+// The game flow: its state and whether a player (not a film) plays.
+extern int16 standin_game_state;
+extern bool standin_game_played_live;
+
+// The screen: the messages shown, formatted.
+extern void (*standin_screen_message_shown)(const char* text);
 
 // Shapes: the animation record a sequence look-up answers with (none
 // without an answer), and the collection requests.

@@ -1,7 +1,5 @@
-// Stands in for the element parsers of players, items, control panels, weapons and damage kicks until they are built.
+// Stands in for the element parsers of players, weapons and damage kicks until they are built.
 #include "accept_any_parser.h"
-#include "devices.h"
-#include "items.h"
 #include "monsters.h"
 #include "player.h"
 #include "weapons.h"
@@ -9,18 +7,6 @@
 XML_ElementParser* player_parser_tree()
 {
   static XML_AcceptAnyParser parser("player");
-  return &parser;
-}
-
-XML_ElementParser* items_parser_tree()
-{
-  static XML_AcceptAnyParser parser("items");
-  return &parser;
-}
-
-XML_ElementParser* control_panels_parser_tree()
-{
-  static XML_AcceptAnyParser parser("control_panels");
   return &parser;
 }
 

@@ -8,6 +8,10 @@
 
 const size_t SIZEOF_player_terminal_data = 20;
 
+// Opens the terminal for the player; completion_state is the level's
+// mission state (0 not finished, 1 finished, 2 failed).
+void open_terminal(int16 player_index, int16 terminal_id, int16 completion_state);
+
 // Replaces the level's terminal records (length 0: none).
 void unpack_terminal_records(const uint8* data, int32 length);
 // Restores each player's terminal state, 20 bytes a player.

@@ -96,14 +96,24 @@ void record_polygon_entry(int16 old_polygon_index, int16 new_polygon_index, int1
   polygon_entries().push_back({old_polygon_index, new_polygon_index, player_index});
 }
 
-object_frequency_definition monster_rules[MAXIMUM_OBJECT_TYPES];
-object_frequency_definition item_rules[MAXIMUM_OBJECT_TYPES];
-
-void record_placement(const uint8* monsters, const uint8* items)
+std::vector<pending_service_call>& service_calls()
 {
-  unpack_object_frequency_definition(monsters, monster_rules, MAXIMUM_OBJECT_TYPES);
-  unpack_object_frequency_definition(items, item_rules, MAXIMUM_OBJECT_TYPES);
+  static std::vector<pending_service_call> calls;
+  return calls;
 }
+
+void record_service_call(const char* name, int32 first, int32 second)
+{
+  service_calls().push_back({name, first, second});
+}
+
+std::vector<std::string>& screen_messages()
+{
+  static std::vector<std::string> messages;
+  return messages;
+}
+
+void record_screen_message(const char* text) { screen_messages().push_back(text); }
 
 std::map<uint16, shape_animation_data>& shape_store()
 {
@@ -194,7 +204,8 @@ struct recorders_installed {
     standin_sound_played = record_sound;
     standin_sounds_detached = record_detach;
     standin_physics_read = record_physics;
-    standin_placement_read = record_placement;
+    standin_service_called = record_service_call;
+    standin_screen_message_shown = record_screen_message;
     standin_sequence_animation = stored_animation;
     standin_collection_requested = record_collection_request;
     standin_render_buffers_sized = record_render_buffer_sizing;
@@ -236,8 +247,28 @@ void set_pending_chase_cam(bool active) { standin_chase_cam_active = active; }
 const std::vector<pending_physics_call>& pending_physics_calls() { return physics_calls(); }
 void clear_pending_physics_calls() { physics_calls().clear(); }
 
-const object_frequency_definition* pending_monster_placement() { return monster_rules; }
-const object_frequency_definition* pending_item_placement() { return item_rules; }
+const std::vector<pending_service_call>& pending_service_calls() { return service_calls(); }
+std::vector<pending_service_call> pending_service_calls_named(const char* name)
+{
+  std::vector<pending_service_call> named;
+  for (const pending_service_call& call : service_calls()) {
+    if (std::string(call.name) == name)
+      named.push_back(call);
+  }
+  return named;
+}
+void clear_pending_service_calls() { service_calls().clear(); }
+
+void set_pending_monster_creation(pending_monster_maker maker) { standin_monster_created = maker; }
+void set_pending_named_save_result(bool succeeds) { standin_named_save_succeeds = succeeds; }
+void set_pending_game_state(int16 state, bool played_live)
+{
+  standin_game_state = state;
+  standin_game_played_live = played_live;
+}
+
+const std::vector<std::string>& pending_screen_messages() { return screen_messages(); }
+void clear_pending_screen_messages() { screen_messages().clear(); }
 
 void install_shape_animation(uint16 shape, const shape_animation_data& data)
 {

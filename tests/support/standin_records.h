@@ -6,9 +6,11 @@
 #define CORVANE_STANDIN_RECORDS_H
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "map.h"
+#include "objects.h"
 #include "shapes.h"
 #include "sound_manager.h"
 
@@ -72,9 +74,31 @@ void clear_pending_polygon_entries();
 // The renderer: turns the chase camera on or off.
 void set_pending_chase_cam(bool active);
 
-// Placement: the rules last read, unpacked.
-const object_frequency_definition* pending_monster_placement();
-const object_frequency_definition* pending_item_placement();
+// Calls of modules that only tell (fades, script events, terminals, the
+// weapons, saves, stopped sounds, monster activation and loading), in order.
+struct pending_service_call {
+  const char* name;
+  int32 first, second;
+};
+const std::vector<pending_service_call>& pending_service_calls();
+// The calls of that name.
+std::vector<pending_service_call> pending_service_calls_named(const char* name);
+void clear_pending_service_calls();
+
+// Monsters: what creating one does (none: nothing is made).
+typedef int16 (*pending_monster_maker)(const object_location& location, int16 type);
+void set_pending_monster_creation(pending_monster_maker maker);
+
+// The named save's answer (true until a test says).
+void set_pending_named_save_result(bool succeeds);
+
+// The game flow's state and whether a player plays (a game in progress,
+// played live, until a test says).
+void set_pending_game_state(int16 state, bool played_live);
+
+// The screen messages shown, in order.
+const std::vector<std::string>& pending_screen_messages();
+void clear_pending_screen_messages();
 
 // Shapes: the animation records sequence_animation_info answers with.  The
 // index table is sized to the views of the view kind times the frames per
