@@ -36,7 +36,7 @@ struct world_hash_part {
 // The parts in a fixed order: dynamic world, static world, endpoints,
 // lines, sides, polygons, map indexes, annotations, map objects, sound
 // images, automap bits, lights, liquids, platforms, objects, monsters,
-// projectiles, effects, players, physics models, random seed.
+// projectiles, effects, players, physics models, placement rules, random seed.
 std::vector<world_hash_part> world_state_hash_parts();
 // All the parts in one value.
 uint64 world_state_hash();

@@ -4,6 +4,7 @@
 
 #include "FileHandler.h"
 #include "csalerts.h"
+#include "csstrings.h"
 #include "objects.h"
 
 namespace {
@@ -48,6 +49,7 @@ int16 get_player_start_location(int16 team, int16 n, object_location* location)
     }
     ++count;
   }
-  vassert(!location);
+  vassert_msg(!location, format_into_buffer(shared_text_buffer, "Tried to place: %d only %d starting pts.", int(n),
+                                           int(count)));
   return count;
 }
