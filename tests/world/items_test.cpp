@@ -1,7 +1,8 @@
 // Items: the built-in definitions, item objects, giving items to players
 // (counted items, full inventories, powerups with their durations, balls),
 // picking them up within reach, the item animation, revealing hidden items,
-// the inventory lists and names, and the "items" element.
+// the inventory lists and names, and the "items" element (with the
+// "control_panels" element, through the whole configuration tree).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +10,10 @@
 #include <vector>
 
 #include "XML_ElementParser.h"
+#include "XML_ParseTreeRoot.h"
+#include "configuration_tree.h"
 #include "csstrings.h"
+#include "devices.h"
 #include "fades.h"
 #include "items.h"
 #include "map_constructors.h"
@@ -679,6 +683,28 @@ TEST_F(ItemsWorld, ElementChangesOnlyGivenFieldsAndRefusesKindsThatCannotBePicke
   EXPECT_EQ(item_definition_at(25)->invalid_environments, 0);
   EXPECT_EQ(item_definition_at(3)->item_kind, _weapon);
   EXPECT_EQ(item_definition_at(3)->maximum_count_per_player, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ItemsAndPanelsZml, BothElementsAreReachedFromSolenariAndUndoneByTheReset)
+{
+  setup_configuration_tree();
+  allocate_world_records();
+  RecordingDataBlock block;
+  ASSERT_TRUE(parse_block(block, get_configuration_tree_root(),
+                          "<solenari><items><item index=\"24\" maximum=\"3\"/></items>"
+                          "<control_panels reach=\"3\"><panel index=\"7\" type=\"8\"/></control_panels></solenari>"))
+      << (block.interpret_errors.empty() ? "" : block.interpret_errors[0]);
+  EXPECT_EQ(item_definition_at(_item_qeth_door_key)->maximum_count_per_player, 3);
+  EXPECT_EQ(control_panel_settings().reach, 3072);
+  EXPECT_EQ(control_panel_definition_at(7)->panel_class, _panel_is_computer_terminal);
+  reset_configuration_values();
+  EXPECT_EQ(item_definition_at(_item_qeth_door_key)->maximum_count_per_player, 8);
+  EXPECT_EQ(control_panel_settings().reach, 1536);
+  EXPECT_EQ(control_panel_definition_at(7)->panel_class, _panel_is_pattern_buffer);
 }
 
 } // namespace
