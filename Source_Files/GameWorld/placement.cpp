@@ -38,7 +38,8 @@ bool monsters_in_play()
 
 void check_class_and_type(int16 object_class, int16 type)
 {
-  vassert(uint16(type) < MAXIMUM_OBJECT_TYPES);
+  vassert_msg(uint16(type) < MAXIMUM_OBJECT_TYPES,
+              "Assertion failed: object_type >= 0 && object_type < MAXIMUM_OBJECT_TYPES");
   vassert_msg(object_class == _object_is_monster || object_class == _object_is_item, "Assertion failed: false");
 }
 
@@ -278,7 +279,8 @@ void object_was_removed(int16 object_class, int16 type)
 
 void add_objects(int16 object_class, int16 type, int16 count, bool initial)
 {
-  vassert(object_class == _object_is_item || object_class == _object_is_monster);
+  vassert_msg(object_class == _object_is_item || object_class == _object_is_monster,
+              "Assertion failed: object_class==_object_is_item || object_class==_object_is_monster");
   vassert(uint16(type) < MAXIMUM_OBJECT_TYPES);
   const bool random_ok = (rule_of(object_class, type).flags & _reappears_in_random_location) != 0;
   for (int16 n = 0; n < count; ++n) {

@@ -691,6 +691,27 @@ TEST_F(Panels, DoorsAheadAreUsedAndAPanelOnTheSameLineWins)
   update_action_key(0, false);
 }
 
+TEST_F(Panels, ALineItsPolygonDoesNotOwnHoldsNoPanelForIt)
+{
+  builder.add_rectangle(0, 0, 1024, 1024);
+  install();
+  const int16 side = east_panel(TAG_SWITCH, 0);
+  const int16 line = builder.line_between(point2d(1024, 0), point2d(1024, 1024));
+  int16 found = NONE;
+  ASSERT_TRUE(line_side_has_control_panel(line, 0, &found));
+  EXPECT_EQ(found, side);
+  // A damaged map: the wall names another owner.
+  line_data_at(line)->clockwise_polygon_owner = 7;
+  found = NONE;
+  EXPECT_FALSE(line_side_has_control_panel(line, 0, &found));
+  EXPECT_EQ(found, NONE);
+  line_data_at(line)->clockwise_polygon_owner = 0;
+  line_data_at(line)->clockwise_polygon_side_index = NONE;
+  EXPECT_FALSE(line_side_has_control_panel(line, 0, &found));
+  press();
+  EXPECT_FALSE(active(side));
+}
+
 // ---- Switches following what they control ----
 
 TEST_F(Panels, SwitchesFollowTheirLightsAndPlatformsAndStartFromThem)

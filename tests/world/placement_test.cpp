@@ -534,6 +534,27 @@ TEST_F(Placement, APassKeepsToTheClockWhateverCameBefore)
   EXPECT_EQ(hashes[0], hashes[1]);
 }
 
+TEST_F(Placement, CountsFromARestoredWorldStayWithin16Bits)
+{
+  builder.add_rectangle(0, 0, 1024, 1024);
+  install();
+  dynamic_world->current_item_count[_item_magnum] = INT16_MAX;
+  dynamic_world->current_monster_count[3] = INT16_MIN;
+  object_was_created(_object_is_item, _item_magnum);
+  object_was_removed(_object_is_monster, 3);
+  EXPECT_EQ(dynamic_world->current_item_count[_item_magnum], INT16_MAX);
+  EXPECT_EQ(dynamic_world->current_monster_count[3], INT16_MIN);
+  object_was_removed(_object_is_item, _item_shotgun);
+  EXPECT_EQ(dynamic_world->current_item_count[_item_shotgun], 0) << "an item count stops at 0";
+}
+
+TEST(PlacementDeathTest, CountingRefusesOtherClassesAndTypes)
+{
+  EXPECT_DEATH(object_was_created(_object_is_item, MAXIMUM_OBJECT_TYPES), "object_type");
+  EXPECT_DEATH(object_was_removed(_object_is_projectile, 1), "Assertion failed: false");
+  EXPECT_DEATH(add_objects(_object_is_scenery, 1, 1, false), "object_class");
+}
+
 // ---- Player starts ----
 
 TEST_F(Placement, PlayerStartsAwayFromTheEyesOfThePlayersAlreadyThere)
