@@ -153,7 +153,8 @@ int16 platform_of_polygon(int16 polygon_index)
     return NONE;
   const polygon_data* polygon = polygon_data_at(polygon_index);
   if (polygon->type != _polygon_is_platform || polygon->permutation < 0 ||
-      polygon->permutation >= dynamic_world->platform_count || size_t(polygon->permutation) >= platforms.size())
+      polygon->permutation >= dynamic_world->platform_count || size_t(polygon->permutation) >= platforms.size() ||
+      platforms[size_t(polygon->permutation)].polygon_index != polygon_index)
     return NONE;
   return polygon->permutation;
 }
