@@ -45,6 +45,8 @@ const size_t SIZEOF_effect_definition = 14;
 
 // Makes an effect of the type at the place; its index, or NONE.
 int16 new_effect(const world_coord3d* origin, int16 polygon_index, int16 type, angle facing);
+// The arrival shimmer of a hidden object, which shows it when it ends.
+void teleport_object_in(int16 object_index);
 
 // Count stored definitions into the first entries of the table.
 const uint8* unpack_effect_definitions(const uint8* Stream, size_t Count);

@@ -84,6 +84,11 @@ void select_map_file(FileSpecifier& file);
 FileSpecifier& current_map_file();
 bool map_file_is_set();
 
+// Without a location: the number of player starts of the team (-1: every
+// start); with one: fills it from the team's start number n.
+struct object_location;
+int16 get_player_start_location(int16 team, int16 n, object_location* location);
+
 // Whether the running game is a network game (set by new_game).
 extern bool game_is_networked;
 

@@ -368,6 +368,8 @@ struct object_location;
 // A monster of the type at the location, dormant; its index, or NONE when
 // no monster or object slot is free.
 int16 create_monster(const object_location& location, int16 type);
+// A monster made outside the level's start wakes at once.
+void monster_set_active(int16 monster_index);
 // The monster has begun to die: targets, paths and the counts let it go.
 void monster_died(int16 monster_index);
 // Damage to every monster and player body within radius of the epicentre in

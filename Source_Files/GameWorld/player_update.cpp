@@ -536,7 +536,7 @@ void finish_death(int16 player_index, player_data* player)
   const object_data* body = body_object_of(player);
   drop_the_ball(player_index, player, body);
   for (int16 item_type = 0; item_type < NUMBER_OF_ITEMS; ++item_type) {
-    if (item_type >= BALL_ITEM_BASE && item_type <= LAST_BALL_ITEM)
+    if (item_type >= BALL_ITEM_BASE && item_type <= _item_green_ball)
       continue;
     for (int16 unit = player->items[item_type]; unit > 0; --unit)
       drop_item_unit(body, item_type);

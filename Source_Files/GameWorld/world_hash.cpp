@@ -11,6 +11,7 @@
 #include "media.h"
 #include "monsters.h"
 #include "physics.h"
+#include "placement.h"
 #include "platforms.h"
 #include "player.h"
 #include "projectiles.h"
@@ -180,6 +181,17 @@ uint64 hash_physics_models()
   return h.value();
 }
 
+// The level's placement rules decide what appears later; saved games keep
+// them.
+uint64 hash_placement_rules()
+{
+  uint8 bytes[2 * MAXIMUM_OBJECT_TYPES * SIZEOF_object_frequency_definition];
+  pack_object_frequency_definition(bytes, placement_table_data(), 2 * MAXIMUM_OBJECT_TYPES);
+  world_state_hasher h;
+  h.add_bytes(bytes, sizeof(bytes));
+  return h.value();
+}
+
 uint64 hash_random_seed()
 {
   world_state_hasher h;
@@ -224,6 +236,7 @@ std::vector<world_hash_part> world_state_hash_parts()
   parts.push_back({"effects", hash_effects()});
   parts.push_back({"players", hash_players()});
   parts.push_back({"physics models", hash_physics_models()});
+  parts.push_back({"placement rules", hash_placement_rules()});
   parts.push_back({"random seed", hash_random_seed()});
   return parts;
 }

@@ -1,8 +1,16 @@
 // Stand-ins for the effects module.
 #include "effects.h"
+#include "objects.h"
 #include "standin_hooks.h"
 
 void (*standin_effect_made)(const world_coord3d*, int16, int16, angle) = nullptr;
+
+// Stands in for the arrival shimmer: the object shows at once.
+void teleport_object_in(int16 object_index)
+{
+  SET_OBJECT_INVISIBILITY(get_object_data(object_index), false);
+  report_standin_call("teleport_object_in", {object_index});
+}
 
 // Stands in for creating an effect: nothing is made.
 int16 new_effect(const world_coord3d* origin, int16 polygon_index, int16 type, angle facing)

@@ -4,6 +4,8 @@
 
 #include "FileHandler.h"
 #include "csalerts.h"
+#include "csstrings.h"
+#include "objects.h"
 
 namespace {
 FileSpecifier& map_file()
@@ -28,3 +30,26 @@ void select_map_file(FileSpecifier& file)
 
 FileSpecifier& current_map_file() { return map_file(); }
 bool map_file_is_set() { return standin_map_file_is_set; }
+
+// Stands in for the map's player starts: the map objects of type player
+// start, of the team or of every team.
+int16 get_player_start_location(int16 team, int16 n, object_location* location)
+{
+  int16 count = 0;
+  for (const map_object& saved : map_objects) {
+    if (saved.type != _saved_player || (team != NONE && saved.index != team))
+      continue;
+    if (location && count == n) {
+      *location = object_location();
+      location->location = saved.location;
+      location->polygon_index = saved.polygon_index;
+      location->yaw = saved.facing;
+      location->flags = saved.flags;
+      return count;
+    }
+    ++count;
+  }
+  vassert_msg(!location, format_into_buffer(shared_text_buffer, "Tried to place: %d only %d starting pts.", int(n),
+                                           int(count)));
+  return count;
+}

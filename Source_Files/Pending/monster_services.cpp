@@ -3,6 +3,7 @@
 
 #include "objects.h"
 #include "physics.h"
+#include "placement.h"
 #include "standin_hooks.h"
 
 bool (*standin_monsters_fit)(int16, world_distance, world_distance, const damage_definition*) = nullptr;
@@ -54,7 +55,7 @@ const uint16 _monster_object_is_solid = 0x0010;
 } // namespace
 
 // Stands in for monster creation: a dormant record in the first free slot
-// with a solid object of its own at the location.
+// with a solid object of its own at the location, counted by placement.
 int16 create_monster(const object_location& location, int16 type)
 {
   for (size_t i = 0; i < monsters.size(); ++i) {
@@ -78,11 +79,15 @@ int16 create_monster(const object_location& location, int16 type)
     monster->action = _monster_is_stationary;
     monster->mode = _monster_unlocked;
     monster->object_index = object_index;
+    object_was_created(_object_is_monster, type);
     report_standin_call("create_monster", {type, location.polygon_index, int32(i)});
     return int16(i);
   }
   return NONE;
 }
+
+// Stands in for waking a monster: nothing acts yet.
+void monster_set_active(int16 monster_index) { report_standin_call("monster_set_active", {monster_index}); }
 
 // Stands in for the monsters hearing that one of them began to die.
 void monster_died(int16 monster_index) { report_standin_call("monster_died", {monster_index}); }

@@ -69,6 +69,12 @@ void kick_player_from_terminal(int16 player_index)
 }
 void mark_terminal_dirty(int16 player_index) { report_standin_call("mark_terminal_dirty", {player_index}); }
 
+// Stands in for opening a terminal: nothing is shown.
+void open_terminal(int16 player_index, int16 terminal_id, int16 completion_state)
+{
+  report_standin_call("open_terminal", {player_index, terminal_id, completion_state});
+}
+
 // Stands in for the terminals' unpacking: nothing is kept.
 void unpack_terminal_records(const uint8* data, int32 length)
 {

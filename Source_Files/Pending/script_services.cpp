@@ -1,8 +1,21 @@
 // Stand-ins for the level script's event traps.
 #include "script_interpreter.h"
+#include "standin_hooks.h"
+
+namespace {
+void raised(const char* name, int16 value) { report_standin_call(name, {value}); }
+} // namespace
 
 // Stands in for arming the script's light_activated trap.
 void raise_light_activated_event(int16) {}
 
 // Stands in for arming the script's platform_activated trap.
 void raise_platform_activated_event(int16) {}
+
+// Stand in for arming the traps of panels and items.
+void raise_tag_switch_event(int16 tag) { raised("raise_tag_switch_event", tag); }
+void raise_light_switch_event(int16 light_index) { raised("raise_light_switch_event", light_index); }
+void raise_platform_switch_event(int16 polygon_index) { raised("raise_platform_switch_event", polygon_index); }
+void raise_terminal_enter_event(int16 terminal_id) { raised("raise_terminal_enter_event", terminal_id); }
+void raise_pattern_buffer_event(int16 permutation) { raised("raise_pattern_buffer_event", permutation); }
+void raise_got_item_event(int16 item_type) { raised("raise_got_item_event", item_type); }

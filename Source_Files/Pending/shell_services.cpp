@@ -13,6 +13,26 @@
 #include "accept_any_parser.h"
 #include "standin_hooks.h"
 
+int16 standin_game_state = _game_in_progress;
+bool standin_game_played_live = true;
+
+// Stands in for the game flow's state: a game in progress unless a test says.
+int16 get_game_state() { return standin_game_state; }
+
+// Stands in for who plays: a player unless a test says.
+bool game_is_played_live() { return standin_game_played_live; }
+
+// Stand in for the hooks of panels and items (empty routines).
+void script_hook_recharge_started(int16, int16, int16) {}
+void script_hook_recharge_stopped(int16, int16, int16) {}
+void script_hook_tag_switch_used(int16, int16) {}
+void script_hook_light_switch_used(int16, int16) {}
+void script_hook_platform_switch_used(int16, int16) {}
+void script_hook_terminal_entered(int16) {}
+void script_hook_pattern_buffer_used(int16) {}
+void script_hook_item_gained(int16, int16) {}
+void script_hook_item_created(int16) {}
+
 // Stands in for the game flow's hook after a light switches.
 void script_hook_light_activated(int16) {}
 

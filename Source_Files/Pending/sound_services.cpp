@@ -42,6 +42,16 @@ int16 teleport_out_sound() { return 2; }
 // Stands in for refreshing the ambient sound channels: nothing to refresh.
 void update_ambient_sounds() {}
 
+// Stands in for stopping sounds: nothing plays.
+void stop_sounds(int16 identifier, int16 sound_index)
+{
+  report_standin_call("stop_sounds", {identifier, sound_index});
+}
+
+// Stand in for the configured item sounds: their defaults.
+int16 got_item_sound() { return 20; }
+int16 got_powerup_sound() { return 19; }
+
 // The sound manager's "sounds" element accepts its content silently until it is built.
 XML_ElementParser* get_sounds_parser()
 {

@@ -1,4 +1,4 @@
-// The report shared by the stand-ins that the players' module calls.
+// The report shared by the stand-ins that report their calls by name.
 #include "standin_hooks.h"
 
 int32 (*standin_world_call)(const char*, const int32*, size_t, const char*, int32) = nullptr;

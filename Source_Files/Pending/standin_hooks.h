@@ -32,8 +32,12 @@ enum standin_physics_kind {
 extern void (*standin_physics_read)(standin_physics_kind kind, const uint8* records, size_t count,
                                     size_t record_size);
 
-// Placement: the 64 monster and 64 item rules in their stored form.
-extern void (*standin_placement_read)(const uint8* monsters, const uint8* items);
+// The saved games: whether the named save succeeds.
+extern bool standin_named_save_succeeds;
+
+// The game flow: its state and whether a player (not a film) plays.
+extern int16 standin_game_state;
+extern bool standin_game_played_live;
 
 // Shapes: the animation record a sequence look-up answers with (none
 // without an answer), the collection requests, and the sequence sounds of a
@@ -69,10 +73,10 @@ extern void (*standin_monster_target_moved)(int16 monster_index, int16 old_polyg
 // The world tick: the polygon entries reported to it.
 extern void (*standin_polygon_entered)(int16 old_polygon_index, int16 new_polygon_index, int16 player_index);
 
-// The stand-ins of the modules the players call: each reports its call by
-// name, with its integer arguments (and a text where it has one), and
-// answers what the observer returns; the stand-in's own answer is handed to
-// the observer and kept without one.
+// The stand-ins that report by name: each reports its call with its integer
+// arguments (and a text where it has one), and answers what the observer
+// returns; the stand-in's own answer is handed to the observer and kept
+// without one.
 extern int32 (*standin_world_call)(const char* name, const int32* arguments, size_t count, const char* text,
                                    int32 answer);
 int32 report_standin_call(const char* name, std::initializer_list<int32> arguments, int32 answer = 0,

@@ -18,6 +18,9 @@ void leave_terminal(int16 player_index);
 // Ends the session because the player was hurt.
 void kick_player_from_terminal(int16 player_index);
 void mark_terminal_dirty(int16 player_index);
+// Opens the terminal for the player; completion_state is the level's
+// mission state (0 not finished, 1 finished, 2 failed).
+void open_terminal(int16 player_index, int16 terminal_id, int16 completion_state);
 
 // Replaces the level's terminal records (length 0: none).
 void unpack_terminal_records(const uint8* data, int32 length);

@@ -18,6 +18,11 @@ enum {
 void request_game_state(int16 new_state);
 // The level to load for _change_level; asked for right after that state.
 void set_change_level_destination(int16 level_number);
+// The current game state.
+int16 get_game_state();
+// Whether the running game's input comes from a player (single or network),
+// not from a demo or a replay.
+bool game_is_played_live();
 
 // Pauses play for a modal screen, and undoes it.
 void pause_game();

@@ -13,4 +13,14 @@ void script_hook_player_killed(int16 player_index, int16 aggressor_player_index,
 void script_hook_player_damaged(int16 player_index, int16 aggressor_player_index, int16 aggressor_monster_index,
                                 int16 damage_type, int16 damage_amount, int16 projectile_index);
 
+void script_hook_recharge_started(int16 panel_class, int16 player_index, int16 side_index);
+void script_hook_recharge_stopped(int16 panel_class, int16 player_index, int16 side_index);
+void script_hook_tag_switch_used(int16 tag, int16 player_index);
+void script_hook_light_switch_used(int16 light_index, int16 player_index);
+void script_hook_platform_switch_used(int16 polygon_index, int16 player_index);
+void script_hook_terminal_entered(int16 terminal_id);
+void script_hook_pattern_buffer_used(int16 permutation);
+void script_hook_item_gained(int16 item_type, int16 player_index);
+void script_hook_item_created(int16 object_index);
+
 #endif

@@ -28,8 +28,15 @@ int16 teleport_out_sound();
 
 // The object's sounds play on without following it.
 void detach_sounds_from_object(int16 identifier);
+// Stops every playing sound that matches both; NONE matches any, so
+// (NONE, NONE) stops them all.
+void stop_sounds(int16 identifier, int16 sound_index);
 // Refreshes the ambient sound channels from the sources around the listener.
 void update_ambient_sounds();
+
+// The sounds configured for picking up items and powerups.
+int16 got_item_sound();
+int16 got_powerup_sound();
 
 // The "sounds" element for the configuration tree.
 XML_ElementParser* get_sounds_parser();

@@ -14,11 +14,16 @@
 #include "level_fixtures.h"
 #include "lightsource.h"
 #include "map.h"
+#include "devices.h"
+#include "fades.h"
+#include "items.h"
+#include "map_constructors.h"
 #include "map_geometry.h"
 #include "media.h"
 #include "monsters.h"
 #include "objects.h"
 #include "physics.h"
+#include "placement.h"
 #include "player.h"
 #include "platforms.h"
 #include "preferences.h"
@@ -304,6 +309,97 @@ TEST(TickAllocations, PlayersLivingDyingAndRisingAllocateNothing)
   static_world->environment_flags = 0;
   clear_pending_polygon_entries();
   clear_pending_monster_calls();
+  initialize_players();
+}
+
+TEST(TickAllocations, ItemsPanelsAndPlacementAllocateNothing)
+{
+  // Room 2 lies round a corner, out of the player's sight.
+  world_map_builder map;
+  map.add_rectangle(0, 0, 1024, 1024);
+  map.add_rectangle(1024, 0, 2048, 1024);
+  map.add_rectangle(1024, 1024, 2048, 2048);
+  map.install();
+  static_world->physics_model = 0;
+  monsters.zero_all();
+  initialize_players();
+  lights.assign_zeroed(2);
+  ASSERT_EQ(new_light(steady_light(FIXED_ONE)), 0);
+  dynamic_world->player_count = 1;
+  MARK_SLOT_AS_USED(&monsters[0]);
+  const int16 legs = new_object_in_polygon(point3d(300, 700, 0), 0, WALKER, 0);
+  ASSERT_NE(NONE, legs);
+  SET_OBJECT_OWNER(get_object_data(legs), _object_is_monster);
+  attach_parasitic_object(legs, WALKER, 0);
+  monsters[0].object_index = legs;
+  players[0].monster_index = 0;
+  players[0].object_index = legs;
+  for (int16& item : players[0].items)
+    item = NONE;
+  players[0].control_panel_side_index = NONE;
+  players[0].suit_energy = 100;
+  initialize_player_physics_variables(0);
+  current_player_index = 0;
+
+  // A recharger on the wall the player faces, and powerups that come back.
+  const int16 side = adjacent_side_of_line(0, map.line_between(point2d(1024, 0), point2d(1024, 1024)));
+  side_data_at(side)->flags = _side_is_control_panel;
+  side_data_at(side)->control_panel_type = 1;
+  object_frequency_definition rules[2 * MAXIMUM_OBJECT_TYPES] = {};
+  rules[_item_energy_powerup].minimum_count = 1;
+  rules[_item_energy_powerup].maximum_count = 3;
+  rules[_item_energy_powerup].random_count = NONE;
+  rules[_item_energy_powerup].random_chance = 40000;
+  rules[_item_energy_powerup].flags = _reappears_in_random_location;
+  std::vector<uint8> bytes(2 * MAXIMUM_OBJECT_TYPES * SIZEOF_object_frequency_definition);
+  pack_object_frequency_definition(bytes.data(), rules, 2 * MAXIMUM_OBJECT_TYPES);
+  placement_from_map(bytes.data() + MAXIMUM_OBJECT_TYPES * SIZEOF_object_frequency_definition, bytes.data());
+  place_initial_objects();
+  object_location near = object_location();
+  near.location = point3d(400, 700, 0);
+  new_item(near, _item_energy_powerup);
+  // The test's recorders keep what they are told: give them their room now.
+  for (int i = 0; i < 4096; ++i) {
+    play_sound(1, nullptr, NONE, FIXED_ONE);
+    start_world_fade(0);
+  }
+  clear_pending_sound_calls();
+  clear_pending_world_calls();
+
+  allocation_count counted;
+  for (int32 tick = 1; tick <= 1400; ++tick) {
+    dynamic_world->tick_count = tick;
+    update_control_panels();
+    if (tick % 40 == 0) {
+      players[0].suit_energy = 100;
+      update_action_key(0, true);
+    }
+    swipe_nearby_items(0);
+    recreate_objects();
+    animate_items();
+    if (tick % 100 == 0)
+      trigger_nearby_items(0);
+  }
+  EXPECT_EQ(0u, counted.count());
+
+  // The ticks did what they should have: the powerup at hand was taken,
+  // others appeared where the player could not see them, and the recharger
+  // ran.
+  EXPECT_GT(dynamic_world->current_item_count[_item_energy_powerup], 0);
+  bool powerup_taken = false, recharged = false;
+  for (const pending_sound_call& call : pending_sound_calls()) {
+    powerup_taken = powerup_taken || call.sound_index == 19;
+    recharged = recharged || call.sound_index == 9;
+  }
+  EXPECT_TRUE(powerup_taken);
+  EXPECT_TRUE(recharged);
+  std::fill(bytes.begin(), bytes.end(), 0);
+  placement_from_map(bytes.data(), bytes.data());
+  clear_pending_sound_calls();
+  clear_pending_world_calls();
+  lights.release();
+  current_player_index = NONE;
+  monsters.zero_all();
   initialize_players();
 }
 

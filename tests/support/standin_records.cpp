@@ -121,15 +121,6 @@ void record_polygon_entry(int16 old_polygon_index, int16 new_polygon_index, int1
   polygon_entries().push_back({old_polygon_index, new_polygon_index, player_index});
 }
 
-object_frequency_definition monster_rules[MAXIMUM_OBJECT_TYPES];
-object_frequency_definition item_rules[MAXIMUM_OBJECT_TYPES];
-
-void record_placement(const uint8* monsters, const uint8* items)
-{
-  unpack_object_frequency_definition(monsters, monster_rules, MAXIMUM_OBJECT_TYPES);
-  unpack_object_frequency_definition(items, item_rules, MAXIMUM_OBJECT_TYPES);
-}
-
 std::map<uint16, shape_animation_data>& shape_store()
 {
   static std::map<uint16, shape_animation_data> records;
@@ -268,7 +259,6 @@ struct recorders_installed {
     standin_sound_played = record_sound;
     standin_sounds_detached = record_detach;
     standin_physics_read = record_physics;
-    standin_placement_read = record_placement;
     standin_sequence_animation = stored_animation;
     standin_collection_requested = record_collection_request;
     standin_sequence_sounds = walk_sequence_sounds;
@@ -315,8 +305,12 @@ void set_pending_chase_cam(bool active) { standin_chase_cam_active = active; }
 const std::vector<pending_physics_call>& pending_physics_calls() { return physics_calls(); }
 void clear_pending_physics_calls() { physics_calls().clear(); }
 
-const object_frequency_definition* pending_monster_placement() { return monster_rules; }
-const object_frequency_definition* pending_item_placement() { return item_rules; }
+void set_pending_named_save_result(bool succeeds) { standin_named_save_succeeds = succeeds; }
+void set_pending_game_state(int16 state, bool played_live)
+{
+  standin_game_state = state;
+  standin_game_played_live = played_live;
+}
 
 void install_shape_animation(uint16 shape, const shape_animation_data& data)
 {
@@ -350,6 +344,13 @@ std::vector<pending_world_call> pending_world_calls_named(const std::string& nam
     if (call.name == name)
       named.push_back(call);
   return named;
+}
+std::vector<std::string> pending_screen_messages()
+{
+  std::vector<std::string> texts;
+  for (const pending_world_call& call : pending_world_calls_named("show_screen_message"))
+    texts.push_back(call.text);
+  return texts;
 }
 void set_pending_world_answer(const std::string& name, int32 answer) { plain_answers()[name] = answer; }
 void set_pending_world_answer(const std::string& name, int32 first_argument, int32 answer)

@@ -73,9 +73,12 @@ void clear_pending_polygon_entries();
 // The renderer: turns the chase camera on or off.
 void set_pending_chase_cam(bool active);
 
-// Placement: the rules last read, unpacked.
-const object_frequency_definition* pending_monster_placement();
-const object_frequency_definition* pending_item_placement();
+// The named save's answer (true until a test says).
+void set_pending_named_save_result(bool succeeds);
+
+// The game flow's state and whether a player plays (a game in progress,
+// played live, until a test says).
+void set_pending_game_state(int16 state, bool played_live);
 
 // Shapes: the animation records sequence_animation_info answers with.  The
 // index table is sized to the views of the view kind times the frames per
@@ -124,8 +127,8 @@ struct pending_projectile_call {
 const std::vector<pending_projectile_call>& pending_projectile_calls();
 void clear_pending_projectile_calls();
 
-// The stand-ins that report by name (the players' neighbours): every call
-// in order, and the answers a test has them give.
+// The stand-ins that report by name: every call in order, and the answers
+// a test has them give.
 struct pending_world_call {
   std::string name;
   std::vector<int32> arguments;
@@ -135,6 +138,8 @@ const std::vector<pending_world_call>& pending_world_calls();
 void clear_pending_world_calls();
 // The calls of that name, in order.
 std::vector<pending_world_call> pending_world_calls_named(const std::string& name);
+// The texts of the screen messages shown, in order.
+std::vector<std::string> pending_screen_messages();
 // What the named stand-in answers from now on; with a first argument, only
 // to calls with it (taken before the answer for every call).
 void set_pending_world_answer(const std::string& name, int32 answer);

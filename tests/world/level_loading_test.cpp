@@ -23,6 +23,7 @@
 #include "map_constructors.h"
 #include "media.h"
 #include "objects.h"
+#include "placement.h"
 #include "platforms.h"
 #include "player.h"
 #include "wad_fixtures.h"
@@ -154,8 +155,8 @@ TEST_F(LevelLoading, FreshLevelBecomesTheArraysItWasWrittenWith)
   EXPECT_EQ(512, medias[0].height); // its light is fully on
 
   // Items first in the tag, monsters after them.
-  EXPECT_EQ(5, pending_item_placement()[5].initial_count);
-  EXPECT_EQ(MAXIMUM_OBJECT_TYPES + 5, pending_monster_placement()[5].initial_count);
+  EXPECT_EQ(5, placement_table_data()[5].initial_count);
+  EXPECT_EQ(MAXIMUM_OBJECT_TYPES + 5, placement_table_data()[MAXIMUM_OBJECT_TYPES + 5].initial_count);
   EXPECT_EQ(level.terminals, pending_terminal_records());
   EXPECT_EQ(7, ambient_sound_images[0].sound_index);
   EXPECT_EQ(300, random_sound_images[0].period);
@@ -258,8 +259,8 @@ TEST_F(LevelLoading, MissingPlacementReadsAsZeroRules)
   level.placement.clear();
   ASSERT_TRUE(load(level));
   for (int i = 0; i < MAXIMUM_OBJECT_TYPES; ++i) {
-    EXPECT_EQ(0, pending_item_placement()[i].maximum_count) << i;
-    EXPECT_EQ(0, pending_monster_placement()[i].random_chance) << i;
+    EXPECT_EQ(0, placement_table_data()[i].maximum_count) << i;
+    EXPECT_EQ(0, placement_table_data()[MAXIMUM_OBJECT_TYPES + i].random_chance) << i;
   }
 }
 
@@ -731,9 +732,8 @@ struct platform_room_sizes {
 
 std::vector<object_frequency_definition> rules_now()
 {
-  std::vector<object_frequency_definition> rules(pending_item_placement(),
-                                                 pending_item_placement() + MAXIMUM_OBJECT_TYPES);
-  rules.insert(rules.end(), pending_monster_placement(), pending_monster_placement() + MAXIMUM_OBJECT_TYPES);
+  std::vector<object_frequency_definition> rules(placement_table_data(),
+                                                 placement_table_data() + 2 * MAXIMUM_OBJECT_TYPES);
   return rules;
 }
 

@@ -638,7 +638,7 @@ TEST_F(Platforms, ActionKeyOnAPlatform)
   tick();
   player_use_platform(0, 0);
   EXPECT_TRUE(platform_is_active(0));
-  EXPECT_EQ(players[0].items[5], 0);
+  EXPECT_EQ(players[0].items[5], NONE);
 
   // Waiting at an end: the key cuts the wait short.
   tick(11);

@@ -151,7 +151,7 @@ TEST_F(PlayerTick, SwimmingTurnsRunningIntoSwimmingUpAndBallCarriersMayNotRun)
     SCOPED_TRACE(c.name);
     dynamic_world->game_information.game_type = c.game_type;
     dynamic_world->game_rule_state[2] = c.target_player;
-    std::fill(player(0)->items + BALL_ITEM_BASE, player(0)->items + LAST_BALL_ITEM + 1, NONE);
+    std::fill(player(0)->items + BALL_ITEM_BASE, player(0)->items + _item_green_ball + 1, NONE);
     if (c.ball != NONE)
       player(0)->items[BALL_ITEM_BASE + c.ball] = 1;
     come_to_rest(0);
