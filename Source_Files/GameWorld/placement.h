@@ -42,15 +42,4 @@ int16 choose_player_start(int16 player_count, int16 team, object_location* locat
 void mark_placed_monster_collections(bool load);
 void load_placed_monster_sounds();
 
-struct object_location;
-
-// A start for a player's body: the team's starts (NONE: every start) scored
-// by their distance from the first player_count players and from the
-// monsters around; the chosen start index, or NONE (location untouched) when
-// the map has none.
-int16 choose_player_start(int16 player_count, int16 team, object_location* location);
-// An object of the class (monster or item) and type left the world or was
-// never made, so that it may appear again.
-void object_was_removed(int16 object_class, int16 object_type);
-
 #endif
