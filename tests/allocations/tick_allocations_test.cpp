@@ -15,7 +15,6 @@
 #include "lightsource.h"
 #include "map.h"
 #include "devices.h"
-#include "fades.h"
 #include "items.h"
 #include "map_constructors.h"
 #include "map_geometry.h"
@@ -358,13 +357,14 @@ TEST(TickAllocations, ItemsPanelsAndPlacementAllocateNothing)
   object_location near = object_location();
   near.location = point3d(400, 700, 0);
   new_item(near, _item_energy_powerup);
-  // The test's recorders keep what they are told: give them their room now.
-  for (int i = 0; i < 4096; ++i) {
+  // The test's recorders keep what they are told: the sounds' is given its
+  // room now, the named stand-ins' is silenced.
+  for (int i = 0; i < 4096; ++i)
     play_sound(1, nullptr, NONE, FIXED_ONE);
-    start_world_fade(0);
-  }
   clear_pending_sound_calls();
   clear_pending_world_calls();
+  auto recorder = standin_world_call;
+  standin_world_call = nullptr;
 
   allocation_count counted;
   for (int32 tick = 1; tick <= 1400; ++tick) {
@@ -380,7 +380,9 @@ TEST(TickAllocations, ItemsPanelsAndPlacementAllocateNothing)
     if (tick % 100 == 0)
       trigger_nearby_items(0);
   }
-  EXPECT_EQ(0u, counted.count());
+  const size_t allocated = counted.count();
+  standin_world_call = recorder;
+  EXPECT_EQ(0u, allocated);
 
   // The ticks did what they should have: the powerup at hand was taken,
   // others appeared where the player could not see them, and the recharger
