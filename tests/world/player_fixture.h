@@ -1,5 +1,5 @@
 // A small world for the players' tests: three rooms of 1024 in a row along
-// +x (room 0 holds the start of team 0, room 1 that of team 1), players made
+// +x (room 0 holds the level's one start, of team 0), players made
 // through the module's own player_create, and one tick of the players'
 // update with a flag word per player.  The settings tables are put back
 // after each test.
@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "ActionQueues.h"
+#include "items.h"
 #include "map.h"
+#include "map_geometry.h"
 #include "media.h"
 #include "monsters.h"
 #include "objects.h"
@@ -36,14 +38,14 @@ protected:
     saved_shapes = player_shapes;
 
     allocate_world_records();
-    world_map_builder map;
+    map = world_map_builder();
     rooms = map.add_corridor(3, 0, 0, 1024, 1024);
     map.install();
     monsters.zero_all();
     medias.release();
-    map_objects.assign_zeroed(2);
+    // One start: with more, the start chooser draws where each player goes.
+    map_objects.assign_zeroed(1);
     map_objects[0] = start(0, 0, 512, 512);
-    map_objects[1] = start(1, 1, 1536, 512);
     dynamic_world->speaking_player_index = NONE;
     random_seed_store(1234);
     initialize_players();
@@ -181,6 +183,40 @@ protected:
     polygon_data_at(0)->media_index = 0;
   }
 
+  // Room 0's side of its wall from (0, 1024) to (1024, 1024) made a tag
+  // switch (definition 6) of tag 0, off; the player's body turned to face
+  // it from where it stands, 512 away.
+  int16 tag_switch_ahead(int16 index)
+  {
+    const int16 side_index = adjacent_side_of_line(0, map.line_between(point2d(0, 1024), point2d(1024, 1024)));
+    side_data* side = side_data_at(side_index);
+    side->flags = _side_is_control_panel;
+    side->control_panel_type = 6;
+    side->control_panel_permutation = 0;
+    body_object(index)->facing = QUARTER_CIRCLE;
+    initialize_player_physics_variables(index);
+    return side_index;
+  }
+  static bool switched_on(int16 side_index) { return (side_data_at(side_index)->flags & _control_panel_status) != 0; }
+
+  // An item object of the type at the place in room 0; the item objects of
+  // the type in the world.
+  static int16 item_at(int16 type, world_distance x, world_distance y)
+  {
+    object_location location = object_location();
+    location.location = point3d(x, y, 0);
+    location.polygon_index = 0;
+    return new_item(location, type);
+  }
+  static int items_lying(int16 type)
+  {
+    int count = 0;
+    for (const object_data& o : objects)
+      count += SLOT_IS_USED(&o) && GET_OBJECT_OWNER(&o) == _object_is_item && o.permutation == type ? 1 : 0;
+    return count;
+  }
+
+  world_map_builder map;
   std::vector<int16> rooms;
 
 private:

@@ -41,8 +41,8 @@ TEST_F(PlayerLifecycle, ANewPlayerHasItsRecordBodyWeaponsAndInitialItems)
   for (int type = 3; type < NUMBER_OF_ITEMS; ++type)
     EXPECT_EQ(NONE, p->items[type]) << type;
 
-  // The body: a monster of type 0 whose object carries the torso, at a start
-  // (any start outside the team games: the first one, in room 0).
+  // The body: a monster of type 0 whose object carries the torso, at the
+  // start (outside the team games any start does: the level's one, in room 0).
   const monster_data* monster = body(0);
   EXPECT_EQ(0, monster->type);
   EXPECT_EQ(monster->object_index, p->object_index);
@@ -85,11 +85,16 @@ TEST_F(PlayerLifecycle, TeamGamesStartPlayersAtTheirTeamsStarts)
     EXPECT_EQ(c.start_team, start_team_for_game(c.team));
   }
 
+  // Room 1 holds team 1's start.
+  map_objects.assign_zeroed(2);
+  map_objects[0] = start(0, 0, 512, 512);
+  map_objects[1] = start(1, 1, 1536, 512);
   dynamic_world->game_information.game_type = 2;
   dynamic_world->game_information.kill_limit = 0;
   add_player(1, 1);
   EXPECT_EQ(1, body_object(0)->polygon) << "team 1 starts in room 1";
-  // A team without starts of its own starts anywhere.
+  // A team without starts of its own starts anywhere, here where the first
+  // player is not standing.
   add_player(5, 5);
   EXPECT_EQ(0, body_object(1)->polygon);
 }

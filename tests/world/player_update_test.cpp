@@ -311,11 +311,14 @@ TEST_F(PlayerTick, TheMicrophoneGoesToTheFirstSpeaker)
 TEST_F(PlayerTick, ALivingPlayerPicksUpShootsUsesAndStandsOnItsFloor)
 {
   add_player();
+  const int16 side = tag_switch_ahead(0);
+  ASSERT_NE(NONE, item_at(_item_magnum_magazine, 600, 600));
   clear_calls();
   tick({_af_action | _af_auto_map | _af_trigger});
-  EXPECT_EQ(1u, calls("swipe_nearby_items"));
+  EXPECT_EQ(0, items_lying(_item_magnum_magazine)) << "the magazine at its feet is picked up";
+  EXPECT_EQ(4, player(0)->items[_item_magnum_magazine]);
   EXPECT_EQ(std::vector<int32>{int32(_af_action | _af_auto_map | _af_trigger)}, arguments("update_player_weapons", 1));
-  EXPECT_EQ(std::vector<int32>{1}, arguments("update_action_key", 1));
+  EXPECT_TRUE(switched_on(side)) << "the action key uses the switch it faces";
   EXPECT_EQ(std::vector<int32>{0}, arguments("apply_polygon_damage", 0));
   EXPECT_EQ(std::vector<int32>{player(0)->monster_index}, arguments("apply_polygon_damage", 1));
   EXPECT_NE(0, player(0)->flags & _player_shows_overhead_map);
@@ -326,13 +329,16 @@ TEST_F(PlayerTick, ALivingPlayerPicksUpShootsUsesAndStandsOnItsFloor)
 TEST_F(PlayerTick, TheDeadPressNothingAndSeeNoMap)
 {
   add_player();
+  const int16 side = tag_switch_ahead(0);
+  ASSERT_NE(NONE, item_at(_item_magnum_magazine, 600, 600));
   player(0)->flags |= _player_is_dead | _player_shows_overhead_map;
   clear_calls();
   tick({_af_action | _af_trigger | _af_auto_map});
   EXPECT_EQ(0, player(0)->flags & _player_shows_overhead_map);
   EXPECT_EQ(std::vector<int32>{0}, arguments("update_player_weapons", 1));
-  EXPECT_EQ(std::vector<int32>{0}, arguments("update_action_key", 1));
-  EXPECT_EQ(0u, calls("swipe_nearby_items"));
+  EXPECT_FALSE(switched_on(side)) << "the action key is not pressed";
+  EXPECT_EQ(1, items_lying(_item_magnum_magazine)) << "nothing is picked up";
+  EXPECT_EQ(3, player(0)->items[_item_magnum_magazine]);
   EXPECT_EQ(0u, calls("apply_polygon_damage"));
   EXPECT_EQ(0u, calls("request_game_state")) << "not totally dead yet";
 }
@@ -695,7 +701,10 @@ TEST_F(PlayerTick, WhenTheDeathAnimationEndsItemsDropAndRisingBecomesPossible)
   p->items[5] = 1;  // a weapon
   p->items[6] = 4;  // its ammunition
   p->items[24] = 1; // a key
-  set_pending_world_answer("new_item", 1);
+  // Placement's counts of the three types, which drops raise and losses
+  // lower.
+  for (int16 type : {5, 6, 24})
+    dynamic_world->current_item_count[type] = 10;
   kill_player(0, NONE, _monster_is_dying_soft);
   ASSERT_EQ(player_shape(0, 8), body_object(0)->shape);
 
@@ -719,19 +728,22 @@ TEST_F(PlayerTick, WhenTheDeathAnimationEndsItemsDropAndRisingBecomesPossible)
       next_global_random();
     }
   }
-  const std::vector<int32> made = arguments("new_item", 0);
-  EXPECT_EQ(1, std::count(made.begin(), made.end(), 5));
-  EXPECT_EQ(dropped_magazines, std::count(made.begin(), made.end(), 6));
-  EXPECT_EQ(1, std::count(made.begin(), made.end(), 24));
-  const std::vector<int32> removed = arguments("object_was_removed", 1);
-  EXPECT_EQ(4 - dropped_magazines, std::count(removed.begin(), removed.end(), 6));
+  EXPECT_EQ(1, items_lying(5));
+  EXPECT_EQ(dropped_magazines, items_lying(6));
+  EXPECT_EQ(1, items_lying(24));
+  // The magazines kept back are lost to placement.
+  EXPECT_EQ(11, dynamic_world->current_item_count[5]);
+  EXPECT_EQ(10 + dropped_magazines - (4 - dropped_magazines), dynamic_world->current_item_count[6]);
+  EXPECT_EQ(11, dynamic_world->current_item_count[24]);
   for (int type = 0; type < NUMBER_OF_ITEMS; ++type)
     EXPECT_EQ(NONE, p->items[type]) << type;
   EXPECT_EQ(std::vector<int32>{NONE}, arguments("inventory_item_changed", 1));
 
   clear_calls();
   tick();
-  EXPECT_EQ(0u, calls("new_item")) << "a death ends once";
+  EXPECT_EQ(1, items_lying(5)) << "a death ends once";
+  EXPECT_EQ(dropped_magazines, items_lying(6));
+  EXPECT_EQ(1, items_lying(24));
 }
 
 TEST_F(PlayerTick, DeadPlayersThatKeepTheirItemsDropOnlyKeysAmongOthers)
@@ -748,16 +760,25 @@ TEST_F(PlayerTick, DeadPlayersThatKeepTheirItemsDropOnlyKeysAmongOthers)
     install_shape_animation(player_shape(0, 8), sequence(1, 1));
     for (int16 i = 0; i < c.players; ++i)
       add_player();
+    if (c.players > 1)
+      move_body(1, point3d(2560, 512, 0)); // out of reach of what player 0 drops
     dynamic_world->game_information.game_options = _dead_players_keep_items;
-    set_pending_world_answer("new_item", 1);
     player(0)->items[5] = 1;
     player(0)->items[24] = 1;
+    dynamic_world->current_item_count[5] = dynamic_world->current_item_count[24] = 10;
     kill_player(0, NONE, _monster_is_dying_soft);
     clear_calls();
     tick();
     ASSERT_TRUE(PLAYER_IS_TOTALLY_DEAD(player(0)));
-    EXPECT_EQ(c.made, arguments("new_item", 0));
-    EXPECT_EQ(c.removed, arguments("object_was_removed", 1));
+    // What is dropped lies in the world and is counted by placement; what
+    // is kept back is lost to it.
+    for (int16 type : {5, 24}) {
+      SCOPED_TRACE(type);
+      const int made = int(std::count(c.made.begin(), c.made.end(), type));
+      const int removed = int(std::count(c.removed.begin(), c.removed.end(), type));
+      EXPECT_EQ(made, items_lying(type));
+      EXPECT_EQ(10 + made - removed, dynamic_world->current_item_count[type]);
+    }
   }
 }
 
@@ -1140,6 +1161,7 @@ TEST_F(PlayerTick, APredictedTickChangesOnlyTheMovement)
   // into room 1.
   move_body(0, point3d(1020, 512, 0));
   player(0)->variables.velocity = model(0)->maximum_forward_velocity;
+  ASSERT_NE(NONE, item_at(_item_magnum_magazine, 900, 512));
   const player_data before = *player(0);
   const int32 terminal_ticks = local_player_ticks_since_terminal;
   clear_calls();
@@ -1157,7 +1179,8 @@ TEST_F(PlayerTick, APredictedTickChangesOnlyTheMovement)
   EXPECT_EQ(1, body_object(0)->polygon);
   EXPECT_TRUE(pending_monster_calls().empty());
   EXPECT_EQ(0u, calls("update_player_weapons"));
-  EXPECT_EQ(0u, calls("swipe_nearby_items"));
+  EXPECT_EQ(1, items_lying(_item_magnum_magazine)) << "nothing is picked up";
+  EXPECT_EQ(before.items[_item_magnum_magazine], after.items[_item_magnum_magazine]);
   EXPECT_TRUE(sounds().empty());
 
   // The same move on a real tick is told.
