@@ -14,6 +14,11 @@ enum { _panel_is_light_switch = 4, _panel_is_platform_switch = 5 };
 // Sets every panel of the class whose permutation is the target to the state.
 void update_panels_for_target(int16 panel_class, int16 target, bool active);
 
+// Once per world tick: the panels in use (rechargers, pattern buffers).
+void update_control_panels();
+// Whether a repair switch is not yet done.
+bool untoggled_repair_switch_exists();
+
 // The "control_panels" element for the configuration tree.
 XML_ElementParser* control_panels_parser_tree();
 

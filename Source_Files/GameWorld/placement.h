@@ -9,4 +9,11 @@
 // stored form.
 void placement_from_map(const uint8* monsters, const uint8* items);
 
+// Once per world tick: keeps the counts up.
+void recreate_objects();
+// The collections (load, or release) and the sounds of every monster type
+// the rules can place in the level.
+void mark_placed_monster_collections(bool load);
+void load_placed_monster_sounds();
+
 #endif

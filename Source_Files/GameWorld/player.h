@@ -120,9 +120,24 @@ player_data* player_data_at(size_t player_index);
 // The player whose body the monster is; fatal when none.
 int16 player_of_monster(int16 monster_index);
 
-// The player whose input this machine supplies.
+// The player whose input this machine supplies, and the viewed one (view,
+// HUD, sound listener); each index is set with its record.
 extern int16 local_player_index;
 extern player_data* local_player;
+extern int16 current_player_index;
+extern player_data* current_player;
+
+// The game's queues, filled by input, films and the network.
+class ActionQueues;
+ActionQueues* real_action_queues();
+
+// One tick of every player, taking one flag per player from the queues; a
+// predicted tick changes only the movement state.
+void update_players(ActionQueues* queues, bool predictive);
+
+// The players', weapons', items' and interface collections, requested on
+// entering a level (load) and released on leaving it.
+void mark_player_collections(bool load);
 
 // Stored player records (a saved game's).
 const uint8* unpack_player_data(const uint8* Stream, player_data* Objects, size_t Count);

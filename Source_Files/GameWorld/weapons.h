@@ -12,6 +12,11 @@ class XML_ElementParser;
 const size_t SIZEOF_weapon_definition = 134;
 const size_t SIZEOF_player_weapon_data = 472;
 
+// The players' weapon records, once at start.
+void allocate_player_weapons();
+// At level entry.
+void prepare_weapons_for_level();
+
 // The number of weapon types in the table.
 int16 get_number_of_weapon_types();
 

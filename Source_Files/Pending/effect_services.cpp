@@ -11,3 +11,9 @@ int16 new_effect(const world_coord3d* origin, int16 polygon_index, int16 type, a
     standin_effect_made(origin, polygon_index, type, facing);
   return NONE;
 }
+
+// Stands in for the effects' tick: none is made yet.
+void update_effects() { standin_step("update_effects"); }
+
+// Stands in for removing the ending effects at level exit: there are none.
+void remove_ending_effects() { standin_step("remove_ending_effects"); }

@@ -46,3 +46,24 @@ void monster_target_moved(int16 monster_index, int16 old_polygon_index)
 
 // Stands in for gathering nearby monsters: nothing is gathered.
 bool gather_nearby_monsters(std::vector<int16>*, size_t, int16, bool) { return false; }
+
+void (*standin_monster_damaged)(int16, int16, int16, const world_coord3d*, const damage_definition*, int16) = nullptr;
+void (*standin_monsters_alerted)(int16, int16, int16) = nullptr;
+
+// Stands in for the monsters' tick: no monster moves yet.
+void move_monsters() { standin_step("move_monsters"); }
+
+// Stands in for a monster's damage: nothing is hurt yet.
+void monster_take_damage(int16 monster_index, int16 aggressor_index, int16 aggressor_type,
+                         const world_coord3d* epicenter, const damage_definition* damage, int16 projectile_index)
+{
+  if (standin_monster_damaged)
+    standin_monster_damaged(monster_index, aggressor_index, aggressor_type, epicenter, damage, projectile_index);
+}
+
+// Stands in for alerting the monsters around a caller: none listens yet.
+void alert_nearby_monsters(int16 target_index, int16 caller_index, int16 flags)
+{
+  if (standin_monsters_alerted)
+    standin_monsters_alerted(target_index, caller_index, flags);
+}

@@ -1,8 +1,38 @@
-// Stand-in for the network topology.
+// Stand-ins for the network: the topology, the game protocol's clock and
+// start, the message pump, the chat receiver and the game type's rules.
 #include "network.h"
 #include "standin_hooks.h"
 
 int16 standin_local_player_index = 0;
+int32 standin_net_time = 0;
+bool standin_net_protocol_starts = true;
+bool standin_net_game_over = false;
 
 // Stands in for the topology's local player: player 0 unless a test says.
 int16 net_get_local_player_index() { return standin_local_player_index; }
+
+// Stands in for the game protocol's net time.
+int32 net_get_net_time() { return standin_net_time; }
+
+// Stands in for starting the game protocol.
+bool net_start_protocol()
+{
+  standin_step("net_start_protocol");
+  return standin_net_protocol_starts;
+}
+
+// Stands in for the in-game message pump: no channel is open.
+void net_process_messages_in_game() { standin_step("net_process_messages_in_game"); }
+
+// Stands in for the in-game chat receiver: it receives nothing.
+InGameChatCallbacks* InGameChatCallbacks::instance()
+{
+  static InGameChatCallbacks receiver;
+  return &receiver;
+}
+void net_set_chat_callbacks(ChatCallbacks* callbacks) { standin_step("net_set_chat_callbacks", callbacks ? 1 : 0); }
+
+// Stand in for the game type's rules: no network game runs.
+void prepare_net_game_level() { standin_step("prepare_net_game_level"); }
+void score_net_game_tick() { standin_step("score_net_game_tick"); }
+bool net_game_over() { return standin_net_game_over; }

@@ -2,11 +2,14 @@
 // operations that the world records and the action queues call.
 #include <cstring>
 
+#include "ActionQueues.h"
 #include "csalerts.h"
 #include "csstrings.h"
 #include "items.h"
 #include "map.h"
+#include "physics.h"
 #include "player.h"
+#include "standin_hooks.h"
 
 namespace {
 player_data player_records[MAXIMUM_NUMBER_OF_PLAYERS];
@@ -60,3 +63,32 @@ int16 player_of_monster(int16 monster_index)
   vassert(player_index != dynamic_world->player_count);
   return player_index;
 }
+
+int16 current_player_index = NONE;
+player_data* current_player = nullptr;
+void (*standin_player_flags_used)(int16, uint32, bool) = nullptr;
+
+// Stands in for the game's queues the players' module builds at start.
+ActionQueues* real_action_queues()
+{
+  static ActionQueues queues(MAXIMUM_NUMBER_OF_PLAYERS, 1024, false);
+  return &queues;
+}
+
+// Stands in for the players' update: each player takes its flag and a
+// player with a body moves by it.
+void update_players(ActionQueues* queues, bool predictive)
+{
+  standin_step("update_players", predictive);
+  const int16 count = dynamic_world ? dynamic_world->player_count : 0;
+  for (int16 player_index = 0; player_index < count; ++player_index) {
+    const uint32 flags = queues->dequeue(player_index);
+    if (standin_player_flags_used)
+      standin_player_flags_used(player_index, flags, predictive);
+    if (players[player_index].monster_index != NONE)
+      update_player_physics(player_index, flags, predictive);
+  }
+}
+
+// Stands in for the players' collections.
+void mark_player_collections(bool load) { standin_step("mark_player_collections", load); }

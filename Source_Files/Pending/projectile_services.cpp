@@ -18,3 +18,9 @@ void load_projectile_sounds(int16 type)
   if (type != NONE && standin_projectile_sounds_loaded)
     standin_projectile_sounds_loaded(type);
 }
+
+// Stands in for the projectiles' tick: none flies yet.
+void move_projectiles() { standin_step("move_projectiles"); }
+
+// Stands in for removing the projectiles at level exit: there are none.
+void remove_all_projectiles() { standin_step("remove_all_projectiles"); }

@@ -68,3 +68,15 @@ XML_ElementParser* get_landscapes_parser()
   static XML_AcceptAnyParser parser("landscapes");
   return &parser;
 }
+
+// Stands in for the texture mapper's scratch tables: nothing draws yet.
+void allocate_texture_scratch() {}
+
+// Stands in for loading the marked collections: there is no shapes file yet.
+void load_needed_collections(bool) { standin_step("load_needed_collections"); }
+
+// Stands in for the animated textures' tick: there are none yet.
+void step_all_animated_textures() { standin_step("step_all_animated_textures"); }
+
+// Stands in for the chase camera's tick.
+void chase_cam_tick() { standin_step("chase_cam_tick"); }

@@ -2,6 +2,11 @@
 // weapons, and for the players' steps after a restore.
 #include "weapons.h"
 
+#include "ActionQueues.h"
+#include "films.h"
+#include "input_task.h"
+#include "solenari2.h"
+
 #include "effects.h"
 #include "player.h"
 #include "projectiles.h"
@@ -37,5 +42,12 @@ const uint8* unpack_player_weapon_data(const uint8* Stream, size_t Count)
 
 // Stands in for the team statistics: there are none yet.
 void recompute_team_statistics() {}
-// Stands in for the action queues' reset: nothing is queued yet.
-void reset_all_action_queues() {}
+// Stands in for the action queues' reset: the game's queues, the film
+// queues and the world's queues are emptied, the input count synced.
+void reset_all_action_queues()
+{
+  real_action_queues()->reset_all();
+  reset_recording_queues();
+  sync_input_tick_count();
+  reset_world_queues();
+}

@@ -59,3 +59,18 @@ int glyph_advance(uint8 character, const sdl_font_info* font, uint16 style)
     return 0;
   return font->advance + ((style & styleBold) ? 1 : 0);
 }
+
+// Stands in for the in-game interface's start: there is none yet.
+void init_game_interface() {}
+
+// Stands in for the HUD: nothing is drawn.
+void update_hud(int16 ticks_elapsed) { standin_step("update_hud", ticks_elapsed); }
+
+// Stands in for the screen fades: none runs.
+bool step_screen_fade()
+{
+  standin_step("step_screen_fade");
+  return false;
+}
+void end_screen_fade() { standin_step("end_screen_fade"); }
+void set_liquid_fade_effect(int16 fade_effect) { standin_step("set_liquid_fade_effect", fade_effect); }

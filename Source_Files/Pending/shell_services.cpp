@@ -1,5 +1,6 @@
 // Stand-ins for the shell and game flow until it is built.
 #include "cheats.h"
+#include "films.h"
 #include "gp2x_menus.h"
 #include "input_task.h"
 #include "interface.h"
@@ -10,6 +11,8 @@
 #include <cstdlib>
 
 #include "accept_any_parser.h"
+#include "map.h"
+#include "standin_hooks.h"
 
 // Stands in for the game flow's hook after a light switches.
 void script_hook_light_activated(int16) {}
@@ -68,3 +71,45 @@ XML_ElementParser* get_keyboard_parser()
   static XML_AcceptAnyParser parser("keyboard");
   return &parser;
 }
+
+int16 standin_game_state = _showing_intro;
+bool standin_game_played_live = true;
+int32 standin_input_tick_count = 0;
+
+// Stands in for the game state record: what was last requested.
+int16 get_game_state() { return standin_game_state; }
+
+// Stands in for the game flow's state requests: each is kept as asked.
+void request_game_state(int16 new_state)
+{
+  standin_step("request_game_state", new_state);
+  standin_game_state = new_state;
+}
+
+// Stands in for the game flow's user test.
+bool game_is_played_live() { return standin_game_played_live; }
+
+// Stands in for the level change: the game goes on, no level is loaded.
+bool advance_to_pending_level()
+{
+  standin_step("advance_to_pending_level");
+  if (standin_game_state != _change_level)
+    return false;
+  standin_game_state = _game_in_progress;
+  return true;
+}
+
+// Stands in for the input task's tick count.
+int32 get_input_tick_count() { return standin_input_tick_count; }
+void sync_input_tick_count() { standin_input_tick_count = dynamic_world ? dynamic_world->tick_count : 0; }
+
+// Stands in for the films: nothing is recorded or replayed.
+void service_film_queues() { standin_step("service_film_queues"); }
+void reset_recording_queues() {}
+
+// Stand in for the game flow's script hooks: empty routines.
+void script_hook_world_tick() { standin_step("script_hook_world_tick"); }
+int16 clear_script_compass_overrides() { return 0; }
+void script_hook_level_entered(int16) { standin_step("script_hook_level_entered"); }
+void script_hook_level_leaving() { standin_step("script_hook_level_leaving"); }
+void script_hook_level_cleanup() { standin_step("script_hook_level_cleanup"); }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 
+#include "cstypes.h"
 #include "damage_definition.h"
 #include "shapes.h"
 #include "sound_manager.h"
@@ -65,8 +66,45 @@ extern int16 (*standin_monster_above)(int16 monster_index, const world_coord3d& 
 extern void (*standin_monster_bumped)(int16 body_monster_index, int16 monster_index);
 extern void (*standin_monster_target_moved)(int16 monster_index, int16 old_polygon_index);
 
-// The world tick: the polygon entries reported to it.
-extern void (*standin_polygon_entered)(int16 old_polygon_index, int16 new_polygon_index, int16 player_index);
+// The steps of modules not built yet that the world tick, level entry and
+// level exit call, by name with the one argument that matters (0 when none),
+// in call order.
+extern void (*standin_step_called)(const char* step, int32 argument);
+// What those stand-ins call.
+void standin_step(const char* step, int32 argument = 0);
+
+// The players' update: the flag each player was given.
+extern void (*standin_player_flags_used)(int16 player_index, uint32 flags, bool predictive);
+
+// The game flow: the state (requests are kept as asked), whether the user
+// plays live, and the input side's tick count.
+extern int16 standin_game_state;
+extern bool standin_game_played_live;
+extern int32 standin_input_tick_count;
+
+// The network: its clock, whether the protocol starts, whether the game is
+// over.
+extern int32 standin_net_time;
+extern bool standin_net_protocol_starts;
+extern bool standin_net_game_over;
+
+// The level script: whether one is loaded, and its queues (none unset).
+class ActionQueues;
+extern bool standin_script_loaded;
+extern ActionQueues* standin_script_action_queues;
+
+// Items and control panels: the mission test's answers.
+extern bool standin_key_items_left;
+extern bool standin_repair_switch_untoggled;
+
+// Monsters: damage dealt to them and alerts raised among them.
+extern void (*standin_monster_damaged)(int16 monster_index, int16 aggressor_index, int16 aggressor_type,
+                                       const world_coord3d* epicenter, const damage_definition* damage,
+                                       int16 projectile_index);
+extern void (*standin_monsters_alerted)(int16 target_index, int16 caller_index, int16 flags);
+
+// Sounds: a sound attached to nothing.
+extern void (*standin_directional_sound_played)(int16 sound_index, angle direction, int16 volume, _fixed pitch);
 
 // The renderer: whether the chase camera is active.
 extern bool standin_chase_cam_active;

@@ -4,5 +4,7 @@
 
 // Whether the chase camera is active.
 bool chase_cam_on();
+// One world tick of the camera.
+void chase_cam_tick();
 
 #endif

@@ -38,6 +38,10 @@ void for_each_sequence_sound(int16 collection_code, void (*function)(int16 sound
 // released at the next collection load.
 void request_collection(int16 collection_code, bool load);
 
+// Loads every collection marked for loading and releases those marked for
+// release.
+void load_needed_collections(bool with_progress);
+
 // The "infravision" element for the configuration tree.
 XML_ElementParser* infravision_parser_tree();
 

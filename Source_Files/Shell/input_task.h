@@ -47,6 +47,12 @@ const int ABSOLUTE_POSITION_SHIFT = 15;
 const uint32 ABSOLUTE_POSITION_MASK = 0x7F;
 const int ABSOLUTE_POSITION_BIAS = 64;
 
+// Ticks of action flags the input side (local input or a film replayed) has
+// produced so far; synced to the world's tick count whenever the queues are
+// reset.
+int32 get_input_tick_count();
+void sync_input_tick_count();
+
 // The "keyboard" element for the configuration tree.
 XML_ElementParser* get_keyboard_parser();
 

@@ -2,6 +2,38 @@
 #ifndef CORVANE_INTERFACE_H
 #define CORVANE_INTERFACE_H
 
+#include "cstypes.h"
+
+// Game states.
+enum {
+  _showing_intro,
+  _display_main_menu,
+  _showing_chapter,
+  _showing_prologue,
+  _showing_epilogue,
+  _showing_credits,
+  _showing_demo_interlude,
+  _showing_closing,
+  _game_in_progress,
+  _quitting,
+  _returning_to_menu,
+  _switch_demo,
+  _revert_game,
+  _change_level,
+  _begin_display_of_epilogue,
+  _network_game_over
+};
+
+int16 get_game_state();
+// Asks for a change of state; in a game, 4 means the epilogue (the game is
+// won) and _change_level waits for advance_to_pending_level.
+void request_game_state(int16 new_state);
+// The user is the single player or the network player, not a demo or a
+// replay.
+bool game_is_played_live();
+// In _change_level loads the stored level and returns true; else false.
+bool advance_to_pending_level();
+
 // Pauses play for a modal screen, and undoes it.
 void pause_game();
 void resume_game();

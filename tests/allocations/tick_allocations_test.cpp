@@ -163,7 +163,11 @@ TEST(TickAllocations, PlayerPhysicsAllocatesNothing)
   // Two rooms joined by a ledge at step height, a player's body in the first.
   world_map_builder map;
   map.add_rectangle(0, 0, 2048, 2048, 0, 2048);
-  map.add_rectangle(2048, 0, 4096, 2048, MAXIMUM_PLAYER_STEP, 2048);
+  polygon_options ledge;
+  ledge.floor_height = MAXIMUM_PLAYER_STEP;
+  ledge.ceiling_height = 2048;
+  ledge.type = _polygon_must_be_explored;
+  map.add_rectangle(2048, 0, 4096, 2048, ledge);
   map.install();
   static_world->physics_model = 0;
   static_world->environment_flags = 0;
@@ -180,13 +184,10 @@ TEST(TickAllocations, PlayerPhysicsAllocatesNothing)
   players[0].monster_index = 0;
   players[0].object_index = legs;
   initialize_player_physics_variables(0);
-  // The test's recorders keep what the polygons and monsters are told:
-  // give them their room now.
-  for (int i = 0; i < 256; ++i) {
-    handle_polygon_entry(NONE, 0, 0);
+  // The test's recorder keeps what the monsters are told: give it its room
+  // now.
+  for (int i = 0; i < 256; ++i)
     monster_target_moved(0, 0);
-  }
-  clear_pending_polygon_entries();
   clear_pending_monster_calls();
 
   allocation_count counted;
@@ -202,8 +203,7 @@ TEST(TickAllocations, PlayerPhysicsAllocatesNothing)
   EXPECT_EQ(0u, counted.count());
 
   // The ticks did what they should have: the body climbed onto the ledge.
-  EXPECT_FALSE(pending_polygon_entries().empty());
-  clear_pending_polygon_entries();
+  EXPECT_EQ(_polygon_is_normal, polygon_data_at(1)->type);
   clear_pending_monster_calls();
   monsters.zero_all();
   initialize_players();

@@ -110,15 +110,66 @@ void record_target_moved(int16 monster_index, int16 old_polygon_index)
   monster_calls().push_back({pending_monster_call::target_moved, monster_index, old_polygon_index});
 }
 
-std::vector<pending_polygon_entry>& polygon_entries()
+std::vector<pending_step>& steps()
 {
-  static std::vector<pending_polygon_entry> entries;
-  return entries;
+  static std::vector<pending_step> calls;
+  return calls;
 }
 
-void record_polygon_entry(int16 old_polygon_index, int16 new_polygon_index, int16 player_index)
+void (*step_probe)(const char* step) = nullptr;
+
+void record_step(const char* step, int32 argument)
 {
-  polygon_entries().push_back({old_polygon_index, new_polygon_index, player_index});
+  steps().push_back({step, argument});
+  if (step_probe)
+    step_probe(step);
+}
+
+std::vector<pending_player_flags>& player_flags()
+{
+  static std::vector<pending_player_flags> calls;
+  return calls;
+}
+
+void record_player_flags(int16 player_index, uint32 flags, bool predictive)
+{
+  player_flags().push_back({player_index, flags, predictive});
+}
+
+std::vector<pending_monster_damage>& monster_damages()
+{
+  static std::vector<pending_monster_damage> calls;
+  return calls;
+}
+
+void record_monster_damage(int16 monster_index, int16 aggressor_index, int16 aggressor_type,
+                           const world_coord3d* epicenter, const damage_definition* damage, int16 projectile_index)
+{
+  monster_damages().push_back(
+      {monster_index, aggressor_index, aggressor_type, epicenter != nullptr, *damage, projectile_index});
+}
+
+std::vector<pending_monster_alert>& monster_alerts()
+{
+  static std::vector<pending_monster_alert> calls;
+  return calls;
+}
+
+void record_monster_alert(int16 target_index, int16 caller_index, int16 flags)
+{
+  monster_alerts().push_back({target_index, caller_index, flags});
+}
+
+void record_directional_sound(int16 sound_index, angle direction, int16 volume, _fixed pitch)
+{
+  pending_sound_call call{};
+  call.kind = pending_sound_call::directional;
+  call.sound_index = sound_index;
+  call.identifier = NONE;
+  call.pitch = pitch;
+  call.direction = direction;
+  call.volume = volume;
+  sound_calls().push_back(call);
 }
 
 object_frequency_definition monster_rules[MAXIMUM_OBJECT_TYPES];
@@ -246,7 +297,11 @@ struct recorders_installed {
     standin_monsters_fit = fit_around_obstruction;
     standin_monster_bumped = record_bump;
     standin_monster_target_moved = record_target_moved;
-    standin_polygon_entered = record_polygon_entry;
+    standin_step_called = record_step;
+    standin_player_flags_used = record_player_flags;
+    standin_monster_damaged = record_monster_damage;
+    standin_monsters_alerted = record_monster_alert;
+    standin_directional_sound_played = record_directional_sound;
   }
 } installed;
 
@@ -271,8 +326,47 @@ void set_pending_monster_above(pending_obstacle_function function) { standin_mon
 const std::vector<pending_monster_call>& pending_monster_calls() { return monster_calls(); }
 void clear_pending_monster_calls() { monster_calls().clear(); }
 
-const std::vector<pending_polygon_entry>& pending_polygon_entries() { return polygon_entries(); }
-void clear_pending_polygon_entries() { polygon_entries().clear(); }
+const std::vector<pending_step>& pending_steps() { return steps(); }
+void clear_pending_steps() { steps().clear(); }
+std::vector<std::string> pending_step_names(const std::vector<std::string>& filter)
+{
+  std::vector<std::string> names;
+  for (const pending_step& step : steps()) {
+    bool wanted = filter.empty();
+    for (const std::string& name : filter)
+      wanted = wanted || name == step.name;
+    if (wanted)
+      names.push_back(step.name);
+  }
+  return names;
+}
+void set_pending_step_probe(void (*probe)(const char* step)) { step_probe = probe; }
+
+const std::vector<pending_player_flags>& pending_player_flags_used() { return player_flags(); }
+void clear_pending_player_flags_used() { player_flags().clear(); }
+
+void set_pending_game_state(int16 state) { standin_game_state = state; }
+int16 pending_game_state() { return standin_game_state; }
+void set_pending_game_played_live(bool live) { standin_game_played_live = live; }
+void set_pending_input_tick_count(int32 count) { standin_input_tick_count = count; }
+
+void set_pending_net_time(int32 time) { standin_net_time = time; }
+void set_pending_net_protocol_starts(bool starts) { standin_net_protocol_starts = starts; }
+void set_pending_net_game_over(bool over) { standin_net_game_over = over; }
+
+void set_pending_script(bool loaded, ActionQueues* queues)
+{
+  standin_script_loaded = loaded;
+  standin_script_action_queues = queues;
+}
+
+void set_pending_key_items_left(bool left) { standin_key_items_left = left; }
+void set_pending_repair_switch_untoggled(bool untoggled) { standin_repair_switch_untoggled = untoggled; }
+
+const std::vector<pending_monster_damage>& pending_monster_damages() { return monster_damages(); }
+void clear_pending_monster_damages() { monster_damages().clear(); }
+const std::vector<pending_monster_alert>& pending_monster_alerts() { return monster_alerts(); }
+void clear_pending_monster_alerts() { monster_alerts().clear(); }
 
 void set_pending_chase_cam(bool active) { standin_chase_cam_active = active; }
 

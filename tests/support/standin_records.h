@@ -6,6 +6,7 @@
 #define CORVANE_STANDIN_RECORDS_H
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "map.h"
@@ -60,14 +61,69 @@ struct pending_monster_call {
 const std::vector<pending_monster_call>& pending_monster_calls();
 void clear_pending_monster_calls();
 
-// The world tick: the polygon entries reported to it, in order.
-struct pending_polygon_entry {
-  int16 old_polygon_index;
-  int16 new_polygon_index;
-  int16 player_index;
+// The steps of modules not built yet that the world tick, level entry and
+// level exit call, in order, with the one argument that matters (0 when
+// none).  A probe, when set, is called at each step as it is recorded (it
+// may look at the world then).
+struct pending_step {
+  const char* name;
+  int32 argument;
 };
-const std::vector<pending_polygon_entry>& pending_polygon_entries();
-void clear_pending_polygon_entries();
+const std::vector<pending_step>& pending_steps();
+void clear_pending_steps();
+// The names of the recorded steps, in order, those of the filter only when
+// one is given.
+std::vector<std::string> pending_step_names(const std::vector<std::string>& filter = {});
+void set_pending_step_probe(void (*probe)(const char* step));
+
+// The players' update: the flag each player was given, in order.
+struct pending_player_flags {
+  int16 player_index;
+  uint32 flags;
+  bool predictive;
+};
+const std::vector<pending_player_flags>& pending_player_flags_used();
+void clear_pending_player_flags_used();
+
+// The game flow: its state, whether the game is played live, the input
+// side's tick count.
+void set_pending_game_state(int16 state);
+int16 pending_game_state();
+void set_pending_game_played_live(bool live);
+void set_pending_input_tick_count(int32 count);
+
+// The network: its clock, whether the protocol starts, whether the game is
+// over.
+void set_pending_net_time(int32 time);
+void set_pending_net_protocol_starts(bool starts);
+void set_pending_net_game_over(bool over);
+
+// The level script: whether one is loaded and its queues (null: none).
+class ActionQueues;
+void set_pending_script(bool loaded, ActionQueues* queues);
+
+// Items and control panels: the mission test's answers.
+void set_pending_key_items_left(bool left);
+void set_pending_repair_switch_untoggled(bool untoggled);
+
+// Monsters: the damage dealt to them and the alerts raised, in order.
+struct pending_monster_damage {
+  int16 monster_index;
+  int16 aggressor_index;
+  int16 aggressor_type;
+  bool has_epicenter;
+  damage_definition damage;
+  int16 projectile_index;
+};
+const std::vector<pending_monster_damage>& pending_monster_damages();
+void clear_pending_monster_damages();
+struct pending_monster_alert {
+  int16 target_index;
+  int16 caller_index;
+  int16 flags;
+};
+const std::vector<pending_monster_alert>& pending_monster_alerts();
+void clear_pending_monster_alerts();
 
 // The renderer: turns the chase camera on or off.
 void set_pending_chase_cam(bool active);
@@ -101,14 +157,18 @@ int pending_render_buffer_sizings();
 const std::vector<uint8>& pending_terminal_records();
 const std::vector<uint8>& pending_player_terminal_states();
 
-// Sounds: what was played, detached and loaded, in order.
+// Sounds: what was played, detached and loaded, in order; a directional
+// sound (attached to nothing) has a direction and a volume instead of a
+// source.
 struct pending_sound_call {
-  enum kind_type { played, detached, loaded } kind;
+  enum kind_type { played, detached, loaded, directional } kind;
   int16 sound_index; // NONE for a detach
   bool has_source;
   world_location3d source;
   int16 identifier;
   _fixed pitch;
+  angle direction;
+  int16 volume;
 };
 const std::vector<pending_sound_call>& pending_sound_calls();
 void clear_pending_sound_calls();
