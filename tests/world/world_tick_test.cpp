@@ -535,14 +535,17 @@ TEST_F(WorldPrediction, LocalFlagsAheadOfTheOthersArePredictedOnceEach)
   EXPECT_EQ(6u, world_predicted_tick_count());
 }
 
-TEST_F(WorldPrediction, ResettingTheQueuesForgetsThePrediction)
+TEST_F(WorldPrediction, TheWorldHashTellsAPredictionAndResettingTheQueuesForgetsIt)
 {
-  queue(0, {1, 2, 3});
+  const std::vector<world_hash_part> real = world_state_hash_parts();
+  queue(0, {0, 0, 0});
   world_tick();
   ASSERT_EQ(3u, world_predicted_tick_count());
+  EXPECT_NE(std::string::npos, differing_world_hash_parts(real, world_state_hash_parts()).find("prediction"));
   reset_all_action_queues();
   EXPECT_EQ(0u, world_predicted_tick_count());
   EXPECT_EQ(0u, real_action_queues()->count_available(0));
+  EXPECT_EQ(std::string::npos, differing_world_hash_parts(real, world_state_hash_parts()).find("prediction"));
 }
 
 TEST_F(WorldPrediction, UndoingKeepsTheInventoryScreenTheHUDChoseMeanwhile)
