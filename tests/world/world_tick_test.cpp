@@ -668,11 +668,17 @@ TEST_F(WorldPrediction, AWorldWithoutPlayersNeitherLoopsNorPredicts)
   EXPECT_EQ(0, dynamic_world->tick_count);
   EXPECT_EQ(std::vector<std::string>{"service_film_queues"}, pending_step_names());
 
-  // Outside prediction the clock paces it.
+  // Outside prediction the clock paces it, as far as it is ahead; the count
+  // of ticks run holds at what 16 bits tell.
   set_world_prediction(false);
   game_is_networked = false;
   heartbeat(3);
   EXPECT_EQ(3, world_tick().ticks);
+  heartbeat(40000);
+  const world_tick_result far = world_tick();
+  EXPECT_TRUE(far.changed);
+  EXPECT_EQ(INT16_MAX, far.ticks);
+  EXPECT_EQ(40003, dynamic_world->tick_count);
 }
 
 typedef WorldPrediction WorldPredictionDeathTest;
