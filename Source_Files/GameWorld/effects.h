@@ -43,6 +43,11 @@ extern world_array<effect_data> effects;
 
 const size_t SIZEOF_effect_definition = 14;
 
+// One world tick of every effect.
+void update_effects();
+// At level exit: every effect that ends by itself goes.
+void remove_ending_effects();
+
 // Makes an effect of the type at the place; its index, or NONE.
 int16 new_effect(const world_coord3d* origin, int16 polygon_index, int16 type, angle facing);
 // The arrival shimmer of a hidden object, which shows it when it ends.

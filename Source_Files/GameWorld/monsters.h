@@ -380,6 +380,15 @@ void damage_monsters_in_radius(int16 aggressor_index, int16 aggressor_type, cons
 
 // ---- Behaviour (built with the monsters' movement and attacks) ----
 
+// One world tick of every monster.
+void move_monsters();
+// The monster suffers the damage; aggressor index and type NONE when nothing
+// living caused it, no epicentre, projectile NONE when none carried it.
+void monster_take_damage(int16 monster_index, int16 aggressor_index, int16 aggressor_type,
+                         const world_coord3d* epicenter, const damage_definition* damage, int16 projectile_index);
+// The monsters around the caller learn of the target.
+void alert_nearby_monsters(int16 target_index, int16 caller_index, int16 flags);
+
 // Whether every monster in the polygon still fits between the new floor and
 // ceiling; those that do not are hurt by the crushing damage (none: spared).
 bool platform_fits_monsters(int16 polygon_index, world_distance new_floor_height, world_distance new_ceiling_height,

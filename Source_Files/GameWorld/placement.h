@@ -42,4 +42,11 @@ int16 choose_player_start(int16 player_count, int16 team, object_location* locat
 void mark_placed_monster_collections(bool load);
 void load_placed_monster_sounds();
 
+// Once per world tick: keeps the counts up.
+void recreate_objects();
+// The collections (load, or release) and the sounds of every monster type
+// the rules can place in the level.
+void mark_placed_monster_collections(bool load);
+void load_placed_monster_sounds();
+
 #endif

@@ -311,7 +311,8 @@ void make_teleport_move(int16 player_index, player_data* player)
   if (destination < 0) {
     const int16 level = int16(~destination);
     if (level == EPILOGUE_LEVEL_NUMBER) {
-      request_game_state(_begin_display_of_epilogue);
+      // The game is won: the game flow turns this into the epilogue.
+      request_game_state(_showing_epilogue);
     } else {
       request_game_state(_change_level);
       set_change_level_destination(level);

@@ -77,6 +77,11 @@ extern world_array<projectile_data> projectiles;
 
 const size_t SIZEOF_projectile_definition = 48;
 
+// One world tick of every projectile.
+void move_projectiles();
+// At level exit.
+void remove_all_projectiles();
+
 // Requests (load) or releases the type's collections and those of its
 // effects, and loads its sounds; NONE is ignored.
 void mark_projectile_collections(int16 type, bool load);

@@ -26,6 +26,10 @@ void update_player_weapons(int16 player_index, uint32 action_flags);
 void discharge_charged_weapons(int16 player_index);
 // What the torso shows: the weapon pose 0..11 and the firing level 0..2.
 void player_weapon_pose(int16 player_index, int16* weapon_pose, int16* firing_level);
+// The players' weapon records, once at start.
+void allocate_player_weapons();
+// At level entry.
+void prepare_weapons_for_level();
 
 // The number of weapon types in the table.
 int16 get_number_of_weapon_types();

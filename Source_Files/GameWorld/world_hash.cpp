@@ -15,6 +15,7 @@
 #include "platforms.h"
 #include "player.h"
 #include "projectiles.h"
+#include "solenari2.h"
 
 void world_state_hasher::add_bytes(const uint8* bytes, size_t count)
 {
@@ -192,6 +193,15 @@ uint64 hash_placement_rules()
   return h.value();
 }
 
+// While predicted ticks are applied the players' records are not the real
+// ones.
+uint64 hash_prediction()
+{
+  world_state_hasher h;
+  h.add_32(world_predicted_tick_count());
+  return h.value();
+}
+
 uint64 hash_random_seed()
 {
   world_state_hasher h;
@@ -237,6 +247,7 @@ std::vector<world_hash_part> world_state_hash_parts()
   parts.push_back({"players", hash_players()});
   parts.push_back({"physics models", hash_physics_models()});
   parts.push_back({"placement rules", hash_placement_rules()});
+  parts.push_back({"prediction", hash_prediction()});
   parts.push_back({"random seed", hash_random_seed()});
   return parts;
 }

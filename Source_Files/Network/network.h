@@ -9,5 +9,30 @@ int16 net_get_local_player_index();
 
 // The game type's reaction to a kill; whether it counts in the statistics.
 bool net_game_player_killed(int16 victim_index, int16 aggressor_player_index);
+// The tick up to which the world may advance in a network game.
+int32 net_get_net_time();
+// Starts the game protocol for the level; false when it cannot start.
+bool net_start_protocol();
+// Pumps the message channels during a game.
+void net_process_messages_in_game();
+
+// Receivers of chat lines.
+class ChatCallbacks {
+public:
+  virtual ~ChatCallbacks() {}
+};
+// The receiver during a game, made on first use.
+class InGameChatCallbacks : public ChatCallbacks {
+public:
+  static InGameChatCallbacks* instance();
+};
+// Installs the receiver of chat lines; null removes it.
+void net_set_chat_callbacks(ChatCallbacks* callbacks);
+
+// The game type's rules: its set-up at the start of a level, one tick of
+// scoring, and whether the game is over.
+void prepare_net_game_level();
+void score_net_game_tick();
+bool net_game_over();
 
 #endif

@@ -19,3 +19,9 @@ int16 new_effect(const world_coord3d* origin, int16 polygon_index, int16 type, a
     standin_effect_made(origin, polygon_index, type, facing);
   return NONE;
 }
+
+// Stands in for the effects' tick: none is made yet.
+void update_effects() { report_standin_call("update_effects", {}); }
+
+// Stands in for removing the ending effects at level exit: there are none.
+void remove_ending_effects() { report_standin_call("remove_ending_effects", {}); }

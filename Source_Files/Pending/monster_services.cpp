@@ -101,3 +101,24 @@ void damage_monsters_in_radius(int16 aggressor_index, int16 aggressor_type, cons
                       {aggressor_index, aggressor_type, epicentre.x, epicentre.y, epicentre.z, epicentre_polygon_index,
                        radius, damage.type, damage.base, projectile_index});
 }
+
+void (*standin_monster_damaged)(int16, int16, int16, const world_coord3d*, const damage_definition*, int16) = nullptr;
+void (*standin_monsters_alerted)(int16, int16, int16) = nullptr;
+
+// Stands in for the monsters' tick: no monster moves yet.
+void move_monsters() { report_standin_call("move_monsters", {}); }
+
+// Stands in for a monster's damage: nothing is hurt yet.
+void monster_take_damage(int16 monster_index, int16 aggressor_index, int16 aggressor_type,
+                         const world_coord3d* epicenter, const damage_definition* damage, int16 projectile_index)
+{
+  if (standin_monster_damaged)
+    standin_monster_damaged(monster_index, aggressor_index, aggressor_type, epicenter, damage, projectile_index);
+}
+
+// Stands in for alerting the monsters around a caller: none listens yet.
+void alert_nearby_monsters(int16 target_index, int16 caller_index, int16 flags)
+{
+  if (standin_monsters_alerted)
+    standin_monsters_alerted(target_index, caller_index, flags);
+}

@@ -1,10 +1,14 @@
-// Stand-ins for the network topology and the network game types.
+// Stand-ins for the network: the topology, the game protocol's clock and
+// start, the message pump, the chat receiver and the game type's rules.
 #include "map.h"
 #include "network.h"
 #include "network_games.h"
 #include "standin_hooks.h"
 
 int16 standin_local_player_index = 0;
+int32 standin_net_time = 0;
+bool standin_net_protocol_starts = true;
+bool standin_net_game_over = false;
 
 // Stands in for the topology's local player: player 0 unless a test says.
 int16 net_get_local_player_index() { return standin_local_player_index; }
@@ -22,3 +26,29 @@ bool game_type_uses_ball()
   const int16 type = dynamic_world->game_information.game_type;
   return type == 2 || type == 4 || type == 6;
 }
+
+// Stands in for the game protocol's net time.
+int32 net_get_net_time() { return standin_net_time; }
+
+// Stands in for starting the game protocol.
+bool net_start_protocol()
+{
+  report_standin_call("net_start_protocol", {});
+  return standin_net_protocol_starts;
+}
+
+// Stands in for the in-game message pump: no channel is open.
+void net_process_messages_in_game() { report_standin_call("net_process_messages_in_game", {}); }
+
+// Stands in for the in-game chat receiver: it receives nothing.
+InGameChatCallbacks* InGameChatCallbacks::instance()
+{
+  static InGameChatCallbacks receiver;
+  return &receiver;
+}
+void net_set_chat_callbacks(ChatCallbacks* callbacks) { report_standin_call("net_set_chat_callbacks", {callbacks ? 1 : 0}); }
+
+// Stand in for the game type's rules: no network game runs.
+void prepare_net_game_level() { report_standin_call("prepare_net_game_level", {}); }
+void score_net_game_tick() { report_standin_call("score_net_game_tick", {}); }
+bool net_game_over() { return standin_net_game_over; }

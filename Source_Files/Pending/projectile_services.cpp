@@ -36,3 +36,9 @@ int16 new_ball_projectile(const world_coord3d& origin, int16 polygon_index, int1
                                    {origin.x, origin.y, origin.z, polygon_index, owner_index, owner_type, item_type},
                                    NONE));
 }
+
+// Stands in for the projectiles' tick: none flies yet.
+void move_projectiles() { report_standin_call("move_projectiles", {}); }
+
+// Stands in for removing the projectiles at level exit: there are none.
+void remove_all_projectiles() { report_standin_call("remove_all_projectiles", {}); }

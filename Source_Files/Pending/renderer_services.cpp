@@ -84,3 +84,15 @@ XML_ElementParser* get_landscapes_parser()
   static XML_AcceptAnyParser parser("landscapes");
   return &parser;
 }
+
+// Stands in for the texture mapper's scratch tables: nothing draws yet.
+void allocate_texture_scratch() {}
+
+// Stands in for loading the marked collections: there is no shapes file yet.
+void load_needed_collections(bool) { report_standin_call("load_needed_collections", {}); }
+
+// Stands in for the animated textures' tick: there are none yet.
+void step_all_animated_textures() { report_standin_call("step_all_animated_textures", {}); }
+
+// Stands in for the chase camera's tick.
+void chase_cam_tick() { report_standin_call("chase_cam_tick", {}); }

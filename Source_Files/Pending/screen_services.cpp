@@ -121,3 +121,14 @@ int glyph_advance(uint8 character, const sdl_font_info* font, uint16 style)
     return 0;
   return font->advance + ((style & styleBold) ? 1 : 0);
 }
+
+// Stands in for the in-game interface's start: there is none yet.
+void init_game_interface() {}
+
+// Stands in for the screen fades: none runs.
+bool step_screen_fade()
+{
+  report_standin_call("step_screen_fade", {});
+  return false;
+}
+void end_screen_fade() { report_standin_call("end_screen_fade", {}); }

@@ -1,10 +1,13 @@
-// Stand-ins for the level script's event traps.
+// Stand-ins for the level script's interpreter and its event traps.
 #include "script_interpreter.h"
 #include "standin_hooks.h"
 
 namespace {
 void raised(const char* name, int16 value) { report_standin_call(name, {value}); }
 } // namespace
+
+bool standin_script_loaded = false;
+ActionQueues* standin_script_action_queues = nullptr;
 
 // Stands in for arming the script's light_activated trap.
 void raise_light_activated_event(int16) {}
@@ -19,3 +22,12 @@ void raise_platform_switch_event(int16 polygon_index) { raised("raise_platform_s
 void raise_terminal_enter_event(int16 terminal_id) { raised("raise_terminal_enter_event", terminal_id); }
 void raise_pattern_buffer_event(int16 permutation) { raised("raise_pattern_buffer_event", permutation); }
 void raise_got_item_event(int16 item_type) { raised("raise_got_item_event", item_type); }
+
+// Stands in for the script language's name tables: there is no language yet.
+void fill_script_name_tables() {}
+
+// Stands in for the compiled script: none unless a test loads one.
+bool script_has_instructions() { return standin_script_loaded; }
+void run_script_tick() { report_standin_call("run_script_tick", {}); }
+void run_script_level_events(bool restoring) { report_standin_call("run_script_level_events", {restoring}); }
+ActionQueues* get_script_action_queues() { return standin_script_action_queues; }

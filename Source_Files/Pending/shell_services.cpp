@@ -11,16 +11,8 @@
 #include <cstdlib>
 
 #include "accept_any_parser.h"
+#include "map.h"
 #include "standin_hooks.h"
-
-int16 standin_game_state = _game_in_progress;
-bool standin_game_played_live = true;
-
-// Stands in for the game flow's state: a game in progress unless a test says.
-int16 get_game_state() { return standin_game_state; }
-
-// Stands in for who plays: a player unless a test says.
-bool game_is_played_live() { return standin_game_played_live; }
 
 // Stand in for the hooks of panels and items (empty routines).
 void script_hook_recharge_started(int16, int16, int16) {}
@@ -57,20 +49,11 @@ void script_hook_player_damaged(int16 player_index, int16 aggressor_player_index
                                                      damage_type, damage_amount, projectile_index});
 }
 
-// Stands in for the game flow's state requests: nothing changes state.
-void request_game_state(int16 new_state) { report_standin_call("request_game_state", {new_state}); }
-
 // Stands in for the game flow's next level.
 void set_change_level_destination(int16 level_number)
 {
   report_standin_call("set_change_level_destination", {level_number});
 }
-
-// Stands in for the input side's tick count: there is no input yet.
-void sync_input_tick_count() { report_standin_call("sync_input_tick_count", {}); }
-
-// Stands in for the films' recording queues: nothing is recorded yet.
-void reset_recording_queues() { report_standin_call("reset_recording_queues", {}); }
 
 // Stands in for the game flow's pause before a modal screen.
 void pause_game() {}
@@ -123,3 +106,50 @@ XML_ElementParser* get_keyboard_parser()
   static XML_AcceptAnyParser parser("keyboard");
   return &parser;
 }
+
+int16 standin_game_state = _game_in_progress;
+bool standin_game_played_live = true;
+int32 standin_input_tick_count = 0;
+
+// Stands in for the game state record: a game in progress until a test
+// says, then what was last requested.
+int16 get_game_state() { return standin_game_state; }
+
+// Stands in for the game flow's state requests: each is kept as asked.
+void request_game_state(int16 new_state)
+{
+  report_standin_call("request_game_state", {new_state});
+  standin_game_state = new_state;
+}
+
+// Stands in for the game flow's user test: a player unless a test says.
+bool game_is_played_live() { return standin_game_played_live; }
+
+// Stands in for the level change: the game goes on, no level is loaded.
+bool advance_to_pending_level()
+{
+  report_standin_call("advance_to_pending_level", {});
+  if (standin_game_state != _change_level)
+    return false;
+  standin_game_state = _game_in_progress;
+  return true;
+}
+
+// Stands in for the input task's tick count.
+int32 get_input_tick_count() { return standin_input_tick_count; }
+void sync_input_tick_count()
+{
+  report_standin_call("sync_input_tick_count", {});
+  standin_input_tick_count = dynamic_world ? dynamic_world->tick_count : 0;
+}
+
+// Stands in for the films: nothing is recorded or replayed.
+void service_film_queues() { report_standin_call("service_film_queues", {}); }
+void reset_recording_queues() { report_standin_call("reset_recording_queues", {}); }
+
+// Stand in for the game flow's script hooks: empty routines.
+void script_hook_world_tick() { report_standin_call("script_hook_world_tick", {}); }
+int16 clear_script_compass_overrides() { return 0; }
+void script_hook_level_entered(int16) { report_standin_call("script_hook_level_entered", {}); }
+void script_hook_level_leaving() { report_standin_call("script_hook_level_leaving", {}); }
+void script_hook_level_cleanup() { report_standin_call("script_hook_level_cleanup", {}); }

@@ -1,4 +1,5 @@
 // Stand-ins for the sound manager: nothing plays.
+#include "music.h"
 #include "sound_manager.h"
 #include "standin_hooks.h"
 #include "accept_any_parser.h"
@@ -58,3 +59,18 @@ XML_ElementParser* get_sounds_parser()
   static XML_AcceptAnyParser parser("sounds");
   return &parser;
 }
+
+void (*standin_directional_sound_played)(int16, angle, int16, _fixed) = nullptr;
+
+// Stands in for a sound attached to nothing; NONE plays nothing.
+void play_directional_sound(int16 sound_index, angle direction, int16 volume, _fixed pitch)
+{
+  if (sound_index != NONE && standin_directional_sound_played)
+    standin_directional_sound_played(sound_index, direction, volume, pitch);
+}
+
+// Stands in for the choice of a random image's sound: the sound itself.
+int16 random_sound_index(int16 sound_index) { return sound_index; }
+
+// Stands in for the music player: no music plays.
+void stop_and_close_music() { report_standin_call("stop_and_close_music", {}); }

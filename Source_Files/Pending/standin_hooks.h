@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <initializer_list>
 
+#include "cstypes.h"
 #include "damage_definition.h"
 #include "shapes.h"
 #include "sound_manager.h"
@@ -35,9 +36,11 @@ extern void (*standin_physics_read)(standin_physics_kind kind, const uint8* reco
 // The saved games: whether the named save succeeds.
 extern bool standin_named_save_succeeds;
 
-// The game flow: its state and whether a player (not a film) plays.
+// The game flow: its state (requests are kept as asked), whether a player
+// (not a film) plays, and the input side's tick count.
 extern int16 standin_game_state;
 extern bool standin_game_played_live;
+extern int32 standin_input_tick_count;
 
 // Shapes: the animation record a sequence look-up answers with (none
 // without an answer), the collection requests, and the sequence sounds of a
@@ -70,8 +73,25 @@ extern int16 (*standin_monster_above)(int16 monster_index, const world_coord3d& 
 extern void (*standin_monster_bumped)(int16 body_monster_index, int16 monster_index);
 extern void (*standin_monster_target_moved)(int16 monster_index, int16 old_polygon_index);
 
-// The world tick: the polygon entries reported to it.
-extern void (*standin_polygon_entered)(int16 old_polygon_index, int16 new_polygon_index, int16 player_index);
+// The network: its clock, whether the protocol starts, whether the game is
+// over.
+extern int32 standin_net_time;
+extern bool standin_net_protocol_starts;
+extern bool standin_net_game_over;
+
+// The level script: whether one is loaded, and its queues (none unset).
+class ActionQueues;
+extern bool standin_script_loaded;
+extern ActionQueues* standin_script_action_queues;
+
+// Monsters: damage dealt to them and alerts raised among them.
+extern void (*standin_monster_damaged)(int16 monster_index, int16 aggressor_index, int16 aggressor_type,
+                                       const world_coord3d* epicenter, const damage_definition* damage,
+                                       int16 projectile_index);
+extern void (*standin_monsters_alerted)(int16 target_index, int16 caller_index, int16 flags);
+
+// Sounds: a sound attached to nothing.
+extern void (*standin_directional_sound_played)(int16 sound_index, angle direction, int16 volume, _fixed pitch);
 
 // The stand-ins that report by name: each reports its call with its integer
 // arguments (and a text where it has one), and answers what the observer

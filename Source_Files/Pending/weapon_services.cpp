@@ -35,3 +35,9 @@ void player_weapon_pose(int16 player_index, int16* weapon_pose, int16* firing_le
   *weapon_pose = int16(answer & 0xFF);
   *firing_level = int16(answer >> 8);
 }
+
+// Stands in for the players' weapon records: there are none yet.
+void allocate_player_weapons() {}
+
+// Stands in for the weapons' level entry.
+void prepare_weapons_for_level() { report_standin_call("prepare_weapons_for_level", {}); }

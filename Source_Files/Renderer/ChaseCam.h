@@ -8,5 +8,7 @@ bool chase_cam_allowed();
 bool chase_cam_on();
 // When the chase camera is on, its next tick places it afresh.
 void chase_cam_request_reset();
+// One world tick of the camera.
+void chase_cam_tick();
 
 #endif

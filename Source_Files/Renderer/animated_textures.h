@@ -4,6 +4,9 @@
 
 class XML_ElementParser;
 
+// One world tick of every animated texture.
+void step_all_animated_textures();
+
 // The "animated_textures" element for the configuration tree.
 XML_ElementParser* animated_textures_parser();
 

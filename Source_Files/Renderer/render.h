@@ -3,6 +3,9 @@
 #ifndef CORVANE_RENDER_H
 #define CORVANE_RENDER_H
 
+// The texture mapper's scratch tables, once at start.
+void allocate_texture_scratch();
+
 // Sizes the per-level buffers from the counts of the map arrays just resized.
 void size_render_buffers();
 

@@ -40,6 +40,10 @@ void request_collection(int16 collection_code, bool load);
 // Marks a collection to be loaded in its stripped form.
 void request_collection_strip(int16 collection_code);
 
+// Loads every collection marked for loading and releases those marked for
+// release.
+void load_needed_collections(bool with_progress);
+
 // The "infravision" element for the configuration tree.
 XML_ElementParser* infravision_parser_tree();
 

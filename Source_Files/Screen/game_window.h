@@ -6,6 +6,8 @@
 
 class XML_ElementParser;
 
+// The in-game interface, once at start.
+void init_game_interface();
 // Redraws the HUD parts marked for it after the ticks elapsed; -1 redraws
 // the whole HUD.
 void update_hud(int16 ticks_elapsed);

@@ -4,6 +4,21 @@
 
 #include "cstypes.h"
 
+class ActionQueues;
+
+// Fills the script language's name tables, once at start.
+void fill_script_name_tables();
+// True while a compiled script is loaded.
+bool script_has_instructions();
+// One tick of the script and its event traps.
+void run_script_tick();
+// At level entry: the load trap, then (unless a saved game is resumed) the
+// init trap; the idle trap is armed.
+void run_script_level_events(bool restoring);
+// The queues through which a script controls players, or null; a flag there
+// replaces the player's real flag for the tick.
+ActionQueues* get_script_action_queues();
+
 // Arm the traps light_activated and platform_activated.
 void raise_light_activated_event(int16 light_index);
 void raise_platform_activated_event(int16 polygon_index);

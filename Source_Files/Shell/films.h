@@ -1,8 +1,11 @@
-// Films: recording the action flags of a game and replaying them.
+// Films: recording the players' action flags and replaying them.
 #ifndef CORVANE_FILMS_H
 #define CORVANE_FILMS_H
 
-// Empties the eight recording queues.
+// Once after every world tick: writes or reads one chunk of flags per player
+// when the film queues call for it.
+void service_film_queues();
+// Empties the eight film queues.
 void reset_recording_queues();
 
 #endif

@@ -49,6 +49,12 @@ const int ABSOLUTE_POSITION_BIAS = 64;
 // The input tick count becomes the world's tick count.
 void sync_input_tick_count();
 
+// Ticks of action flags the input side (local input or a film replayed) has
+// produced so far; synced to the world's tick count whenever the queues are
+// reset.
+int32 get_input_tick_count();
+void sync_input_tick_count();
+
 // The "keyboard" element for the configuration tree.
 XML_ElementParser* get_keyboard_parser();
 

@@ -4,25 +4,37 @@
 
 #include "cstypes.h"
 
-// Game states the world asks for while a game runs.
+// Game states.
 enum {
-  _begin_display_of_epilogue = 4,
-  _game_in_progress = 8,
-  _close_game = 10,
-  _switch_demo = 11,
-  _revert_game = 12,
-  _change_level = 13
+  _showing_intro,
+  _display_main_menu,
+  _showing_chapter,
+  _showing_prologue,
+  _showing_epilogue,
+  _showing_credits,
+  _showing_demo_interlude,
+  _showing_closing,
+  _game_in_progress,
+  _quitting,
+  _returning_to_menu,
+  _switch_demo,
+  _revert_game,
+  _change_level,
+  _begin_display_of_epilogue,
+  _network_game_over
 };
 
-// Asks for a change of game state; the game flow acts on it between ticks.
+int16 get_game_state();
+// Asks for a change of state; in a game, 4 means the epilogue (the game is
+// won) and _change_level waits for advance_to_pending_level.
 void request_game_state(int16 new_state);
+// The user is the single player or the network player, not a demo or a
+// replay.
+bool game_is_played_live();
 // The level to load for _change_level; asked for right after that state.
 void set_change_level_destination(int16 level_number);
-// The current game state.
-int16 get_game_state();
-// Whether the running game's input comes from a player (single or network),
-// not from a demo or a replay.
-bool game_is_played_live();
+// In _change_level loads the stored level and returns true; else false.
+bool advance_to_pending_level();
 
 // Pauses play for a modal screen, and undoes it.
 void pause_game();

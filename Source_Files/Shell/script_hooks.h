@@ -23,4 +23,11 @@ void script_hook_pattern_buffer_used(int16 permutation);
 void script_hook_item_gained(int16 item_type, int16 player_index);
 void script_hook_item_created(int16 object_index);
 
+void script_hook_world_tick();
+// Clears the scripts' compass overrides of every player; returns 0.
+int16 clear_script_compass_overrides();
+void script_hook_level_entered(int16 compass_overrides_cleared);
+void script_hook_level_leaving();
+void script_hook_level_cleanup();
+
 #endif

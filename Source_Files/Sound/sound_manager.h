@@ -16,6 +16,13 @@ struct world_location3d {
 // the listener, with an identifier (an object) it follows that object; a
 // null source is heard as local.
 void play_sound(int16 sound_index, const world_location3d* source, int16 identifier, _fixed pitch);
+// A sound attached to nothing; direction NONE gives no pan.
+void play_directional_sound(int16 sound_index, angle direction, int16 volume, _fixed pitch);
+// Stops every playing sound that matches both; NONE matches any, so (NONE,
+// NONE) stops all, the ambient channels included.
+void stop_sounds(int16 identifier, int16 sound_index);
+// The sound to play for a random sound image's sound, or NONE.
+int16 random_sound_index(int16 sound_index);
 // Makes sure the sound's samples are loaded; NONE, and any call while sound
 // is off, do nothing.
 void load_sound(int16 sound_index);

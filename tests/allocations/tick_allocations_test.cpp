@@ -11,6 +11,7 @@
 #include "ActionQueues.h"
 #include "game_wad.h"
 #include "input_task.h"
+#include "interface.h"
 #include "level_fixtures.h"
 #include "lightsource.h"
 #include "map.h"
@@ -33,6 +34,7 @@
 #include "standin_records.h"
 #include "world.h"
 #include "world_fixtures.h"
+#include "world_hash.h"
 
 namespace {
 bool counting = false;
@@ -169,7 +171,11 @@ TEST(TickAllocations, PlayerPhysicsAllocatesNothing)
   // Two rooms joined by a ledge at step height, a player's body in the first.
   world_map_builder map;
   map.add_rectangle(0, 0, 2048, 2048, 0, 2048);
-  map.add_rectangle(2048, 0, 4096, 2048, MAXIMUM_PLAYER_STEP, 2048);
+  polygon_options ledge;
+  ledge.floor_height = MAXIMUM_PLAYER_STEP;
+  ledge.ceiling_height = 2048;
+  ledge.type = _polygon_must_be_explored;
+  map.add_rectangle(2048, 0, 4096, 2048, ledge);
   map.install();
   static_world->physics_model = 0;
   static_world->environment_flags = 0;
@@ -186,13 +192,10 @@ TEST(TickAllocations, PlayerPhysicsAllocatesNothing)
   players[0].monster_index = 0;
   players[0].object_index = legs;
   initialize_player_physics_variables(0);
-  // The test's recorders keep what the polygons and monsters are told:
-  // give them their room now.
-  for (int i = 0; i < 256; ++i) {
-    handle_polygon_entry(NONE, 0, 0);
+  // The test's recorder keeps what the monsters are told: give it its room
+  // now.
+  for (int i = 0; i < 256; ++i)
     monster_target_moved(0, 0);
-  }
-  clear_pending_polygon_entries();
   clear_pending_monster_calls();
 
   allocation_count counted;
@@ -208,8 +211,7 @@ TEST(TickAllocations, PlayerPhysicsAllocatesNothing)
   EXPECT_EQ(0u, counted.count());
 
   // The ticks did what they should have: the body climbed onto the ledge.
-  EXPECT_FALSE(pending_polygon_entries().empty());
-  clear_pending_polygon_entries();
+  EXPECT_EQ(_polygon_is_normal, polygon_data_at(1)->type);
   clear_pending_monster_calls();
   monsters.zero_all();
   initialize_players();
@@ -271,16 +273,13 @@ TEST(TickAllocations, PlayersLivingDyingAndRisingAllocateNothing)
   blast.type = 0;
   blast.base = 500;
   blast.scale = FIXED_ONE;
-  // The tests' recorders keep growing lists: the sounds', the polygon
-  // entries' and the monsters' are given their room, the other stand-ins'
-  // is silenced.
+  // The tests' recorders keep growing lists: the sounds' and the monsters'
+  // are given their room, the named stand-ins' is silenced.
   for (int i = 0; i < 256; ++i) {
     play_sound(1, nullptr, NONE, FIXED_ONE);
-    handle_polygon_entry(NONE, 0, 0);
     monster_target_moved(0, 0);
   }
   clear_pending_sound_calls();
-  clear_pending_polygon_entries();
   clear_pending_monster_calls();
   auto recorder = standin_world_call;
   standin_world_call = nullptr;
@@ -306,7 +305,6 @@ TEST(TickAllocations, PlayersLivingDyingAndRisingAllocateNothing)
   EXPECT_FALSE(PLAYER_IS_DEAD(&players[1]));
   EXPECT_LT(players[0].suit_oxygen, 10800);
   static_world->environment_flags = 0;
-  clear_pending_polygon_entries();
   clear_pending_monster_calls();
   initialize_players();
 }
@@ -401,6 +399,101 @@ TEST(TickAllocations, ItemsPanelsAndPlacementAllocateNothing)
   clear_pending_world_calls();
   lights.release();
   current_player_index = NONE;
+  monsters.zero_all();
+  initialize_players();
+}
+
+// A player's body: the monster in the slot of the player's index, its legs
+// and torso at location.
+void add_body(world_coord3d location, int16 polygon_index)
+{
+  const int16 index = dynamic_world->player_count;
+  monster_data& monster = monsters[size_t(index)];
+  monster = monster_data();
+  MARK_SLOT_AS_USED(&monster);
+  monster.type = 0;
+  const int16 legs = new_object_in_polygon(location, polygon_index, WALKER, 0);
+  ASSERT_NE(NONE, legs);
+  SET_OBJECT_OWNER(get_object_data(legs), _object_is_monster);
+  get_object_data(legs)->permutation = index;
+  attach_parasitic_object(legs, WALKER, 0);
+  monster.object_index = legs;
+  players[index] = player_data();
+  players[index].monster_index = index;
+  players[index].object_index = legs;
+  dynamic_world->player_count = int16(index + 1);
+  initialize_player_physics_variables(index);
+}
+
+TEST(TickAllocations, TheWorldTickWithPredictionAndUndoAllocatesNothingOnceALevelIsEntered)
+{
+  start_world_subsystems();
+  reset_world_for_new_game();
+  reset_level_loader_state();
+  environment_prefs->non_vantro_warning = false;
+  game_is_networked = true;
+  random_seed_store(0x1357);
+  level_records level = three_room_level();
+  loaded_wad* wad = level_wad(level);
+  ASSERT_TRUE(unpack_level_wad(wad, false, 1));
+  release_wad(wad);
+  static_world->physics_model = 0;
+  initialize_players();
+  add_body(point3d(900, 512, 0), 0);
+  add_body(point3d(1100, 300, 128), 1);
+  local_player_index = current_player_index = 0;
+  local_player = current_player = &players[0];
+  set_pending_game_state(_game_in_progress);
+  ASSERT_TRUE(enter_level(false));
+  ASSERT_TRUE(set_platform_state(0, true, NONE));
+
+  // The local flags run two ticks ahead of the other player's: every call
+  // undoes a prediction, runs a real tick and predicts two anew.  Then the
+  // same without prediction, paced by the net time.
+  int tick = 0;
+  auto play = [&tick](int calls, bool predict) {
+    set_world_prediction(predict);
+    for (int call = 0; call < calls; ++call, ++tick) {
+      const uint32 local = _af_move_forward | (tick % 9 < 3 ? _af_turn_left : 0) | (tick % 20 == 0 ? _af_run_swim : 0);
+      const uint32 other = _af_move_backward | (tick % 7 < 2 ? _af_sidestep_right : 0);
+      real_action_queues()->enqueue(0, &local, 1);
+      if (!predict || tick >= 2)
+        real_action_queues()->enqueue(1, &other, 1);
+      set_pending_net_time(dynamic_world->tick_count + 1);
+      world_tick();
+    }
+  };
+  // The test's recorders keep what the stand-ins are told: the same calls
+  // once before counting give the sounds' their room; the named stand-ins'
+  // is silenced.
+  play(100, true);
+  play(50, false);
+  clear_pending_world_calls();
+  clear_pending_sound_calls();
+  const uint64 before = world_state_hash();
+  auto recorder = standin_world_call;
+  standin_world_call = nullptr;
+
+  allocation_count counted;
+  play(100, true);
+  play(50, false);
+  const size_t allocated = counted.count();
+  standin_world_call = recorder;
+  EXPECT_EQ(0u, allocated);
+
+  // The ticks did what they should have: real ticks ran, predicted ones
+  // were undone, and the players moved.
+  EXPECT_NE(before, world_state_hash());
+  EXPECT_EQ(0u, world_predicted_tick_count());
+  EXPECT_GE(dynamic_world->tick_count, 290);
+
+  set_world_prediction(false);
+  game_is_networked = false;
+  local_player_index = current_player_index = NONE;
+  local_player = current_player = nullptr;
+  reset_all_action_queues();
+  clear_pending_world_calls();
+  clear_pending_sound_calls();
   monsters.zero_all();
   initialize_players();
 }

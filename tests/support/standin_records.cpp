@@ -110,15 +110,40 @@ void record_target_moved(int16 monster_index, int16 old_polygon_index)
   monster_calls().push_back({pending_monster_call::target_moved, monster_index, old_polygon_index});
 }
 
-std::vector<pending_polygon_entry>& polygon_entries()
+std::vector<pending_monster_damage>& monster_damages()
 {
-  static std::vector<pending_polygon_entry> entries;
-  return entries;
+  static std::vector<pending_monster_damage> calls;
+  return calls;
 }
 
-void record_polygon_entry(int16 old_polygon_index, int16 new_polygon_index, int16 player_index)
+void record_monster_damage(int16 monster_index, int16 aggressor_index, int16 aggressor_type,
+                           const world_coord3d* epicenter, const damage_definition* damage, int16 projectile_index)
 {
-  polygon_entries().push_back({old_polygon_index, new_polygon_index, player_index});
+  monster_damages().push_back(
+      {monster_index, aggressor_index, aggressor_type, epicenter != nullptr, *damage, projectile_index});
+}
+
+std::vector<pending_monster_alert>& monster_alerts()
+{
+  static std::vector<pending_monster_alert> calls;
+  return calls;
+}
+
+void record_monster_alert(int16 target_index, int16 caller_index, int16 flags)
+{
+  monster_alerts().push_back({target_index, caller_index, flags});
+}
+
+void record_directional_sound(int16 sound_index, angle direction, int16 volume, _fixed pitch)
+{
+  pending_sound_call call{};
+  call.kind = pending_sound_call::directional;
+  call.sound_index = sound_index;
+  call.identifier = NONE;
+  call.pitch = pitch;
+  call.direction = direction;
+  call.volume = volume;
+  sound_calls().push_back(call);
 }
 
 std::map<uint16, shape_animation_data>& shape_store()
@@ -235,6 +260,8 @@ std::map<std::string, int32>& plain_answers()
   return answers;
 }
 
+void (*world_call_probe)(const char* name) = nullptr;
+
 int32 record_world_call(const char* name, const int32* arguments, size_t count, const char* text, int32 answer)
 {
   pending_world_call call;
@@ -243,6 +270,8 @@ int32 record_world_call(const char* name, const int32* arguments, size_t count, 
   if (text)
     call.text = text;
   world_calls().push_back(call);
+  if (world_call_probe)
+    world_call_probe(name);
   if (count > 0) {
     auto found = first_argument_answers().find({call.name, arguments[0]});
     if (found != first_argument_answers().end())
@@ -271,8 +300,10 @@ struct recorders_installed {
     standin_monsters_fit = fit_around_obstruction;
     standin_monster_bumped = record_bump;
     standin_monster_target_moved = record_target_moved;
-    standin_polygon_entered = record_polygon_entry;
     standin_world_call = record_world_call;
+    standin_monster_damaged = record_monster_damage;
+    standin_monsters_alerted = record_monster_alert;
+    standin_directional_sound_played = record_directional_sound;
   }
 } installed;
 
@@ -297,8 +328,25 @@ void set_pending_monster_above(pending_obstacle_function function) { standin_mon
 const std::vector<pending_monster_call>& pending_monster_calls() { return monster_calls(); }
 void clear_pending_monster_calls() { monster_calls().clear(); }
 
-const std::vector<pending_polygon_entry>& pending_polygon_entries() { return polygon_entries(); }
-void clear_pending_polygon_entries() { polygon_entries().clear(); }
+void set_pending_game_state(int16 state) { standin_game_state = state; }
+int16 pending_game_state() { return standin_game_state; }
+void set_pending_game_played_live(bool live) { standin_game_played_live = live; }
+void set_pending_input_tick_count(int32 count) { standin_input_tick_count = count; }
+
+void set_pending_net_time(int32 time) { standin_net_time = time; }
+void set_pending_net_protocol_starts(bool starts) { standin_net_protocol_starts = starts; }
+void set_pending_net_game_over(bool over) { standin_net_game_over = over; }
+
+void set_pending_script(bool loaded, ActionQueues* queues)
+{
+  standin_script_loaded = loaded;
+  standin_script_action_queues = queues;
+}
+
+const std::vector<pending_monster_damage>& pending_monster_damages() { return monster_damages(); }
+void clear_pending_monster_damages() { monster_damages().clear(); }
+const std::vector<pending_monster_alert>& pending_monster_alerts() { return monster_alerts(); }
+void clear_pending_monster_alerts() { monster_alerts().clear(); }
 
 void set_pending_chase_cam(bool active) { standin_chase_cam_active = active; }
 
@@ -345,6 +393,19 @@ std::vector<pending_world_call> pending_world_calls_named(const std::string& nam
       named.push_back(call);
   return named;
 }
+std::vector<std::string> pending_world_call_names(const std::vector<std::string>& filter)
+{
+  std::vector<std::string> names;
+  for (const pending_world_call& call : world_calls()) {
+    bool wanted = filter.empty();
+    for (const std::string& name : filter)
+      wanted = wanted || name == call.name;
+    if (wanted)
+      names.push_back(call.name);
+  }
+  return names;
+}
+void set_pending_world_call_probe(void (*probe)(const char* name)) { world_call_probe = probe; }
 std::vector<std::string> pending_screen_messages()
 {
   std::vector<std::string> texts;

@@ -61,24 +61,48 @@ struct pending_monster_call {
 const std::vector<pending_monster_call>& pending_monster_calls();
 void clear_pending_monster_calls();
 
-// The world tick: the polygon entries reported to it, in order.
-struct pending_polygon_entry {
-  int16 old_polygon_index;
-  int16 new_polygon_index;
-  int16 player_index;
+// The game flow: its state, whether the game is played live (a game in
+// progress, played live, until a test says), the input side's tick count.
+void set_pending_game_state(int16 state);
+void set_pending_game_state(int16 state, bool played_live);
+int16 pending_game_state();
+void set_pending_game_played_live(bool live);
+void set_pending_input_tick_count(int32 count);
+
+// The network: its clock, whether the protocol starts, whether the game is
+// over.
+void set_pending_net_time(int32 time);
+void set_pending_net_protocol_starts(bool starts);
+void set_pending_net_game_over(bool over);
+
+// The level script: whether one is loaded and its queues (null: none).
+class ActionQueues;
+void set_pending_script(bool loaded, ActionQueues* queues);
+
+// Monsters: the damage dealt to them and the alerts raised, in order.
+struct pending_monster_damage {
+  int16 monster_index;
+  int16 aggressor_index;
+  int16 aggressor_type;
+  bool has_epicenter;
+  damage_definition damage;
+  int16 projectile_index;
 };
-const std::vector<pending_polygon_entry>& pending_polygon_entries();
-void clear_pending_polygon_entries();
+const std::vector<pending_monster_damage>& pending_monster_damages();
+void clear_pending_monster_damages();
+struct pending_monster_alert {
+  int16 target_index;
+  int16 caller_index;
+  int16 flags;
+};
+const std::vector<pending_monster_alert>& pending_monster_alerts();
+void clear_pending_monster_alerts();
 
 // The renderer: turns the chase camera on or off.
 void set_pending_chase_cam(bool active);
 
 // The named save's answer (true until a test says).
 void set_pending_named_save_result(bool succeeds);
-
-// The game flow's state and whether a player plays (a game in progress,
-// played live, until a test says).
-void set_pending_game_state(int16 state, bool played_live);
 
 // Shapes: the animation records sequence_animation_info answers with.  The
 // index table is sized to the views of the view kind times the frames per
@@ -105,14 +129,18 @@ int pending_render_buffer_sizings();
 const std::vector<uint8>& pending_terminal_records();
 const std::vector<uint8>& pending_player_terminal_states();
 
-// Sounds: what was played, detached and loaded, in order.
+// Sounds: what was played, detached and loaded, in order; a directional
+// sound (attached to nothing) has a direction and a volume instead of a
+// source.
 struct pending_sound_call {
-  enum kind_type { played, detached, loaded } kind;
+  enum kind_type { played, detached, loaded, directional } kind;
   int16 sound_index; // NONE for a detach
   bool has_source;
   world_location3d source;
   int16 identifier;
   _fixed pitch;
+  angle direction;
+  int16 volume;
 };
 const std::vector<pending_sound_call>& pending_sound_calls();
 void clear_pending_sound_calls();
@@ -138,6 +166,12 @@ const std::vector<pending_world_call>& pending_world_calls();
 void clear_pending_world_calls();
 // The calls of that name, in order.
 std::vector<pending_world_call> pending_world_calls_named(const std::string& name);
+// The names of the calls, in order, those of the filter only when one is
+// given.
+std::vector<std::string> pending_world_call_names(const std::vector<std::string>& filter = {});
+// A probe, when set, is called at each call as it is recorded (it may look
+// at the world then).
+void set_pending_world_call_probe(void (*probe)(const char* name));
 // The texts of the screen messages shown, in order.
 std::vector<std::string> pending_screen_messages();
 // What the named stand-in answers from now on; with a first argument, only

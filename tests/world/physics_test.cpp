@@ -56,7 +56,6 @@ protected:
     restore_builtin_models();
     set_pending_chase_cam(false);
     set_pending_monster_above(nullptr);
-    clear_pending_polygon_entries();
     clear_pending_monster_calls();
   }
   void TearDown() override
@@ -64,7 +63,6 @@ protected:
     restore_builtin_models();
     set_pending_chase_cam(false);
     set_pending_monster_above(nullptr);
-    clear_pending_polygon_entries();
     clear_pending_monster_calls();
     local_player = nullptr;
     local_player_index = NONE;
@@ -106,6 +104,16 @@ protected:
     builder.add_rectangle(0, 0, 4096, 4096);
     install(location, 0, facing);
   }
+
+  // Polygons that a player's entry turns into plain ones: they show which
+  // entries the physics reported.
+  static polygon_options unexplored()
+  {
+    polygon_options options;
+    options.type = _polygon_must_be_explored;
+    return options;
+  }
+  static bool explored(int16 polygon_index) { return polygon_data_at(polygon_index)->type == _polygon_is_normal; }
 
   static player_data& player() { return players[0]; }
   static physics_variables& V() { return players[0].variables; }
@@ -926,7 +934,7 @@ TEST_F(PlayerPhysics, UnderTheChaseCameraADeadBodyStaysOnTheFloor)
 
 TEST_F(PlayerPhysics, InitialisationTakesTheBodysPlaceAndLeavesTheRestMarked)
 {
-  builder.add_rectangle(0, 0, 4096, 4096);
+  builder.add_rectangle(0, 0, 4096, 4096, unexplored());
   install(point3d(1000, 1200, 50), 0, 300);
   EXPECT_EQ(WORLD_TO_FIXED(1000), V().position.x);
   EXPECT_EQ(WORLD_TO_FIXED(1200), V().position.y);
@@ -952,7 +960,7 @@ TEST_F(PlayerPhysics, InitialisationTakesTheBodysPlaceAndLeavesTheRestMarked)
   EXPECT_EQ(50 + FIXED_TO_WORLD(ACTOR_HEIGHT - 13107), player().camera_location.z);
   EXPECT_EQ(player().camera_location.z, monsters[BODY_MONSTER].sound_location.z);
   EXPECT_EQ(0, monsters[BODY_MONSTER].sound_polygon_index);
-  EXPECT_TRUE(pending_polygon_entries().empty());
+  EXPECT_FALSE(explored(0)) << "initialising enters no polygon";
 }
 
 TEST_F(PlayerPhysics, WalkingForwardReachesFullSpeedAndThenRecentresTheView)
@@ -1119,14 +1127,12 @@ TEST_F(PlayerPhysics, AWallStopsTheBodyAtItsExclusionZone)
 // Two rooms of equal floors along +x, the body walking from the first.
 TEST_F(PlayerPhysics, APolygonEntryIsToldTheTickAfterTheBodyReachesIt)
 {
-  builder.add_corridor(2, 0, 0, 1024, 1024);
+  builder.add_rectangle(0, 0, 1024, 1024, unexplored());
+  builder.add_rectangle(1024, 0, 2048, 1024, unexplored());
   install(point3d(512, 512, 0));
   tick(_af_move_forward);
-  ASSERT_EQ(1u, pending_polygon_entries().size()) << "the first tick enters the start polygon";
-  EXPECT_EQ(NONE, pending_polygon_entries()[0].old_polygon_index);
-  EXPECT_EQ(0, pending_polygon_entries()[0].new_polygon_index);
-  EXPECT_EQ(0, pending_polygon_entries()[0].player_index);
-  clear_pending_polygon_entries();
+  EXPECT_TRUE(explored(0)) << "the first tick enters the start polygon";
+  EXPECT_FALSE(explored(1));
 
   int reached = -1, moved = -1;
   for (int i = 1; i < 40 && reached < 0; ++i) {
@@ -1136,7 +1142,7 @@ TEST_F(PlayerPhysics, APolygonEntryIsToldTheTickAfterTheBodyReachesIt)
     if (player().supporting_polygon_index == 1)
       reached = i;
     else
-      EXPECT_TRUE(pending_polygon_entries().empty());
+      EXPECT_FALSE(explored(1));
   }
   ASSERT_GT(reached, 0);
   ASSERT_GT(moved, 0);
@@ -1144,25 +1150,25 @@ TEST_F(PlayerPhysics, APolygonEntryIsToldTheTickAfterTheBodyReachesIt)
   EXPECT_EQ(pending_monster_call::target_moved, pending_monster_calls()[0].kind);
   EXPECT_EQ(BODY_MONSTER, pending_monster_calls()[0].monster_index);
   EXPECT_EQ(0, pending_monster_calls()[0].other);
-  EXPECT_TRUE(pending_polygon_entries().empty());
+  EXPECT_FALSE(explored(1));
 
   tick(_af_move_forward);
-  ASSERT_EQ(1u, pending_polygon_entries().size());
-  EXPECT_EQ(0, pending_polygon_entries()[0].old_polygon_index);
-  EXPECT_EQ(1, pending_polygon_entries()[0].new_polygon_index);
+  EXPECT_TRUE(explored(1));
   EXPECT_EQ(1, player().last_supporting_polygon_index);
 }
 
 TEST_F(PlayerPhysics, PredictedTicksTellNeitherPolygonsNorMonsters)
 {
-  builder.add_corridor(2, 0, 0, 1024, 1024);
+  builder.add_rectangle(0, 0, 1024, 1024, unexplored());
+  builder.add_rectangle(1024, 0, 2048, 1024, unexplored());
   install(point3d(512, 512, 0));
   for (int i = 0; i < 40; ++i)
     tick(_af_move_forward, true);
   EXPECT_EQ(1, legs()->polygon);
   EXPECT_EQ(1, player().supporting_polygon_index);
   EXPECT_EQ(1, player().last_supporting_polygon_index);
-  EXPECT_TRUE(pending_polygon_entries().empty());
+  EXPECT_FALSE(explored(0));
+  EXPECT_FALSE(explored(1));
   EXPECT_TRUE(pending_monster_calls().empty());
 }
 
@@ -1303,6 +1309,7 @@ TEST_F(PlayerPhysics, TheSameFlagsFromTheSameStartGiveTheSameWorld)
 TEST_F(PlayerPhysics, FacingElevationRangeAndEyes)
 {
   open_room();
+  polygon_data_at(0)->type = _polygon_must_be_explored;
   _fixed minimum = 0, maximum = 0;
   get_absolute_pitch_range(&minimum, &maximum);
   EXPECT_EQ(-2796202, minimum);
@@ -1313,7 +1320,7 @@ TEST_F(PlayerPhysics, FacingElevationRangeAndEyes)
   EXPECT_EQ(2796202, V().elevation);
   EXPECT_EQ(128, player().facing);
   EXPECT_EQ(FIXED_INTEGERAL_PART(2796202), player().elevation);
-  EXPECT_TRUE(pending_polygon_entries().empty());
+  EXPECT_FALSE(explored(0));
 
   world_coord3d left, right;
   int16 left_polygon = NONE, right_polygon = NONE;

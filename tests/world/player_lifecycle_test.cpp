@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "ActionQueues.h"
+#include "input_task.h"
 #include "items.h"
 #include "monsters.h"
 #include "objects.h"
 #include "physics.h"
 #include "player.h"
 #include "player_fixture.h"
+#include "solenari2.h"
 #include "standin_records.h"
 
 namespace {
@@ -381,6 +383,12 @@ TEST_F(PlayerLifecycle, TeamStatisticsAreAddedUpFromThePlayers)
 
 TEST_F(PlayerLifecycle, TheRealQueuesAreEmptiedWithTheOthers)
 {
+  // The world's own queues exist once the world's modules are started; the
+  // fixture's world is built again after that.
+  start_world_subsystems();
+  TearDown();
+  SetUp();
+  add_player();
   add_player();
   const action_flags word = 77;
   real_action_queues()->enqueue(0, &word, 1);
@@ -390,7 +398,27 @@ TEST_F(PlayerLifecycle, TheRealQueuesAreEmptiedWithTheOthers)
   EXPECT_EQ(0u, real_action_queues()->count_available(0));
   EXPECT_EQ(1u, calls("reset_recording_queues"));
   EXPECT_EQ(1u, calls("sync_input_tick_count"));
-  EXPECT_EQ(1u, calls("reset_world_queues"));
+
+  // The world's queues go too: the predicted ticks of the local player's
+  // flags are forgotten, and a flag that had moved into the world's queues
+  // while the clock held is dropped.
+  set_world_prediction(true);
+  const action_flags ahead[3] = {_af_move_forward, _af_move_forward, _af_turn_left};
+  real_action_queues()->enqueue(0, ahead, 3);
+  world_tick();
+  ASSERT_EQ(3u, world_predicted_tick_count());
+  reset_all_action_queues();
+  EXPECT_EQ(0u, world_predicted_tick_count());
+  set_world_prediction(false);
+  for (int16 i = 0; i < 2; ++i)
+    real_action_queues()->enqueue(i, &word, 1);
+  set_pending_input_tick_count(dynamic_world->tick_count);
+  ASSERT_EQ(0, world_tick().ticks);
+  ASSERT_EQ(0u, real_action_queues()->count_available(0)) << "the flags moved into the world's queues";
+  reset_all_action_queues();
+  set_pending_input_tick_count(dynamic_world->tick_count + 1);
+  EXPECT_EQ(0, world_tick().ticks);
+  set_pending_input_tick_count(0);
 
   // Zombies wait for nobody in the real queues.
   player(0)->flags |= _player_is_zombie;

@@ -313,14 +313,19 @@ TEST_F(PlayerTick, ALivingPlayerPicksUpShootsUsesAndStandsOnItsFloor)
   add_player();
   const int16 side = tag_switch_ahead(0);
   ASSERT_NE(NONE, item_at(_item_magnum_magazine, 600, 600));
+  // The floor harms whoever stands on it on this tick.
+  polygon_data_at(0)->type = _polygon_is_major_ouch;
+  dynamic_world->tick_count = 0;
+  clear_pending_monster_damages();
   clear_calls();
   tick({_af_action | _af_auto_map | _af_trigger});
   EXPECT_EQ(0, items_lying(_item_magnum_magazine)) << "the magazine at its feet is picked up";
   EXPECT_EQ(4, player(0)->items[_item_magnum_magazine]);
   EXPECT_EQ(std::vector<int32>{int32(_af_action | _af_auto_map | _af_trigger)}, arguments("update_player_weapons", 1));
   EXPECT_TRUE(switched_on(side)) << "the action key uses the switch it faces";
-  EXPECT_EQ(std::vector<int32>{0}, arguments("apply_polygon_damage", 0));
-  EXPECT_EQ(std::vector<int32>{player(0)->monster_index}, arguments("apply_polygon_damage", 1));
+  ASSERT_EQ(1u, pending_monster_damages().size()) << "the floor it stands on";
+  EXPECT_EQ(player(0)->monster_index, pending_monster_damages()[0].monster_index);
+  EXPECT_EQ(_damage_goo, pending_monster_damages()[0].damage.type);
   EXPECT_NE(0, player(0)->flags & _player_shows_overhead_map);
   tick({_af_auto_map});
   EXPECT_EQ(0, player(0)->flags & _player_shows_overhead_map);
@@ -332,6 +337,9 @@ TEST_F(PlayerTick, TheDeadPressNothingAndSeeNoMap)
   const int16 side = tag_switch_ahead(0);
   ASSERT_NE(NONE, item_at(_item_magnum_magazine, 600, 600));
   player(0)->flags |= _player_is_dead | _player_shows_overhead_map;
+  polygon_data_at(0)->type = _polygon_is_major_ouch;
+  dynamic_world->tick_count = 0;
+  clear_pending_monster_damages();
   clear_calls();
   tick({_af_action | _af_trigger | _af_auto_map});
   EXPECT_EQ(0, player(0)->flags & _player_shows_overhead_map);
@@ -339,7 +347,7 @@ TEST_F(PlayerTick, TheDeadPressNothingAndSeeNoMap)
   EXPECT_FALSE(switched_on(side)) << "the action key is not pressed";
   EXPECT_EQ(1, items_lying(_item_magnum_magazine)) << "nothing is picked up";
   EXPECT_EQ(3, player(0)->items[_item_magnum_magazine]);
-  EXPECT_EQ(0u, calls("apply_polygon_damage"));
+  EXPECT_TRUE(pending_monster_damages().empty()) << "the floor harms no dead body";
   EXPECT_EQ(0u, calls("request_game_state")) << "not totally dead yet";
 }
 
@@ -998,10 +1006,14 @@ TEST_F(PlayerTick, AnExitOfAFinishedLevelTakesEveryoneToTheNextLevel)
   add_player();
   polygon_data_at(0)->type = _polygon_is_automatic_exit;
   polygon_data_at(0)->permutation = 4;
+  // The mission: room 2 is to be explored.
+  static_world->mission_flags = _mission_exploration;
+  polygon_data_at(2)->type = _polygon_must_be_explored;
   tick();
   EXPECT_FALSE(PLAYER_IS_TELEPORTING(player(0))) << "the level is not finished";
 
-  set_pending_world_answer("level_completion_state", _level_finished);
+  polygon_data_at(2)->type = _polygon_is_normal;
+  ASSERT_EQ(_level_finished, level_completion_state());
   clear_calls();
   tick({0, _af_move_forward});
   ASSERT_TRUE(PLAYER_IS_TELEPORTING(player(0)));
@@ -1033,7 +1045,8 @@ TEST_F(PlayerTick, TheLastLevelsExitWinsTheGame)
   clear_calls();
   for (int phase = 0; phase <= 15; ++phase)
     tick();
-  EXPECT_EQ(std::vector<int32>{_begin_display_of_epilogue}, arguments("request_game_state", 0));
+  // Game state 4: the game flow shows the epilogue.
+  EXPECT_EQ(std::vector<int32>{4}, arguments("request_game_state", 0));
   EXPECT_EQ(0u, calls("set_change_level_destination"));
 }
 
