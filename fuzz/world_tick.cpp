@@ -48,7 +48,6 @@ const int ROOMS = 3;
 const size_t ROOM_BYTES = 6;
 const size_t IMAGE_BYTES = 4;
 const int MAXIMUM_CALLS = 64;
-const shape_ref BODY_SHAPE = 0x0101;
 
 [[noreturn]] void fail(const char* text)
 {
@@ -183,22 +182,13 @@ void reset_world()
   local_player = current_player = nullptr;
 }
 
+// A player made by the players' module, its body then moved to location.
 void add_body(world_coord3d location, int16 polygon_index)
 {
-  const int16 index = dynamic_world->player_count;
-  MARK_SLOT_AS_USED(&monsters[size_t(index)]);
-  monsters[size_t(index)].type = 0;
-  const int16 legs = new_object_in_polygon(location, polygon_index, BODY_SHAPE, 0);
-  if (legs == NONE)
-    fail("no object for a body");
-  object_data* object = get_object_data(legs);
-  SET_OBJECT_OWNER(object, _object_is_monster);
-  object->permutation = index;
-  attach_parasitic_object(legs, BODY_SHAPE, 0);
-  monsters[size_t(index)].object_index = legs;
-  players[index].monster_index = index;
-  players[index].object_index = legs;
-  dynamic_world->player_count = int16(index + 1);
+  const int16 index = player_create(0, 0, dynamic_world->player_count);
+  if (index == NONE)
+    fail("no player made");
+  translate_object(players[index].object_index, location, polygon_index);
   initialize_player_physics_variables(index);
 }
 

@@ -403,25 +403,12 @@ TEST(TickAllocations, ItemsPanelsAndPlacementAllocateNothing)
   initialize_players();
 }
 
-// A player's body: the monster in the slot of the player's index, its legs
-// and torso at location.
+// A player made by the players' module, its body then moved to location.
 void add_body(world_coord3d location, int16 polygon_index)
 {
-  const int16 index = dynamic_world->player_count;
-  monster_data& monster = monsters[size_t(index)];
-  monster = monster_data();
-  MARK_SLOT_AS_USED(&monster);
-  monster.type = 0;
-  const int16 legs = new_object_in_polygon(location, polygon_index, WALKER, 0);
-  ASSERT_NE(NONE, legs);
-  SET_OBJECT_OWNER(get_object_data(legs), _object_is_monster);
-  get_object_data(legs)->permutation = index;
-  attach_parasitic_object(legs, WALKER, 0);
-  monster.object_index = legs;
-  players[index] = player_data();
-  players[index].monster_index = index;
-  players[index].object_index = legs;
-  dynamic_world->player_count = int16(index + 1);
+  const int16 index = player_create(0, 0, dynamic_world->player_count);
+  ASSERT_NE(NONE, index);
+  translate_object(players[index].object_index, location, polygon_index);
   initialize_player_physics_variables(index);
 }
 
@@ -471,6 +458,8 @@ TEST(TickAllocations, TheWorldTickWithPredictionAndUndoAllocatesNothingOnceALeve
   clear_pending_world_calls();
   clear_pending_sound_calls();
   const uint64 before = world_state_hash();
+  const fixed_point3d local_before = players[0].variables.position;
+  const fixed_point3d other_before = players[1].variables.position;
   auto recorder = standin_world_call;
   standin_world_call = nullptr;
 
@@ -486,6 +475,8 @@ TEST(TickAllocations, TheWorldTickWithPredictionAndUndoAllocatesNothingOnceALeve
   EXPECT_NE(before, world_state_hash());
   EXPECT_EQ(0u, world_predicted_tick_count());
   EXPECT_GE(dynamic_world->tick_count, 290);
+  EXPECT_TRUE(local_before.x != players[0].variables.position.x || local_before.y != players[0].variables.position.y);
+  EXPECT_TRUE(other_before.x != players[1].variables.position.x || other_before.y != players[1].variables.position.y);
 
   set_world_prediction(false);
   game_is_networked = false;
