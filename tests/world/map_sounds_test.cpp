@@ -132,7 +132,7 @@ protected:
   }
   void TearDown() override
   {
-    set_pending_game_state(_showing_intro);
+    set_pending_game_state(_game_in_progress);
     current_player_index = NONE;
     current_player = nullptr;
     initialize_players();
