@@ -242,10 +242,13 @@ bool FileStream::get_length(int32& length) {
     return false;
   }
   last_direction = direction::none;
-  if ((int64)end > INT32_MAX) {
+#if LONG_MAX > INT32_MAX
+  // A 32-bit long cannot get here with a longer file: ftell has failed.
+  if (end > INT32_MAX) {
     record_error(EOVERFLOW);
     return false;
   }
+#endif
   length = (int32)end;
   return true;
 }
