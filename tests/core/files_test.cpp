@@ -862,6 +862,29 @@ TEST_F(Files, ListingSkipsDotNamesButNotDotDirectories) {
   EXPECT_EQ(entries[3].size, 17);
 }
 
+// A read that fails part way (a 32-bit program under an emulator on a 64-bit
+// file system gets EOVERFLOW) is the listing's failure, not its end: no part
+// of the directory is handed out as the whole of it.
+TEST_F(Files, ListingWhoseReadFailsFailsWithTheReadsError) {
+  for (const char* name : {"a", "b", "c"}) write_bytes(dir.file(name), bytes({1}));
+  FileSpecifier d(dir.path());
+  // ".", ".." and the three files: the read fails at once, part way and where the end would come.
+  for (int entries_first : {0, 3, 5}) {
+    for (int error : {EOVERFLOW, EIO}) {
+      SCOPED_TRACE(std::to_string(entries_first) + " entries, error " + std::to_string(error));
+      std::vector<DirectoryListingEntry> entries = {DirectoryListingEntry("stale", 1, false)};
+      ReaddirFaults faults(entries_first, error);
+      EXPECT_FALSE(d.list_directory(entries));
+      EXPECT_EQ(d.get_error(), error);
+      EXPECT_TRUE(entries.empty());
+    }
+  }
+  std::vector<DirectoryListingEntry> entries;
+  ASSERT_TRUE(d.list_directory(entries));
+  EXPECT_EQ(d.get_error(), 0);
+  EXPECT_EQ(entries.size(), 3u);
+}
+
 TEST_F(Files, ListingOfMissingDirectoryFails) {
   FileSpecifier d(dir.file("none"));
   std::vector<DirectoryListingEntry> entries = {DirectoryListingEntry("stale", 1, false)};
