@@ -23,8 +23,11 @@ roots=(
   libgtest-dev:armel libgmock-dev:armel libc6-dev:armel libstdc++-12-dev:armel
 )
 
+# The sysroot is made again (from the cached packages) when the package set or
+# this script changes.
 stamp=$dir/stamp
-if [ -f "$stamp" ] && [ -d "$dir/root" ] && [ "$(head -n 1 "$stamp")" = "${roots[*]}" ]; then
+made_by="${roots[*]} $(sha256sum <"$0" | cut -c1-16)"
+if [ -f "$stamp" ] && [ -d "$dir/root" ] && [ "$(head -n 1 "$stamp")" = "$made_by" ]; then
   exit 0
 fi
 
@@ -45,81 +48,85 @@ if ! apt-cache show libc6:armel >/dev/null 2>&1; then
   "${sudo[@]}" apt-get update -qq
 fi
 
-# The dependency closure, recommends and suggests left out. Of a choice of
-# alternatives (or the providers of a virtual package) only the first is taken, as
-# apt would: following every one of them brings in packages that overwrite each
-# other's files when unpacked into one tree (the SDL 1.2 shim over SDL 2 beside
-# SDL 1.2 itself). Packages of the build machine's own architecture, which armel
-# packages may depend on for their programs, are left out; architecture-independent
-# ones are kept (headers, the GoogleTest sources).
-first_alternatives() {
-  awk '
-    /^[^ ]/ { prev_alt = 0; want_provider = 0; next }
-    /^ [ |][A-Za-z]+: / {
-      is_alt = substr($0, 2, 1) == "|"
-      if (!prev_alt) chosen = 0
-      want_provider = 0
-      if (!chosen) {
-        if ($2 ~ /^</) want_provider = 1
-        else { print $2; chosen = 1 }
-      }
-      prev_alt = is_alt
-      next
+# The dependency closure, recommends and suggests left out. apt-cache follows
+# every alternative (and every provider of a virtual package); of those, only the
+# first is taken here, as apt would: following every one brings in packages that
+# overwrite each other's files when unpacked into one tree (the SDL 1.2 shim over
+# SDL 2 beside SDL 1.2 itself). Packages of the build machine's own architecture,
+# which armel packages may depend on for their programs, are left out;
+# architecture-independent ones are kept (headers, the GoogleTest sources).
+graph=$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks \
+          --no-replaces --no-enhances "${roots[@]}")
+# "package dependency" for the first alternative of each of a package's dependencies.
+edges=$(printf '%s\n' "$graph" | awk '
+  /^[^ ]/ { package = $1; prev_alt = 0; want_provider = 0; next }
+  /^ [ |][A-Za-z]+: / {
+    is_alt = substr($0, 2, 1) == "|"
+    if (!prev_alt) chosen = 0
+    want_provider = 0
+    if (!chosen) {
+      if ($2 ~ /^</) want_provider = 1
+      else { print package, $2; chosen = 1 }
     }
-    /^    / { if (want_provider) { print $1; want_provider = 0; chosen = 1 } }
-  '
-}
-
-declare -A seen=() skipped=()
-for p in "${roots[@]}"; do seen[$p]=1; done
+    prev_alt = is_alt
+    next
+  }
+  /^    / { if (want_provider) { print package, $1; want_provider = 0; chosen = 1 } }
+')
+declare -A keep=()
+mapfile -t unqualified < <(printf '%s\n' "$edges" | awk '$2 !~ /:/ { print $2 }' | sort -u)
+if [ ${#unqualified[@]} -gt 0 ]; then
+  while read -r p; do keep[$p]=1; done < <(
+    apt-cache show --no-all-versions "${unqualified[@]}" 2>/dev/null |
+      awk '/^Package:/ { p = $2 } /^Architecture: all$/ { print p }' | sort -u)
+fi
+declare -A depends_on=()
+while read -r from to; do
+  case $to in
+    *:armel) ;;
+    *:*) continue ;;
+    *) [ -n "${keep[$to]:-}" ] || continue ;;
+  esac
+  depends_on[$from]+=" $to"
+done <<<"$edges"
+declare -A seen=()
 frontier=("${roots[@]}")
+for p in "${roots[@]}"; do seen[$p]=1; done
 while [ ${#frontier[@]} -gt 0 ]; do
-  found=()
-  unqualified=()
-  while read -r p; do
-    [ -n "${seen[$p]:-}${skipped[$p]:-}" ] && continue
-    case $p in
-      *:armel) found+=("$p") ;;
-      *:*) ;;
-      *) unqualified+=("$p") ;;
-    esac
-  done < <(apt-cache depends --no-recommends --no-suggests --no-conflicts --no-breaks --no-replaces \
-             --no-enhances "${frontier[@]}" | first_alternatives | sort -u)
-  if [ ${#unqualified[@]} -gt 0 ]; then
-    mapfile -t all < <(apt-cache show --no-all-versions "${unqualified[@]}" |
-                         awk '/^Package:/ { p = $2 } /^Architecture: all$/ { print p }' | sort -u)
-    for p in "${unqualified[@]}"; do skipped[$p]=1; done
-    for p in "${all[@]}"; do unset "skipped[$p]"; found+=("$p"); done
-  fi
-  frontier=()
-  for p in "${found[@]}"; do
-    [ -n "${seen[$p]:-}" ] && continue
-    seen[$p]=1
-    frontier+=("$p")
+  next=()
+  for p in "${frontier[@]}"; do
+    for q in ${depends_on[$p]:-}; do
+      [ -n "${seen[$q]:-}" ] && continue
+      seen[$q]=1
+      next+=("$q")
+    done
   done
+  frontier=("${next[@]}")
 done
 
 # Every package's file, downloaded once into the cache.
 mkdir -p "$dir/debs"
-uris() { apt-get download --print-uris -qq "${!seen[@]}"; }
-if ! listing=$(uris 2>/dev/null); then
-  # The package lists are older than the archive: read them again.
-  "${sudo[@]}" apt-get update -qq
-  listing=$(uris)
-fi
-mapfile -t files < <(printf '%s\n' "$listing" | awk '{ print $2 }' | sort)
-missing=()
-for f in "${files[@]}"; do
-  [ -f "$dir/debs/$f" ] && continue
-  name=${f%%_*}
-  case $f in
-    *_armel.deb) missing+=("$name:armel") ;;
-    *) missing+=("$name") ;;
-  esac
-done
-if [ ${#missing[@]} -gt 0 ]; then
+fetch() {
+  local listing f name
+  listing=$(apt-get download --print-uris -qq "${!seen[@]}") || return 1
+  mapfile -t files < <(printf '%s\n' "$listing" | awk '{ print $2 }' | sort)
+  local missing=()
+  for f in "${files[@]}"; do
+    [ -f "$dir/debs/$f" ] && continue
+    name=${f%%_*}
+    case $f in
+      *_armel.deb) missing+=("$name:armel") ;;
+      *) missing+=("$name") ;;
+    esac
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
   echo "Downloading ${#missing[@]} armel packages into $dir/debs"
   (cd "$dir/debs" && "${apt_download[@]}" "${missing[@]}")
+}
+if ! fetch; then
+  # The package lists name versions the archive no longer holds: read them again.
+  "${sudo[@]}" apt-get update -qq
+  fetch
 fi
 
 echo "Unpacking ${#files[@]} armel packages into $dir/root"
@@ -135,4 +142,4 @@ while IFS= read -r -d '' link; do
 done < <(find "$dir/root.new" -type l -lname '/*' -print0)
 rm -rf "$dir/root"
 mv "$dir/root.new" "$dir/root"
-{ echo "${roots[*]}"; printf '%s\n' "${files[@]}"; } >"$stamp"
+{ echo "$made_by"; printf '%s\n' "${files[@]}"; } >"$stamp"
