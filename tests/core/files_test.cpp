@@ -189,6 +189,25 @@ TEST_F(Files, ClosedStreamRefusesEverything) {
   EXPECT_EQ(s.release_rwops(), nullptr);
 }
 
+// A length past the 32-bit length word is refused, not cut: where long has
+// 64 bits the check after ftell does it, where it has 32 bits (ARM) ftell
+// itself fails.
+TEST_F(Files, FileLongerThanTheLengthWordIsRefused) {
+  const std::string path = dir.file("huge");
+  write_bytes(path, bytes({1}));
+  ASSERT_EQ(truncate(path.c_str(), off_t(INT32_MAX) + 16), 0) << "a sparse file of 2 GiB";
+  FileSpecifier f(path);
+  FileStream in;
+  ASSERT_TRUE(f.open_file(in));
+  int32 length = 7;
+  EXPECT_FALSE(in.get_length(length));
+  EXPECT_EQ(in.get_error(), EOVERFLOW);
+  EXPECT_EQ(length, 7);
+  char byte = 0;
+  EXPECT_TRUE(in.read(1, &byte)) << "what lies within reach still reads";
+  EXPECT_EQ(byte, 1);
+}
+
 TEST_F(Files, WriteReadSeekAndLength) {
   FileSpecifier f(dir.file("plain"));
   const bytes data = pattern_bytes(3000, 1);
