@@ -1033,6 +1033,15 @@ void install_physics(const staged_level& level)
   map_has_physics = level_has_physics;
 }
 
+// Bit arrays sized by the geometry take what fits of the stored bits; a
+// missing tag (no data at all) leaves them clear.
+void copy_automap_bits(world_array<uint8>& bits, const tag_block& stored)
+{
+  const size_t count = std::min(bits.size(), size_t(stored.length));
+  if (count > 0)
+    memcpy(bits.data(), stored.data, count);
+}
+
 void install_saved_world(staged_level& level)
 {
   if (level.player_count > 0)
@@ -1045,11 +1054,8 @@ void install_saved_world(staged_level& level)
   for (size_t i = 0; i < level.world_objects.size(); ++i)
     objects[i] = level.world_objects[i];
 
-  // Bit arrays sized by the geometry take what fits of the stored bits.
-  memcpy(automap_lines.data(), level.automap_line_bits.data,
-         std::min(automap_lines.size(), size_t(level.automap_line_bits.length)));
-  memcpy(automap_polygons.data(), level.automap_polygon_bits.data,
-         std::min(automap_polygons.size(), size_t(level.automap_polygon_bits.length)));
+  copy_automap_bits(automap_lines, level.automap_line_bits);
+  copy_automap_bits(automap_polygons, level.automap_polygon_bits);
 
   if (level.monster_count > 0)
     unpack_monster_data(level.monster_records.data, monsters.data(), level.monster_count);

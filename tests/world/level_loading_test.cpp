@@ -904,6 +904,16 @@ TEST_F(SavedWorlds, AutomapBitsOfAnotherLengthAreCutToTheMap)
   EXPECT_EQ(0xFF, automap_polygons[0]);
 }
 
+TEST_F(SavedWorlds, SavedGamesWithoutAutomapBitsRestoreWithNoneSeen)
+{
+  saved.raw_tags.erase(AUTOMAP_LINES);
+  saved.raw_tags.erase(AUTOMAP_POLYGONS);
+  ASSERT_TRUE(load(saved, true, SOLENARI_PERENNIS_DATA_VERSION));
+  EXPECT_EQ(std::vector<uint8>(automap_lines.size(), 0), std::vector<uint8>(automap_lines.begin(), automap_lines.end()));
+  EXPECT_EQ(std::vector<uint8>(automap_polygons.size(), 0),
+            std::vector<uint8>(automap_polygons.begin(), automap_polygons.end()));
+}
+
 // Rewrites one field of the saved dynamic world.
 void set_world_field(level_records& saved, size_t offset, int16 value)
 {
