@@ -1,0 +1,143 @@
+// The world for the level-loading targets.
+#include "level_harness.h"
+
+#include <cstring>
+#include <vector>
+
+#include "csalerts.h"
+#include "flood_map.h"
+#include "fuzz_support.h"
+#include "game_wad.h"
+#include "lightsource.h"
+#include "map.h"
+#include "media.h"
+#include "platforms.h"
+#include "world.h"
+#include "world_hash.h"
+
+namespace fuzz {
+
+namespace {
+
+const uint16 SEED = 0x2468;
+
+void allocate_once()
+{
+  static bool allocated = false;
+  if (allocated)
+    return;
+  allocated = true;
+  build_trig_tables();
+  allocate_world_records();
+  resize_dynamic_limit_arrays();
+}
+
+// The world's hash is most of a target's time, so it is taken only when
+// the world may have changed: once for the empty world, and again after a
+// level loads.
+struct known_world {
+  std::vector<world_hash_part> parts;
+  bool valid = false;
+};
+
+known_world& empty_world()
+{
+  static known_world world;
+  return world;
+}
+
+known_world& current_world()
+{
+  static known_world world;
+  return world;
+}
+
+const std::vector<world_hash_part>& world_before_load()
+{
+  known_world& world = current_world();
+  if (!world.valid) {
+    world.parts = world_state_hash_parts();
+    world.valid = true;
+  }
+  return world.parts;
+}
+
+// A refused level must leave every part of the world as it was; a level
+// that loads changes it.
+void check_load(bool loaded, const char* what)
+{
+  known_world& world = current_world();
+  if (loaded) {
+    world.valid = false;
+    return;
+  }
+  const std::vector<world_hash_part> after = world_state_hash_parts();
+  if (after.size() != world.parts.size())
+    fail("%s: the world hash changed its parts", what);
+  for (size_t i = 0; i < after.size(); ++i) {
+    if (after[i].hash != world.parts[i].hash)
+      fail("%s was refused but changed the world: %s", what,
+           differing_world_hash_parts(world.parts, after).c_str());
+  }
+}
+
+} // namespace
+
+void reset_world()
+{
+  prepare_process();
+  allocate_once();
+  memset(static_world, 0, sizeof(static_data));
+  reset_world_for_new_game();
+  map_endpoints.assign_zeroed(0);
+  map_lines.assign_zeroed(0);
+  map_sides.assign_zeroed(0);
+  map_polygons.assign_zeroed(0);
+  map_indexes.assign_zeroed(0);
+  ambient_sound_images.assign_zeroed(0);
+  random_sound_images.assign_zeroed(0);
+  map_annotations.assign_zeroed(0);
+  map_objects.assign_zeroed(0);
+  automap_lines.assign_zeroed(0);
+  automap_polygons.assign_zeroed(0);
+  lights.assign_zeroed(0);
+  medias.assign_zeroed(0);
+  platforms.assign_zeroed(0);
+  reset_world_for_new_level();
+  allocate_flood_buffers();
+  reset_level_loader_state();
+  game_is_networked = false;
+  game_error_clear();
+  random_seed_store(SEED);
+  // Every reset gives the same world.
+  known_world& empty = empty_world();
+  if (!empty.valid) {
+    empty.parts = world_state_hash_parts();
+    empty.valid = true;
+  }
+  current_world() = empty;
+}
+
+bool load_level_checked(int16 level_index)
+{
+  world_before_load();
+  const bool loaded = load_level(level_index);
+  if (loaded == game_error_pending())
+    fail("level %d: load_level said %d with error %d pending", int(level_index), int(loaded),
+         int(game_error_get()));
+  check_load(loaded, "the level");
+  return loaded;
+}
+
+bool flat_level_checked(uint8_t* data, int32 length)
+{
+  world_before_load();
+  game_error_clear();
+  const bool loaded = flat_map_to_level(data, length);
+  if (loaded && game_error_pending())
+    fail("the flat level loaded with error %d pending", int(game_error_get()));
+  check_load(loaded, "the flat level");
+  return loaded;
+}
+
+} // namespace fuzz
