@@ -27,7 +27,7 @@ shift
 tools/install-deps.sh
 build=${FUZZ_BUILD:-build-fuzz}
 cmake -C fuzz/fuzz_build.cmake -S . -B "$build" -G Ninja >/dev/null
-cmake --build "$build" --target fuzz_all
+cmake --build "$build" -j "${FUZZ_BUILD_JOBS:-8}" --target fuzz_all
 
 if [ $# -gt 0 ]; then
   targets=("$@")

@@ -656,6 +656,36 @@ bool check_polygons(const staged_level& level)
   return true;
 }
 
+// Walks cross a line to its other owner and then look for the line they
+// share among that polygon's own lines: a line must be listed by every
+// polygon (not detached) it names as an owner.
+bool check_line_owners(const staged_level& level)
+{
+  const size_t lines = level.lines.size();
+  std::vector<bool> clockwise_listed(lines, false), counterclockwise_listed(lines, false);
+  for (size_t p = 0; p < level.polygons.size(); ++p) {
+    const polygon_data& polygon = level.polygons[p];
+    for (int i = 0; i < polygon.vertex_count; ++i) {
+      const size_t l = size_t(polygon.line_indexes[i]);
+      if (level.lines[l].clockwise_polygon_owner == int16(p))
+        clockwise_listed[l] = true;
+      if (level.lines[l].counterclockwise_polygon_owner == int16(p))
+        counterclockwise_listed[l] = true;
+    }
+  }
+  for (size_t l = 0; l < lines; ++l) {
+    const line_data& line = level.lines[l];
+    const int16 owners[2] = {line.clockwise_polygon_owner, line.counterclockwise_polygon_owner};
+    const bool listed[2] = {clockwise_listed[l], counterclockwise_listed[l]};
+    for (int k = 0; k < 2; ++k) {
+      if (owners[k] != NONE && !listed[k] && !(level.polygons[size_t(owners[k])].flags & POLYGON_IS_DETACHED))
+        return refuse(LINE_TAG, "line #%lu: polygon #%d owns it but does not list it", (unsigned long)l,
+                      int(owners[k]));
+    }
+  }
+  return true;
+}
+
 bool check_placed_records(const staged_level& level)
 {
   for (size_t i = 0; i < level.placed_objects.size(); ++i) {
@@ -795,7 +825,8 @@ bool check_saved_world(const staged_level& level)
 
 bool check_level(const staged_level& level)
 {
-  if (!check_lines_and_sides(level) || !check_polygons(level) || !check_placed_records(level))
+  if (!check_lines_and_sides(level) || !check_polygons(level) || !check_line_owners(level) ||
+      !check_placed_records(level))
     return false;
   if (level.use_saved_platforms && !check_saved_platforms(level))
     return false;

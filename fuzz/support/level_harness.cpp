@@ -11,6 +11,7 @@
 #include "lightsource.h"
 #include "map.h"
 #include "media.h"
+#include "pathfinding.h"
 #include "platforms.h"
 #include "world.h"
 #include "world_hash.h"
@@ -81,6 +82,41 @@ void check_load(bool loaded, const char* what)
   }
 }
 
+// A level that loads must run: what the loader let in is what the world
+// follows every tick.  The lights, liquids and platforms move for a second,
+// and a path is built across the level (the flood over its polygons).
+void run_level()
+{
+  for (int tick = 0; tick < WORLD_TICK_RATE; ++tick) {
+    update_lights();
+    update_media();
+    update_platforms();
+  }
+  const int16 polygons = dynamic_world->polygon_count;
+  // The flood's cost grows with the square of the polygons.
+  if (polygons <= 0 || polygons > 1024)
+    return;
+  // Monsters walk only polygons that are not detached.
+  int16 first = NONE, last = NONE;
+  for (int16 p = 0; p < polygons; ++p) {
+    if (polygon_data_at(p)->flags & POLYGON_IS_DETACHED)
+      continue;
+    if (first == NONE)
+      first = p;
+    last = p;
+  }
+  if (first == NONE)
+    return;
+  const int16 path =
+      build_path(polygon_data_at(first)->center, first, polygon_data_at(last)->center, last, 0, nullptr, nullptr);
+  if (path != NONE) {
+    world_point2d point;
+    for (int step = 0; step < 10000 && !next_path_point(path, point); ++step) {
+    }
+  }
+  free_all_paths();
+}
+
 } // namespace
 
 void reset_world()
@@ -126,6 +162,8 @@ bool load_level_checked(int16 level_index)
     fail("level %d: load_level said %d with error %d pending", int(level_index), int(loaded),
          int(game_error_get()));
   check_load(loaded, "the level");
+  if (loaded)
+    run_level();
   return loaded;
 }
 
@@ -137,6 +175,8 @@ bool flat_level_checked(uint8_t* data, int32 length)
   if (loaded && game_error_pending())
     fail("the flat level loaded with error %d pending", int(game_error_get()));
   check_load(loaded, "the flat level");
+  if (loaded)
+    run_level();
   return loaded;
 }
 

@@ -16,7 +16,8 @@ void reset_world();
 
 // Loads that level of the current map file (-1: wad 0 as a saved game) and
 // checks what the loader promises: true exactly when no error is pending,
-// and a refused level leaves the world as it was.
+// a refused level leaves the world as it was, and a level that loads runs
+// (its lights, liquids and platforms move, a path crosses it).
 bool load_level_checked(int16 level_index);
 
 // The same for a level received in the flat form (the buffer, from malloc,
