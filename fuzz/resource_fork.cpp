@@ -3,7 +3,8 @@
 // images, fonts, sounds and themes: its map read at opening, then every
 // resource of the kinds the program asks for looked up, counted, listed
 // and loaded, from the file alone and from the open files, by id and by
-// index.  The file is opened twice so that the search over open files and
+// index; and the data fork that a wrapped file shows to ordinary opening.
+// The file is opened twice so that the search over open files and
 // the current file's moves see two files.
 #include <cstdint>
 #include <string>
@@ -82,6 +83,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   game_error_clear();
 
   FileSpecifier file(path);
+  // The data fork of a wrapped file, as a wad or ZML file is opened.
+  FileStream data_fork;
+  if (file.open_file(data_fork)) {
+    int32 length = 0;
+    if (data_fork.get_length(length) && length > 0) {
+      std::vector<uint8> bytes(static_cast<size_t>(length));
+      data_fork.read(length, bytes.data());
+    }
+    data_fork.close();
+  }
+
   ResourceFileHandle first, second;
   if (file.open_resource_file(first)) {
     if (!file.open_resource_file(second))

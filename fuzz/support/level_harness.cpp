@@ -10,9 +10,11 @@
 #include "game_wad.h"
 #include "lightsource.h"
 #include "map.h"
+#include "map_geometry.h"
 #include "media.h"
 #include "pathfinding.h"
 #include "platforms.h"
+#include "scenery.h"
 #include "world.h"
 #include "world_hash.h"
 
@@ -82,15 +84,21 @@ void check_load(bool loaded, const char* what)
   }
 }
 
+// Objects whose sight lines are walked: past a few, more add nothing new.
+const size_t SIGHT_LINES = 32;
+
 // A level that loads must run: what the loader let in is what the world
-// follows every tick.  The lights, liquids and platforms move for a second,
-// and a path is built across the level (the flood over its polygons).
+// follows every tick.  The lights, liquids, platforms and scenery move for
+// a second, sight lines are walked from the objects, and a path is built
+// across the level (the flood over its polygons).
 void run_level()
 {
+  randomize_scenery_shapes();
   for (int tick = 0; tick < WORLD_TICK_RATE; ++tick) {
     update_lights();
     update_media();
     update_platforms();
+    animate_scenery();
   }
   const int16 polygons = dynamic_world->polygon_count;
   // The flood's cost grows with the square of the polygons.
@@ -107,6 +115,16 @@ void run_level()
   }
   if (first == NONE)
     return;
+  const world_point2d target = polygon_data_at(first)->center;
+  size_t walked = 0;
+  for (size_t i = 0; i < objects.size() && walked < SIGHT_LINES; ++i) {
+    const object_data& object = objects[i];
+    if (SLOT_IS_FREE(&object) || object.polygon == NONE)
+      continue;
+    const world_point2d from = {object.location.x, object.location.y};
+    line_is_obstructed(object.polygon, from, first, target);
+    ++walked;
+  }
   const int16 path =
       build_path(polygon_data_at(first)->center, first, polygon_data_at(last)->center, last, 0, nullptr, nullptr);
   if (path != NONE) {
