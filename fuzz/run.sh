@@ -47,9 +47,12 @@ here=$(pwd)
 rm -rf seeds
 mkdir -p seeds corpus findings logs work
 # The targets' scratch files, and libFuzzer's own, go to a directory of this
-# run that is removed at its end.
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/corvane-fuzz-run.XXXXXX")
+# run (in memory when it can) that is removed at its end.
+base=${TMPDIR:-/tmp}
+[ -d /dev/shm ] && [ -w /dev/shm ] && base=/dev/shm
+scratch=$(mktemp -d "$base/corvane-fuzz-run.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
+trap 'exit 130' INT TERM
 export TMPDIR=$scratch
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
