@@ -19,15 +19,18 @@
 #include "fork_fixtures.h"
 #include "game_wad.h"
 #include "level_fixtures.h"
+#include "level_compiler.h"
 #include "level_harness.h"
 #include "lightsource.h"
 #include "map.h"
 #include "map_constructors.h"
+#include "map_writer.h"
 #include "media.h"
 #include "objects.h"
 #include "platforms.h"
 #include "player.h"
 #include "sample_levels.h"
+#include "scenario_model.h"
 #include "scenario_writer.h"
 #include "terminals.h"
 #include "wad.h"
@@ -117,6 +120,48 @@ level_records preprocessed(const level_records& fresh, int16 data_version)
   return preprocessed_from_world(fresh);
 }
 
+// A big level, as the largest maps are: a grid of rooms, side by side,
+// with a light, a sound source and a piece of scenery here and there, in
+// the form given.
+byte_vector grid_map(const wadfx::scratch_dir& scratch, int side, scenario::level_form form)
+{
+  scenario::level grid;
+  grid.name = "Grid";
+  grid.form = form;
+  const int16 light = grid.light(scenario::steady_light(1.0));
+  scenario::room_plan room;
+  room.ceiling = 2 * WORLD_ONE;
+  room.floor_light = room.ceiling_light = light;
+  const world_distance size = WORLD_ONE;
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      room.floor = world_distance(((x + y) % 3) * WORLD_ONE / 8);
+      const int16 made = grid.rectangle(world_distance(x * size), world_distance(y * size),
+                                        world_distance((x + 1) * size), world_distance((y + 1) * size), room);
+      const world_distance cx = world_distance(x * size + size / 2), cy = world_distance(y * size + size / 2);
+      if ((x + y) % 7 == 0)
+        grid.sound_source(made, cx, cy, 3, 128);
+      if ((x * y) % 11 == 1)
+        grid.scenery(made, cx, cy, 2);
+    }
+  }
+  grid.player_start(0, size / 2, size / 2, 0);
+  std::vector<scenario::compiled_level> compiled;
+  try {
+    compiled = scenario::compile_levels({grid});
+  } catch (const std::exception& e) {
+    fprintf(stderr, "fuzz_seeds: the grid level is not sound: %s\n", e.what());
+    return byte_vector();
+  }
+  const std::string path = scratch.file("grid map");
+  std::string error;
+  if (!scenario::write_map_file(path, compiled, scenario::map_file_options(), error)) {
+    fprintf(stderr, "fuzz_seeds: the grid map could not be written: %s\n", error.c_str());
+    return byte_vector();
+  }
+  return wadfx::read_file(path);
+}
+
 // ---- Saved games ----
 
 // The running world as a saved game holds it, every record from the world.
@@ -196,6 +241,8 @@ void level_fresh_seeds(seed_sink& sink)
   sink.add("single-room-preprocessed",
            map_file_bytes(scratch, {preprocessed(single_room_level(), SOLENARI_TWO_DATA_VERSION)}, 4,
                           SOLENARI_TWO_DATA_VERSION));
+  sink.add("grid-fresh", grid_map(scratch, 24, scenario::level_form::fresh));
+  sink.add("grid-preprocessed", grid_map(scratch, 24, scenario::level_form::preprocessed));
   sink.add("three-rooms-preprocessed",
            map_file_bytes(scratch, {preprocessed(three_room_level(), SOLENARI_TWO_DATA_VERSION), single_room_level()},
                           2, SOLENARI_TWO_DATA_VERSION));
@@ -211,6 +258,9 @@ void level_restore_seeds(seed_sink& sink)
   sink.add("single-room", saved_game_after(
                               scratch, [] { return load_fixture(single_room_level(), SOLENARI_TWO_DATA_VERSION); }, 0,
                               0));
+  const std::string grid = scratch.file("grid");
+  wadfx::write_file(grid, grid_map(scratch, 24, scenario::level_form::fresh));
+  sink.add("grid", saved_game_after(scratch, [grid] { return load_from_map(grid, 0); }, 1, 99));
   const std::string map = maps.current;
   for (int16 level = 0; level < 3; ++level)
     sink.add("sample-level-" + std::to_string(level),
@@ -226,6 +276,8 @@ void wad_flat_seeds(seed_sink& sink)
                                             SOLENARI_TWO_DATA_VERSION));
   const std::string oldest = scratch.file("oldest map");
   wadfx::write_file(oldest, map_file_bytes(scratch, {version_zero_level()}, 2, SOLENARI_ONE_DATA_VERSION));
+  const std::string grid = scratch.file("grid");
+  wadfx::write_file(grid, grid_map(scratch, 24, scenario::level_form::preprocessed));
   const struct {
     std::string path;
     const char* name;
@@ -233,7 +285,8 @@ void wad_flat_seeds(seed_sink& sink)
   } sources[] = {{maps.current, "sample-v4", 3},
                  {maps.version_1, "sample-v1", 3},
                  {fixture, "fixture", 2},
-                 {oldest, "fixture-data-v0", 1}};
+                 {oldest, "fixture-data-v0", 1},
+                 {grid, "grid", 1}};
   for (const auto& source : sources) {
     for (int16 level = 0; level < source.levels; ++level) {
       FileSpecifier file(source.path);
