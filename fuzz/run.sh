@@ -8,7 +8,8 @@
 # directory (default: build-fuzz). Per target, under the build directory:
 #   seeds/<t>     the seed corpus, written anew by fuzz_seeds
 #   corpus/<t>    the working corpus, kept from run to run
-#   findings/<t>  crashes, leaks, timeouts and out-of-memory inputs
+#   findings/<t>  crashes, leaks, timeouts and out-of-memory inputs (a run
+#                 stopped by a signal leaves the inputs then running there too)
 #   logs/<t>.log  libFuzzer's output
 # fuzz/corpus/<t> (the committed inputs) is read as well. A target may have
 # fuzz/<t>.dict (a libFuzzer dictionary) and fuzz/<t>.options (extra flags on
@@ -59,6 +60,8 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ./fuzz/fuzz_seeds seeds "${targets[@]}" >logs/seeds.log 2>&1
 
+# Findings of earlier runs stay beside this run's; only this run's count.
+touch logs/run-start
 cores=${FUZZ_CORES:-$(nproc)}
 workers=$((cores / ${#targets[@]}))
 [ "$workers" -ge 1 ] || workers=1
@@ -94,7 +97,7 @@ printf '%-16s %14s %10s  %s\n' target executions findings "findings directory"
 for t in "${targets[@]}"; do
   # The last status line of the parent (fork mode) or of the one process.
   execs=$(grep -oE '^#[0-9]+' "logs/$t.log" | tail -1 | tr -d '#')
-  found=$(find "findings/$t" -maxdepth 1 -type f | wc -l)
+  found=$(find "findings/$t" -maxdepth 1 -type f -newer logs/run-start | wc -l)
   printf '%-16s %14s %10s  %s\n' "$t" "${execs:-0}" "$found" "$build/findings/$t"
   [ "$found" -eq 0 ] || status=1
 done
