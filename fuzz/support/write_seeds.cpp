@@ -25,8 +25,12 @@
 #include "map.h"
 #include "map_constructors.h"
 #include "map_writer.h"
+#include "effects.h"
 #include "media.h"
+#include "monsters.h"
 #include "objects.h"
+#include "physics.h"
+#include "projectiles.h"
 #include "platforms.h"
 #include "player.h"
 #include "sample_levels.h"
@@ -34,6 +38,7 @@
 #include "scenario_writer.h"
 #include "terminals.h"
 #include "wad.h"
+#include "weapons.h"
 #include "wad_fixtures.h"
 
 namespace {
@@ -102,6 +107,29 @@ level_records version_zero_level()
   level.old_lights = {on, off};
   level.lights.clear();
   level.medias.clear();
+  return level;
+}
+
+// The three rooms carrying a map's own physics: one record of each kind.
+level_records level_with_physics()
+{
+  level_records level = three_room_level();
+  level.raw_tags[MONSTER_PHYSICS_TAG] = wadfx::pattern(SIZEOF_monster_definition, 21);
+  level.raw_tags[EFFECTS_PHYSICS_TAG] = wadfx::pattern(SIZEOF_effect_definition, 22);
+  level.raw_tags[PROJECTILE_PHYSICS_TAG] = wadfx::pattern(SIZEOF_projectile_definition, 23);
+  level.raw_tags[PHYSICS_PHYSICS_TAG] = wadfx::pattern(SIZEOF_physics_constants, 24);
+  level.raw_tags[WEAPONS_PHYSICS_TAG] = wadfx::pattern(SIZEOF_weapon_definition, 25);
+  return level;
+}
+
+// The three rooms with the short level information (86 bytes).
+level_records level_with_short_information()
+{
+  level_records level = three_room_level();
+  std::vector<uint8> information(SIZEOF_static_data);
+  pack_static_data(information.data(), &level.info, 1);
+  information.resize(SIZEOF_static_data - 2);
+  level.raw_tags[MAP_INFO_TAG] = information;
   return level;
 }
 
@@ -190,6 +218,13 @@ level_records saved_world()
       std::vector<uint8>(size_t(dynamic_world->player_count) * SIZEOF_player_terminal_data, 0x33);
   saved.raw_tags[AUTOMAP_LINES] = std::vector<uint8>(automap_lines.begin(), automap_lines.end());
   saved.raw_tags[AUTOMAP_POLYGONS] = std::vector<uint8>(automap_polygons.begin(), automap_polygons.end());
+  // Free records of the kinds a running game adds, one weapon state per player.
+  saved.raw_tags[MONSTERS_STRUCTURE_TAG] = std::vector<uint8>(2 * SIZEOF_monster_data, 0);
+  saved.raw_tags[EFFECTS_STRUCTURE_TAG] = std::vector<uint8>(SIZEOF_effect_data, 0);
+  saved.raw_tags[PROJECTILES_STRUCTURE_TAG] = std::vector<uint8>(SIZEOF_projectile_data, 0);
+  if (dynamic_world->player_count > 0)
+    saved.raw_tags[WEAPON_STATE_TAG] =
+        std::vector<uint8>(size_t(dynamic_world->player_count) * SIZEOF_player_weapon_data, 0);
   return saved;
 }
 
@@ -241,6 +276,10 @@ void level_fresh_seeds(seed_sink& sink)
   sink.add("single-room-preprocessed",
            map_file_bytes(scratch, {preprocessed(single_room_level(), SOLENARI_TWO_DATA_VERSION)}, 4,
                           SOLENARI_TWO_DATA_VERSION));
+  sink.add("three-rooms-with-physics",
+           map_file_bytes(scratch, {level_with_physics(), three_room_level()}, 4, SOLENARI_TWO_DATA_VERSION));
+  sink.add("three-rooms-short-information",
+           map_file_bytes(scratch, {level_with_short_information()}, 4, SOLENARI_TWO_DATA_VERSION));
   sink.add("grid-fresh", grid_map(scratch, 24, scenario::level_form::fresh));
   sink.add("grid-preprocessed", grid_map(scratch, 24, scenario::level_form::preprocessed));
   sink.add("three-rooms-preprocessed",
