@@ -1,13 +1,62 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test.
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test;
+# then builds the same suite for 32-bit ARM, the handheld's processor, and runs it under
+# qemu-user.
+#   ./test.sh              both suites
+#   ./test.sh --x86-only   the x86-64 suite alone, for quick work
 set -euo pipefail
 cd "$(dirname "$0")"
-tools/install-deps.sh
+
+arm=true
+case "${1:-}" in
+  "") ;;
+  --x86-only) arm=false ;;
+  *)
+    echo "usage: $0 [--x86-only]" >&2
+    exit 2
+    ;;
+esac
+
 build=${CORVANE_TEST_BUILD:-build-test}
+arm_build=${CORVANE_ARM_BUILD:-build-arm}
+# The armel sysroot and its downloaded packages, kept between runs.
+armel=${CORVANE_ARMEL_DIR:-build-armel}
+
+times=()
+mark=$SECONDS
+phase_done() {
+  times+=("$1 $((SECONDS - mark)) s")
+  mark=$SECONDS
+}
+
+if $arm; then
+  tools/install-deps.sh --armel-sysroot "$armel"
+else
+  tools/install-deps.sh
+fi
+phase_done "install"
+
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
+phase_done "x86-64 build"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-cd "$build"
-ctest --output-on-failure -j "$(nproc)" --timeout 600
+(cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 600)
+phase_done "x86-64 tests"
+
+if $arm; then
+  # Release flags (with the project's -fwrapv -ffp-contract=off), no sanitizers. The
+  # x86-64 build is the host whose world hashes the ARM suite compares with its own.
+  cmake -S . -B "$arm_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/armel-toolchain.cmake" \
+    -DCORVANE_ARMEL_SYSROOT="$(realpath "$armel/root")" \
+    -DCORVANE_HOST_BINARY_DIR="$(realpath "$build")" \
+    -DCORVANE_BENCH=OFF >/dev/null
+  cmake --build "$arm_build" -j "$(nproc)"
+  phase_done "ARM build"
+  (cd "$arm_build" && ctest --output-on-failure -j "$(nproc)" --timeout 600)
+  phase_done "ARM tests"
+fi
+
+echo "Times: $(IFS=,; echo "${times[*]}" | sed 's/,/, /g'); whole run $SECONDS s"

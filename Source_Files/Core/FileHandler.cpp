@@ -234,18 +234,28 @@ bool FileStream::get_length(int32& length) {
   }
   errno = 0;
   const long here = ftell(file);
-  bool ok = here >= 0 && fseek(file, 0, SEEK_END) == 0;
-  const long end = ok ? ftell(file) : -1;
-  ok = ok && end >= 0 && fseek(file, here, SEEK_SET) == 0;
-  if (!ok) {
+  if (here < 0 || fseek(file, 0, SEEK_END) != 0) {
+    seek_failed();
+    return false;
+  }
+  const long end = ftell(file);
+  const int end_error = errno;
+  // Back to where the stream was even when the end could not be told (a
+  // 32-bit long past 2 GiB), so that what the caller reads next is unchanged.
+  const bool back = fseek(file, here, SEEK_SET) == 0;
+  if (end < 0 || !back) {
+    if (end < 0) errno = end_error;
     seek_failed();
     return false;
   }
   last_direction = direction::none;
-  if ((int64)end > INT32_MAX) {
+#if LONG_MAX > INT32_MAX
+  // A 32-bit long cannot get here with a longer file: ftell has failed.
+  if (end > INT32_MAX) {
     record_error(EOVERFLOW);
     return false;
   }
+#endif
   length = (int32)end;
   return true;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <SDL_rwops.h>
+#include <dirent.h>
 
 #include "cstypes.h"
 
@@ -210,5 +211,9 @@ extern FileSpecifier saved_games_dir;
 extern FileSpecifier recordings_dir;
 // Searched front to back for every data file.
 extern std::vector<FileSpecifier> data_search_path;
+
+// The directory read behind FileSpecifier::list_directory. Tests put one in
+// its place that fails; nothing else changes it.
+extern dirent* (*file_layer_readdir)(DIR* directory);
 
 #endif

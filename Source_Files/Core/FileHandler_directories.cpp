@@ -23,6 +23,8 @@ FileSpecifier saved_games_dir;
 FileSpecifier recordings_dir;
 std::vector<FileSpecifier> data_search_path;
 
+dirent* (*file_layer_readdir)(DIR* directory) = readdir;
+
 // ---------------------------------------------------------------------------
 // Listing order
 
@@ -260,7 +262,12 @@ bool FileSpecifier::list_directory(std::vector<DirectoryListingEntry>& entries) 
   if (!directory) return record_errno();
 
   FileSpecifier base(path);
-  while (struct dirent* entry = readdir(directory)) {
+  for (;;) {
+    // The end of the directory and a failed read both give no entry; only a
+    // failure sets errno.
+    errno = 0;
+    const dirent* entry = file_layer_readdir(directory);
+    if (!entry) break;
     const char* name = entry->d_name;
     FileSpecifier full = base;
     full.append_part(name);
@@ -272,7 +279,15 @@ bool FileSpecifier::list_directory(std::vector<DirectoryListingEntry>& entries) 
     const int32 size = status.st_size > INT32_MAX ? INT32_MAX : (int32)status.st_size;
     entries.emplace_back(name, size, is_directory);
   }
+  // A listing cut short is not the directory's contents: fail rather than
+  // hand out part of it as the whole.
+  const int read_error = errno;
   closedir(directory);
+  if (read_error != 0) {
+    entries.clear();
+    last_error = read_error;
+    return false;
+  }
   last_error = 0;
   return true;
 }

@@ -1,9 +1,14 @@
-// The string-set store: a list of numbered sets, each an array of owned
-// entries that grows by doubling.
+// The string-set store: a list of numbered sets in order of creation, each
+// holding its entries by index.
+//
+// ZML may store a text at any index up to 32767 in any of 65536 sets, so
+// neither may cost more than the texts stored: entries are kept by index,
+// not in an array as long as the highest index, and the sets are found
+// through an index by id, not by walking the list.
 #include "TextStrings.h"
 
-#include <algorithm>
 #include <cstring>
+#include <map>
 #include <new>
 
 #include "csalerts.h"
@@ -15,51 +20,47 @@ public:
   explicit StringSet(int16 set_id) : id(set_id) {}
   ~StringSet()
   {
-    for (size_t i = 0; i < capacity; ++i)
-      delete[] entries[i];
-    delete[] entries;
+    for (auto& entry : entries)
+      delete[] entry.second;
   }
   StringSet(const StringSet&) = delete;
   StringSet& operator=(const StringSet&) = delete;
 
   const unsigned char* get(int16 index) const
   {
-    // Compared as unsigned: a negative index is out of range like a large one.
-    const size_t slot = static_cast<uint16>(index);
-    return slot < capacity ? entries[slot] : nullptr;
+    const auto found = entries.find(index);
+    return found == entries.end() ? nullptr : found->second;
   }
 
   void put(int16 index, const unsigned char* pstring)
   {
     if (index < 0)
       return;
-    const size_t slot = static_cast<size_t>(index);
-    if (slot >= capacity)
-      grow(slot);
-
     const size_t length = pstring[0];
     unsigned char* block = new (std::nothrow) unsigned char[length + 2];
     vassert(block);
     // Copied before the old entry is freed: the text may be that entry.
     memcpy(block, pstring, length + 1);
     block[length + 1] = 0;
-    delete[] entries[slot];
-    entries[slot] = block;
+    unsigned char*& slot = entries[index];
+    delete[] slot;
+    slot = block;
   }
 
   void remove(int16 index)
   {
-    const size_t slot = static_cast<uint16>(index);
-    if (slot < capacity) {
-      delete[] entries[slot];
-      entries[slot] = nullptr;
+    const auto found = entries.find(index);
+    if (found != entries.end()) {
+      delete[] found->second;
+      entries.erase(found);
     }
   }
 
+  // The entries present from 0 up to the first missing one.
   size_t count() const
   {
     size_t n = 0;
-    while (n < capacity && entries[n])
+    for (auto entry = entries.lower_bound(0); entry != entries.end() && entry->first == int16(n); ++entry)
       ++n;
     return n;
   }
@@ -68,32 +69,22 @@ public:
   StringSet* next = nullptr;
 
 private:
-  void grow(size_t slot)
-  {
-    size_t new_capacity = capacity ? capacity : INITIAL_CAPACITY;
-    while (new_capacity <= slot)
-      new_capacity *= 2;
-    unsigned char** new_entries = new (std::nothrow) unsigned char*[new_capacity];
-    vassert(new_entries);
-    std::fill(new_entries, new_entries + new_capacity, nullptr);
-    std::copy(entries, entries + capacity, new_entries);
-    delete[] entries;
-    entries = new_entries;
-    capacity = new_capacity;
-  }
-
-  static constexpr size_t INITIAL_CAPACITY = 16;
-
-  size_t capacity = 0;
-  unsigned char** entries = nullptr;
-
-  friend StringSet* find_or_create_string_set(int16);
+  std::map<int16, unsigned char*> entries; // no negative index is stored
 };
 
 namespace {
 
-// Constant-initialised, so it is ready for static initialisers of any file.
+// Constant-initialised, so they are ready for static initialisers of any
+// file: the list, and its last set, where a new one goes.
 StringSet* first_set = nullptr;
+StringSet* last_set = nullptr;
+
+// The sets by id; made on first use, for the same reason.
+std::map<int16, StringSet*>& sets_by_id()
+{
+  static std::map<int16, StringSet*>* sets = new std::map<int16, StringSet*>;
+  return *sets;
+}
 
 // The built-in sets are installed from here rather than beside their tables:
 // every program that uses the store then links them in and has them before main.
@@ -101,10 +92,8 @@ StringSet* first_set = nullptr;
 
 StringSet* find_string_set(int16 set_id)
 {
-  for (StringSet* set = first_set; set; set = set->next)
-    if (set->id == set_id)
-      return set;
-  return nullptr;
+  const auto found = sets_by_id().find(set_id);
+  return found == sets_by_id().end() ? nullptr : found->second;
 }
 
 } // namespace
@@ -117,12 +106,9 @@ StringSet* find_or_create_string_set(int16 set_id)
 
   StringSet* NewStringSet = new (std::nothrow) StringSet(set_id);
   vassert(NewStringSet);
-  NewStringSet->grow(StringSet::INITIAL_CAPACITY - 1);
-
-  StringSet** link = &first_set;
-  while (*link)
-    link = &(*link)->next;
-  *link = NewStringSet;
+  (last_set ? last_set->next : first_set) = NewStringSet;
+  last_set = NewStringSet;
+  sets_by_id()[set_id] = NewStringSet;
   return NewStringSet;
 }
 
@@ -183,11 +169,14 @@ void remove_string_from_set(int16 set_id, int16 index)
 
 void delete_string_set(int16 set_id)
 {
-  for (StringSet** link = &first_set; *link; link = &(*link)->next) {
-    if ((*link)->id == set_id) {
-      StringSet* doomed = *link;
-      *link = doomed->next;
-      delete doomed;
+  StringSet* previous = nullptr;
+  for (StringSet* set = first_set; set; previous = set, set = set->next) {
+    if (set->id == set_id) {
+      (previous ? previous->next : first_set) = set->next;
+      if (last_set == set)
+        last_set = previous;
+      sets_by_id().erase(set_id);
+      delete set;
       return;
     }
   }
@@ -200,4 +189,6 @@ void delete_all_string_sets()
     first_set = doomed->next;
     delete doomed;
   }
+  last_set = nullptr;
+  sets_by_id().clear();
 }

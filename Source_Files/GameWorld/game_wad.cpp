@@ -669,6 +669,36 @@ bool check_polygons(const staged_level& level)
   return true;
 }
 
+// Walks cross a line to its other owner and then look for the line they
+// share among that polygon's own lines: a line must be listed by every
+// polygon (not detached) it names as an owner.
+bool check_line_owners(const staged_level& level)
+{
+  const size_t lines = level.lines.size();
+  std::vector<bool> clockwise_listed(lines, false), counterclockwise_listed(lines, false);
+  for (size_t p = 0; p < level.polygons.size(); ++p) {
+    const polygon_data& polygon = level.polygons[p];
+    for (int i = 0; i < polygon.vertex_count; ++i) {
+      const size_t l = size_t(polygon.line_indexes[i]);
+      if (level.lines[l].clockwise_polygon_owner == int16(p))
+        clockwise_listed[l] = true;
+      if (level.lines[l].counterclockwise_polygon_owner == int16(p))
+        counterclockwise_listed[l] = true;
+    }
+  }
+  for (size_t l = 0; l < lines; ++l) {
+    const line_data& line = level.lines[l];
+    const int16 owners[2] = {line.clockwise_polygon_owner, line.counterclockwise_polygon_owner};
+    const bool listed[2] = {clockwise_listed[l], counterclockwise_listed[l]};
+    for (int k = 0; k < 2; ++k) {
+      if (owners[k] != NONE && !listed[k] && !(level.polygons[size_t(owners[k])].flags & POLYGON_IS_DETACHED))
+        return refuse(LINE_TAG, "line #%lu: polygon #%d owns it but does not list it", (unsigned long)l,
+                      int(owners[k]));
+    }
+  }
+  return true;
+}
+
 bool check_placed_records(const staged_level& level)
 {
   for (size_t i = 0; i < level.placed_objects.size(); ++i) {
@@ -823,7 +853,8 @@ bool check_saved_world(const staged_level& level)
 
 bool check_level(const staged_level& level)
 {
-  if (!check_lines_and_sides(level) || !check_polygons(level) || !check_placed_records(level))
+  if (!check_lines_and_sides(level) || !check_polygons(level) || !check_line_owners(level) ||
+      !check_placed_records(level))
     return false;
   if (level.use_saved_platforms && !check_saved_platforms(level))
     return false;
@@ -1061,6 +1092,15 @@ void install_physics(const staged_level& level)
   map_has_physics = level_has_physics;
 }
 
+// Bit arrays sized by the geometry take what fits of the stored bits; a
+// missing tag (no data at all) leaves them clear.
+void copy_automap_bits(world_array<uint8>& bits, const tag_block& stored)
+{
+  const size_t count = std::min(bits.size(), size_t(stored.length));
+  if (count > 0)
+    memcpy(bits.data(), stored.data, count);
+}
+
 void install_saved_world(staged_level& level)
 {
   std::copy(level.saved_players.begin(), level.saved_players.end(), players);
@@ -1073,11 +1113,8 @@ void install_saved_world(staged_level& level)
   for (size_t i = 0; i < level.world_objects.size(); ++i)
     objects[i] = level.world_objects[i];
 
-  // Bit arrays sized by the geometry take what fits of the stored bits.
-  memcpy(automap_lines.data(), level.automap_line_bits.data,
-         std::min(automap_lines.size(), size_t(level.automap_line_bits.length)));
-  memcpy(automap_polygons.data(), level.automap_polygon_bits.data,
-         std::min(automap_polygons.size(), size_t(level.automap_polygon_bits.length)));
+  copy_automap_bits(automap_lines, level.automap_line_bits);
+  copy_automap_bits(automap_polygons, level.automap_polygon_bits);
 
   if (level.monster_count > 0)
     unpack_monster_data(level.monster_records.data, monsters.data(), level.monster_count);

@@ -16,6 +16,7 @@
 #include "TextStrings.h"
 #include "csalerts.h"
 #include "log_capture.h"
+#include "own_programs.h"
 
 namespace {
 
@@ -64,7 +65,8 @@ typedef Alerts StringSetAlerts;
 TEST_F(FatalChecks, AssertionFailureReportsFileLineAndMessageThenAborts)
 {
   LogCapture log;
-  EXPECT_EXIT(assertion_failure("a.cpp", 7, "boom"), testing::KilledBySignal(SIGABRT), "^vhalt a\\.cpp:7: boom\n$");
+  EXPECT_EXIT(assertion_failure("a.cpp", 7, "boom"), testing::KilledBySignal(SIGABRT),
+              std::string("^vhalt a\\.cpp:7: boom\n") + ownprog::aborted_output_end());
   // The abort flushes nothing by itself: the line must still have reached the log.
   EXPECT_TRUE(log_has_line(log, std::string("vhalt: a\\.cpp:7: boom") + ALERT_LOG_LOCATION)) << log.body();
 }
@@ -76,7 +78,8 @@ TEST_F(FatalChecks, VassertNamesTheTestedExpression)
   vassert(one == 1); // passes quietly
   const int line = __LINE__ + 1;
   EXPECT_EXIT(vassert(one == 2), testing::KilledBySignal(SIGABRT),
-              "^vhalt alerts_test\\.cpp:" + std::to_string(line) + ": Assertion failed: one == 2\n$");
+              "^vhalt alerts_test\\.cpp:" + std::to_string(line) + ": Assertion failed: one == 2\n" +
+                  ownprog::aborted_output_end());
   EXPECT_TRUE(log_has_line(log, "vhalt: alerts_test\\.cpp:" + std::to_string(line) +
                                     ": Assertion failed: one == 2" + ALERT_LOG_LOCATION))
       << log.body();
@@ -91,13 +94,14 @@ TEST_F(FatalChecks, MessagesWithConversionsAreWrittenUnchanged)
                                     ALERT_LOG_LOCATION))
       << log.body();
 
-  EXPECT_DEATH(vhalt("what is light state #%d?"), "^vhalt what is light state #%d\\?\n$");
+  EXPECT_DEATH(vhalt("what is light state #%d?"),
+               std::string("^vhalt what is light state #%d\\?\n") + ownprog::aborted_output_end());
 }
 
 TEST_F(FatalChecks, HaltAbortsWithItsOwnTexts)
 {
   LogCapture log;
-  EXPECT_EXIT(halt(), testing::KilledBySignal(SIGABRT), "^halt\n$");
+  EXPECT_EXIT(halt(), testing::KilledBySignal(SIGABRT), std::string("^halt\n") + ownprog::aborted_output_end());
   EXPECT_TRUE(log_has_line(log, std::string("halt called") + ALERT_LOG_LOCATION)) << log.body();
 }
 
@@ -482,6 +486,6 @@ TEST_F(Alerts, GameErrorOutsideItsRangesIsAFatalCheck)
   };
   for (const bad_case& c : cases)
     EXPECT_EXIT(game_error_set(c.type, c.code), testing::KilledBySignal(SIGABRT),
-                std::string("^vhalt csalerts\\.cpp:[0-9]+: ") + c.message + "\n$")
+                std::string("^vhalt csalerts\\.cpp:[0-9]+: ") + c.message + "\n" + ownprog::aborted_output_end())
         << "type " << c.type << " code " << c.code;
 }

@@ -189,6 +189,25 @@ TEST_F(Files, ClosedStreamRefusesEverything) {
   EXPECT_EQ(s.release_rwops(), nullptr);
 }
 
+// A length past the 32-bit length word is refused, not cut: where long has
+// 64 bits the check after ftell does it, where it has 32 bits (ARM) ftell
+// itself fails.
+TEST_F(Files, FileLongerThanTheLengthWordIsRefused) {
+  const std::string path = dir.file("huge");
+  write_bytes(path, bytes({1}));
+  ASSERT_EQ(truncate(path.c_str(), off_t(INT32_MAX) + 16), 0) << "a sparse file of 2 GiB";
+  FileSpecifier f(path);
+  FileStream in;
+  ASSERT_TRUE(f.open_file(in));
+  int32 length = 7;
+  EXPECT_FALSE(in.get_length(length));
+  EXPECT_EQ(in.get_error(), EOVERFLOW);
+  EXPECT_EQ(length, 7);
+  char byte = 0;
+  EXPECT_TRUE(in.read(1, &byte)) << "what lies within reach still reads";
+  EXPECT_EQ(byte, 1);
+}
+
 TEST_F(Files, WriteReadSeekAndLength) {
   FileSpecifier f(dir.file("plain"));
   const bytes data = pattern_bytes(3000, 1);
@@ -860,6 +879,29 @@ TEST_F(Files, ListingSkipsDotNamesButNotDotDirectories) {
   EXPECT_EQ(entries[2].size, 17);
   EXPECT_EQ(entries[3].name, "link");
   EXPECT_EQ(entries[3].size, 17);
+}
+
+// A read that fails part way (a 32-bit program under an emulator on a 64-bit
+// file system gets EOVERFLOW) is the listing's failure, not its end: no part
+// of the directory is handed out as the whole of it.
+TEST_F(Files, ListingWhoseReadFailsFailsWithTheReadsError) {
+  for (const char* name : {"a", "b", "c"}) write_bytes(dir.file(name), bytes({1}));
+  FileSpecifier d(dir.path());
+  // ".", ".." and the three files: the read fails at once, part way and where the end would come.
+  for (int entries_first : {0, 3, 5}) {
+    for (int error : {EOVERFLOW, EIO}) {
+      SCOPED_TRACE(std::to_string(entries_first) + " entries, error " + std::to_string(error));
+      std::vector<DirectoryListingEntry> entries = {DirectoryListingEntry("stale", 1, false)};
+      ReaddirFaults faults(entries_first, error);
+      EXPECT_FALSE(d.list_directory(entries));
+      EXPECT_EQ(d.get_error(), error);
+      EXPECT_TRUE(entries.empty());
+    }
+  }
+  std::vector<DirectoryListingEntry> entries;
+  ASSERT_TRUE(d.list_directory(entries));
+  EXPECT_EQ(d.get_error(), 0);
+  EXPECT_EQ(entries.size(), 3u);
 }
 
 TEST_F(Files, ListingOfMissingDirectoryFails) {

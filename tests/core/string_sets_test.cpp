@@ -6,6 +6,19 @@
 
 #include "TextStrings.h"
 
+// The sanitizer's count of allocated bytes measures what the store costs.
+#if defined(__SANITIZE_ADDRESS__)
+#define STRING_SETS_COUNT_BYTES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define STRING_SETS_COUNT_BYTES 1
+#endif
+#endif
+#ifdef STRING_SETS_COUNT_BYTES
+// The runtime's own entry point (gcc ships no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace {
 
 class StringSets : public testing::Test {
@@ -56,6 +69,27 @@ TEST_F(StringSets, HighestIndexIsStored)
   EXPECT_EQ(stored(1000, 32767), "last");
   EXPECT_EQ(get_pstring_from_set(1000, 32766), nullptr);
   EXPECT_EQ(count_strings_in_set(1000), 0u);
+}
+
+// ZML may put one text at the highest index of each of many sets: what the
+// store costs follows the texts stored, not how high their indexes are.
+TEST_F(StringSets, HighIndexesCostNoMoreThanLowOnes)
+{
+#ifdef STRING_SETS_COUNT_BYTES
+  const size_t empty = __sanitizer_get_current_allocated_bytes();
+  for (int16 id = 0; id < 1000; ++id)
+    put_string_in_set(id, 32767, "x");
+  const size_t high = __sanitizer_get_current_allocated_bytes() - empty;
+  delete_all_string_sets();
+  const size_t empty_again = __sanitizer_get_current_allocated_bytes();
+  for (int16 id = 0; id < 1000; ++id)
+    put_string_in_set(id, 0, "x");
+  const size_t low = __sanitizer_get_current_allocated_bytes() - empty_again;
+  EXPECT_LE(high, low + low / 4);
+  EXPECT_LT(high, size_t(1) << 20) << "a thousand texts, not a thousand arrays of 32768 slots";
+#else
+  GTEST_SKIP() << "needs the sanitizer's count of allocated bytes";
+#endif
 }
 
 TEST_F(StringSets, NegativeIndexesAreRefused)

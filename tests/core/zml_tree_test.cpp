@@ -75,6 +75,37 @@ TEST(ZmlTree, FilesReachTheRootElements)
   delete_string_set(7201);
 }
 
+// Nested elements of new names, each inside the one before.
+std::string nested_elements(const std::string& prefix, int count)
+{
+  std::string open, close;
+  for (int i = 0; i < count; ++i) {
+    const std::string name = prefix + std::to_string(i);
+    open += "<" + name + ">";
+    close = "</" + name + ">" + close;
+  }
+  return open + close;
+}
+
+TEST(ZmlTree, StandInsStopTakingNewElementsPastABoundOverTheWholeTree)
+{
+  setup_configuration_tree();
+  RecordingDataBlock block;
+  // Each element of the chain would be a parser of its own, kept for good.
+  EXPECT_FALSE(parse_block(block, get_configuration_tree_root(),
+                           "<solenari><interface>" + nested_elements("zml_bound_", 5000) + "</interface></solenari>"));
+  EXPECT_GE(block.interpret_errors.size(), 5000u - 4096u);
+  block.interpret_errors.clear();
+  EXPECT_FALSE(parse_block(block, get_configuration_tree_root(),
+                           "<solenari><theme>" + nested_elements("zml_more_", 10) + "</theme></solenari>"));
+  ASSERT_EQ(block.interpret_errors.size(), 10u);
+  EXPECT_EQ(block.interpret_errors[0], "Error at line 1: element of type theme has no child of type zml_more_0");
+  // Names taken before the bound are still known.
+  block.interpret_errors.clear();
+  EXPECT_TRUE(parse_block(block, get_configuration_tree_root(),
+                          "<solenari><interface><zml_bound_0/></interface></solenari>"));
+}
+
 TEST(ZmlTree, ResetReachesEveryParserOfTheTree)
 {
   setup_configuration_tree();

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "own_programs.h"
 #include "shell_options.h"
 
 namespace {
@@ -122,7 +123,7 @@ struct run_outcome {
 
 run_outcome run_program(const std::string& args)
 {
-  std::string command = std::string(CORVANE_BINARY_DIR) + "/corvane " + args + " 2>/dev/null";
+  std::string command = ownprog::command(std::string(CORVANE_BINARY_DIR) + "/corvane") + " " + args + " 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   std::string text;
   char buffer[512];

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "own_programs.h"
+
 namespace {
 
 // Runs the program in a fresh working directory under the dummy drivers.
@@ -25,7 +27,7 @@ protected:
   {
     std::string err_file = dir + "/stderr.txt";
     std::string command = "cd '" + dir + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
-                          std::string(CORVANE_BINARY_DIR) + "/corvane >/dev/null 2>'" + err_file + "'";
+                          ownprog::command(std::string(CORVANE_BINARY_DIR) + "/corvane") + " >/dev/null 2>'" + err_file + "'";
     int status = system(command.c_str());
     std::ifstream in(err_file);
     err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

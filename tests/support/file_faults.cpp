@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "AtomicFileWriter.h"
+#include "FileHandler.h"
 
 namespace {
 
@@ -24,7 +25,33 @@ int faulty_rename(const char* from, const char* to) {
   return saved_rename(from, to);
 }
 
+int readdir_entries_left = 0;
+int readdir_error = 0;
+dirent* (*saved_readdir)(DIR*) = nullptr;
+
+dirent* faulty_readdir(DIR* directory) {
+  if (readdir_entries_left == 0) {
+    errno = readdir_error;
+    return nullptr;
+  }
+  --readdir_entries_left;
+  return saved_readdir(directory);
+}
+
 } // namespace
+
+ReaddirFaults::ReaddirFaults(int entries_first, int error) {
+  if (saved_readdir) throw std::logic_error("one ReaddirFaults at a time");
+  readdir_entries_left = entries_first;
+  readdir_error = error;
+  saved_readdir = file_layer_readdir;
+  file_layer_readdir = faulty_readdir;
+}
+
+ReaddirFaults::~ReaddirFaults() {
+  file_layer_readdir = saved_readdir;
+  saved_readdir = nullptr;
+}
 
 RenameFaults::RenameFaults(const std::set<int>& failing, int error) {
   if (saved_rename) throw std::logic_error("one RenameFaults at a time");

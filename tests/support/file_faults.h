@@ -22,6 +22,17 @@ public:
   const std::vector<std::string>& calls() const;
 };
 
+// While it lives, list_directory's reads of a directory yield its first
+// entries (".", ".." among them, in the system's order) and then fail with the
+// error, as a read past what a 32-bit reader can hold does (EOVERFLOW).
+class ReaddirFaults {
+public:
+  ReaddirFaults(int entries_first, int error);
+  ~ReaddirFaults();
+  ReaddirFaults(const ReaddirFaults&) = delete;
+  ReaddirFaults& operator=(const ReaddirFaults&) = delete;
+};
+
 // While it lives, writes past bytes in any file fail with EFBIG instead of
 // raising SIGXFSZ. Only the soft limit changes, so it can be put back.
 class FileSizeLimit {

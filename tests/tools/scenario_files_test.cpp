@@ -17,6 +17,7 @@
 #include "level_compiler.h"
 #include "map_file_reader.h"
 #include "map_writer.h"
+#include "own_programs.h"
 #include "sample_levels.h"
 #include "wad_fixtures.h"
 
@@ -24,7 +25,7 @@ namespace {
 
 int run_program(const std::string& arguments)
 {
-  const std::string command = std::string("\"") + CORVANE_BUILD_SCENARIO + "\" " + arguments + " >/dev/null 2>&1";
+  const std::string command = ownprog::command(CORVANE_BUILD_SCENARIO) + " " + arguments + " >/dev/null 2>&1";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -581,6 +581,10 @@ const std::vector<damage_case>& damage_cases()
        [](level_records& l) { l.polygons[1].adjacent_polygon_indexes[1] = 1; }, 29545},
       {"polygon line that does not border it", false, [](level_records& l) { l.polygons[0].line_indexes[0] = 7; },
        29545},
+      {"line owner that does not list the line", false,
+       [](level_records& l) { l.lines[0].counterclockwise_polygon_owner = 1; }, 27753},
+      {"polygon with no vertices beside another", false, [](level_records& l) { l.polygons[2].vertex_count = 0; },
+       27753},
       {"stored neighbour not across its line", true,
        [](level_records& l) { l.polygons[0].adjacent_polygon_indexes[0] = 2; }, 29545},
       {"neighbour out of range", true, [](level_records& l) { l.polygons[0].adjacent_polygon_indexes[1] = 3; },
@@ -927,6 +931,16 @@ TEST_F(SavedWorlds, AutomapBitsOfAnotherLengthAreCutToTheMap)
   ASSERT_TRUE(load(saved, true, SOLENARI_PERENNIS_DATA_VERSION));
   EXPECT_EQ(1u, automap_polygons.size());
   EXPECT_EQ(0xFF, automap_polygons[0]);
+}
+
+TEST_F(SavedWorlds, SavedGamesWithoutAutomapBitsRestoreWithNoneSeen)
+{
+  saved.raw_tags.erase(AUTOMAP_LINES);
+  saved.raw_tags.erase(AUTOMAP_POLYGONS);
+  ASSERT_TRUE(load(saved, true, SOLENARI_PERENNIS_DATA_VERSION));
+  EXPECT_EQ(std::vector<uint8>(automap_lines.size(), 0), std::vector<uint8>(automap_lines.begin(), automap_lines.end()));
+  EXPECT_EQ(std::vector<uint8>(automap_polygons.size(), 0),
+            std::vector<uint8>(automap_polygons.begin(), automap_polygons.end()));
 }
 
 // Rewrites one field of the saved dynamic world.

@@ -1,0 +1,100 @@
+// Prints the world state hashes of the sample scenario's levels, so that
+// builds for different machines can be compared:
+//   world_hashes DIRECTORY
+// writes the sample scenario into DIRECTORY and loads every level of both its
+// map files through the engine's level loader. Each level is hashed as loaded
+// and again after some ticks of its lights, liquids and platforms, with every
+// platform set going. One line per hash:
+//   MAP-FILE-VERSION LEVEL TICKS HASH PART
+// where PART is "world" for the whole world and then each part's name.
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+
+#include "FileHandler.h"
+#include "csalerts.h"
+#include "dynamic_limits.h"
+#include "game_wad.h"
+#include "lightsource.h"
+#include "map.h"
+#include "media.h"
+#include "platforms.h"
+#include "sample_levels.h"
+#include "scenario_writer.h"
+#include "world.h"
+#include "world_hash.h"
+
+namespace {
+
+// Platforms on their way, at rest, and having gone up and down.
+const int CHECKPOINTS[] = {0, 30, 300, 900};
+const uint16 LOAD_SEED = 4242;
+
+void print_hashes(int file_version, int level, int ticks)
+{
+  std::printf("%d %d %d %016" PRIx64 " world\n", file_version, level, ticks, world_state_hash());
+  for (const world_hash_part& part : world_state_hash_parts())
+    std::printf("%d %d %d %016" PRIx64 " %s\n", file_version, level, ticks, part.hash, part.name.c_str());
+}
+
+// The world tick's order for the parts of the world that run so far.
+void run_ticks(int count)
+{
+  for (int tick = 0; tick < count; ++tick) {
+    update_lights();
+    update_media();
+    update_platforms();
+    dynamic_world->tick_count += 1;
+  }
+}
+
+bool hash_map_file(const std::string& path, int file_version, int level_count)
+{
+  FileSpecifier file(path);
+  select_map_file(file);
+  for (int level = 0; level < level_count; ++level) {
+    // Lights draw their first periods from the global generator.
+    random_seed_store(LOAD_SEED);
+    if (!load_level(int16(level))) {
+      short type = 0;
+      const short code = game_error_get(&type);
+      std::fprintf(stderr, "world_hashes: level %d of %s refused (error %d of type %d)\n", level, path.c_str(),
+                   int(code), int(type));
+      return false;
+    }
+    for (int16 p = 0; p < dynamic_world->platform_count; ++p)
+      set_platform_state(p, true, NONE);
+    int ticks = 0;
+    for (int checkpoint : CHECKPOINTS) {
+      run_ticks(checkpoint - ticks);
+      ticks = checkpoint;
+      print_hashes(file_version, level, ticks);
+    }
+  }
+  return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  if (argc != 2 || std::string(argv[1]).empty() || argv[1][0] == '-') {
+    std::fprintf(stderr, "usage: world_hashes DIRECTORY\n");
+    return 2;
+  }
+  const std::string directory = argv[1];
+  std::string error;
+  if (!scenario::write_sample_scenario(directory, error)) {
+    std::fprintf(stderr, "world_hashes: %s\n", error.c_str());
+    return 1;
+  }
+
+  build_trig_tables();
+  allocate_world_records();
+  resize_dynamic_limit_arrays();
+  const int level_count = int(scenario::sample_levels().size());
+  const bool ok =
+      hash_map_file(directory + "/" + scenario::SAMPLE_MAP_FILE_NAME, 4, level_count) &&
+      hash_map_file(directory + "/" + scenario::SAMPLE_MAP_VERSION_1_FILE_NAME, 1, level_count);
+  return ok ? 0 : 1;
+}
