@@ -11,6 +11,10 @@ class XML_ElementParser;
 // Panel classes that follow what they control.
 enum { _panel_is_light_switch = 4, _panel_is_platform_switch = 5 };
 
+// At the start of a level: every panel's state and texture follow what it
+// controls.
+void initialize_control_panels();
+
 // Sets every panel of the class whose permutation is the target to the state.
 void update_panels_for_target(int16 panel_class, int16 target, bool active);
 

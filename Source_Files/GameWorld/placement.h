@@ -10,6 +10,12 @@
 void placement_from_map(const uint8* monsters, const uint8* items);
 
 struct object_location;
+struct object_frequency_definition;
+
+// The 128 rules, items first, as saved games store them.
+const object_frequency_definition* placement_table_data();
+// The level's first population, once when a new level is entered.
+void place_initial_objects();
 
 // A start for a player's body: the team's starts (NONE: every start) scored
 // by their distance from the first player_count players and from the

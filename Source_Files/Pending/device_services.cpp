@@ -3,6 +3,9 @@
 
 #include "standin_hooks.h"
 
+// Stands in for the panels' start of a level until the panels are built.
+void initialize_control_panels() { report_standin_call("initialize_control_panels", {}); }
+
 // Stands in for the switches following the light or platform they control.
 void update_panels_for_target(int16, int16, bool) {}
 

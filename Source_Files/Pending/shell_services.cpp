@@ -52,6 +52,11 @@ void sync_input_tick_count() { report_standin_call("sync_input_tick_count", {});
 // Stands in for the films' recording queues: nothing is recorded yet.
 void reset_recording_queues() { report_standin_call("reset_recording_queues", {}); }
 
+// Stand in for ending and rewinding the film being recorded until films are
+// built.
+void finish_film() { report_standin_call("finish_film", {}); }
+void rewind_film_recording() { report_standin_call("rewind_film_recording", {}); }
+
 // Stands in for the game flow's pause before a modal screen.
 void pause_game() {}
 

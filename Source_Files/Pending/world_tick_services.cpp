@@ -41,3 +41,10 @@ void apply_polygon_damage(int16 polygon_index, int16 monster_index)
 
 // Stands in for the mission test: unfinished unless a test says.
 int16 level_completion_state() { return int16(report_standin_call("level_completion_state", {}, _level_unfinished)); }
+
+// Stands in for level entry until the world tick is built: entered unless a
+// test says.
+bool enter_level(bool restoring) { return report_standin_call("enter_level", {restoring}, true) != 0; }
+
+// Stands in for level exit until the world tick is built.
+void leave_level() { report_standin_call("leave_level", {}); }

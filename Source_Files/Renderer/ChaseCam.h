@@ -8,5 +8,8 @@ bool chase_cam_allowed();
 bool chase_cam_on();
 // When the chase camera is on, its next tick places it afresh.
 void chase_cam_request_reset();
+// At the start of a game: a reset asked for, and the camera active as the
+// preferences say.
+void chase_cam_start_level();
 
 #endif

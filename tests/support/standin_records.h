@@ -23,9 +23,6 @@ struct pending_effect_call {
 const std::vector<pending_effect_call>& pending_effect_calls();
 void clear_pending_effect_calls();
 
-// The map file: forgets the chosen file, as at program start.
-void unset_map_file();
-
 // Monsters: the crushing check refuses a change of this polygon that leaves
 // less than minimum_gap between floor and ceiling (NONE: every change fits
 // again), and keeps the damage it was last handed.
@@ -35,10 +32,11 @@ const damage_definition* pending_last_crushing_damage();
 // The network: the local player's index that the topology answers.
 void set_pending_local_player_index(int16 index);
 
-// Physics: the definition unpackers and physics-file loads, in order.
+// Physics: the definition unpackers of the effects, projectiles and
+// weapons, in order.
 struct pending_physics_call {
-  enum kind_type { effects, projectiles, weapons, physics_file } kind;
-  size_t count; // records unpacked; 0 for a physics file load
+  enum kind_type { effects, projectiles, weapons } kind;
+  size_t count; // records unpacked
   std::vector<uint8> first_record; // the first record's bytes
 };
 const std::vector<pending_physics_call>& pending_physics_calls();
