@@ -96,8 +96,9 @@ bool refuse_tag(physics_refusal& refusal, uint32 tag, const char* format, ...)
 
 // ---- The built-in tables ----
 
-// Every table in its stored form as the program started it, taken before
-// the first import changes anything.
+// Every table in its stored form as the program started it: taken at the
+// first call here, which start-up makes when it chooses the physics file,
+// before any import or game changes a table.
 struct builtin_tables {
   std::vector<uint8> bytes[NUMBER_OF_PHYSICS_TAGS];
   bool taken = false;
@@ -229,14 +230,17 @@ bool import_physics_wad(loaded_wad* wad)
 
 void restore_builtin_physics_definitions()
 {
-  builtin_tables& tables = builtins();
-  if (!tables.taken)
-    return; // nothing was ever imported
+  keep_builtin_tables();
+  const builtin_tables& tables = builtins();
   for (size_t k = 0; k < NUMBER_OF_PHYSICS_TAGS; ++k)
     kinds[k].unpack(tables.bytes[k].data(), tables.bytes[k].size() / kinds[k].size);
 }
 
-void select_physics_file(FileSpecifier& file) { physics_file() = file; }
+void select_physics_file(FileSpecifier& file)
+{
+  keep_builtin_tables();
+  physics_file() = file;
+}
 
 void load_physics_file()
 {
