@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -105,7 +106,7 @@ public:
   {
     entry_point entry = entry_point();
     entry.level_number = level_number;
-    strncpy(entry.level_name, name, sizeof(entry.level_name) - 1);
+    memcpy(entry.level_name, name, std::min(strlen(name), sizeof(entry.level_name) - 1));
     return entry;
   }
   static game_setup_data setup_with_seed(int16 seed)
@@ -122,7 +123,7 @@ public:
     start.team = team;
     start.color = color;
     start.identifier = identifier;
-    strncpy(start.name, name, sizeof(start.name) - 1);
+    memcpy(start.name, name, std::min(strlen(name), sizeof(start.name) - 1));
     return start;
   }
   // A single-player game on the level of the current map file.
