@@ -9,6 +9,7 @@
 #include "game_wad.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -1018,7 +1019,12 @@ void install_saved_world(staged_level& level)
 
   // Unpacked in place, so that the game's cheat flags stay.
   unpack_dynamic_data(level.world_record.data, dynamic_world, 1);
-  // Over the saved game's players, now that their count is in place.
+  // Over the saved game's players, now that their count is in place.  The
+  // sums add to what the tables hold: those of the game being left must go
+  // first, or every restore would count its players again.
+  for (damage_record* table : {team_damage_given, team_damage_taken, team_monster_damage_given,
+                               team_monster_damage_taken, team_friendly_fire})
+    std::fill(table, table + NUMBER_OF_TEAM_COLORS, damage_record());
   recompute_team_statistics();
 
   for (size_t i = 0; i < level.world_objects.size(); ++i)

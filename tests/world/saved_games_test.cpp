@@ -291,6 +291,32 @@ TEST_F(SavedGames, ARestoredGameIsTheSavedWorldAndRunsOnTheSameWay)
   EXPECT_EQ("", differing_world_hash_parts(unbroken, world_state_hash_parts()));
 }
 
+TEST_F(SavedGames, RestoringRebuildsTheTeamStatisticsFromTheSavedPlayersAlone)
+{
+  start_three_room_game();
+  player_data* player = player_data_at(0);
+  player->monster_damage_taken.damage = 50;
+  player->monster_damage_taken.kills = 1;
+  player->total_damage_given.damage = 20;
+  team_monster_damage_taken[0] = player->monster_damage_taken;
+  team_damage_given[0] = player->total_damage_given;
+  const std::string path = dir.file("Statistics");
+  ASSERT_TRUE(save_to(path));
+  const std::vector<world_hash_part> saved = world_state_hash_parts();
+
+  // More play, then the save again, twice.
+  player->monster_damage_taken.damage = 80;
+  team_monster_damage_taken[0].damage = 80;
+  for (int restore = 0; restore < 2; ++restore) {
+    SCOPED_TRACE(restore);
+    ASSERT_TRUE(restore_from(path));
+    EXPECT_EQ(50, team_monster_damage_taken[0].damage);
+    EXPECT_EQ(1, team_monster_damage_taken[0].kills);
+    EXPECT_EQ(20, team_damage_given[0].damage);
+    EXPECT_EQ("", differing_world_hash_parts(saved, world_state_hash_parts()));
+  }
+}
+
 TEST_F(SavedGames, ASavedGameFindsItsMapByChecksumWhereverItLies)
 {
   start_three_room_game();
