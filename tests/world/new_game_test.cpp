@@ -259,7 +259,9 @@ TEST_F(NewGames, ANewGameStartsOnTheEntrysLevelWithItsPlayers)
   clear_pending_world_calls();
   set_revert_to_saved_game(FileSpecifier(dir.file("Earlier save")));
 
-  const game_setup_data setup = setup_with_seed(0);
+  // A team game (type 2), where bodies go to their team's starts.
+  game_setup_data setup = setup_with_seed(0);
+  setup.game_type = 2;
   const player_start_data start = start_for(3, 4, 0x4005, "A name of thirty-three characters");
   const entry_point entry = entry_for(1, "Second");
   ASSERT_TRUE(new_game(1, false, &setup, &start, &entry));
@@ -275,8 +277,9 @@ TEST_F(NewGames, ANewGameStartsOnTheEntrysLevelWithItsPlayers)
   EXPECT_EQ(5, player->identifier);
   EXPECT_EQ(std::string("A name of thirty-three character"), std::string(player->name));
   EXPECT_NE(NONE, player->monster_index);
-  // The body stands at the only start, though it is not its team's.
+  // Team 3 has no start: the body stands at another team's.
   EXPECT_EQ(512, get_object_data(player->object_index)->location.x);
+  EXPECT_EQ(2, dynamic_world->game_information.game_type);
   EXPECT_EQ(0x10, dynamic_world->game_information.game_options);
   EXPECT_EQ(2, dynamic_world->game_information.difficulty_level);
 

@@ -435,12 +435,19 @@ TEST_F(SavedGames, AWriteThatFailsLeavesTheOldSaveAsItWas)
   get_saved_game_file(remembered);
   EXPECT_EQ(other.get_path_string(), remembered.get_path_string());
 
-  // A new save that fails leaves no file at all.
+  // A new save that fails leaves no file at all, empty or not: neither on a
+  // full disk nor when the file cannot be put in place.
   {
     FileSizeLimit limit(1000);
     EXPECT_FALSE(save_to(dir.file("Never")));
   }
   EXPECT_EQ(names, entries_of(dir));
+  for (const std::string& target : {dir.file("Never"), path}) {
+    RenameFaults faults({1}, EIO);
+    EXPECT_FALSE(save_to(target)) << target;
+  }
+  EXPECT_EQ(names, entries_of(dir));
+  EXPECT_EQ(first, mapread::read_file(path));
 
   // A target that is a directory, or inside a file, is refused as well.
   ASSERT_EQ(0, mkdir(dir.file("Folder").c_str(), 0777));
