@@ -1030,11 +1030,15 @@ void install_saved_world(staged_level& level)
   for (size_t i = 0; i < level.world_objects.size(); ++i)
     objects[i] = level.world_objects[i];
 
-  // Bit arrays sized by the geometry take what fits of the stored bits.
-  memcpy(automap_lines.data(), level.automap_line_bits.data,
-         std::min(automap_lines.size(), size_t(level.automap_line_bits.length)));
-  memcpy(automap_polygons.data(), level.automap_polygon_bits.data,
-         std::min(automap_polygons.size(), size_t(level.automap_polygon_bits.length)));
+  // Bit arrays sized by the geometry take what fits of the stored bits; a
+  // missing tag leaves them clear.
+  const std::pair<world_array<uint8>*, const tag_block*> bit_arrays[] = {
+      {&automap_lines, &level.automap_line_bits}, {&automap_polygons, &level.automap_polygon_bits}};
+  for (const auto& bits : bit_arrays) {
+    const size_t length = std::min(bits.first->size(), size_t(bits.second->length));
+    if (bits.second->data && length > 0)
+      memcpy(bits.first->data(), bits.second->data, length);
+  }
 
   if (level.monster_count > 0)
     unpack_monster_data(level.monster_records.data, monsters.data(), level.monster_count);

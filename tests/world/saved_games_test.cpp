@@ -362,6 +362,25 @@ TEST_F(SavedGames, WithoutItsMapTheGameGoesOnOnTheDefaultMap)
   EXPECT_EQ("", differing_world_hash_parts(saved, world_state_hash_parts()));
 }
 
+TEST_F(SavedGames, ASaveWithoutTheAutomapBitsRestoresWithNothingSeen)
+{
+  start_three_room_game();
+  automap_lines[0] = 0x15;
+  automap_polygons[0] = 0x3;
+  const std::string path = dir.file("Unseen");
+  ASSERT_TRUE(save_to(path));
+  mapread::bytes bytes = mapread::read_file(path);
+  for (const char* code : {"alin", "apol"}) {
+    auto at = std::search(bytes.begin(), bytes.end(), code, code + 4);
+    ASSERT_NE(bytes.end(), at);
+    at[3] = 'X';
+  }
+  wadfx::write_file(path, bytes);
+  ASSERT_TRUE(restore_from(path));
+  EXPECT_EQ(std::vector<uint8>(2, 0), std::vector<uint8>(automap_lines.begin(), automap_lines.end()));
+  EXPECT_EQ(std::vector<uint8>(1, 0), std::vector<uint8>(automap_polygons.begin(), automap_polygons.end()));
+}
+
 TEST_F(SavedGames, ASaveThatDoesNotLoadChangesNothing)
 {
   start_three_room_game();
