@@ -202,7 +202,14 @@ struct staged_level {
   size_t weapon_state_count = 0;
   tag_block terminal_states;
 
-  size_t light_count() const { return restoring ? saved_lights.size() : light_descriptions.size(); }
+  // The lights and liquids the level's records may name.  A saved game's
+  // are those up to the last one in use: as far as the game saves them
+  // again, so that nothing it restores names what its next save drops.
+  size_t light_count() const
+  {
+    return restoring ? size_t(highest_used_slot_count(saved_lights)) : light_descriptions.size();
+  }
+  size_t media_count() const { return restoring ? size_t(highest_used_slot_count(medias)) : medias.size(); }
 };
 
 // ---- The first pass: taking the tags apart ----
@@ -592,7 +599,7 @@ bool check_polygons(const staged_level& level)
         !index_or_none(polygon.ceiling_lightsource_index, lights) ||
         !index_or_none(polygon.media_lightsource_index, lights))
       return refuse(POLYGON_TAG, "polygon #%lu: a light index is out of range", (unsigned long)p);
-    if (!index_or_none(polygon.media_index, level.medias.size()))
+    if (!index_or_none(polygon.media_index, level.media_count()))
       return refuse(POLYGON_TAG, "polygon #%lu: liquid #%d is out of range", (unsigned long)p,
                     int(polygon.media_index));
     if (!index_or_none(polygon.ambient_sound_image_index, level.ambient_images.size()) ||

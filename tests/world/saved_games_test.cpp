@@ -381,6 +381,43 @@ TEST_F(SavedGames, ASaveWithoutTheAutomapBitsRestoresWithNothingSeen)
   EXPECT_EQ(std::vector<uint8>(1, 0), std::vector<uint8>(automap_polygons.begin(), automap_polygons.end()));
 }
 
+// The file with the slot-used bit of record n of the tag cleared; the bit
+// is the top of the 16-bit field at offset.
+mapread::bytes with_slot_freed(mapread::bytes bytes, const char* code, size_t record_size, size_t n, size_t offset)
+{
+  auto at = std::search(bytes.begin(), bytes.end(), code, code + 4);
+  if (at == bytes.end())
+    throw std::runtime_error(std::string("no tag ") + code);
+  const size_t data = size_t(at - bytes.begin()) + 16;
+  bytes.at(data + n * record_size + offset) &= 0x7F;
+  return bytes;
+}
+
+TEST_F(SavedGames, ASaveNamingALightOrLiquidNotInUseIsRefused)
+{
+  // Such a game would restore, but its next save would drop what it names
+  // and could not be loaded.
+  start_three_room_game();
+  const std::string path = dir.file("Names");
+  ASSERT_TRUE(save_to(path));
+  const mapread::bytes bytes = mapread::read_file(path);
+  const struct {
+    const char* name;
+    mapread::bytes file;
+    const char* reason;
+  } cases[] = {
+      {"the last light free, named by sides", with_slot_freed(bytes, "LITE", 128, 1, 0), "a light index is out of range"},
+      {"the liquid free, named by room 0", with_slot_freed(bytes, "medi", 32, 0, 2), "liquid #0 is out of range"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    wadfx::write_file(dir.file("Damaged"), c.file);
+    LogCapture log;
+    EXPECT_FALSE(restore_from(dir.file("Damaged")));
+    EXPECT_NE(std::string::npos, log.body().find(c.reason));
+  }
+}
+
 TEST_F(SavedGames, ASaveThatDoesNotLoadChangesNothing)
 {
   start_three_room_game();
