@@ -1,5 +1,7 @@
-// Level loading: one wad of a map file (or a saved game, or a level received
-// over the network) turned into the world's arrays.
+// Map files and the games played on them: level loading (one wad of a map
+// file, a saved game or a level received over the network turned into the
+// world's arrays), the current map file with its level list, new games,
+// level changes and the revert, and saved games.
 //
 // A level from outside is checked whole before anything of the world
 // changes: tag lengths, counts and every stored index.  A damaged level is
