@@ -53,9 +53,18 @@ int16 new_effect(const world_coord3d* origin, int16 polygon_index, int16 type, a
 // The arrival shimmer of a hidden object, which shows it when it ends.
 void teleport_object_in(int16 object_index);
 
-// Count stored definitions into the first entries of the table.
+// Count stored definitions into the first entries of the table, or the
+// first Count entries packed.
 const uint8* unpack_effect_definitions(const uint8* Stream, size_t Count);
+uint8* pack_effect_definitions(uint8* Stream, size_t Count);
+// Whether Count stored definitions may replace the first entries of the
+// table (no more than it holds, every one sound); nothing is copied.  On a
+// refusal *bad_type (when given) is the first bad entry, or -1 for a bad
+// count, and *reason (when given) says what is wrong with it.
+bool effect_definitions_are_valid(const uint8* Stream, size_t Count, int16* bad_type = nullptr,
+                                  const char** reason = nullptr);
 // Stored effect records (a saved game's).
 const uint8* unpack_effect_data(const uint8* Stream, effect_data* Objects, size_t Count);
+uint8* pack_effect_data(uint8* Stream, const effect_data* Objects, size_t Count);
 
 #endif

@@ -9,6 +9,7 @@
 #include "game_wad.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -155,40 +156,6 @@ bool read_records(uint32 tag, const tag_block& block, size_t size,
   return true;
 }
 
-// ---- Physics tags ----
-
-struct physics_tag_kind {
-  uint32 tag;
-  size_t size;
-  int16 (*table_size)();
-  const uint8* (*unpack)(const uint8*, size_t);
-  const char* record_name;
-  const char* limit_name;
-};
-
-int16 monster_table_size() { return NUMBER_OF_MONSTER_TYPES; }
-int16 effect_table_size() { return NUMBER_OF_EFFECT_TYPES; }
-int16 projectile_table_size() { return NUMBER_OF_PROJECTILE_TYPES; }
-
-const physics_tag_kind physics_tag_kinds[] = {
-    {MONSTER_PHYSICS_TAG, SIZEOF_monster_definition, monster_table_size, unpack_monster_definitions,
-     "monster_definition", "NUMBER_OF_MONSTER_TYPES"},
-    {EFFECTS_PHYSICS_TAG, SIZEOF_effect_definition, effect_table_size, unpack_effect_definitions,
-     "effect_definition", "NUMBER_OF_EFFECT_TYPES"},
-    {PROJECTILE_PHYSICS_TAG, SIZEOF_projectile_definition, projectile_table_size, unpack_projectile_definitions,
-     "projectile_definition", "NUMBER_OF_PROJECTILE_TYPES"},
-    {PHYSICS_PHYSICS_TAG, SIZEOF_physics_constants, get_number_of_physics_models, unpack_physics_constants,
-     "physics_constants", "get_number_of_physics_models()"},
-    {WEAPONS_PHYSICS_TAG, SIZEOF_weapon_definition, get_number_of_weapon_types, unpack_weapon_definition,
-     "weapon_definition", "get_number_of_weapon_types()"},
-};
-
-struct physics_tag {
-  const physics_tag_kind* kind;
-  tag_block block;
-  size_t count;
-};
-
 // ---- A level taken apart ----
 
 struct staged_level {
@@ -211,7 +178,7 @@ struct staged_level {
   std::vector<media_data> medias;
   std::vector<ambient_sound_image_data> ambient_images;
   std::vector<random_sound_image_data> random_images;
-  std::vector<physics_tag> physics;
+  staged_physics physics;
 
   bool has_map_indexes = false;
   std::vector<int16> indexes;
@@ -235,7 +202,14 @@ struct staged_level {
   size_t weapon_state_count = 0;
   tag_block terminal_states;
 
-  size_t light_count() const { return restoring ? saved_lights.size() : light_descriptions.size(); }
+  // The lights and liquids the level's records may name.  A saved game's
+  // are those up to the last one in use: as far as the game saves them
+  // again, so that nothing it restores names what its next save drops.
+  size_t light_count() const
+  {
+    return restoring ? size_t(highest_used_slot_count(saved_lights)) : light_descriptions.size();
+  }
+  size_t media_count() const { return restoring ? size_t(highest_used_slot_count(medias)) : medias.size(); }
 };
 
 // ---- The first pass: taking the tags apart ----
@@ -315,18 +289,7 @@ bool read_level_information(loaded_wad* wad, staged_level& level)
   const tag_block block = find_tag(wad, MAP_INFO_TAG);
   if (!block.data)
     return refuse(MAP_INFO_TAG, "the level has no 'Minf'");
-  if (block.length == int32(SIZEOF_static_data)) {
-    unpack_static_data(block.data, &level.information, 1);
-  } else if (block.length == int32(SIZEOF_static_data - 2)) {
-    // The short form ends in 16-bit entry point flags: they are the flags.
-    uint8 whole[SIZEOF_static_data] = {0};
-    memcpy(whole, block.data, SIZEOF_static_data - 2);
-    unpack_static_data(whole, &level.information, 1);
-    const uint8* flags = block.data + SIZEOF_static_data - 4;
-    uint16 short_flags = 0;
-    unpack_be_uint16(flags, short_flags);
-    level.information.entry_point_flags = short_flags;
-  } else {
+  if (!unpack_level_information(block.data, block.length, &level.information)) {
     return refuse(MAP_INFO_TAG, "Assertion failed: static_cast<size_t>(SIZEOF_static_data)==data_length || "
                                 "static_cast<size_t>(SIZEOF_static_data-2)==data_length");
   }
@@ -364,29 +327,12 @@ bool read_media_and_sounds(loaded_wad* wad, staged_level& level)
                       unpack_random_sound_image_data, level.random_images);
 }
 
+// Definitions replace their tables in place: a bad one refuses the level.
 bool read_physics(loaded_wad* wad, staged_level& level)
 {
-  for (const physics_tag_kind& kind : physics_tag_kinds) {
-    physics_tag tag;
-    tag.kind = &kind;
-    tag.block = find_tag(wad, kind.tag);
-    if (tag.block.length == 0)
-      continue;
-    if (size_t(tag.block.length) % kind.size != 0)
-      return refuse(kind.tag, "Assertion failed: count*SIZEOF_%s == data_length ('%s', %ld bytes)", kind.record_name,
-                    tag_name(kind.tag).text, long(tag.block.length));
-    tag.count = size_t(tag.block.length) / kind.size;
-    if (tag.count > size_t(kind.table_size()))
-      return refuse(kind.tag, "Assertion failed: count <= %s ('%s', %lu records)", kind.limit_name,
-                    tag_name(kind.tag).text, (unsigned long)tag.count);
-    // Definitions replace the table in place: a bad one is refused with the level.
-    int16 bad_type = NONE;
-    const char* reason = "";
-    if (kind.tag == MONSTER_PHYSICS_TAG &&
-        !monster_definitions_are_valid(tag.block.data, tag.count, &bad_type, &reason))
-      return refuse(kind.tag, "monster definition #%d: %s", int(bad_type), reason);
-    level.physics.push_back(tag);
-  }
+  physics_refusal refusal;
+  if (!stage_physics_tags(wad, level.physics, refusal))
+    return refuse(refusal.tag, "%s", refusal.reason);
   return true;
 }
 
@@ -653,7 +599,7 @@ bool check_polygons(const staged_level& level)
         !index_or_none(polygon.ceiling_lightsource_index, lights) ||
         !index_or_none(polygon.media_lightsource_index, lights))
       return refuse(POLYGON_TAG, "polygon #%lu: a light index is out of range", (unsigned long)p);
-    if (!index_or_none(polygon.media_index, level.medias.size()))
+    if (!index_or_none(polygon.media_index, level.media_count()))
       return refuse(POLYGON_TAG, "polygon #%lu: liquid #%d is out of range", (unsigned long)p,
                     int(polygon.media_index));
     if (!index_or_none(polygon.ambient_sound_image_index, level.ambient_images.size()) ||
@@ -1081,15 +1027,28 @@ void place_scenery()
   }
 }
 
+// The tables as the physics file gives them, whatever the file's own
+// verdict: a damaged physics file is the file's fault, not the level's.
+void reload_physics_file()
+{
+  int16 type = 0;
+  const int16 code = game_error_get(&type);
+  const bool pending = game_error_pending();
+  load_physics_file();
+  game_error_clear();
+  if (pending)
+    game_error_set(type, code);
+}
+
 void install_physics(const staged_level& level)
 {
-  for (const physics_tag& tag : level.physics)
-    tag.kind->unpack(tag.block.data, tag.count);
-  const bool level_has_physics = !level.physics.empty();
-  // A map's own physics never outlive it.
-  if (map_has_physics && !level_has_physics)
-    load_physics_file();
-  map_has_physics = level_has_physics;
+  // A map's own physics never outlive it: neither into a level without
+  // physics nor under the part of the tables that the next level's physics
+  // leave alone.
+  if (map_has_physics)
+    reload_physics_file();
+  install_physics_tags(level.physics);
+  map_has_physics = !level.physics.empty();
 }
 
 // Bit arrays sized by the geometry take what fits of the stored bits; a
@@ -1097,7 +1056,7 @@ void install_physics(const staged_level& level)
 void copy_automap_bits(world_array<uint8>& bits, const tag_block& stored)
 {
   const size_t count = std::min(bits.size(), size_t(stored.length));
-  if (count > 0)
+  if (stored.data && count > 0)
     memcpy(bits.data(), stored.data, count);
 }
 
@@ -1107,7 +1066,12 @@ void install_saved_world(staged_level& level)
 
   // Unpacked in place, so that the game's cheat flags stay.
   unpack_dynamic_data(level.world_record.data, dynamic_world, 1);
-  // Over the saved game's players, now that their count is in place.
+  // Over the saved game's players, now that their count is in place.  The
+  // sums add to what the tables hold: those of the game being left must go
+  // first, or every restore would count its players again.
+  for (damage_record* table : {team_damage_given, team_damage_taken, team_monster_damage_given,
+                               team_monster_damage_taken, team_friendly_fire})
+    std::fill(table, table + NUMBER_OF_TEAM_COLORS, damage_record());
   recompute_team_statistics();
 
   for (size_t i = 0; i < level.world_objects.size(); ++i)
@@ -1179,6 +1143,25 @@ void finish_level(staged_level& level, const dynamic_data& previous_world)
 }
 
 } // namespace
+
+bool unpack_level_information(const uint8* data, int32 length, static_data* information)
+{
+  if (length == int32(SIZEOF_static_data)) {
+    unpack_static_data(data, information, 1);
+    return true;
+  }
+  if (length != int32(SIZEOF_static_data - 2))
+    return false;
+  // The short form ends in 16-bit entry point flags: they are the flags.
+  uint8 whole[SIZEOF_static_data] = {0};
+  memcpy(whole, data, SIZEOF_static_data - 2);
+  unpack_static_data(whole, information, 1);
+  const uint8* flags = data + SIZEOF_static_data - 4;
+  uint16 short_flags = 0;
+  unpack_be_uint16(flags, short_flags);
+  information->entry_point_flags = short_flags;
+  return true;
+}
 
 bool unpack_level_wad(loaded_wad* wad, bool restoring, int16 version)
 {
@@ -1255,4 +1238,5 @@ void reset_level_loader_state()
 {
   map_has_physics = false;
   non_preprocessed_warning_given = false;
+  reset_physics_file_warning();
 }

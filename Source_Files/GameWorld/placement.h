@@ -7,6 +7,12 @@
 #include "map.h"
 
 struct object_location;
+struct object_frequency_definition;
+
+// The 128 rules, items first, as saved games store them.
+const object_frequency_definition* placement_table_data();
+// The level's first population, once when a new level is entered.
+void place_initial_objects();
 
 // The periodic pass runs on every tick count that is a multiple of this.
 const int32 PLACEMENT_PERIOD = 451;

@@ -95,9 +95,18 @@ void detonate_projectile(const world_coord3d& origin, int16 polygon_index, int16
 int16 new_ball_projectile(const world_coord3d& origin, int16 polygon_index, int16 owner_index, int16 owner_type,
                           int16 item_type);
 
-// Count stored definitions into the first entries of the table.
+// Count stored definitions into the first entries of the table, or the
+// first Count entries packed.
 const uint8* unpack_projectile_definitions(const uint8* Stream, size_t Count);
+uint8* pack_projectile_definitions(uint8* Stream, size_t Count);
+// Whether Count stored definitions may replace the first entries of the
+// table (no more than it holds, every one sound); nothing is copied.  On a
+// refusal *bad_type (when given) is the first bad entry, or -1 for a bad
+// count, and *reason (when given) says what is wrong with it.
+bool projectile_definitions_are_valid(const uint8* Stream, size_t Count, int16* bad_type = nullptr,
+                                      const char** reason = nullptr);
 // Stored projectile records (a saved game's).
 const uint8* unpack_projectile_data(const uint8* Stream, projectile_data* Objects, size_t Count);
+uint8* pack_projectile_data(uint8* Stream, const projectile_data* Objects, size_t Count);
 
 #endif

@@ -34,10 +34,21 @@ void prepare_weapons_for_level();
 // The number of weapon types in the table.
 int16 get_number_of_weapon_types();
 
-// Count stored definitions into the first entries of the table.
+// Count stored definitions into the first entries of the table, or the
+// first Count entries packed.
 const uint8* unpack_weapon_definition(const uint8* Stream, size_t Count);
-// Count stored weapon states, one per player, into the players' records.
+uint8* pack_weapon_definition(uint8* Stream, size_t Count);
+// Whether Count stored definitions may replace the first entries of the
+// table (no more than it holds, every one sound: ammunition and item types,
+// projectiles, sounds and collections in range); nothing is copied.  On a
+// refusal *bad_type (when given) is the first bad entry, or -1 for a bad
+// count, and *reason (when given) says what is wrong with it.
+bool weapon_definitions_are_valid(const uint8* Stream, size_t Count, int16* bad_type = nullptr,
+                                  const char** reason = nullptr);
+// Count stored weapon states, one per player, into the players' records,
+// or the first Count players' states packed.
 const uint8* unpack_player_weapon_data(const uint8* Stream, size_t Count);
+uint8* pack_player_weapon_data(uint8* Stream, size_t Count);
 
 // The "weapons" element for the configuration tree.
 XML_ElementParser* weapons_parser_tree();

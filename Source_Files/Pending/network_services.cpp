@@ -1,5 +1,7 @@
 // Stand-ins for the network: the topology, the game protocol's clock and
-// start, the message pump, the chat receiver and the game type's rules.
+// start, the message pump, the chat receiver, the game type's rules and the
+// level transfer.
+#include "game_wad.h"
 #include "map.h"
 #include "network.h"
 #include "network_games.h"
@@ -12,6 +14,20 @@ bool standin_net_game_over = false;
 
 // Stands in for the topology's local player: player 0 unless a test says.
 int16 net_get_local_player_index() { return standin_local_player_index; }
+
+// Stands in for the topology's player count until the network is built: one
+// unless a test says.
+int16 NetGetNumberOfPlayers() { return int16(report_standin_call("NetGetNumberOfPlayers", {}, 1)); }
+
+// Stands in for the level transfer until the network is built: the level is
+// loaded as the host loads it, through the flat form of the current map
+// file's level.
+bool net_load_next_level(const entry_point* entry)
+{
+  report_standin_call("net_load_next_level", {entry->level_number});
+  uint8* data = flat_map_data_for_level(entry);
+  return data && flat_map_to_level(data, flat_map_data_length(data));
+}
 
 // Stands in for the network game's rules: every kill counts unless a test
 // says.

@@ -23,6 +23,9 @@ bool chase_cam_allowed() { return report_standin_call("chase_cam_allowed", {}, f
 // Stands in for placing the chase camera afresh.
 void chase_cam_request_reset() { report_standin_call("chase_cam_request_reset", {}); }
 
+// Stands in for the chase camera's start of a game until it is built.
+void chase_cam_start_level() { report_standin_call("chase_cam_start_level", {}); }
+
 // Stands in for the field of view.
 void set_fov_target_extra(bool extra) { report_standin_call("set_fov_target_extra", {extra}); }
 void restore_default_fov() { report_standin_call("restore_default_fov", {}); }

@@ -28,3 +28,27 @@ const uint8* unpack_player_weapon_data(const uint8* Stream, size_t Count)
 {
   return Stream + Count * SIZEOF_player_weapon_data;
 }
+
+namespace {
+uint8* zero_bytes(uint8* Stream, size_t Count, size_t stored_size)
+{
+  for (size_t i = 0; i < Count * stored_size; ++i)
+    Stream[i] = 0;
+  return Stream + Count * stored_size;
+}
+} // namespace
+
+// Stand in for the packers until projectiles, effects and weapons are built:
+// zeros, as the unpackers give back.
+uint8* pack_projectile_data(uint8* Stream, const projectile_data*, size_t Count)
+{
+  return zero_bytes(Stream, Count, SIZEOF_projectile_data);
+}
+uint8* pack_effect_data(uint8* Stream, const effect_data*, size_t Count)
+{
+  return zero_bytes(Stream, Count, SIZEOF_effect_data);
+}
+uint8* pack_player_weapon_data(uint8* Stream, size_t Count)
+{
+  return zero_bytes(Stream, Count, SIZEOF_player_weapon_data);
+}

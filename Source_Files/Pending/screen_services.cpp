@@ -2,6 +2,7 @@
 // states, the glyph measure and the root element parsers.
 #include "fades.h"
 #include "game_window.h"
+#include "images.h"
 #include "motion_sensor.h"
 #include "overhead_map.h"
 #include "sdl_fonts.h"
@@ -10,6 +11,8 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 #include "standin_hooks.h"
 #include "accept_any_parser.h"
 #include "standin_font.h"
@@ -43,6 +46,12 @@ void show_screen_message(const char* format, ...)
   report_standin_call("show_screen_message", {}, 0, text);
 }
 
+// Stands in for the scenario's pictures until the images are built.
+void attach_scenario_images(FileSpecifier&) { report_standin_call("attach_scenario_images", {}); }
+
+// Stands in for the motion sensor until the HUD is built.
+void clear_motion_sensor(int16 player_index) { report_standin_call("clear_motion_sensor", {player_index}); }
+
 // Stand in for the view's fades and folds.
 void begin_fold_effect(bool leaving) { report_standin_call("begin_fold_effect", {leaving}); }
 void start_world_fade(int16 fade_type) { report_standin_call("start_world_fade", {fade_type}); }
@@ -75,11 +84,38 @@ void open_terminal(int16 player_index, int16 terminal_id, int16 completion_state
   report_standin_call("open_terminal", {player_index, terminal_id, completion_state});
 }
 
-// Stands in for the terminals' unpacking: nothing is kept.
+namespace {
+// The level's terminal records as they came, for saved games to store again.
+std::vector<uint8>& terminal_records()
+{
+  static std::vector<uint8> records;
+  return records;
+}
+} // namespace
+
+// Stands in for the terminals' records until the terminals are built: the
+// bytes are kept as they came.
 void unpack_terminal_records(const uint8* data, int32 length)
 {
+  if (data && length > 0)
+    terminal_records().assign(data, data + length);
+  else
+    terminal_records().clear();
   if (standin_terminal_records_read)
     standin_terminal_records_read(data, length);
+}
+int32 packed_terminal_data_size() { return int32(terminal_records().size()); }
+void pack_terminal_records(uint8* buffer, int32 size)
+{
+  if (size > 0 && size_t(size) <= terminal_records().size())
+    memcpy(buffer, terminal_records().data(), size_t(size));
+}
+
+// Stands in for packing the players' terminal states: nobody reads one.
+void save_player_terminal_states(uint8* buffer, int16 player_count)
+{
+  if (player_count > 0)
+    memset(buffer, 0, size_t(player_count) * SIZEOF_player_terminal_data);
 }
 
 // Stands in for the players' terminal states: nothing is kept.

@@ -1,4 +1,6 @@
-// Stand-ins for the level script's interpreter and its event traps.
+// Stand-ins for the level scripts, the script's interpreter and its event
+// traps.
+#include "XML_LevelScript.h"
 #include "script_interpreter.h"
 #include "standin_hooks.h"
 
@@ -31,3 +33,8 @@ bool script_has_instructions() { return standin_script_loaded; }
 void run_script_tick() { report_standin_call("run_script_tick", {}); }
 void run_script_level_events(bool restoring) { report_standin_call("run_script_level_events", {restoring}); }
 ActionQueues* get_script_action_queues() { return standin_script_action_queues; }
+// Stand in for the map files' level scripts until level scripting is built:
+// nothing runs, the calls are reported.
+void run_map_script(FileSpecifier&) { report_standin_call("run_map_script", {}); }
+void run_restore_level_scripts() { report_standin_call("run_restore_level_scripts", {}); }
+void start_level_scripts(int16 level_index) { report_standin_call("start_level_scripts", {level_index}); }

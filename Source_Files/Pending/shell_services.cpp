@@ -55,6 +55,11 @@ void set_change_level_destination(int16 level_number)
   report_standin_call("set_change_level_destination", {level_number});
 }
 
+// Stand in for ending and rewinding the film being recorded until films are
+// built.
+void finish_film() { report_standin_call("finish_film", {}); }
+void rewind_film_recording() { report_standin_call("rewind_film_recording", {}); }
+
 // Stands in for the game flow's pause before a modal screen.
 void pause_game() {}
 

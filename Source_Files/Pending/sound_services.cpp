@@ -40,6 +40,10 @@ int16 oxygen_warning_sound() { return 7; }
 int16 teleport_in_sound() { return 1; }
 int16 teleport_out_sound() { return 2; }
 
+// Stands in for stopping and releasing every sound until the sound manager
+// is built.
+void stop_all_sounds_and_unload() { report_standin_call("stop_all_sounds_and_unload", {}); }
+
 // Stands in for refreshing the ambient sound channels: nothing to refresh.
 void update_ambient_sounds() {}
 

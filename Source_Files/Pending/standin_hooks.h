@@ -23,18 +23,10 @@ extern void (*standin_sounds_detached)(int16 identifier);
 extern void (*standin_effect_made)(const world_coord3d* origin, int16 polygon_index, int16 type, angle facing);
 
 // Physics: count stored records of record_size bytes unpacked into a
-// definition table, or a physics-file load (no records).
-enum standin_physics_kind {
-  standin_effect_definitions,
-  standin_projectile_definitions,
-  standin_weapon_definitions,
-  standin_physics_file
-};
+// definition table.
+enum standin_physics_kind { standin_effect_definitions, standin_projectile_definitions, standin_weapon_definitions };
 extern void (*standin_physics_read)(standin_physics_kind kind, const uint8* records, size_t count,
                                     size_t record_size);
-
-// The saved games: whether the named save succeeds.
-extern bool standin_named_save_succeeds;
 
 // The game flow: its state (requests are kept as asked), whether a player
 // (not a film) plays, and the input side's tick count.
@@ -107,8 +99,5 @@ extern bool standin_chase_cam_active;
 
 // The network: the local player's index in the topology.
 extern int16 standin_local_player_index;
-
-// The map file: whether one was chosen.
-extern bool standin_map_file_is_set;
 
 #endif

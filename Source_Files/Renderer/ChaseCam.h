@@ -10,5 +10,8 @@ bool chase_cam_on();
 void chase_cam_request_reset();
 // One world tick of the camera.
 void chase_cam_tick();
+// At the start of a game: a reset asked for, and the camera active as the
+// preferences say.
+void chase_cam_start_level();
 
 #endif

@@ -26,5 +26,11 @@ void open_terminal(int16 player_index, int16 terminal_id, int16 completion_state
 void unpack_terminal_records(const uint8* data, int32 length);
 // Restores each player's terminal state, 20 bytes a player.
 void load_player_terminal_states(const uint8* data, int16 player_count);
+// The level's terminal records in their packed form, for saved games: its
+// size in bytes, and the records packed into a buffer of that size.
+int32 packed_terminal_data_size();
+void pack_terminal_records(uint8* buffer, int32 size);
+// Each player's terminal state packed, 20 bytes a player.
+void save_player_terminal_states(uint8* buffer, int16 player_count);
 
 #endif

@@ -7,5 +7,9 @@
 void service_film_queues();
 // Empties the eight film queues.
 void reset_recording_queues();
+// Stops the film being recorded; nothing when none is.
+void finish_film();
+// Starts the film being recorded over from its header; nothing when none is.
+void rewind_film_recording();
 
 #endif

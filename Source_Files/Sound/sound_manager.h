@@ -33,6 +33,9 @@ int16 oxygen_warning_sound();
 int16 teleport_in_sound();
 int16 teleport_out_sound();
 
+// Stops every sound and releases all loaded sound data.
+void stop_all_sounds_and_unload();
+
 // The object's sounds play on without following it.
 void detach_sounds_from_object(int16 identifier);
 // Stops every playing sound that matches both; NONE matches any, so

@@ -244,9 +244,11 @@ level_records single_room_level()
 std::vector<std::pair<uint32, std::vector<uint8>>> level_tags(const level_records& level)
 {
   std::vector<std::pair<uint32, std::vector<uint8>>> tags;
+  // A map file is known by its first tag ('PNTS', 'LINS' or 'SIDS'): the
+  // lines go before the endpoints of a level without points.
   add_tag(tags, POINT_TAG, packed(level.points, SIZEOF_world_point2d, pack_world_point2d));
-  add_tag(tags, ENDPOINT_DATA_TAG, packed(level.endpoints, SIZEOF_endpoint_data, pack_endpoint_data));
   add_tag(tags, LINE_TAG, packed(level.lines, SIZEOF_line_data, pack_line_data));
+  add_tag(tags, ENDPOINT_DATA_TAG, packed(level.endpoints, SIZEOF_endpoint_data, pack_endpoint_data));
   add_tag(tags, SIDE_TAG, packed(level.sides, SIZEOF_side_data, pack_side_data));
   add_tag(tags, POLYGON_TAG, packed(level.polygons, SIZEOF_polygon_data, pack_polygon_data));
   if (!level.saved_lights.empty())

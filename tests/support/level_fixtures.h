@@ -60,7 +60,8 @@ level_records three_room_level();
 // One room with four solid walls and no neighbour.
 level_records single_room_level();
 
-// The level's tags in the order a map file holds them.
+// The level's tags in the order a map file holds them; the first is 'PNTS'
+// or 'LINS', as the kind test of map files asks.
 std::vector<std::pair<uint32, std::vector<uint8>>> level_tags(const level_records& level);
 // A writable wad of the tags; release it with release_wad.
 loaded_wad* level_wad(const level_records& level);

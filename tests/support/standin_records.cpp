@@ -81,7 +81,7 @@ std::vector<pending_physics_call>& physics_calls()
 }
 
 static_assert(int(pending_physics_call::effects) == standin_effect_definitions &&
-                  int(pending_physics_call::physics_file) == standin_physics_file,
+                  int(pending_physics_call::weapons) == standin_weapon_definitions,
               "the recorded kinds follow the stand-in's");
 
 void record_physics(standin_physics_kind kind, const uint8* records, size_t count, size_t record_size)
@@ -312,7 +312,6 @@ struct recorders_installed {
 const std::vector<pending_effect_call>& pending_effect_calls() { return effect_calls(); }
 void clear_pending_effect_calls() { effect_calls().clear(); }
 
-void unset_map_file() { standin_map_file_is_set = false; }
 
 void set_pending_monster_obstruction(int16 polygon_index, world_distance minimum_gap)
 {
@@ -353,7 +352,6 @@ void set_pending_chase_cam(bool active) { standin_chase_cam_active = active; }
 const std::vector<pending_physics_call>& pending_physics_calls() { return physics_calls(); }
 void clear_pending_physics_calls() { physics_calls().clear(); }
 
-void set_pending_named_save_result(bool succeeds) { standin_named_save_succeeds = succeeds; }
 void set_pending_game_state(int16 state, bool played_live)
 {
   standin_game_state = state;

@@ -23,9 +23,6 @@ struct pending_effect_call {
 const std::vector<pending_effect_call>& pending_effect_calls();
 void clear_pending_effect_calls();
 
-// The map file: forgets the chosen file, as at program start.
-void unset_map_file();
-
 // Monsters: the crushing check refuses a change of this polygon that leaves
 // less than minimum_gap between floor and ceiling (NONE: every change fits
 // again), and keeps the damage it was last handed.
@@ -35,10 +32,11 @@ const damage_definition* pending_last_crushing_damage();
 // The network: the local player's index that the topology answers.
 void set_pending_local_player_index(int16 index);
 
-// Physics: the definition unpackers and physics-file loads, in order.
+// Physics: the definition unpackers of the effects, projectiles and
+// weapons, in order.
 struct pending_physics_call {
-  enum kind_type { effects, projectiles, weapons, physics_file } kind;
-  size_t count; // records unpacked; 0 for a physics file load
+  enum kind_type { effects, projectiles, weapons } kind;
+  size_t count; // records unpacked
   std::vector<uint8> first_record; // the first record's bytes
 };
 const std::vector<pending_physics_call>& pending_physics_calls();
@@ -100,9 +98,6 @@ void clear_pending_monster_alerts();
 
 // The renderer: turns the chase camera on or off.
 void set_pending_chase_cam(bool active);
-
-// The named save's answer (true until a test says).
-void set_pending_named_save_result(bool succeeds);
 
 // Shapes: the animation records sequence_animation_info answers with.  The
 // index table is sized to the views of the view kind times the frames per

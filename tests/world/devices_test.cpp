@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "FileHandler.h"
 #include "XML_ElementParser.h"
 #include "devices.h"
 #include "game_wad.h"
@@ -25,6 +26,7 @@
 #include "platforms.h"
 #include "player.h"
 #include "standin_records.h"
+#include "wad_fixtures.h"
 #include "world_fixtures.h"
 #include "zml_fixtures.h"
 
@@ -73,6 +75,16 @@ std::vector<int16> sounds_played()
   return sounds;
 }
 
+// The named saves tried so far, by what they said on the screen.
+size_t saves_tried()
+{
+  size_t count = 0;
+  for (const std::string& text : pending_screen_messages())
+    if (text.find("saved game '") != std::string::npos || text.find("Unable to save game") == 0)
+      ++count;
+  return count;
+}
+
 std::vector<int32> told(const char* name)
 {
   std::vector<int32> values;
@@ -88,14 +100,15 @@ protected:
     clear_pending_sound_calls();
     clear_pending_world_calls();
     set_pending_game_state(_game_in_progress, true);
-    set_pending_named_save_result(true);
+    saved_games_dir = FileSpecifier(saves.path());
+    reset_saved_game_file();
     game_is_networked = false;
   }
   void TearDown() override
   {
     root.reset_descendant_values();
     set_pending_game_state(_game_in_progress, true);
-    set_pending_named_save_result(true);
+    saved_games_dir = FileSpecifier();
     game_is_networked = false;
     monsters.zero_all();
     platforms.release();
@@ -186,6 +199,7 @@ protected:
     return ok;
   }
 
+  wadfx::scratch_dir saves;
   world_map_builder builder;
   XML_ElementParser root{""};
   std::vector<std::string> errors;
@@ -434,18 +448,19 @@ TEST_F(Panels, PatternBufferSavesByNameAtMostOnceInSixtyTicks)
   players[0].ticks_at_last_successful_save = 0;
 
   press();
-  EXPECT_EQ(told("save_game_named").size(), 1u);
+  EXPECT_EQ(saves_tried(), 1u);
   EXPECT_EQ(sounds_played(), std::vector<int16>{16});
   EXPECT_EQ(told("raise_pattern_buffer_event"), std::vector<int32>{44});
   EXPECT_EQ(players[0].ticks_at_last_successful_save, 1000);
 
   dynamic_world->tick_count = 1060;
   press();
-  EXPECT_EQ(told("save_game_named").size(), 1u) << "within 60 ticks";
+  EXPECT_EQ(saves_tried(), 1u) << "within 60 ticks";
   dynamic_world->tick_count = 1061;
-  set_pending_named_save_result(false);
+  saved_games_dir = FileSpecifier(saves.file("not there"));
+  reset_saved_game_file();
   press();
-  EXPECT_EQ(told("save_game_named").size(), 2u);
+  EXPECT_EQ(saves_tried(), 2u);
   EXPECT_EQ(players[0].ticks_at_last_successful_save, 0) << "a failed save may be tried again at once";
 
   // Not in a film, and not while the local player is locked out.
@@ -454,7 +469,7 @@ TEST_F(Panels, PatternBufferSavesByNameAtMostOnceInSixtyTicks)
   set_pending_game_state(_game_in_progress, true);
   players[0].flags |= _player_panel_lockout;
   press();
-  EXPECT_EQ(told("save_game_named").size(), 2u);
+  EXPECT_EQ(saves_tried(), 2u);
   EXPECT_EQ(players[0].control_panel_side_index, NONE);
   (void)side;
 }
@@ -478,14 +493,14 @@ TEST_F(Panels, NetworkPatternBuffersSaveAfterADelayOrOnASecondUse)
   EXPECT_EQ(players[1].ticks_at_last_successful_save, 1011);
   EXPECT_EQ(sounds_played(), std::vector<int16>{16});
   EXPECT_EQ(pending_screen_messages(), std::vector<std::string>{"Teodora has saved the game"});
-  EXPECT_TRUE(told("save_game_named").empty()) << "another machine's player";
+  EXPECT_TRUE(saves_tried() == 0) << "another machine's player";
 
   // The local player's second use finishes at once, and this machine saves.
   press(0);
   ASSERT_EQ(players[0].control_panel_side_index, side);
   press(0);
   EXPECT_EQ(players[0].control_panel_side_index, NONE);
-  EXPECT_EQ(told("save_game_named").size(), 1u);
+  EXPECT_EQ(saves_tried(), 1u);
 }
 
 TEST_F(Panels, TerminalsOpenForPlayersInAGameOnly)

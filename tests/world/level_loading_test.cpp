@@ -363,6 +363,7 @@ TEST_F(LevelLoading, PhysicsOfOneLevelDoNotOutliveIt)
   monsters[SIZEOF_monster_definition + 3] = 0x34;
   with_physics.raw_tags[MONSTER_PHYSICS_TAG] = monsters;
   with_physics.raw_tags[WEAPONS_PHYSICS_TAG] = std::vector<uint8>(SIZEOF_weapon_definition, 1);
+  const int16 second_vitality = monster_definition_at(1)->vitality;
   const int16 third_vitality = monster_definition_at(2)->vitality;
 
   ASSERT_TRUE(load(with_physics));
@@ -372,10 +373,15 @@ TEST_F(LevelLoading, PhysicsOfOneLevelDoNotOutliveIt)
   ASSERT_EQ(1u, pending_physics_calls().size());
   EXPECT_EQ(pending_physics_call::weapons, pending_physics_calls()[0].kind);
 
+  // No physics file is chosen: the built-in definitions come back, weapons
+  // included.
   clear_pending_physics_calls();
   ASSERT_TRUE(load(three_room_level()));
-  ASSERT_EQ(1u, pending_physics_calls().size());
-  EXPECT_EQ(pending_physics_call::physics_file, pending_physics_calls()[0].kind);
+  EXPECT_EQ(second_vitality, monster_definition_at(1)->vitality);
+  ASSERT_EQ(3u, pending_physics_calls().size());
+  EXPECT_EQ(pending_physics_call::weapons, pending_physics_calls()[2].kind);
+  EXPECT_EQ(10u, pending_physics_calls()[2].count);
+  EXPECT_EQ(std::vector<uint8>(SIZEOF_weapon_definition, 0), pending_physics_calls()[2].first_record);
   EXPECT_FALSE(level_had_physics());
 
   clear_pending_physics_calls();

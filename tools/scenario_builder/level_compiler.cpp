@@ -669,16 +669,20 @@ std::vector<level_tag> level_tags(const compiled_level& c)
   std::vector<line_data> lines = c.lines;
   std::vector<side_data> sides = c.sides;
   std::vector<polygon_data> polygons = c.polygons;
+  // The engine knows a map file by the first tag of its first level:
+  // 'PNTS', 'LINS' or 'SIDS'.  A preprocessed level has no 'PNTS', so its
+  // lines come before its endpoints.
   if (c.form == level_form::fresh) {
     clear_derived_data(endpoints, lines, sides, polygons);
     std::vector<world_point2d> points;
     for (const endpoint_data& e : endpoints)
       points.push_back(e.vertex);
     add(packed("PNTS", points, SIZEOF_world_point2d, pack_world_point2d));
+    add(packed("LINS", lines, SIZEOF_line_data, pack_line_data));
   } else {
+    add(packed("LINS", lines, SIZEOF_line_data, pack_line_data));
     add(packed("EPNT", endpoints, SIZEOF_endpoint_data, pack_endpoint_data));
   }
-  add(packed("LINS", lines, SIZEOF_line_data, pack_line_data));
   add(packed("SIDS", sides, SIZEOF_side_data, pack_side_data));
   add(packed("POLY", polygons, SIZEOF_polygon_data, pack_polygon_data));
   add(packed("LITE", c.lights, SIZEOF_static_light_data, pack_static_light_data));
