@@ -10,6 +10,7 @@ namespace scenario {
 
 const char* const SAMPLE_MAP_FILE_NAME = "Map";
 const char* const SAMPLE_MAP_VERSION_1_FILE_NAME = "Map (wad version 1)";
+const char* const SAMPLE_PHYSICS_FILE_NAME = "Physics Model";
 
 namespace {
 

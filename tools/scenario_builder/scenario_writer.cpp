@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "map_writer.h"
+#include "physics_writer.h"
 #include "sample_levels.h"
 
 namespace scenario {
@@ -52,7 +53,8 @@ bool write_sample_scenario(const std::string& directory, std::string& error)
   map_file_options oldest;
   oldest.wad_version = WADFILE_HAS_DIRECTORY_ENTRY;
   return write_map_file(directory + "/" + SAMPLE_MAP_FILE_NAME, levels, current, error) &&
-         write_map_file(directory + "/" + SAMPLE_MAP_VERSION_1_FILE_NAME, levels, oldest, error);
+         write_map_file(directory + "/" + SAMPLE_MAP_VERSION_1_FILE_NAME, levels, oldest, error) &&
+         write_physics_file(directory + "/" + SAMPLE_PHYSICS_FILE_NAME, error);
 }
 
 } // namespace scenario
