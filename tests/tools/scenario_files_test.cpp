@@ -65,7 +65,7 @@ std::string ScenarioFiles::current_error, ScenarioFiles::oldest_error;
 const std::map<std::string, size_t> record_sizes = {
     {"PNTS", 4},  {"EPNT", 16}, {"LINS", 32}, {"SIDS", 64}, {"POLY", 128}, {"LITE", 100},
     {"NOTE", 72}, {"OBJS", 16}, {"Minf", 88}, {"plac", 1536}, {"medi", 32}, {"ambi", 16},
-    {"bonk", 32}, {"iidx", 2},  {"plat", 32}};
+    {"bonk", 32}, {"iidx", 2},  {"plat", 32}, {"PXpx", 104}};
 
 TEST_F(ScenarioFiles, ProgramMakesTheDirectoryAndWritesBothFiles)
 {
