@@ -2,6 +2,8 @@
 
 #include "monsters.h"
 #include "physics.h"
+#include "physics_models.h"
+#include "stored_record.h"
 
 namespace scenario {
 
@@ -11,9 +13,12 @@ std::vector<level_tag> physics_file_tags()
   tags[0].code = tag_code("MNpx");
   tags[0].data.resize(size_t(NUMBER_OF_MONSTER_TYPES) * SIZEOF_monster_definition);
   pack_monster_definitions(tags[0].data.data(), size_t(NUMBER_OF_MONSTER_TYPES));
+  // The built-in models, not the live table: a level with its own physics
+  // may have replaced those in this process.
   tags[1].code = tag_code("PXpx");
   tags[1].data.resize(size_t(NUMBER_OF_PHYSICS_MODELS) * SIZEOF_physics_constants);
-  pack_physics_constants(tags[1].data.data(), size_t(NUMBER_OF_PHYSICS_MODELS));
+  pack_records(physics_constants_layout, tags[1].data.data(), builtin_physics_models,
+               size_t(NUMBER_OF_PHYSICS_MODELS));
   return tags;
 }
 

@@ -1,8 +1,9 @@
 // Writes the physics-model file: one wad of data version 0 holding the
-// definition tables that have a stored form, packed by their owners' own
-// routines from the tables as they stand (in the builder's program, the
-// built-in values: it loads no physics), and the CRC-32 of the whole file in
-// the header's checksum field, by which the preferences find it again.
+// definition tables that have a stored form, in their owners' stored forms:
+// the monster definitions as the table stands (in the builder's program, the
+// built-in values: it loads no physics) and the built-in player physics
+// models; and the CRC-32 of the whole file in the header's checksum field,
+// by which the preferences find it again.
 //
 // Its first tag is 'MNpx', which is how the engine knows a physics file.
 // The effect, projectile and weapon definitions have no stored form yet:

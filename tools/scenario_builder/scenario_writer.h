@@ -10,7 +10,8 @@
 
 namespace scenario {
 
-// Compiles every level; throws scenario_error for a level that is not sound.
+// Compiles every level; throws scenario_error for a level that is not sound
+// or whose automatic exit leads to a level the list lacks (END_OF_GAME aside).
 std::vector<compiled_level> compile_levels(const std::vector<level>& levels);
 
 // Creates the directory when it is missing and writes both map files and
