@@ -721,7 +721,7 @@ std::vector<level_tag> level_tags(const compiled_level& c)
   level_tag terminals;
   terminals.code = tag_code("term");
   terminals.data = c.terminals;
-  add(terminals);
+  add(std::move(terminals));
   add(packed("medi", c.liquids, SIZEOF_media_data, pack_media_data));
   add(packed("ambi", c.ambient_sounds, SIZEOF_ambient_sound_image_data, pack_ambient_sound_image_data));
   add(packed("bonk", c.random_sounds, SIZEOF_random_sound_image_data, pack_random_sound_image_data));
@@ -734,7 +734,7 @@ std::vector<level_tag> level_tags(const compiled_level& c)
     indexes.code = tag_code("iidx");
     for (int16 value : c.map_indexes)
       append16(indexes.data, value);
-    add(indexes);
+    add(std::move(indexes));
   }
   add(packed("plat", c.platforms, SIZEOF_static_platform_data, pack_static_platform_data));
   return tags;
