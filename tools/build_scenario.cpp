@@ -1,4 +1,4 @@
-// Writes the sample scenario's map files into a directory:
+// Writes the sample scenario's map files and physics file into a directory:
 //   build_scenario DIRECTORY
 #include <cstdio>
 #include <string>

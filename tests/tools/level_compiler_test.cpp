@@ -7,9 +7,12 @@
 #include <functional>
 #include <string>
 
+#include "devices.h"
 #include "level_compiler.h"
 #include "map_constructors.h"
 #include "map_writer.h"
+#include "physics_models.h"
+#include "scenario_writer.h"
 #include "wad_fixtures.h"
 
 using namespace scenario;
@@ -195,6 +198,95 @@ TEST(LevelCompiler, PanelsMarkTheWallSideTheyStandOn)
   EXPECT_EQ(1, panels);
 }
 
+// A panel given no frame of its own shows its definition's frame for the
+// state it starts in, from the definition's collection.
+TEST(LevelCompiler, PanelsWithoutAFrameShowTheirDefinitionsFrameForTheirState)
+{
+  const struct {
+    int16 type;
+    uint16 flags;
+    shape_ref texture;
+  } cases[] = {
+      {4, 0, texture(17, 1)},                      // light switch, off
+      {4, _control_panel_status, texture(17, 0)},  // light switch, on
+      {0, 0, texture(17, 3)},                      // oxygen recharger, idle
+      {15, _control_panel_status, texture(18, 0)}, // tag switch of the second collection, on
+      {9, 0, texture(17, 0)},                      // a tag switch whose frames run the other way
+  };
+  for (const auto& t : cases) {
+    level l = two_rooms();
+    panel_plan panel;
+    panel.room = 0;
+    panel.a = l.point_at(0, 0);
+    panel.b = l.point_at(0, WU);
+    panel.type = t.type;
+    panel.flags = t.flags;
+    l.panel(panel);
+    const compiled_level c = compile_level(l);
+    int panels = 0;
+    for (const side_data& side : c.sides) {
+      if (!(side.flags & _side_is_control_panel))
+        continue;
+      ++panels;
+      EXPECT_EQ(t.texture, side.primary_texture.texture) << "type " << t.type;
+    }
+    EXPECT_EQ(1, panels);
+  }
+}
+
+// A level's own physics models go into 'PXpx' in their stored form.
+TEST(LevelCompiler, OwnPhysicsModelsByTheBytes)
+{
+  level l = two_rooms();
+  EXPECT_EQ(nullptr, find_tag(level_tags(compile_level(l)), "PXpx")) << "no models, no tag";
+  physics_constants model = physics_constants();
+  model.maximum_forward_velocity = 0x01020304;
+  model.gravitational_acceleration = -2;
+  model.half_camera_separation = 0x7FFFFFFF;
+  l.physics_models = {model, builtin_physics_models[1]};
+  const std::vector<level_tag> tags = level_tags(compile_level(l));
+  const level_tag* tag = find_tag(tags, "PXpx");
+  ASSERT_NE(nullptr, tag);
+  ASSERT_EQ(2 * SIZEOF_physics_constants, tag->data.size());
+  // 26 big-endian words a model: the first at 0, gravity the seventh (24),
+  // the camera separation the last (100).
+  const std::vector<uint8> first(tag->data.begin(), tag->data.begin() + 4);
+  EXPECT_EQ((std::vector<uint8>{1, 2, 3, 4}), first);
+  const std::vector<uint8> gravity(tag->data.begin() + 24, tag->data.begin() + 28);
+  EXPECT_EQ((std::vector<uint8>{0xFF, 0xFF, 0xFF, 0xFE}), gravity);
+  const std::vector<uint8> separation(tag->data.begin() + 100, tag->data.begin() + 104);
+  EXPECT_EQ((std::vector<uint8>{0x7F, 0xFF, 0xFF, 0xFF}), separation);
+  for (size_t i = 4; i < 24; ++i)
+    EXPECT_EQ(0, tag->data[i]) << i;
+  // The running model's maximum forward velocity, 8192.
+  const std::vector<uint8> running(tag->data.begin() + 104, tag->data.begin() + 108);
+  EXPECT_EQ((std::vector<uint8>{0, 0, 0x20, 0}), running);
+}
+
+// A file's automatic exits lead to its own levels or out of the game.
+TEST(LevelCompiler, ExitsLeadToLevelsOfTheFileOrEndTheGame)
+{
+  const struct {
+    int16 destination;
+    bool accepted;
+  } cases[] = {{0, true}, {1, true}, {END_OF_GAME, true}, {2, false}, {-1, false}, {255, false}};
+  for (const auto& t : cases) {
+    std::vector<level> levels = {two_rooms(), two_rooms()};
+    levels[1].rooms[1].type = _polygon_is_automatic_exit;
+    levels[1].rooms[1].permutation = t.destination;
+    levels[1].rooms[1].name = "gate";
+    try {
+      EXPECT_EQ(2u, compile_levels(levels).size());
+      EXPECT_TRUE(t.accepted) << t.destination << ": accepted";
+    } catch (const scenario_error& e) {
+      EXPECT_FALSE(t.accepted) << e.what();
+      EXPECT_NE(std::string::npos, std::string(e.what()).find("level 1 (Two Rooms): the exit in room 1 (gate) leads to level " +
+                                                               std::to_string(t.destination)))
+          << e.what();
+    }
+  }
+}
+
 TEST(LevelCompiler, FreshTagsKeepOnlyWhatIsDrawnPreprocessedTagsKeepEverything)
 {
   level l = two_rooms(256);
@@ -328,6 +420,15 @@ TEST(LevelCompiler, UnsoundDescriptionsAreRefusedWithTheirReason)
          p.b = l.point_at(WU, WU);
          l.panel(p);
        }},
+      {"control panel type 54 does not exist",
+       [](level& l) { l.panel(0, 0, 0, 0, WU, NUMBER_OF_CONTROL_PANEL_DEFINITIONS); }},
+      {"its light 1 does not exist", [](level& l) { l.panel(0, 0, 0, 0, WU, 4, 1); }},
+      {"is no platform", [](level& l) { l.panel(0, 0, 0, 0, WU, 5, 1); }},
+      {"its platform room 2 does not exist", [](level& l) { l.panel(0, 0, 0, 0, WU, 5, 2); }},
+      {"its terminal 0 does not exist", [](level& l) { l.panel(0, 0, 0, 0, WU, 8, 0); }},
+      {"3 physics models; the table holds 2",
+       [](level& l) { l.physics_models.assign(3, builtin_physics_models[0]); }},
+      {"has no rooms", [](level& l) { l.rooms.clear(); }},
       {"three rooms meet",
        [](level& l) {
          // A sliver sharing the shared edge walked the second room's way.

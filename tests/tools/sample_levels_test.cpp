@@ -3,9 +3,14 @@
 // one of them fails here.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <map>
 #include <set>
 
+#include "devices.h"
+#include "items.h"
 #include "level_compiler.h"
+#include "physics_models.h"
 #include "sample_levels.h"
 #include "scenario_writer.h"
 
@@ -169,6 +174,115 @@ TEST_F(SampleLevels, EveryLevelHasPlayerStartsAndLevelsForGamesBetweenPlayers)
     if (c.info.entry_point_flags & ENTRY_CARNAGE) {
       EXPECT_GE(teams.size(), 4u) << c.info.level_name;
     }
+  }
+}
+
+// What a game on the samples meets, level by level.
+struct level_features {
+  size_t start_teams;            // teams with a player start
+  std::set<int16> item_kinds;    // of the items placement puts down at the start
+  std::set<int16> panel_classes; // of the control panels
+  bool harmful_floor;
+  int16 exit_to;                 // level an automatic exit leads to; NONE: no exit
+  bool own_physics;              // carries 'PXpx'
+};
+
+level_features features_of(const compiled_level& c)
+{
+  level_features f;
+  std::set<int16> teams;
+  std::map<int16, int16> items; // type -> item objects of it
+  for (const map_object& o : c.objects) {
+    if (o.type == OBJECT_PLAYER_START)
+      teams.insert(o.index);
+    if (o.type == OBJECT_ITEM)
+      ++items[o.index];
+  }
+  f.start_teams = teams.size();
+  for (const auto& item : items) {
+    // Placement puts an item down at its objects only as its rule says.
+    const object_frequency_definition& rule = c.placement[size_t(item.first)];
+    EXPECT_EQ(item.second, rule.initial_count) << c.info.level_name << ", item type " << item.first;
+    EXPECT_GE(rule.maximum_count, rule.initial_count) << c.info.level_name << ", item type " << item.first;
+    EXPECT_NE(NONE, item_type_kind(item.first)) << c.info.level_name << ", item type " << item.first;
+    if (rule.initial_count > 0)
+      f.item_kinds.insert(item_type_kind(item.first));
+  }
+  for (const side_data& side : c.sides) {
+    if (!(side.flags & _side_is_control_panel))
+      continue;
+    const control_panel_definition* definition = control_panel_definition_at(side.control_panel_type);
+    EXPECT_NE(nullptr, definition) << c.info.level_name << ", panel type " << side.control_panel_type;
+    if (!definition)
+      continue;
+    f.panel_classes.insert(definition->panel_class);
+    // The panel's frames come from the collection its level loads.
+    EXPECT_EQ(definition->collection, (side.primary_texture.texture >> 8) & 0x1F) << c.info.level_name;
+    if (definition->panel_class == _panel_is_platform_switch) {
+      const polygon_data& target = c.polygons[size_t(side.control_panel_permutation)];
+      EXPECT_EQ(_polygon_is_platform, target.type) << c.info.level_name;
+    }
+  }
+  f.harmful_floor = false;
+  f.exit_to = NONE;
+  for (const polygon_data& p : c.polygons) {
+    f.harmful_floor = f.harmful_floor || p.type == _polygon_is_minor_ouch || p.type == _polygon_is_major_ouch;
+    if (p.type == _polygon_is_automatic_exit) {
+      EXPECT_EQ(NONE, f.exit_to) << c.info.level_name << ": one exit a level";
+      f.exit_to = p.permutation;
+    }
+  }
+  bool tagged = false;
+  for (const level_tag& tag : level_tags(c))
+    tagged = tagged || tag.code == tag_code("PXpx");
+  f.own_physics = tagged;
+  return f;
+}
+
+TEST_F(SampleLevels, EachLevelCarriesItsFeatures)
+{
+  const level_features expected[] = {
+      // Cistern Gate: the way in, to level 1 once the gallery is explored.
+      {4,
+       {_weapon, _ammunition, _powerup, _item},
+       {_panel_is_oxygen_refuel, _panel_is_shield_refuel, _panel_is_double_shield_refuel, _panel_is_light_switch,
+        _panel_is_platform_switch, _panel_is_pattern_buffer},
+       false, 1, false},
+      // Ember Works: hot plates, a terminal.
+      {2,
+       {_ammunition, _powerup},
+       {_panel_is_triple_shield_refuel, _panel_is_tag_switch, _panel_is_computer_terminal},
+       true, NONE, false},
+      // Tidewell Arena: eight teams, a ball, its own physics, the way out.
+      {8, {_weapon, _ammunition, _ball}, {}, false, END_OF_GAME, true},
+  };
+  ASSERT_EQ(sizeof expected / sizeof expected[0], levels.size());
+  std::set<int16> kinds, classes;
+  for (size_t n = 0; n < levels.size(); ++n) {
+    SCOPED_TRACE(levels[n].info.level_name);
+    const level_features f = features_of(levels[n]);
+    EXPECT_EQ(expected[n].start_teams, f.start_teams);
+    EXPECT_EQ(expected[n].item_kinds, f.item_kinds);
+    EXPECT_EQ(expected[n].panel_classes, f.panel_classes);
+    EXPECT_EQ(expected[n].harmful_floor, f.harmful_floor);
+    EXPECT_EQ(expected[n].exit_to, f.exit_to);
+    EXPECT_EQ(expected[n].own_physics, f.own_physics);
+    kinds.insert(f.item_kinds.begin(), f.item_kinds.end());
+    classes.insert(f.panel_classes.begin(), f.panel_classes.end());
+  }
+  EXPECT_EQ((std::set<int16>{_weapon, _ammunition, _powerup, _item, _ball}), kinds) << "every kind that has items";
+  EXPECT_EQ(size_t(NUMBER_OF_CONTROL_PANEL_CLASSES), classes.size()) << "every panel class";
+}
+
+// The arena's models are the built-in ones with gravity halved.
+TEST_F(SampleLevels, TheArenaPullsHalfAsHard)
+{
+  const compiled_level& arena = levels[2];
+  ASSERT_EQ(size_t(NUMBER_OF_PHYSICS_MODELS), arena.physics_models.size());
+  for (int m = 0; m < NUMBER_OF_PHYSICS_MODELS; ++m) {
+    physics_constants expected = builtin_physics_models[m];
+    expected.gravitational_acceleration /= 2;
+    EXPECT_EQ(0, memcmp(&expected, &arena.physics_models[size_t(m)], sizeof expected)) << m;
   }
 }
 

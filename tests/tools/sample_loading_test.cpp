@@ -14,6 +14,8 @@
 #include "map_constructors.h"
 #include "map_writer.h"
 #include "media.h"
+#include "physics_models.h"
+#include "physics.h"
 #include "platforms.h"
 #include "sample_levels.h"
 #include "scenario_writer.h"
@@ -128,6 +130,14 @@ protected:
   {
     ASSERT_TRUE(written) << write_error;
     prepare_world();
+    restore_builtin_physics();
+  }
+  // A level with physics of its own leaves them in the table once loaded.
+  void TearDown() override { restore_builtin_physics(); }
+  static void restore_builtin_physics()
+  {
+    for (int m = 0; m < NUMBER_OF_PHYSICS_MODELS; ++m)
+      physics_models[m] = builtin_physics_models[m];
   }
 
   static std::string path(const char* name) { return scratch->file(name); }
@@ -269,6 +279,21 @@ TEST_F(SampleLoading, EveryLevelLoadsFromBothFilesAndHoldsWhatWasWritten)
       ASSERT_TRUE(load_from(path(name), int16(n)));
       expect_world_holds(compiled[n], std::string(name) + ", level " + std::to_string(n));
     }
+  }
+}
+
+// The arena's own player physics take the table's place when it loads.
+TEST_F(SampleLoading, TheArenaLoadsItsOwnPhysics)
+{
+  const compiled_level& arena = compiled[2];
+  ASSERT_EQ(size_t(NUMBER_OF_PHYSICS_MODELS), arena.physics_models.size());
+  for (const char* name : {SAMPLE_MAP_FILE_NAME, SAMPLE_MAP_VERSION_1_FILE_NAME}) {
+    restore_builtin_physics();
+    ASSERT_TRUE(load_from(path(name), 2));
+    EXPECT_EQ(0, memcmp(arena.physics_models.data(), physics_models, sizeof physics_models)) << name;
+    EXPECT_EQ(builtin_physics_models[0].gravitational_acceleration / 2,
+              get_player_physics_constants(static_world->physics_model, 0)->gravitational_acceleration)
+        << name;
   }
 }
 

@@ -41,6 +41,7 @@ protected:
     status = run_program(shell_quoted(directory));
     current_bytes = mapread::read_file(directory + "/" + scenario::SAMPLE_MAP_FILE_NAME);
     oldest_bytes = mapread::read_file(directory + "/" + scenario::SAMPLE_MAP_VERSION_1_FILE_NAME);
+    physics_bytes = mapread::read_file(directory + "/" + scenario::SAMPLE_PHYSICS_FILE_NAME);
     current = mapread::parse(current_bytes, current_error);
     oldest = mapread::parse(oldest_bytes, oldest_error);
   }
@@ -49,7 +50,7 @@ protected:
   static std::unique_ptr<wadfx::scratch_dir> scratch;
   static std::string directory;
   static int status;
-  static mapread::bytes current_bytes, oldest_bytes;
+  static mapread::bytes current_bytes, oldest_bytes, physics_bytes;
   static mapread::map_file current, oldest;
   static std::string current_error, oldest_error;
 };
@@ -57,7 +58,7 @@ protected:
 std::unique_ptr<wadfx::scratch_dir> ScenarioFiles::scratch;
 std::string ScenarioFiles::directory;
 int ScenarioFiles::status = -1;
-mapread::bytes ScenarioFiles::current_bytes, ScenarioFiles::oldest_bytes;
+mapread::bytes ScenarioFiles::current_bytes, ScenarioFiles::oldest_bytes, ScenarioFiles::physics_bytes;
 mapread::map_file ScenarioFiles::current, ScenarioFiles::oldest;
 std::string ScenarioFiles::current_error, ScenarioFiles::oldest_error;
 
@@ -65,13 +66,14 @@ std::string ScenarioFiles::current_error, ScenarioFiles::oldest_error;
 const std::map<std::string, size_t> record_sizes = {
     {"PNTS", 4},  {"EPNT", 16}, {"LINS", 32}, {"SIDS", 64}, {"POLY", 128}, {"LITE", 100},
     {"NOTE", 72}, {"OBJS", 16}, {"Minf", 88}, {"plac", 1536}, {"medi", 32}, {"ambi", 16},
-    {"bonk", 32}, {"iidx", 2},  {"plat", 32}};
+    {"bonk", 32}, {"iidx", 2},  {"plat", 32}, {"PXpx", 104}};
 
-TEST_F(ScenarioFiles, ProgramMakesTheDirectoryAndWritesBothFiles)
+TEST_F(ScenarioFiles, ProgramMakesTheDirectoryAndWritesTheMapsAndThePhysicsFile)
 {
   EXPECT_EQ(0, status);
   EXPECT_GT(current_bytes.size(), 128u);
   EXPECT_GT(oldest_bytes.size(), 128u);
+  EXPECT_GT(physics_bytes.size(), 128u);
   EXPECT_EQ("", current_error);
   EXPECT_EQ("", oldest_error);
 }
@@ -142,8 +144,9 @@ TEST_F(ScenarioFiles, ChecksumIsTheCrcOfTheFileWithTheFieldZero)
       "stored = int.from_bytes(b[68:72], 'big')\n"
       "b[68:72] = bytes(4)\n"
       "print(stored == zlib.crc32(bytes(b)), stored)\n";
-  for (const std::string& file : {std::string(scenario::SAMPLE_MAP_FILE_NAME),
-                                  std::string(scenario::SAMPLE_MAP_VERSION_1_FILE_NAME)}) {
+  for (const std::string& file :
+       {std::string(scenario::SAMPLE_MAP_FILE_NAME), std::string(scenario::SAMPLE_MAP_VERSION_1_FILE_NAME),
+        std::string(scenario::SAMPLE_PHYSICS_FILE_NAME)}) {
     const std::string out = wadfx::python(program, {directory + "/" + file});
     EXPECT_EQ(0u, out.find("True ")) << file << ": " << out;
   }
@@ -246,6 +249,7 @@ TEST_F(ScenarioFiles, WritingAgainOverTheOldFilesGivesTheSameBytes)
   ASSERT_EQ(0, run_program(shell_quoted(directory)));
   EXPECT_EQ(current_bytes, mapread::read_file(directory + "/" + scenario::SAMPLE_MAP_FILE_NAME));
   EXPECT_EQ(oldest_bytes, mapread::read_file(directory + "/" + scenario::SAMPLE_MAP_VERSION_1_FILE_NAME));
+  EXPECT_EQ(physics_bytes, mapread::read_file(directory + "/" + scenario::SAMPLE_PHYSICS_FILE_NAME));
 }
 
 // The map writer replaces a file through the atomic writer: a failed write

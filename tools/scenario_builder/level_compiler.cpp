@@ -5,10 +5,12 @@
 #include <sstream>
 #include <utility>
 
+#include "devices.h"
 #include "flood_map.h"
 #include "map_constructors.h"
 #include "map_geometry.h"
 #include "map_precompute.h"
+#include "physics.h"
 #include "world.h"
 
 namespace scenario {
@@ -298,12 +300,6 @@ void derive_with_engine(compiled_level& c)
 
 } // namespace
 
-uint32 tag_code(const char* four)
-{
-  return (uint32(uint8(four[0])) << 24) | (uint32(uint8(four[1])) << 16) | (uint32(uint8(four[2])) << 8) |
-         uint32(uint8(four[3]));
-}
-
 compiled_level compile_level(const level& l)
 {
   compiled_level c;
@@ -321,6 +317,9 @@ compiled_level compile_level(const level& l)
   memcpy(c.info.level_name, l.name.data(), l.name.size());
   c.info.entry_point_flags = l.entry_point_flags;
 
+  // Without rooms there are no lines, and nothing a map file is known by.
+  if (l.rooms.empty())
+    fail("the level has no rooms");
   if (l.points.size() > size_t(INT16_MAX) || l.rooms.size() > size_t(INT16_MAX))
     fail("the level has more points or rooms than a 16-bit index reaches");
   for (size_t i = 0; i < l.points.size(); ++i) {
@@ -448,12 +447,39 @@ compiled_level compile_level(const level& l)
            std::to_string(panel.b));
     if (side_index == NONE)
       fail("a panel on an opening of " + room_label(l, panel.room) + ": panels go on walls");
+    // A side whose type names no definition stops being a panel at level
+    // start; one whose permutation names nothing it can act on does nothing.
+    const control_panel_definition* definition = control_panel_definition_at(panel.type);
+    if (!definition)
+      fail("panel in " + room_label(l, panel.room) + ": control panel type " + std::to_string(panel.type) +
+           " does not exist");
+    const std::string target = "panel in " + room_label(l, panel.room) + ": its ";
+    switch (definition->panel_class) {
+      case _panel_is_light_switch:
+        check_index(panel.permutation, l.lights.size(), false, target + "light");
+        break;
+      case _panel_is_platform_switch:
+        check_index(panel.permutation, l.rooms.size(), false, target + "platform room");
+        if (!l.rooms[size_t(panel.permutation)].is_platform)
+          fail(target + "platform room " + room_label(l, panel.permutation) + " is no platform");
+        break;
+      case _panel_is_computer_terminal:
+        check_index(panel.permutation, l.terminals.size(), false, target + "terminal");
+        break;
+      default:
+        break;
+    }
     side_data& side = c.sides[size_t(side_index)];
     side.flags = uint16(side.flags | _side_is_control_panel | panel.flags);
     side.control_panel_type = panel.type;
     side.control_panel_permutation = panel.permutation;
-    if (panel.texture != NONE_SHAPE)
+    if (panel.texture != NONE_SHAPE) {
       side.primary_texture.texture = panel.texture;
+    } else {
+      const bool active = (side.flags & _control_panel_status) != 0;
+      side.primary_texture.texture =
+          texture(definition->collection, active ? definition->active_shape : definition->inactive_shape);
+    }
   }
 
   // Platforms, in room order.
@@ -601,6 +627,11 @@ compiled_level compile_level(const level& l)
   }
   c.terminals = pack_terminals(l);
 
+  if (l.physics_models.size() > size_t(NUMBER_OF_PHYSICS_MODELS))
+    fail("the level has " + std::to_string(l.physics_models.size()) + " physics models; the table holds " +
+         std::to_string(NUMBER_OF_PHYSICS_MODELS));
+  c.physics_models = l.physics_models;
+
   derive_with_engine(c);
   return c;
 }
@@ -693,16 +724,20 @@ std::vector<level_tag> level_tags(const compiled_level& c)
   level_tag terminals;
   terminals.code = tag_code("term");
   terminals.data = c.terminals;
-  add(terminals);
+  add(std::move(terminals));
   add(packed("medi", c.liquids, SIZEOF_media_data, pack_media_data));
   add(packed("ambi", c.ambient_sounds, SIZEOF_ambient_sound_image_data, pack_ambient_sound_image_data));
   add(packed("bonk", c.random_sounds, SIZEOF_random_sound_image_data, pack_random_sound_image_data));
+  add(packed("PXpx", c.physics_models, SIZEOF_physics_constants,
+             [](uint8* out, const physics_constants* models, size_t count) {
+               pack_records(physics_constants_layout, out, models, count);
+             }));
   if (c.form == level_form::preprocessed) {
     level_tag indexes;
     indexes.code = tag_code("iidx");
     for (int16 value : c.map_indexes)
       append16(indexes.data, value);
-    add(indexes);
+    add(std::move(indexes));
   }
   add(packed("plat", c.platforms, SIZEOF_static_platform_data, pack_static_platform_data));
   return tags;

@@ -16,7 +16,7 @@
 #include "media.h"
 #include "platforms.h"
 #include "scenario_model.h"
-#include "wad.h"
+#include "wad_writer.h"
 
 namespace scenario {
 
@@ -37,6 +37,7 @@ struct compiled_level {
   std::vector<random_sound_image_data> random_sounds;
   std::vector<uint8> terminals; // packed terminal records
   std::vector<int16> map_indexes;
+  std::vector<physics_constants> physics_models; // the level's own; empty: none
 };
 
 // Throws scenario_error naming what is wrong with the description.
@@ -46,18 +47,11 @@ compiled_level compile_level(const level& description);
 void clear_derived_data(std::vector<endpoint_data>& endpoints, std::vector<line_data>& lines,
                         std::vector<side_data>& sides, std::vector<polygon_data>& polygons);
 
-// One stored tag.
-struct level_tag {
-  uint32 code;
-  std::vector<uint8> data;
-};
-
-// The level's tags in the order the loader reads them; tags without records
-// are left out.
+// The level's tags in the order the loader reads them, except that a level
+// stored with whole endpoints puts its lines before them: the engine knows a
+// map file by the first tag of its first level, 'PNTS', 'LINS' or 'SIDS'.
+// Tags without records are left out.
 std::vector<level_tag> level_tags(const compiled_level& level);
-
-// The four-character code of a tag.
-uint32 tag_code(const char* four);
 
 // The level's 74 bytes of directory data.
 std::vector<uint8> level_directory_data(const compiled_level& level);

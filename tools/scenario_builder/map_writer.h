@@ -18,6 +18,10 @@ struct map_file_options {
   bool store_checksum = true;
 };
 
+// Whether a file whose first wad begins with this tag is a map file to the
+// engine's kind test, which reads nothing else of the wads.
+bool tag_marks_a_map_file(uint32 code);
+
 // Writes the file through a temporary file beside it, which takes the old
 // file's place only once it is whole. False, with the reason in error, when
 // anything failed; an old file is then left as it was.

@@ -4,12 +4,17 @@
 // a neighbour's wall must list the corners where the neighbour meets it.
 #include "sample_levels.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "items.h"
+#include "physics_models.h"
 
 namespace scenario {
 
 const char* const SAMPLE_MAP_FILE_NAME = "Map";
 const char* const SAMPLE_MAP_VERSION_1_FILE_NAME = "Map (wad version 1)";
+const char* const SAMPLE_PHYSICS_FILE_NAME = "Physics Model";
 
 namespace {
 
@@ -51,37 +56,53 @@ light_plan alternating_light(int16 first_function, double first, int16 second_fu
   return light;
 }
 
-// Placement: a few items that may reappear, nothing placed at the start.
-std::vector<object_frequency_definition> sparse_placement(std::initializer_list<int16> item_types)
+// An item lying at the place when the level starts: placement puts one at
+// each of its type's item objects, as many as its rule's initial count.
+void place_item(level& l, int16 room, double x, double y, int16 item_type)
 {
-  std::vector<object_frequency_definition> rules(2 * MAXIMUM_OBJECT_TYPES, object_frequency_definition());
-  for (int16 type : item_types) {
-    object_frequency_definition& rule = rules[size_t(type)];
-    rule.flags = _reappears_in_random_location;
-    rule.initial_count = 0;
-    rule.minimum_count = 0;
-    rule.maximum_count = 2;
-    rule.random_count = 0;
-    rule.random_chance = 0;
-  }
-  return rules;
+  l.item(room, at(x), at(y), item_type);
+  object_frequency_definition& rule = l.item_rule(item_type);
+  ++rule.initial_count;
+  rule.maximum_count = std::max(rule.maximum_count, rule.initial_count);
+}
+
+// An item type that may turn up anywhere while the level runs, at most two
+// at a time, none at the start.
+void reappearing_item(level& l, int16 item_type)
+{
+  object_frequency_definition& rule = l.item_rule(item_type);
+  rule.flags = _reappears_in_random_location;
+  rule.maximum_count = std::max<int16>(rule.maximum_count, 2);
+}
+
+// A control panel of that definition on a room's wall, showing the
+// definition's frame for its state.
+void panel(level& l, int16 room, double ax, double ay, double bx, double by, int16 type, int16 permutation = 0)
+{
+  l.panel(room, at(ax), at(ay), at(bx), at(by), type, permutation);
 }
 
 // ---------------------------------------------------------------------------
 // Level 0: Cistern Gate.  Stored with its derived data.
 //
-//      0    1    3    4    6    8    10
-//   0  +---------------+----+----+----+
-//      |               |step|lift|gal-|
-//      |     hall      +----+----+lery|
-//      |               |high|    |    |
-//   4  +----+----+-----+----+    +----+
+//      0    1    3    4    6    8    10   11
+//   0  +---------------+----+----+----+----+
+//      |               |step|lift|gal-|exit|
+//      |     hall      +----+----+lery|to 1|
+//      |               |high|    |    |    |
+//   4  +----+----+-----+----+    +----+----+
 //           |door|
 //   5  +----+----+-----+
 //      |    walkway    |
 //   6  +---------------+
 //      |  pool (water) |
 //   9  +---------------+
+//
+// A panel of every class of the first wall collection but the triple
+// recharger (which it lacks): the tide's light switch, the lift's platform
+// switch, a pattern buffer, oxygen under water, single and double shields.
+// One item of each kind the first three game kinds allow.  Once the gallery
+// is explored the exit takes everyone standing in it to level 1.
 level cistern_gate()
 {
   level l;
@@ -161,6 +182,12 @@ level cistern_gate()
   gallery.type = _polygon_must_be_explored;
   const int16 gallery_room = l.room(gallery);
 
+  room_plan exit = room("exit", 1, 2.5, gallery_light, stone, texture(17, 14), vault);
+  exit.points = c({{10, 0}, {11, 0}, {11, 4}, {10, 4}});
+  exit.type = _polygon_is_automatic_exit;
+  exit.permutation = 1;
+  l.room(exit);
+
   room_plan door_room = room("door", 0, 1.5, door_light, texture(17, 8), flagstone, vault);
   door_room.points = c({{1, 4}, {3, 4}, {3, 5}, {1, 5}});
   door_room.is_platform = true;
@@ -188,6 +215,11 @@ level cistern_gate()
   tide_switch.permutation = tide_light;
   tide_switch.texture = texture(17, 0);
   l.panel(tide_switch);
+  panel(l, hall_room, 0, 0, 4, 0, 5, lift_index); // platform switch
+  panel(l, hall_room, 0, 4, 0, 0, 7);             // pattern buffer
+  panel(l, pool_room, 4, 9, 0, 9, 0);             // oxygen recharger
+  panel(l, gallery_room, 8, 0, 10, 0, 1);         // single shield recharger
+  panel(l, gallery_room, 10, 4, 8, 4, 2);         // double shield recharger
 
   for (int16 team = 0; team < 4; ++team)
     l.player_start(hall_room, at(1 + team * 0.5), at(1), QUARTER_CIRCLE, team);
@@ -195,15 +227,19 @@ level cistern_gate()
   l.scenery(hall_room, at(3), at(3), 24);       // a solid column
   l.scenery(hall_room, at(0.5), at(3.5), 14);   // a lamp that can be broken
   l.scenery(walkway_room, at(3.5), at(5.5), 13); // a plain ornament
-  l.item(gallery_room, at(9), at(3), 3);
+  place_item(l, gallery_room, 9, 3, _item_plasma_pistol);           // a weapon
+  place_item(l, hall_room, 2, 3, _item_plasma_magazine);            // ammunition
+  place_item(l, hall_room, 2.5, 3, _item_plasma_magazine);
+  place_item(l, walkway_room, 1.5, 5.5, _item_energy_powerup);      // a powerup
+  place_item(l, high_room, 5, 3, _item_qeth_door_key);              // an item to carry
   l.sound_source(pool_room, at(2), at(7.5), 4, 128);
   l.annotation(pool_room, at(1.5), at(7.5), "Cistern");
   l.annotation(gallery_room, at(8.5), at(2), "Gallery");
   l.annotation(high_room, at(4.5), at(3), "Ledge");
   (void)step_room;
-  (void)lift_index;
 
-  l.placement = sparse_placement({3, 5});
+  reappearing_item(l, _item_plasma_pistol);
+  reappearing_item(l, _item_assault_rifle);
   return l;
 }
 
@@ -217,8 +253,11 @@ level cistern_gate()
 //      |      foundry      |door|courtyard|
 //      |                   +----+  (sky)  |
 //   4  +----+----+---------+    +---------+
-//      |walk|lava|walk|
+//      |walk|lava|hot |
 //   6  +----+----+----+
+//
+// The hot plates east of the trench burn whoever stands on them.  Panels: a
+// terminal, the furnace lamps' tag switch and a triple shield recharger.
 level ember_works()
 {
   level l;
@@ -299,7 +338,9 @@ level ember_works()
   trench.liquid = lava;
   trench.ambient_sound = bubbling;
   const int16 trench_room = l.room(trench);
-  l.rectangle(at(4), at(4), at(6), at(6), room("east walk", 0, 2, foundry_light, brick, grate, beams));
+  room_plan plates = room("hot plates", 0, 2, foundry_light, brick, texture(18, 12), beams);
+  plates.type = _polygon_is_minor_ouch;
+  l.rectangle(at(4), at(4), at(6), at(6), plates);
 
   // A terminal on the foundry's west wall, a tag switch for the furnace
   // lamps on the courtyard's east wall.
@@ -319,6 +360,7 @@ level ember_works()
   lamp_switch.permutation = 1;
   lamp_switch.texture = texture(18, 1);
   l.panel(lamp_switch);
+  panel(l, yard_room, 8, 0, 12, 0, 12); // triple shield recharger
 
   terminal_plan notes;
   notes.lines_per_page = 18;
@@ -352,7 +394,9 @@ level ember_works()
   l.annotation(foundry_room, at(2.5), at(2), "Foundry");
   l.annotation(yard_room, at(10), at(1), "Courtyard");
 
-  l.placement = sparse_placement({5});
+  place_item(l, west_walk, 1.5, 5.5, _item_magnum_magazine);
+  place_item(l, yard_room, 11, 3, _item_oxygen_powerup);
+  reappearing_item(l, _item_assault_rifle);
   return l;
 }
 
@@ -365,11 +409,15 @@ level ember_works()
 //            |alc.|                corners at distance 1 and 3)
 //    -4 -3   +    +   3  4    6
 //     +--+  /      \  +--+----+
-//     |W | <  arena >  |lift|balc.|
-//     +--+  \      /  +--+----+
+//     |W | <  arena >  |lift|balc.|gate|
+//     +--+  \      /  +--+----+----+
 //            +    +
 //            |pit |
 //         5  +----+
+//
+// The arena has its own player physics: gravity pulls half as hard as
+// elsewhere.  A ball for the games that play with one; the gate behind the
+// balcony ends the game.
 level tidewell_arena()
 {
   level l;
@@ -434,6 +482,10 @@ level tidewell_arena()
       l.rectangle(at(4), at(-1), at(6), at(1), room("balcony", 1, 2.5, balcony_light, tile, deck, dome));
   const int16 west_room =
       l.rectangle(at(-4), at(-1), at(-3), at(1), room("west room", 0, 1.5, arena_light, tile, deck, dome));
+  room_plan gate = room("gate", 1, 2.5, balcony_light, tile, texture(19, 14), dome);
+  gate.type = _polygon_is_automatic_exit;
+  gate.permutation = END_OF_GAME;
+  l.rectangle(at(6), at(-1), at(7), at(1), gate);
 
   const angle facings[8] = {0, 64, 128, 192, 256, 320, 384, 448};
   for (int16 team = 0; team < 8; ++team) {
@@ -444,10 +496,18 @@ level tidewell_arena()
   l.scenery(arena_room, at(0), at(0), 33);       // the central column
   l.scenery(west_room, at(-3.5), at(0.5), 28);   // breakable
   l.scenery(alcove_room, at(0), at(-3.5), 30);   // plain
-  l.item(alcove_room, at(0.5), at(-3.5), 5);
+  place_item(l, alcove_room, 0.5, -3.5, _item_assault_rifle);
+  place_item(l, west_room, -3.5, -0.5, _item_assault_rifle_magazine);
+  place_item(l, pit_room, 0, 4.5, _item_light_blue_ball);
   l.sound_source(pit_room, at(0), at(4), 9, 100);
   l.annotation(arena_room, at(0), at(-2), "Arena");
   l.annotation(balcony_room, at(5), at(-0.5), "Balcony");
+
+  for (const physics_constants& model : builtin_physics_models) {
+    physics_constants light_air = model;
+    light_air.gravitational_acceleration /= 2;
+    l.physics_models.push_back(light_air);
+  }
   return l;
 }
 

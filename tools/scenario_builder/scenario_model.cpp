@@ -102,6 +102,18 @@ int16 level::terminal(const terminal_plan& terminal)
 
 void level::panel(const panel_plan& panel) { panels.push_back(panel); }
 
+void level::panel(int16 room, world_distance ax, world_distance ay, world_distance bx, world_distance by, int16 type,
+                  int16 permutation)
+{
+  panel_plan plan;
+  plan.room = room;
+  plan.a = point_at(ax, ay);
+  plan.b = point_at(bx, by);
+  plan.type = type;
+  plan.permutation = permutation;
+  panel(plan);
+}
+
 void level::wall(int16 a, int16 b, bool transparent)
 {
   wall_plan wall;
@@ -161,6 +173,17 @@ void level::annotation(int16 room, world_distance x, world_distance y, const std
   note.location.y = y;
   note.text = text;
   annotations.push_back(note);
+}
+
+object_frequency_definition& level::item_rule(int16 item_type)
+{
+  if (placement.empty())
+    placement.assign(2 * MAXIMUM_OBJECT_TYPES, object_frequency_definition());
+  if (placement.size() != 2 * size_t(MAXIMUM_OBJECT_TYPES))
+    throw scenario_error("placement holds 64 item rules and 64 monster rules");
+  if (item_type < 0 || item_type >= MAXIMUM_OBJECT_TYPES)
+    throw scenario_error("item type " + std::to_string(item_type) + " has no placement rule");
+  return placement[size_t(item_type)];
 }
 
 } // namespace scenario

@@ -17,6 +17,7 @@
 #include "lightsource.h"
 #include "map.h"
 #include "media.h"
+#include "physics.h"
 #include "platforms.h"
 
 namespace scenario {
@@ -37,6 +38,9 @@ const uint32 ENTRY_CAPTURE = 0x08;
 const uint32 ENTRY_KING = 0x10;
 const uint32 ENTRY_DEFENSE = 0x20;
 const uint32 ENTRY_RUGBY = 0x40;
+
+// The level an automatic exit leads to when it ends the game, won.
+const int16 END_OF_GAME = 256;
 
 // Map object kinds.
 enum object_kind : int16 {
@@ -160,9 +164,9 @@ struct panel_plan {
   int16 room = NONE;
   int16 a = NONE, b = NONE;
   int16 type = 0;        // control panel definition
-  int16 permutation = 0; // light, platform polygon, tag or terminal by class
+  int16 permutation = 0; // light, platform room, tag or terminal by class
   uint16 flags = 0;      // besides the control-panel bit
-  shape_ref texture = NONE_SHAPE;
+  shape_ref texture = NONE_SHAPE; // NONE_SHAPE: the definition's frame for its state
 };
 
 // A wall across an opening between two rooms (their shared line made solid).
@@ -262,8 +266,12 @@ struct level {
   std::vector<ambient_sound_image_data> ambient_sounds;
   std::vector<random_sound_plan> random_sounds;
   std::vector<terminal_plan> terminals;
-  // 64 item rules then 64 monster rules; empty: all zero.
+  // 64 item rules then 64 monster rules; empty: all zero.  Items lie only
+  // where placement puts them: an item object is a place for one.
   std::vector<object_frequency_definition> placement;
+  // The level's own player physics ('PXpx'), replacing the physics file's
+  // models while the level runs; empty: none.
+  std::vector<physics_constants> physics_models;
 
   int16 point(world_distance x, world_distance y);
   int16 light(const light_plan& light);
@@ -276,6 +284,10 @@ struct level {
   int16 random_sound(const random_sound_plan& sound);
   int16 terminal(const terminal_plan& terminal);
   void panel(const panel_plan& panel);
+  // A panel of that definition on room's wall between the points at (ax, ay)
+  // and (bx, by).
+  void panel(int16 room, world_distance ax, world_distance ay, world_distance bx, world_distance by, int16 type,
+             int16 permutation = 0);
   void wall(int16 a, int16 b, bool transparent = false);
 
   // Objects; z is the height above the room's floor.
@@ -287,6 +299,8 @@ struct level {
   int16 item(int16 room, world_distance x, world_distance y, int16 item_type);
   int16 sound_source(int16 room, world_distance x, world_distance y, int16 sound, int16 volume);
   void annotation(int16 room, world_distance x, world_distance y, const std::string& text, int16 type = 0);
+  // The placement rule of an item type (made all zero on first use).
+  object_frequency_definition& item_rule(int16 item_type);
 
   // The point at (x, y), NONE when there is none.
   int16 point_at(world_distance x, world_distance y) const;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "map_writer.h"
+#include "physics_writer.h"
 #include "sample_levels.h"
 
 namespace scenario {
@@ -17,6 +18,19 @@ std::vector<compiled_level> compile_levels(const std::vector<level>& levels)
       compiled.push_back(compile_level(levels[i]));
     } catch (const scenario_error& e) {
       throw scenario_error("level " + std::to_string(i) + " (" + levels[i].name + "): " + e.what());
+    }
+  }
+  // An automatic exit names the level it leads to; one past the file's
+  // levels would ask the loader for a level that is not there.
+  for (size_t i = 0; i < levels.size(); ++i) {
+    for (size_t r = 0; r < levels[i].rooms.size(); ++r) {
+      const room_plan& room = levels[i].rooms[r];
+      if (room.is_platform || room.type != _polygon_is_automatic_exit)
+        continue;
+      if (room.permutation != END_OF_GAME && (room.permutation < 0 || size_t(room.permutation) >= levels.size()))
+        throw scenario_error("level " + std::to_string(i) + " (" + levels[i].name + "): the exit in room " +
+                             std::to_string(r) + (room.name.empty() ? "" : " (" + room.name + ")") +
+                             " leads to level " + std::to_string(room.permutation) + ", which the file lacks");
     }
   }
   return compiled;
@@ -52,7 +66,8 @@ bool write_sample_scenario(const std::string& directory, std::string& error)
   map_file_options oldest;
   oldest.wad_version = WADFILE_HAS_DIRECTORY_ENTRY;
   return write_map_file(directory + "/" + SAMPLE_MAP_FILE_NAME, levels, current, error) &&
-         write_map_file(directory + "/" + SAMPLE_MAP_VERSION_1_FILE_NAME, levels, oldest, error);
+         write_map_file(directory + "/" + SAMPLE_MAP_VERSION_1_FILE_NAME, levels, oldest, error) &&
+         write_physics_file(directory + "/" + SAMPLE_PHYSICS_FILE_NAME, error);
 }
 
 } // namespace scenario

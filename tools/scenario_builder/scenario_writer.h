@@ -1,5 +1,5 @@
 // Writes a whole scenario directory: the sample levels as the "Map" file in
-// wad version 4 and again in wad version 1.
+// wad version 4 and again in wad version 1, and the "Physics Model" file.
 #ifndef CORVANE_SCENARIO_WRITER_H
 #define CORVANE_SCENARIO_WRITER_H
 
@@ -10,11 +10,13 @@
 
 namespace scenario {
 
-// Compiles every level; throws scenario_error for a level that is not sound.
+// Compiles every level; throws scenario_error for a level that is not sound
+// or whose automatic exit leads to a level the list lacks (END_OF_GAME aside).
 std::vector<compiled_level> compile_levels(const std::vector<level>& levels);
 
-// Creates the directory when it is missing and writes both map files into
-// it. False, with the reason in error, when anything failed.
+// Creates the directory when it is missing and writes both map files and
+// the physics file into it. False, with the reason in error, when anything
+// failed.
 bool write_sample_scenario(const std::string& directory, std::string& error);
 
 } // namespace scenario
