@@ -64,7 +64,7 @@ void pack_map_indexes(uint8* bytes, size_t count)
 // The bit arrays as they are in memory; bytes past the array stay zero.
 void pack_bits(uint8* bytes, size_t count, const std::vector<uint8>& bits)
 {
-  memcpy(bytes, bits.data(), std::min(count, bits.size()));
+  std::copy_n(bits.begin(), std::min(count, bits.size()), bytes);
 }
 
 // In the order of the file.
