@@ -384,6 +384,22 @@ TEST_F(SavedGames, ASaveWithoutTheAutomapBitsRestoresWithNothingSeen)
   EXPECT_EQ(std::vector<uint8>(1, 0), std::vector<uint8>(automap_polygons.begin(), automap_polygons.end()));
 }
 
+TEST_F(SavedGames, AWorldWhoseAutomapBitsWereNeverSizedSavesNothingSeen)
+{
+  // A world built without a level load has no bit arrays: the tags still
+  // hold a bit per line and polygon, none set.
+  start_three_room_game();
+  automap_lines.release();
+  automap_polygons.release();
+  const std::string path = dir.file("Never seen");
+  ASSERT_TRUE(save_to(path));
+  std::string error;
+  const mapread::map_file file = mapread::parse(mapread::read_file(path), error);
+  ASSERT_EQ("", error);
+  EXPECT_EQ(mapread::bytes(2, 0), tag_of(file.levels.at(0), "alin").data);
+  EXPECT_EQ(mapread::bytes(1, 0), tag_of(file.levels.at(0), "apol").data);
+}
+
 // The file with the slot-used bit of record n of the tag cleared; the bit
 // is the top of the 16-bit field at offset.
 mapread::bytes with_slot_freed(mapread::bytes bytes, const char* code, size_t record_size, size_t n, size_t offset)
