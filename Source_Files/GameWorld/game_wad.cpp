@@ -1031,13 +1031,9 @@ void place_scenery()
 // verdict: a damaged physics file is the file's fault, not the level's.
 void reload_physics_file()
 {
-  int16 type = 0;
-  const int16 code = game_error_get(&type);
-  const bool pending = game_error_pending();
+  const pending_game_error_kept error;
   load_physics_file();
-  game_error_clear();
-  if (pending)
-    game_error_set(type, code);
+  error.put_back();
 }
 
 void install_physics(const staged_level& level)
@@ -1143,6 +1139,15 @@ void finish_level(staged_level& level, const dynamic_data& previous_world)
 }
 
 } // namespace
+
+pending_game_error_kept::pending_game_error_kept() : pending(game_error_pending()), code(game_error_get(&type)) {}
+
+void pending_game_error_kept::put_back() const
+{
+  game_error_clear();
+  if (pending)
+    game_error_set(type, code);
+}
 
 bool unpack_level_information(const uint8* data, int32 length, static_data* information)
 {

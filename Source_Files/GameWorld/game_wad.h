@@ -79,6 +79,20 @@ bool load_level(int16 level_index);
 // it or the level was refused.
 bool flat_map_to_level(uint8* data, int32 length);
 
+// The pending game error set aside around calls whose own errors are not
+// the caller's (probes of files, the level scripts, the physics file) and
+// put back after them.
+class pending_game_error_kept {
+public:
+  pending_game_error_kept();
+  void put_back() const;
+
+private:
+  bool pending;
+  int16 type = 0;
+  int16 code;
+};
+
 // Loader state kept across levels.
 bool level_had_physics(); // the last level loaded carried physics tags
 // Forgets the physics flag, the one-time warning about levels without

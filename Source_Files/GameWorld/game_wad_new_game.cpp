@@ -65,24 +65,6 @@ revert_game_info& revert_info()
   return info;
 }
 
-// The pending game error set aside around calls whose own errors are not
-// the caller's (probes, the level scripts) and put back after.
-class pending_error_kept {
-public:
-  pending_error_kept() : pending(game_error_pending()), code(game_error_get(&type)) {}
-  void put_back() const
-  {
-    game_error_clear();
-    if (pending)
-      game_error_set(type, code);
-  }
-
-private:
-  bool pending;
-  int16 type = 0;
-  int16 code;
-};
-
 // ---- The level list ----
 
 void fill_entry(entry_point* entry, int16 level_number, const char* name, size_t capacity)
@@ -121,7 +103,7 @@ bool entry_from_levels(FileStream& stream, wad_header& header, entry_point* entr
 {
   for (int16 i = std::max<int16>(*level_index, 0); i < header.wad_count; ++i) {
     // A level that cannot be read is passed over without a word.
-    const pending_error_kept error;
+    const pending_game_error_kept error;
     loaded_wad* wad = load_indexed_wad(stream, &header, i, true);
     error.put_back();
     if (!wad)
@@ -211,7 +193,7 @@ void unset_map_file()
 bool select_map_by_checksum(uint32 checksum)
 {
   // Every file the search looks into is opened; its failures are not ours.
-  const pending_error_kept error;
+  const pending_game_error_kept error;
   FileSpecifier found;
   const bool searched = search_wad_by_checksum(found, _file_type_map, checksum);
   error.put_back();
@@ -278,7 +260,7 @@ bool change_level(const entry_point* entry, bool is_new_game)
     return false;
 
   // The scripts may set or clear the error; it is the level's that counts.
-  const pending_error_kept error;
+  const pending_game_error_kept error;
   start_level_scripts(entry->level_number);
   error.put_back();
 

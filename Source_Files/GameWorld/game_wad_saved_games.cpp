@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include "AtomicFileWriter.h"
@@ -64,7 +63,7 @@ void pack_map_indexes(uint8* bytes, size_t count)
 // The bit arrays as they are in memory; bytes past the array stay zero.
 void pack_bits(uint8* bytes, size_t count, const std::vector<uint8>& bits)
 {
-  memcpy(bytes, bits.data(), std::min(count, bits.size()));
+  std::copy_n(bits.begin(), std::min(count, bits.size()), bytes);
 }
 
 // In the order of the file.
@@ -218,13 +217,12 @@ bool restore_saved_game(FileSpecifier& file)
   select_map_file(saved_game);
   if (!load_level(NONE)) {
     // The loader's verdict is what the shell shows.
-    int16 type = 0;
-    const int16 code = game_error_get(&type);
+    const pending_game_error_kept error;
     if (map_was_set)
       select_map_file(previous_map);
     else
       unset_map_file();
-    game_error_set(type, code);
+    error.put_back();
     return false;
   }
   set_revert_to_saved_game(saved_game);
@@ -233,13 +231,9 @@ bool restore_saved_game(FileSpecifier& file)
 
   if (select_map_by_checksum(parent_checksum)) {
     // The scripts may set or clear the error; the level's is what counts.
-    const bool pending = game_error_pending();
-    int16 type = 0;
-    const int16 code = game_error_get(&type);
+    const pending_game_error_kept error;
     start_level_scripts(dynamic_world->current_level_number);
-    game_error_clear();
-    if (pending)
-      game_error_set(type, code);
+    error.put_back();
   } else {
     show_string_set_alert(infoError, ALERT_STRINGS, SCENARIO_NOT_FOUND_ENTRY, 0);
     hide_mouse_cursor();

@@ -10,6 +10,7 @@
 #include "lightsource.h"
 #include "media.h"
 #include "monsters.h"
+#include "pathfinding.h"
 #include "platforms.h"
 #include "player.h"
 #include "projectiles.h"

@@ -464,9 +464,6 @@ void resize_dynamic_limit_arrays();
 // reset discards the records.
 bool world_has_live_records();
 
-// The path records follow the "paths" limit (pathfinding).
-void allocate_path_records();
-
 // Highest used slot plus one, 0 when no slot is in use.
 template <typename T>
 int16 highest_used_slot_count(const std::vector<T>& records)

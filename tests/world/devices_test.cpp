@@ -75,15 +75,20 @@ std::vector<int16> sounds_played()
   return sounds;
 }
 
-// The named saves tried so far, by what they said on the screen.
-size_t saves_tried()
+// What the named saves said on the screen so far, in order.
+std::vector<std::string> save_messages()
 {
-  size_t count = 0;
+  std::vector<std::string> texts;
   for (const std::string& text : pending_screen_messages())
     if (text.find("saved game '") != std::string::npos || text.find("Unable to save game") == 0)
-      ++count;
-  return count;
+      texts.push_back(text);
+  return texts;
 }
+// The world of these tests has no level name: a save point's file is an
+// automatic save.
+const std::string CREATED = "Created new saved game 'Automatic Save'";
+const std::string REPLACED = "Replaced existing saved game 'Automatic Save'";
+const std::string FAILED = "Unable to save game as 'Automatic Save'";
 
 std::vector<int32> told(const char* name)
 {
@@ -448,19 +453,28 @@ TEST_F(Panels, PatternBufferSavesByNameAtMostOnceInSixtyTicks)
   players[0].ticks_at_last_successful_save = 0;
 
   press();
-  EXPECT_EQ(saves_tried(), 1u);
+  EXPECT_EQ(save_messages(), std::vector<std::string>{CREATED});
+  EXPECT_EQ(wadfx::file_names(saves.path()), std::vector<std::string>{"Automatic Save"});
   EXPECT_EQ(sounds_played(), std::vector<int16>{16});
   EXPECT_EQ(told("raise_pattern_buffer_event"), std::vector<int32>{44});
   EXPECT_EQ(players[0].ticks_at_last_successful_save, 1000);
 
   dynamic_world->tick_count = 1060;
   press();
-  EXPECT_EQ(saves_tried(), 1u) << "within 60 ticks";
+  EXPECT_EQ(save_messages(), std::vector<std::string>{CREATED}) << "within 60 ticks";
+  // A later use replaces the file the first one made.
   dynamic_world->tick_count = 1061;
+  press();
+  EXPECT_EQ(save_messages(), (std::vector<std::string>{CREATED, REPLACED}));
+  EXPECT_EQ(wadfx::file_names(saves.path()), std::vector<std::string>{"Automatic Save"});
+  EXPECT_EQ(players[0].ticks_at_last_successful_save, 1061);
+
+  // A save into a directory that is not there fails.
+  dynamic_world->tick_count = 1122;
   saved_games_dir = FileSpecifier(saves.file("not there"));
   reset_saved_game_file();
   press();
-  EXPECT_EQ(saves_tried(), 2u);
+  EXPECT_EQ(save_messages(), (std::vector<std::string>{CREATED, REPLACED, FAILED}));
   EXPECT_EQ(players[0].ticks_at_last_successful_save, 0) << "a failed save may be tried again at once";
 
   // Not in a film, and not while the local player is locked out.
@@ -469,7 +483,7 @@ TEST_F(Panels, PatternBufferSavesByNameAtMostOnceInSixtyTicks)
   set_pending_game_state(_game_in_progress, true);
   players[0].flags |= _player_panel_lockout;
   press();
-  EXPECT_EQ(saves_tried(), 2u);
+  EXPECT_EQ(save_messages().size(), 3u);
   EXPECT_EQ(players[0].control_panel_side_index, NONE);
   (void)side;
 }
@@ -493,14 +507,16 @@ TEST_F(Panels, NetworkPatternBuffersSaveAfterADelayOrOnASecondUse)
   EXPECT_EQ(players[1].ticks_at_last_successful_save, 1011);
   EXPECT_EQ(sounds_played(), std::vector<int16>{16});
   EXPECT_EQ(pending_screen_messages(), std::vector<std::string>{"Teodora has saved the game"});
-  EXPECT_TRUE(saves_tried() == 0) << "another machine's player";
+  EXPECT_TRUE(save_messages().empty()) << "another machine's player";
+  EXPECT_TRUE(wadfx::file_names(saves.path()).empty());
 
   // The local player's second use finishes at once, and this machine saves.
   press(0);
   ASSERT_EQ(players[0].control_panel_side_index, side);
   press(0);
   EXPECT_EQ(players[0].control_panel_side_index, NONE);
-  EXPECT_EQ(saves_tried(), 1u);
+  EXPECT_EQ(save_messages(), std::vector<std::string>{CREATED});
+  EXPECT_EQ(wadfx::file_names(saves.path()), std::vector<std::string>{"Automatic Save"});
 }
 
 TEST_F(Panels, TerminalsOpenForPlayersInAGameOnly)

@@ -18,6 +18,7 @@
 #include "dynamic_limits.h"
 #include "game_wad.h"
 #include "import_definitions.h"
+#include "interface.h"
 #include "level_fixtures.h"
 #include "map.h"
 #include "monster_fixtures.h"
@@ -57,6 +58,9 @@ public:
     select_physics_file(none);
     game_is_networked = false;
     set_pending_local_player_index(0);
+    set_pending_net_protocol_starts(true);
+    set_pending_world_call_probe(nullptr);
+    set_pending_game_state(_game_in_progress, true);
     environment_prefs->non_vantro_warning = true;
     clear_pending_world_calls();
     clear_pending_world_answers();
@@ -144,6 +148,21 @@ public:
         queues.enqueue(i, &flags, 1);
       update_players(&queues, false);
     }
+  }
+
+  // The stand-ins that mark the world's own steps: entering a level runs the
+  // level script's events (with whether a saved game is resumed), leaving a
+  // level runs the level-leaving hook.
+  static constexpr const char* LEVEL_ENTERED = "run_script_level_events";
+  static constexpr const char* LEVEL_LEFT = "script_hook_level_leaving";
+  // Whether a saved game was resumed, for each level entry since the last
+  // clear.
+  static std::vector<int32> level_entries()
+  {
+    std::vector<int32> restoring;
+    for (const pending_world_call& call : pending_world_calls_named(LEVEL_ENTERED))
+      restoring.push_back(call.arguments.at(0));
+    return restoring;
   }
 
   // The names of the stand-ins called since the last clear, in order.

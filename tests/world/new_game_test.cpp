@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "devices.h"
 #include "game_fixture.h"
 #include "interface.h"
 #include "items.h"
@@ -253,9 +254,58 @@ TEST_F(NewGames, PlayerStartsAreCountedByTeamAndGivenByNumber)
 
 // ---- New games ----
 
+// The world as it stands at a step of the game flow.
+struct world_at_step {
+  bool seen = false;
+  int16 players = 0;
+  int16 knives = 0;      // placed by the level's rules
+  bool panel_set = false; // the light switch in step with its light
+};
+
+// An exit room whose rules place one knife at its saved location and whose
+// side 1 is a light switch (collection 18) of the lit light 0, stored off.
+level_records populated_exit_room(const char* name, int16 destination)
+{
+  level_records level = GameFixture::exit_room(name, destination);
+  level.placement.assign(2 * MAXIMUM_OBJECT_TYPES, object_frequency_definition());
+  level.placement[_item_knife].initial_count = 1;
+  map_object knife = map_object();
+  knife.type = _saved_item;
+  knife.index = _item_knife;
+  knife.polygon_index = 0;
+  knife.location = {700, 700, 0};
+  level.objects.push_back(knife);
+  level.sides[1].flags = _side_is_control_panel;
+  level.sides[1].control_panel_type = 13;
+  level.sides[1].control_panel_permutation = 0;
+  return level;
+}
+const shape_ref LIT_SWITCH_TEXTURE = 0x1200; // collection 18, active frame 0
+
+world_at_step at_scripts, at_entry;
+
+world_at_step world_now()
+{
+  world_at_step now;
+  now.seen = true;
+  now.players = dynamic_world->player_count;
+  now.knives = dynamic_world->current_item_count[_item_knife];
+  const side_data& panel = map_sides.at(1);
+  now.panel_set = (panel.flags & _control_panel_status) && panel.primary_texture.texture == LIT_SWITCH_TEXTURE;
+  return now;
+}
+
+void note_game_step(const char* name)
+{
+  if (strcmp(name, "start_level_scripts") == 0)
+    at_scripts = world_now();
+  else if (strcmp(name, GameFixture::LEVEL_ENTERED) == 0)
+    at_entry = world_now();
+}
+
 TEST_F(NewGames, ANewGameStartsOnTheEntrysLevelWithItsPlayers)
 {
-  choose_map(write_map({exit_room("First", 1), exit_room("Second", 256)}));
+  choose_map(write_map({exit_room("First", 1), populated_exit_room("Second", 256)}));
   clear_pending_world_calls();
   set_revert_to_saved_game(FileSpecifier(dir.file("Earlier save")));
 
@@ -264,7 +314,10 @@ TEST_F(NewGames, ANewGameStartsOnTheEntrysLevelWithItsPlayers)
   setup.game_type = 2;
   const player_start_data start = start_for(3, 4, 0x4005, "A name of thirty-three characters");
   const entry_point entry = entry_for(1, "Second");
+  at_scripts = at_entry = world_at_step();
+  set_pending_world_call_probe(note_game_step);
   ASSERT_TRUE(new_game(1, false, &setup, &start, &entry));
+  set_pending_world_call_probe(nullptr);
   EXPECT_FALSE(game_error_pending());
 
   EXPECT_EQ(1, dynamic_world->current_level_number);
@@ -283,15 +336,30 @@ TEST_F(NewGames, ANewGameStartsOnTheEntrysLevelWithItsPlayers)
   EXPECT_EQ(0x10, dynamic_world->game_information.game_options);
   EXPECT_EQ(2, dynamic_world->game_information.difficulty_level);
 
-  // The first level of a game is not left, and the players come after the
-  // level's own population; entering the level is the last step but the
-  // chase camera's.
-  EXPECT_EQ(0, count_of("leave_level"));
-  EXPECT_TRUE(called_in_order({"start_level_scripts", "place_initial_objects", "initialize_control_panels",
-                               "enter_level", "clear_motion_sensor", "chase_cam_start_level"}));
-  ASSERT_EQ(1, count_of("enter_level"));
-  EXPECT_EQ(std::vector<int32>{0}, pending_world_calls_named("enter_level")[0].arguments);
-  EXPECT_EQ(std::vector<int32>{1}, pending_world_calls_named("start_level_scripts")[0].arguments);
+  // The first level of a game is not left. The level's scripts start before
+  // its own population is placed and its panels follow their lights; the
+  // players come after both, and entering the level is the last step but
+  // the motion sensor's and the chase camera's.
+  EXPECT_EQ(0, count_of(LEVEL_LEFT));
+  ASSERT_TRUE(at_scripts.seen);
+  EXPECT_EQ(0, at_scripts.knives);
+  EXPECT_FALSE(at_scripts.panel_set);
+  EXPECT_EQ(0, at_scripts.players);
+  ASSERT_TRUE(at_entry.seen);
+  EXPECT_EQ(1, at_entry.knives);
+  EXPECT_TRUE(at_entry.panel_set);
+  EXPECT_EQ(1, at_entry.players);
+  EXPECT_TRUE(called_in_order({"start_level_scripts", LEVEL_ENTERED, "clear_motion_sensor", "chase_cam_start_level"}));
+  EXPECT_EQ(std::vector<int32>{0}, level_entries());
+  EXPECT_EQ(std::vector<int32>{1}, pending_world_calls_named("start_level_scripts").at(0).arguments);
+  // The knife was placed before the body was made: it holds the lower slot.
+  int16 knife = NONE;
+  for (size_t i = 0; i < objects.size(); ++i)
+    if (SLOT_IS_USED(&objects[i]) && GET_OBJECT_OWNER(&objects[i]) == _object_is_item)
+      knife = int16(i);
+  ASSERT_NE(NONE, knife);
+  EXPECT_EQ(700, get_object_data(knife)->location.x);
+  EXPECT_LT(knife, player->object_index);
 
   // The revert starts afresh, and the named save starts from the default.
   FileSpecifier saved;
@@ -371,9 +439,16 @@ TEST_F(NewGames, ANewGameWithoutAMapFileOrOnALevelThatCannotBePlayedFails)
   // No such level.
   EXPECT_FALSE(start_single_game(2));
   EXPECT_EQ(errWadIndexOutOfRange, game_error_get());
-  // A level entry that fails fails the game.
-  set_pending_world_answer("enter_level", 0);
-  EXPECT_FALSE(start_single_game(0));
+  // A level entry that fails fails the game: a network game whose protocol
+  // does not start leaves the level it entered.
+  set_pending_net_protocol_starts(false);
+  clear_pending_world_calls();
+  const game_setup_data setup = setup_with_seed(1);
+  const player_start_data start = start_for(0, 0, 0, "Host");
+  const entry_point entry = entry_for(0);
+  EXPECT_FALSE(new_game(1, true, &setup, &start, &entry));
+  EXPECT_EQ(std::vector<int32>{0}, level_entries());
+  EXPECT_TRUE(called_in_order({"net_start_protocol", LEVEL_ENTERED, LEVEL_LEFT}));
 }
 
 TEST_F(NewGames, ANetworkGameLoadsItsLevelThroughTheNetworkWithTheTopologysLocalPlayer)
@@ -419,37 +494,54 @@ int32 tick_until_state_request(int limit)
 
 TEST_F(NewGames, TheExitLeadsToTheNextLevelWithTheInventoryAndTheLastExitEndsTheGame)
 {
-  level_records second = exit_room("Second", 256);
+  // The first level's mission is its repair switch, a tag switch stored off.
+  level_records first = exit_room("First", 1);
+  first.info.mission_flags = _mission_repair;
+  first.sides[1].flags = _side_is_control_panel | _side_is_repair_switch;
+  first.sides[1].control_panel_type = 6;
+  level_records second = populated_exit_room("Second", 256);
   second.objects.push_back(player_start(0, 0, 300, 700));
   second.objects.front().location = {600, 400, 0};
-  choose_map(write_map({exit_room("First", 1), second}));
+  choose_map(write_map({first, second}));
   ASSERT_TRUE(start_single_game(0));
   player_data* player = player_data_at(0);
   player->items[_item_magnum_magazine] = 4;
   player->items[_item_knife] = 1;
   const int16 energy = player->suit_energy;
 
-  // An exit acts once the level is finished.
-  set_pending_world_answer("level_completion_state", _level_unfinished);
+  // An exit acts once the level is finished: once the player flips the
+  // repair switch.
   clear_pending_world_calls();
   EXPECT_EQ(0, tick_until_state_request(40));
-  set_pending_world_answer("level_completion_state", _level_finished);
+  change_panel_state(0, 1);
+  ASSERT_NE(0, map_sides[1].flags & _control_panel_status);
   ASSERT_EQ(_change_level, tick_until_state_request(60));
+  set_pending_game_state(_game_in_progress, true);
   const std::vector<pending_world_call> destination = pending_world_calls_named("set_change_level_destination");
   ASSERT_EQ(1u, destination.size());
   ASSERT_EQ(std::vector<int32>{1}, destination[0].arguments);
 
-  // The game flow then changes the level.
+  // The game flow then changes the level: the bodies are made and the level
+  // entered before the level's own population is placed and its panels
+  // follow their lights.
   clear_pending_world_calls();
   const entry_point next = entry_for(int16(destination[0].arguments[0]));
+  at_scripts = at_entry = world_at_step();
+  set_pending_world_call_probe(note_game_step);
   ASSERT_TRUE(change_level(&next, false));
-  EXPECT_TRUE(called_in_order({"leave_level", "stop_all_sounds_and_unload", "start_level_scripts", "enter_level",
-                               "place_initial_objects", "initialize_control_panels"}));
-  EXPECT_EQ(std::vector<int32>{0}, pending_world_calls_named("enter_level").at(0).arguments);
+  set_pending_world_call_probe(nullptr);
+  EXPECT_TRUE(called_in_order({LEVEL_LEFT, "stop_all_sounds_and_unload", "start_level_scripts", LEVEL_ENTERED}));
+  EXPECT_EQ(std::vector<int32>{0}, level_entries());
+  ASSERT_TRUE(at_entry.seen);
+  EXPECT_EQ(1, at_entry.players);
+  EXPECT_EQ(0, at_entry.knives);
+  EXPECT_FALSE(at_entry.panel_set);
+  EXPECT_EQ(1, world_now().knives);
+  EXPECT_TRUE(world_now().panel_set);
   EXPECT_EQ(1, dynamic_world->current_level_number);
   EXPECT_EQ("Second", std::string(static_world->level_name));
 
-  // The same player in a new body at the new level's first start, with
+  // The same player in a new body at one of the new level's starts, with
   // everything it carried.
   player = player_data_at(0);
   EXPECT_EQ(1, dynamic_world->player_count);
@@ -458,12 +550,15 @@ TEST_F(NewGames, TheExitLeadsToTheNextLevelWithTheInventoryAndTheLastExitEndsThe
   EXPECT_EQ(energy, player->suit_energy);
   EXPECT_NE(NONE, player->monster_index);
   const object_data* legs = get_object_data(player->object_index);
-  EXPECT_EQ(600, legs->location.x);
-  EXPECT_EQ(400, legs->location.y);
+  const bool at_a_start = (legs->location.x == 600 && legs->location.y == 400) ||
+                          (legs->location.x == 300 && legs->location.y == 700);
+  EXPECT_TRUE(at_a_start) << legs->location.x << ", " << legs->location.y;
 
-  // The last level's exit ends the game: the epilogue.
+  // The last level's exit wins the game: the game flow is asked for the
+  // epilogue.
+  set_pending_game_state(_game_in_progress, true);
   clear_pending_world_calls();
-  EXPECT_EQ(_begin_display_of_epilogue, tick_until_state_request(60));
+  EXPECT_EQ(_showing_epilogue, tick_until_state_request(60));
   EXPECT_EQ(0, count_of("set_change_level_destination"));
 }
 
@@ -482,9 +577,15 @@ TEST_F(NewGames, ALevelChangeThatFailsSaysSo)
   EXPECT_FALSE(change_level(&without_start, false));
   EXPECT_EQ(errUnknownWadVersion, game_error_get());
 
+  // In a network game whose protocol does not start, the level entered is
+  // left again.
   const entry_point first = entry_for(0);
-  set_pending_world_answer("enter_level", 0);
+  game_is_networked = true;
+  set_pending_net_protocol_starts(false);
+  clear_pending_world_calls();
   EXPECT_FALSE(change_level(&first, false));
+  EXPECT_EQ(std::vector<int32>{0}, level_entries());
+  EXPECT_TRUE(called_in_order({LEVEL_LEFT, "net_load_next_level", "net_start_protocol", LEVEL_ENTERED, LEVEL_LEFT}));
 }
 
 // ---- Reverting ----
@@ -510,8 +611,9 @@ TEST_F(NewGames, RevertingAFreshGameStartsItOverFromItsFirstStart)
   EXPECT_EQ(2, player_data_at(0)->team);
   EXPECT_EQ(std::string("Reverted"), player_data_at(0)->name);
   EXPECT_NE(9, player_data_at(0)->items[_item_knife]);
-  EXPECT_TRUE(called_in_order({"leave_level", "enter_level", "rewind_film_recording", "update_hud",
+  EXPECT_TRUE(called_in_order({LEVEL_LEFT, LEVEL_ENTERED, "rewind_film_recording", "update_hud",
                                "chase_cam_request_reset", "restore_default_fov"}));
+  EXPECT_EQ(std::vector<int32>{0}, level_entries());
   EXPECT_EQ(0, count_of("finish_film"));
   EXPECT_EQ(std::vector<int32>{-1}, pending_world_calls_named("update_hud").back().arguments);
 

@@ -202,9 +202,12 @@ TEST_F(SavedGames, TheFileIsOneWadOfTheWorldsTagsInTheirOrder)
   EXPECT_EQ(std::vector<uint8_t>(automap_polygons.begin(), automap_polygons.end()), tag_of(wad, "apol").data);
 
   // 'plac', items first: rule i of the fixture has flags i & 1, counts i,
-  // i + 1, i + 2, random count -1 and chance 100 i.
+  // i + 1, i + 2, random count -1 and chance 100 i; the rule of monster type
+  // 0, a player's body, was cleared when the level was read, as a body is
+  // never placed.
   const mapread::bytes& rules = tag_of(wad, "plac").data;
-  for (size_t i : {size_t(0), size_t(5), size_t(64), size_t(127)}) {
+  EXPECT_EQ(mapread::bytes(12, 0), mapread::bytes(rules.begin() + 64 * 12, rules.begin() + 65 * 12));
+  for (size_t i : {size_t(0), size_t(5), size_t(63), size_t(65), size_t(127)}) {
     SCOPED_TRACE(i);
     const size_t at = i * 12;
     EXPECT_EQ(int16_t(i & 1), be16_at(rules, at));
@@ -285,7 +288,7 @@ TEST_F(SavedGames, ARestoredGameIsTheSavedWorldAndRunsOnTheSameWay)
   // scripts.
   EXPECT_EQ(map_path, current_map_file().get_path_string());
   EXPECT_EQ(1, count_of("start_level_scripts"));
-  EXPECT_EQ(0, count_of("enter_level"));
+  EXPECT_TRUE(level_entries().empty()) << "the caller resumes the game";
 
   run_world(20);
   EXPECT_EQ("", differing_world_hash_parts(unbroken, world_state_hash_parts()));
@@ -379,6 +382,22 @@ TEST_F(SavedGames, ASaveWithoutTheAutomapBitsRestoresWithNothingSeen)
   ASSERT_TRUE(restore_from(path));
   EXPECT_EQ(std::vector<uint8>(2, 0), std::vector<uint8>(automap_lines.begin(), automap_lines.end()));
   EXPECT_EQ(std::vector<uint8>(1, 0), std::vector<uint8>(automap_polygons.begin(), automap_polygons.end()));
+}
+
+TEST_F(SavedGames, AWorldWhoseAutomapBitsWereNeverSizedSavesNothingSeen)
+{
+  // A world built without a level load has no bit arrays: the tags still
+  // hold a bit per line and polygon, none set.
+  start_three_room_game();
+  automap_lines.release();
+  automap_polygons.release();
+  const std::string path = dir.file("Never seen");
+  ASSERT_TRUE(save_to(path));
+  std::string error;
+  const mapread::map_file file = mapread::parse(mapread::read_file(path), error);
+  ASSERT_EQ("", error);
+  EXPECT_EQ(mapread::bytes(2, 0), tag_of(file.levels.at(0), "alin").data);
+  EXPECT_EQ(mapread::bytes(1, 0), tag_of(file.levels.at(0), "apol").data);
 }
 
 // The file with the slot-used bit of record n of the tag cleared; the bit
@@ -567,8 +586,8 @@ TEST_F(SavedGames, RevertingASavedGameLoadsItAgainWithItsGenerator)
   clear_pending_world_calls();
   ASSERT_TRUE(revert_single_player_game());
   EXPECT_EQ("", differing_world_hash_parts(saved, world_state_hash_parts()));
-  EXPECT_TRUE(called_in_order({"leave_level", "enter_level", "finish_film", "update_hud"}));
-  EXPECT_EQ(std::vector<int32>{1}, pending_world_calls_named("enter_level").at(0).arguments);
+  EXPECT_TRUE(called_in_order({LEVEL_LEFT, LEVEL_ENTERED, "finish_film", "update_hud"}));
+  EXPECT_EQ(std::vector<int32>{1}, level_entries()) << "entered once, as a resumed game";
   EXPECT_EQ(0, count_of("rewind_film_recording"));
 
   // A new game makes the revert start afresh again.
