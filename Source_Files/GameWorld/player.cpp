@@ -186,25 +186,22 @@ void cycle_viewed_player()
   mark_terminal_dirty(current_player_index);
 }
 
-int16 player_of_monster(int16 monster_index)
+namespace {
+// The first player whose field holds the value; there must be one.
+int16 player_with(int16 player_data::*field, int16 value)
 {
   const int16 count = player_count();
   int16 player_index = 0;
-  while (player_index < count && players[player_index].monster_index != monster_index)
+  while (player_index < count && players[player_index].*field != value)
     ++player_index;
   vassert(player_index!=dynamic_world->player_count);
   return player_index;
 }
+} // namespace
 
-int16 player_of_identifier(int16 identifier)
-{
-  const int16 count = player_count();
-  int16 player_index = 0;
-  while (player_index < count && players[player_index].identifier != identifier)
-    ++player_index;
-  vassert(player_index!=dynamic_world->player_count);
-  return player_index;
-}
+int16 player_of_monster(int16 monster_index) { return player_with(&player_data::monster_index, monster_index); }
+
+int16 player_of_identifier(int16 identifier) { return player_with(&player_data::identifier, identifier); }
 
 int16 supporting_polygon_of_monster(int16 monster_index)
 {

@@ -377,6 +377,15 @@ const std::vector<uint8>& pending_player_terminal_states() { return terminal_sta
 
 const std::vector<pending_sound_call>& pending_sound_calls() { return sound_calls(); }
 void clear_pending_sound_calls() { sound_calls().clear(); }
+std::vector<int16> take_played_sounds()
+{
+  std::vector<int16> sounds;
+  for (const pending_sound_call& call : sound_calls())
+    if (call.kind == pending_sound_call::played)
+      sounds.push_back(call.sound_index);
+  sound_calls().clear();
+  return sounds;
+}
 
 const std::vector<pending_projectile_call>& pending_projectile_calls() { return projectile_calls(); }
 void clear_pending_projectile_calls() { projectile_calls().clear(); }

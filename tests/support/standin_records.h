@@ -139,6 +139,8 @@ struct pending_sound_call {
 };
 const std::vector<pending_sound_call>& pending_sound_calls();
 void clear_pending_sound_calls();
+// The sounds played since the last clear, in order; the record is cleared.
+std::vector<int16> take_played_sounds();
 
 // Projectiles: the types whose collections were marked or sounds loaded, in
 // order.

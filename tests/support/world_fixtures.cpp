@@ -379,3 +379,17 @@ void world_map_builder::install()
   allocate_flood_buffers();
   allocate_path_records();
 }
+
+static_platform_data platform_description(int16 type, uint32 flags, int16 speed, int16 delay, world_distance maximum,
+                                          world_distance minimum, int16 tag)
+{
+  static_platform_data d = static_platform_data();
+  d.type = type;
+  d.static_flags = flags;
+  d.speed = speed;
+  d.delay = delay;
+  d.maximum_height = maximum;
+  d.minimum_height = minimum;
+  d.tag = tag;
+  return d;
+}

@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "map.h"
+#include "platforms.h"
 
 struct polygon_options {
   world_distance floor_height = 0;
@@ -121,5 +122,11 @@ private:
   std::vector<polygon_entry> polygons_;
   std::vector<std::pair<std::pair<int16, int16>, bool>> solid_requests_;
 };
+
+// A platform description of the type with the flags, speed and delay; the
+// heights NONE take the room's own.
+static_platform_data platform_description(int16 type, uint32 flags, int16 speed, int16 delay,
+                                          world_distance maximum = NONE, world_distance minimum = NONE,
+                                          int16 tag = 0);
 
 #endif

@@ -52,28 +52,7 @@ enum {
 // A door (platform type 0) closed at creation and controlled by players.
 const uint32 DOOR_FLAGS = 0x400E0AA;
 
-static_platform_data door(int16 tag = 0)
-{
-  static_platform_data d = static_platform_data();
-  d.type = 0;
-  d.static_flags = DOOR_FLAGS;
-  d.speed = 100;
-  d.delay = 30;
-  d.maximum_height = NONE;
-  d.minimum_height = NONE;
-  d.tag = tag;
-  return d;
-}
-
-std::vector<int16> sounds_played()
-{
-  std::vector<int16> sounds;
-  for (const pending_sound_call& call : pending_sound_calls())
-    if (call.kind == pending_sound_call::played)
-      sounds.push_back(call.sound_index);
-  clear_pending_sound_calls();
-  return sounds;
-}
+static_platform_data door(int16 tag = 0) { return platform_description(0, DOOR_FLAGS, 100, 30, NONE, NONE, tag); }
 
 // What the named saves said on the screen so far, in order.
 std::vector<std::string> save_messages()
@@ -270,20 +249,20 @@ TEST_F(Panels, LightSwitchTurnsItsLightWithSoundEventAndTexture)
   initialize_control_panels();
   ASSERT_TRUE(active(side));
   EXPECT_EQ(texture(side), 0x1100);
-  sounds_played();
+  take_played_sounds();
 
   press();
   EXPECT_FALSE(light_is_on(0));
   EXPECT_FALSE(active(side));
   EXPECT_EQ(texture(side), 0x1101);
   // Once as the switch follows its light, once for the player's use.
-  EXPECT_EQ(sounds_played(), (std::vector<int16>{13, 13}));
+  EXPECT_EQ(take_played_sounds(), (std::vector<int16>{13, 13}));
   EXPECT_EQ(told("raise_light_switch_event"), std::vector<int32>{0});
 
   press();
   EXPECT_TRUE(light_is_on(0));
   EXPECT_TRUE(active(side));
-  EXPECT_EQ(sounds_played(), (std::vector<int16>{12, 12}));
+  EXPECT_EQ(take_played_sounds(), (std::vector<int16>{12, 12}));
 }
 
 TEST_F(Panels, PanelSoundsComeFromTheMiddleOfTheirLine)
@@ -316,21 +295,21 @@ TEST_F(Panels, PlatformSwitchAsksItsPlatformAndFollowsIt)
   ASSERT_FALSE(active(side));
   // Face the south wall (-y).
   players[0].facing = 384;
-  sounds_played();
+  take_played_sounds();
 
   press();
   EXPECT_TRUE(platform_is_active(0));
   EXPECT_TRUE(active(side));
   EXPECT_EQ(texture(side), 0x1100);
   EXPECT_EQ(told("raise_platform_switch_event"), std::vector<int32>{2});
-  const std::vector<int16> sounds = sounds_played();
+  const std::vector<int16> sounds = take_played_sounds();
   EXPECT_EQ(std::count(sounds.begin(), sounds.end(), int16(12)), 2) << "follows, and was used";
 
   // A switch naming no platform polygon asks nothing and stays.
   side_data_at(side)->control_panel_permutation = 1;
   press();
   EXPECT_TRUE(active(side));
-  EXPECT_TRUE(sounds_played().empty());
+  EXPECT_TRUE(take_played_sounds().empty());
 }
 
 TEST_F(Panels, TagSwitchTurnsItsLightsAndPlatforms)
@@ -350,7 +329,7 @@ TEST_F(Panels, TagSwitchTurnsItsLightsAndPlatforms)
   EXPECT_TRUE(active(side));
   EXPECT_EQ(texture(side), 0x1100);
   EXPECT_EQ(told("raise_tag_switch_event"), std::vector<int32>{5});
-  const std::vector<int16> sounds = sounds_played();
+  const std::vector<int16> sounds = take_played_sounds();
   EXPECT_EQ(std::count(sounds.begin(), sounds.end(), int16(12)), 1);
 
   // A tag nothing answers to leaves the switch as it is; tag 0 always turns.
@@ -360,7 +339,7 @@ TEST_F(Panels, TagSwitchTurnsItsLightsAndPlatforms)
   side_data_at(side)->control_panel_permutation = 0;
   press();
   EXPECT_FALSE(active(side));
-  EXPECT_EQ(sounds_played(), std::vector<int16>{13});
+  EXPECT_EQ(take_played_sounds(), std::vector<int16>{13});
 }
 
 TEST_F(Panels, AChipSwitchTakesTheChipOnceAndStaysOn)
@@ -370,14 +349,14 @@ TEST_F(Panels, AChipSwitchTakesTheChipOnceAndStaysOn)
   const int16 side = east_panel(CHIP_SWITCH, 0);
   press();
   EXPECT_FALSE(active(side)) << "no chip carried";
-  EXPECT_TRUE(sounds_played().empty());
+  EXPECT_TRUE(take_played_sounds().empty());
   EXPECT_TRUE(told("raise_tag_switch_event").empty());
 
   players[0].items[_item_uplink_chip] = 2;
   press();
   EXPECT_TRUE(active(side));
   EXPECT_EQ(players[0].items[_item_uplink_chip], 1);
-  EXPECT_EQ(sounds_played(), std::vector<int16>{15});
+  EXPECT_EQ(take_played_sounds(), std::vector<int16>{15});
   press();
   EXPECT_TRUE(active(side));
   EXPECT_EQ(players[0].items[_item_uplink_chip], 1);
@@ -391,11 +370,11 @@ TEST_F(Panels, ADestroyableSwitchWorksOnceThenIsAWall)
   press();
   EXPECT_TRUE(active(side));
   EXPECT_EQ(texture(side), 0x1101);
-  EXPECT_EQ(sounds_played(), std::vector<int16>{17});
+  EXPECT_EQ(take_played_sounds(), std::vector<int16>{17});
   EXPECT_EQ(side_data_at(side)->flags & _side_is_control_panel, 0);
   press();
   EXPECT_TRUE(active(side));
-  EXPECT_TRUE(sounds_played().empty());
+  EXPECT_TRUE(take_played_sounds().empty());
   EXPECT_EQ(told("raise_tag_switch_event").size(), 1u);
 }
 
@@ -407,7 +386,7 @@ TEST_F(Panels, ALightedSwitchWorksOnlyInTheLight)
   side_data_at(side)->primary_lightsource_index = 1; // at one half
   press();
   EXPECT_FALSE(active(side));
-  EXPECT_EQ(sounds_played(), std::vector<int16>{11});
+  EXPECT_EQ(take_played_sounds(), std::vector<int16>{11});
 
   lights[1].intensity = 3 * FIXED_ONE / 4;
   press();
@@ -415,7 +394,7 @@ TEST_F(Panels, ALightedSwitchWorksOnlyInTheLight)
   lights[1].intensity = 3 * FIXED_ONE / 4 + 1;
   press();
   EXPECT_TRUE(active(side));
-  EXPECT_EQ(sounds_played(), (std::vector<int16>{11, 12}));
+  EXPECT_EQ(take_played_sounds(), (std::vector<int16>{11, 12}));
 }
 
 TEST_F(Panels, ProjectilesAloneToggleSomeSwitchesAndNeverThoseTakingItems)
@@ -426,18 +405,18 @@ TEST_F(Panels, ProjectilesAloneToggleSomeSwitchesAndNeverThoseTakingItems)
   const int16 side = east_panel(TAG_SWITCH, 0, _side_switch_can_only_be_hit_by_projectiles);
   press();
   EXPECT_FALSE(active(side));
-  EXPECT_EQ(sounds_played(), std::vector<int16>{11});
+  EXPECT_EQ(take_played_sounds(), std::vector<int16>{11});
   hit_control_panel_with_projectile(0, line);
   EXPECT_TRUE(active(side));
-  EXPECT_EQ(sounds_played(), std::vector<int16>{12});
+  EXPECT_EQ(take_played_sounds(), std::vector<int16>{12});
   hit_control_panel_with_projectile(0, line);
   EXPECT_FALSE(active(side));
-  EXPECT_EQ(sounds_played(), std::vector<int16>{13});
+  EXPECT_EQ(take_played_sounds(), std::vector<int16>{13});
 
   side_data_at(side)->control_panel_type = CHIP_SWITCH;
   hit_control_panel_with_projectile(0, line);
   EXPECT_FALSE(active(side));
-  EXPECT_TRUE(sounds_played().empty()) << "a projectile hears nothing";
+  EXPECT_TRUE(take_played_sounds().empty()) << "a projectile hears nothing";
 
   side_data_at(side)->control_panel_type = SINGLE_SHIELD;
   side_data_at(side)->flags = _side_is_control_panel;
@@ -455,7 +434,7 @@ TEST_F(Panels, PatternBufferSavesByNameAtMostOnceInSixtyTicks)
   press();
   EXPECT_EQ(save_messages(), std::vector<std::string>{CREATED});
   EXPECT_EQ(wadfx::file_names(saves.path()), std::vector<std::string>{"Automatic Save"});
-  EXPECT_EQ(sounds_played(), std::vector<int16>{16});
+  EXPECT_EQ(take_played_sounds(), std::vector<int16>{16});
   EXPECT_EQ(told("raise_pattern_buffer_event"), std::vector<int32>{44});
   EXPECT_EQ(players[0].ticks_at_last_successful_save, 1000);
 
@@ -499,13 +478,13 @@ TEST_F(Panels, NetworkPatternBuffersSaveAfterADelayOrOnASecondUse)
   press(1);
   EXPECT_EQ(players[1].control_panel_side_index, side);
   EXPECT_EQ(players[1].ticks_at_last_successful_save, 1000);
-  EXPECT_TRUE(sounds_played().empty());
+  EXPECT_TRUE(take_played_sounds().empty());
   tick(11); // ticks 1000 .. 1010
   EXPECT_EQ(players[1].control_panel_side_index, side);
   tick(); // 1011
   EXPECT_EQ(players[1].control_panel_side_index, NONE);
   EXPECT_EQ(players[1].ticks_at_last_successful_save, 1011);
-  EXPECT_EQ(sounds_played(), std::vector<int16>{16});
+  EXPECT_EQ(take_played_sounds(), std::vector<int16>{16});
   EXPECT_EQ(pending_screen_messages(), std::vector<std::string>{"Teodora has saved the game"});
   EXPECT_TRUE(save_messages().empty()) << "another machine's player";
   EXPECT_TRUE(wadfx::file_names(saves.path()).empty());
@@ -564,7 +543,7 @@ TEST_F(Panels, ShieldRechargersChargeAStillPlayerUpToTheirLevel)
     ASSERT_EQ(players[0].control_panel_side_index, side);
     EXPECT_TRUE(active(side));
     clear_pending_world_calls();
-    sounds_played();
+    take_played_sounds();
     std::vector<int16> energies;
     for (int i = 0; i < 10 && players[0].control_panel_side_index != NONE; ++i) {
       tick();
@@ -575,7 +554,7 @@ TEST_F(Panels, ShieldRechargersChargeAStillPlayerUpToTheirLevel)
     EXPECT_EQ(players[0].control_panel_side_index, NONE);
     EXPECT_FALSE(active(side));
     EXPECT_EQ(texture(side), r.idle_texture);
-    EXPECT_EQ(sounds_played(), std::vector<int16>(r.energies.size(), 9));
+    EXPECT_EQ(take_played_sounds(), std::vector<int16>(r.energies.size(), 9));
     const std::vector<pending_world_call> stopped = pending_world_calls_named("stop_sounds");
     ASSERT_EQ(stopped.size(), 1u);
     EXPECT_EQ(stopped[0].arguments[0], NONE);
@@ -715,9 +694,9 @@ TEST_F(Panels, DoorsAheadAreUsedAndAPanelOnTheSameLineWins)
   press(0);
   // Nothing ahead, nothing happens.
   players[0].facing = 256;
-  sounds_played();
+  take_played_sounds();
   press();
-  EXPECT_TRUE(sounds_played().empty());
+  EXPECT_TRUE(take_played_sounds().empty());
   update_action_key(0, false);
 }
 
@@ -761,11 +740,11 @@ TEST_F(Panels, SwitchesFollowTheirLightsAndPlatformsAndStartFromThem)
   EXPECT_EQ(texture(recharger), 0x1103);
   EXPECT_EQ(texture(tag_switch), 0x1100);
 
-  sounds_played();
+  take_played_sounds();
   ASSERT_TRUE(switch_light(1, false));
   EXPECT_FALSE(active(light_switch));
   EXPECT_EQ(texture(light_switch), 0x1101);
-  EXPECT_EQ(sounds_played(), std::vector<int16>{13});
+  EXPECT_EQ(take_played_sounds(), std::vector<int16>{13});
   ASSERT_TRUE(request_platform_state(0, true));
   EXPECT_TRUE(active(platform_switch));
   update_panels_for_target(_panel_is_light_switch, 2, true);

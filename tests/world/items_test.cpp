@@ -32,16 +32,6 @@ namespace {
 const shape_ref BODY_SHAPE = 0x0101;
 const int16 GOT_ITEM_SOUND = 20, GOT_POWERUP_SOUND = 19;
 
-std::vector<int16> sounds_played()
-{
-  std::vector<int16> sounds;
-  for (const pending_sound_call& call : pending_sound_calls())
-    if (call.kind == pending_sound_call::played)
-      sounds.push_back(call.sound_index);
-  clear_pending_sound_calls();
-  return sounds;
-}
-
 // Placement rules of nothing, so that no pick-up places a replacement.
 void clear_placement_rules()
 {
@@ -228,7 +218,7 @@ TEST_F(ItemsWorld, CountedItemsUpToTheirMaximumWithAmmunitionUnlimitedAtTheHighe
     clear_pending_world_calls();
     EXPECT_EQ(give_item_to_player(0, r.type), r.taken);
     EXPECT_EQ(players[0].items[r.type], r.after);
-    EXPECT_EQ(sounds_played(), r.taken ? std::vector<int16>{GOT_ITEM_SOUND} : std::vector<int16>{});
+    EXPECT_EQ(take_played_sounds(), r.taken ? std::vector<int16>{GOT_ITEM_SOUND} : std::vector<int16>{});
     EXPECT_EQ(pending_world_calls_named("weapons_on_item_gained").size(), r.taken ? 1u : 0u);
     EXPECT_EQ(pending_world_calls_named("raise_got_item_event").size(), r.taken ? 1u : 0u);
     EXPECT_EQ(pending_world_calls_named("start_world_fade").size(), r.taken ? 1u : 0u);
@@ -243,7 +233,7 @@ TEST_F(ItemsWorld, OnlyTheViewedPlayerHearsAndSeesTheBonus)
   install(point3d(512, 512, 0), 0, 2);
   clear_pending_world_calls();
   ASSERT_TRUE(give_item_to_player(1, _item_magnum));
-  EXPECT_TRUE(sounds_played().empty());
+  EXPECT_TRUE(take_played_sounds().empty());
   EXPECT_TRUE(pending_world_calls_named("start_world_fade").empty());
   ASSERT_EQ(pending_world_calls_named("raise_got_item_event").size(), 1u);
   EXPECT_EQ(pending_world_calls_named("raise_got_item_event")[0].arguments[0], _item_magnum);
@@ -306,7 +296,7 @@ TEST_F(ItemsWorld, PowerupsTakenWhenTheyHelpWithTheirDurations)
     // A powerup is used up, not carried: placement may bring it back.
     EXPECT_EQ(players[0].items[r.type], NONE);
     EXPECT_EQ(dynamic_world->current_item_count[r.type], r.taken ? 0 : 1);
-    EXPECT_EQ(sounds_played(), r.taken ? std::vector<int16>{GOT_POWERUP_SOUND} : std::vector<int16>{});
+    EXPECT_EQ(take_played_sounds(), r.taken ? std::vector<int16>{GOT_POWERUP_SOUND} : std::vector<int16>{});
     remove_object(object);
     dynamic_world->current_item_count[r.type] = 0;
   }
@@ -328,7 +318,7 @@ TEST_F(ItemsWorld, BallsOneAtATimeAndTheOwnTeamsGoesHomeOutsideABase)
   EXPECT_TRUE(give_item_to_player(0, _item_yellow_ball));
   EXPECT_EQ(players[0].items[_item_yellow_ball], NONE);
   EXPECT_EQ(dynamic_world->current_item_count[_item_yellow_ball], 0);
-  EXPECT_EQ(sounds_played(), std::vector<int16>{GOT_ITEM_SOUND});
+  EXPECT_EQ(take_played_sounds(), std::vector<int16>{GOT_ITEM_SOUND});
   EXPECT_EQ(carried_ball_color(0), NONE);
 
   // In a base it stays where it is.
@@ -340,7 +330,7 @@ TEST_F(ItemsWorld, BallsOneAtATimeAndTheOwnTeamsGoesHomeOutsideABase)
   EXPECT_TRUE(give_item_to_player(0, _item_violet_ball));
   EXPECT_EQ(players[0].items[_item_violet_ball], 1);
   EXPECT_EQ(carried_ball_color(0), 2);
-  EXPECT_TRUE(sounds_played().empty());
+  EXPECT_TRUE(take_played_sounds().empty());
   const std::vector<pending_world_call> told = pending_world_calls_named("weapons_on_item_gained");
   ASSERT_EQ(told.size(), 1u);
   EXPECT_EQ(told[0].arguments[1], _item_red_ball);

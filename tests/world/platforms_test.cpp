@@ -27,30 +27,6 @@ const uint32 DOOR_FLAGS = 0x400E0AA;
 // Lift type 3: a floor that starts up and active and runs for ever.
 const uint32 LIFT_FLAGS = 0x8043;
 
-static_platform_data description(int16 type, uint32 flags, int16 speed, int16 delay, world_distance maximum = NONE,
-                                 world_distance minimum = NONE, int16 tag = 0)
-{
-  static_platform_data d = static_platform_data();
-  d.type = type;
-  d.static_flags = flags;
-  d.speed = speed;
-  d.delay = delay;
-  d.maximum_height = maximum;
-  d.minimum_height = minimum;
-  d.tag = tag;
-  return d;
-}
-
-std::vector<int16> sounds_played()
-{
-  std::vector<int16> sounds;
-  for (const pending_sound_call& call : pending_sound_calls())
-    if (call.kind == pending_sound_call::played)
-      sounds.push_back(call.sound_index);
-  clear_pending_sound_calls();
-  return sounds;
-}
-
 class Platforms : public testing::Test {
 protected:
   void SetUp() override
@@ -121,11 +97,11 @@ TEST_F(Platforms, DoorOpensOnTheActionKeyWaitsClosesAndSwitchesOff)
 
   player_use_platform(0, 0);
   EXPECT_TRUE(platform_is_active(0));
-  EXPECT_TRUE(sounds_played().empty()) << "activation itself is silent";
+  EXPECT_TRUE(take_played_sounds().empty()) << "activation itself is silent";
   tick();
   EXPECT_EQ(polygon(1)->ceiling_height, 34);
   EXPECT_EQ(platform(0)->ceiling_height, 34);
-  EXPECT_EQ(sounds_played(), (std::vector<int16>{25})) << "start contracting";
+  EXPECT_EQ(take_played_sounds(), (std::vector<int16>{25})) << "start contracting";
   tick(29);
   EXPECT_EQ(polygon(1)->ceiling_height, 30 * 34);
   tick();
@@ -136,10 +112,10 @@ TEST_F(Platforms, DoorOpensOnTheActionKeyWaitsClosesAndSwitchesOff)
   // Waits its 120 ticks, then closes.
   tick(119);
   EXPECT_EQ(polygon(1)->ceiling_height, 1024);
-  EXPECT_TRUE(sounds_played().empty());
+  EXPECT_TRUE(take_played_sounds().empty());
   tick();
   EXPECT_EQ(polygon(1)->ceiling_height, 1024 - 34);
-  EXPECT_EQ(sounds_played(), (std::vector<int16>{24})) << "start extending";
+  EXPECT_EQ(take_played_sounds(), (std::vector<int16>{24})) << "start extending";
   tick(29);
   EXPECT_TRUE(platform_is_active(0));
   tick();
@@ -152,42 +128,42 @@ TEST_F(Platforms, DoorOpensOnTheActionKeyWaitsClosesAndSwitchesOff)
 TEST_F(Platforms, ObstructedDoorThatReversesTurnsBackAndSoundsOnce)
 {
   corridor(3);
-  ASSERT_EQ(new_platform(description(0, DOOR_FLAGS, 100, 2), 1), 0);
+  ASSERT_EQ(new_platform(platform_description(0, DOOR_FLAGS, 100, 2), 1), 0);
   player_use_platform(0, 0);
   tick(11);
   ASSERT_EQ(polygon(1)->ceiling_height, 1024);
   tick(2); // the wait, then the first step down
   ASSERT_EQ(polygon(1)->ceiling_height, 924);
-  sounds_played();
+  take_played_sounds();
 
   set_pending_monster_obstruction(1, 500);
   tick(4);
   EXPECT_EQ(polygon(1)->ceiling_height, 524);
   tick();
   EXPECT_EQ(polygon(1)->ceiling_height, 524) << "refused: nothing moved";
-  EXPECT_EQ(sounds_played(), (std::vector<int16>{26}));
+  EXPECT_EQ(take_played_sounds(), (std::vector<int16>{26}));
   EXPECT_EQ(platform(0)->dynamic_flags & _platform_is_extending, 0) << "turned round: opening";
   tick();
   EXPECT_EQ(polygon(1)->ceiling_height, 624) << "going back up";
-  EXPECT_TRUE(sounds_played().empty());
+  EXPECT_TRUE(take_played_sounds().empty());
 }
 
 TEST_F(Platforms, ObstructedPlatformThatDoesNotReverseKeepsPushingSoundingOncePerStretch)
 {
   corridor(3);
-  ASSERT_EQ(new_platform(description(0, DOOR_FLAGS & ~_platform_reverses_direction_when_obstructed, 100, 0), 1), 0);
+  ASSERT_EQ(new_platform(platform_description(0, DOOR_FLAGS & ~_platform_reverses_direction_when_obstructed, 100, 0), 1), 0);
   player_use_platform(0, 0);
   tick(11);
   tick(1); // the end's wait of 0 runs out on the next tick, which moves
   ASSERT_EQ(polygon(1)->ceiling_height, 924);
-  sounds_played();
+  take_played_sounds();
 
   set_pending_monster_obstruction(1, 500);
   tick(4);
   EXPECT_EQ(polygon(1)->ceiling_height, 524);
   tick(3);
   EXPECT_EQ(polygon(1)->ceiling_height, 524);
-  EXPECT_EQ(sounds_played(), (std::vector<int16>{26})) << "once, not every tick";
+  EXPECT_EQ(take_played_sounds(), (std::vector<int16>{26})) << "once, not every tick";
   EXPECT_NE(platform(0)->dynamic_flags & _platform_is_extending, 0) << "still closing";
 
   set_pending_monster_obstruction(NONE, 0);
@@ -196,14 +172,14 @@ TEST_F(Platforms, ObstructedPlatformThatDoesNotReverseKeepsPushingSoundingOncePe
   set_pending_monster_obstruction(1, 300);
   tick(2);
   EXPECT_EQ(polygon(1)->ceiling_height, 324);
-  EXPECT_EQ(sounds_played(), (std::vector<int16>{26})) << "a new stretch of movement, a new sound";
+  EXPECT_EQ(take_played_sounds(), (std::vector<int16>{26})) << "a new stretch of movement, a new sound";
 }
 
 // A move refused on its way to an end still counts as reaching that end.
 TEST_F(Platforms, RefusedLastStepStillEndsTheStretch)
 {
   corridor(3);
-  ASSERT_EQ(new_platform(description(0, DOOR_FLAGS & ~_platform_reverses_direction_when_obstructed, 250, 5), 1), 0);
+  ASSERT_EQ(new_platform(platform_description(0, DOOR_FLAGS & ~_platform_reverses_direction_when_obstructed, 250, 5), 1), 0);
   player_use_platform(0, 0);
   tick(5);
   ASSERT_EQ(polygon(1)->ceiling_height, 1024);
@@ -224,7 +200,7 @@ TEST_F(Platforms, LiftRunsBetweenItsNeighboursFloorsCarryingWhatLiesOnIt)
   builder.add_rectangle(1024, 0, 2048, 1024, 0, 1024);
   builder.add_rectangle(2048, 0, 3072, 1024, 512, 1024);
   install();
-  ASSERT_EQ(new_platform(description(3, LIFT_FLAGS, 17, 60), 1), 0);
+  ASSERT_EQ(new_platform(platform_description(3, LIFT_FLAGS, 17, 60), 1), 0);
   EXPECT_EQ(platform(0)->minimum_floor_height, 0);
   EXPECT_EQ(platform(0)->maximum_floor_height, 512);
   EXPECT_EQ(polygon(1)->floor_height, 512) << "starts up";
@@ -285,7 +261,7 @@ TEST_F(Platforms, EachEndIsReachedOnTheTickThatLandsOnIt)
     builder.add_rectangle(1024, 0, 2048, 1024, 0, 1024);
     builder.add_rectangle(2048, 0, 3072, 1024, r.third_floor, r.third_ceiling);
     install();
-    ASSERT_EQ(new_platform(description(4, r.flags, 64, 10), 1), 0);
+    ASSERT_EQ(new_platform(platform_description(4, r.flags, 64, 10), 1), 0);
     const platform_data* p = platform(0);
     const bool floor = (r.flags & _platform_comes_from_floor) != 0;
     auto at = [&] { return floor ? polygon(1)->floor_height : polygon(1)->ceiling_height; };
@@ -308,7 +284,7 @@ TEST_F(Platforms, EachEndIsReachedOnTheTickThatLandsOnIt)
       EXPECT_EQ(0, p->dynamic_flags & _platform_is_moving) << end;
       EXPECT_EQ(10, p->ticks_until_restart) << end;
       EXPECT_EQ(extending ? 0 : _platform_is_extending, p->dynamic_flags & _platform_is_extending) << end;
-      EXPECT_EQ(1u, sounds_played().size()) << end << ": the stop sound";
+      EXPECT_EQ(1u, take_played_sounds().size()) << end << ": the stop sound";
       tick(9);
       EXPECT_EQ(extending ? extended : contracted, at()) << end << ": waiting";
       tick();
@@ -348,7 +324,7 @@ TEST_F(Platforms, LimitsComeFromTheNeighboursUnlessGiven)
     builder.add_rectangle(1024, 0, 2048, 1024, 0, 1000);
     builder.add_rectangle(2048, 0, 3072, 1024, 200, 1200);
     install();
-    ASSERT_EQ(new_platform(description(1, r.flags, 10, 10, r.maximum, r.minimum), 1), 0);
+    ASSERT_EQ(new_platform(platform_description(1, r.flags, 10, 10, r.maximum, r.minimum), 1), 0);
     const platform_data* p = platform(0);
     EXPECT_EQ(p->minimum_floor_height, r.minimum_floor);
     EXPECT_EQ(p->maximum_floor_height, r.maximum_floor);
@@ -365,9 +341,9 @@ TEST_F(Platforms, NewPlatformRefusedWhenTheArrayIsFull)
 {
   corridor(3);
   platforms.assign_zeroed(1);
-  ASSERT_EQ(new_platform(description(1, 0x40, 10, 10), 0), 0);
+  ASSERT_EQ(new_platform(platform_description(1, 0x40, 10, 10), 0), 0);
   polygon(1)->type = _polygon_is_normal;
-  EXPECT_EQ(new_platform(description(1, 0x40, 10, 10), 1), NONE);
+  EXPECT_EQ(new_platform(platform_description(1, 0x40, 10, 10), 1), NONE);
   EXPECT_EQ(polygon(1)->type, _polygon_is_normal);
   EXPECT_EQ(dynamic_world->platform_count, 1);
 }
@@ -384,7 +360,7 @@ TEST_F(Platforms, NewPlatformRefusedWhenTheMapIndexesCannotHoldItsLists)
     polygon(1)->permutation = 7;
     map_indexes.assign_zeroed(size_t(INT16_MAX) - room);
     dynamic_world->map_index_count = int16(map_indexes.size());
-    const int16 made = new_platform(description(1, 0x40, 10, 10), 1);
+    const int16 made = new_platform(platform_description(1, 0x40, 10, 10), 1);
     if (room < lists) {
       EXPECT_EQ(NONE, made);
       EXPECT_EQ(_polygon_is_normal, polygon(1)->type);
@@ -408,31 +384,31 @@ TEST_F(Platforms, ChangesStateAtMostOncePerTick)
   EXPECT_TRUE(set_platform_state(0, false, NONE)) << "already changed this tick: stays active";
   EXPECT_FALSE(request_platform_state(0, false));
   tick();
-  sounds_played();
+  take_played_sounds();
   // Deactivating a moving platform sounds like an obstruction.
   EXPECT_TRUE(request_platform_state(0, false));
   EXPECT_FALSE(platform_is_active(0));
-  EXPECT_EQ(sounds_played(), (std::vector<int16>{26}));
+  EXPECT_EQ(take_played_sounds(), (std::vector<int16>{26}));
   EXPECT_FALSE(request_platform_state(0, true));
   tick();
   EXPECT_TRUE(request_platform_state(0, true));
   // Deactivating what is not active changes nothing and is silent.
   tick();
   platform(0)->dynamic_flags = uint16(platform(0)->dynamic_flags & ~_platform_is_active);
-  sounds_played();
+  take_played_sounds();
   EXPECT_TRUE(request_platform_state(0, false));
-  EXPECT_TRUE(sounds_played().empty());
+  EXPECT_TRUE(take_played_sounds().empty());
 }
 
 TEST_F(Platforms, RequestsRespectTheFlagsAndTagsZeroMatchesNothing)
 {
   corridor(5);
-  ASSERT_EQ(new_platform(description(0, DOOR_FLAGS | _platform_cannot_be_externally_deactivated, 34, 10, NONE,
+  ASSERT_EQ(new_platform(platform_description(0, DOOR_FLAGS | _platform_cannot_be_externally_deactivated, 34, 10, NONE,
                                      NONE, 5),
                          1),
             0);
-  ASSERT_EQ(new_platform(description(0, DOOR_FLAGS | _platform_activates_only_once, 34, 10, NONE, NONE, 5), 3), 1);
-  ASSERT_EQ(new_platform(description(0, DOOR_FLAGS, 34, 10), 2), 2); // tag 0
+  ASSERT_EQ(new_platform(platform_description(0, DOOR_FLAGS | _platform_activates_only_once, 34, 10, NONE, NONE, 5), 3), 1);
+  ASSERT_EQ(new_platform(platform_description(0, DOOR_FLAGS, 34, 10), 2), 2); // tag 0
 
   EXPECT_FALSE(request_tagged_platforms_state(0, true));
   EXPECT_FALSE(platform_is_active(2));
@@ -455,10 +431,10 @@ TEST_F(Platforms, RequestsRespectTheFlagsAndTagsZeroMatchesNothing)
 TEST_F(Platforms, AdjacentPlatformsFollowAndTheParentCanBeSpared)
 {
   corridor(5);
-  ASSERT_EQ(new_platform(description(1, 0x40, 10, 10), 1), 0);
-  ASSERT_EQ(new_platform(description(1, 0x40 | _platform_activates_adjacent_platforms_when_activating, 10, 10), 2),
+  ASSERT_EQ(new_platform(platform_description(1, 0x40, 10, 10), 1), 0);
+  ASSERT_EQ(new_platform(platform_description(1, 0x40 | _platform_activates_adjacent_platforms_when_activating, 10, 10), 2),
             1);
-  ASSERT_EQ(new_platform(description(1, 0x40, 10, 10), 3), 2);
+  ASSERT_EQ(new_platform(platform_description(1, 0x40, 10, 10), 3), 2);
 
   // 1 activates both its neighbours and names itself their parent.
   EXPECT_TRUE(request_platform_state(1, true));
@@ -472,9 +448,9 @@ TEST_F(Platforms, AdjacentPlatformsFollowAndTheParentCanBeSpared)
   builder = world_map_builder();
   corridor(5);
   const uint32 deactivating = 0x40 | _platform_deactivates_adjacent_platforms_when_activating;
-  ASSERT_EQ(new_platform(description(1, 0x41, 10, 10), 1), 0);
-  ASSERT_EQ(new_platform(description(1, deactivating | _platform_does_not_activate_parent, 10, 10), 2), 1);
-  ASSERT_EQ(new_platform(description(1, 0x41, 10, 10), 3), 2);
+  ASSERT_EQ(new_platform(platform_description(1, 0x41, 10, 10), 1), 0);
+  ASSERT_EQ(new_platform(platform_description(1, deactivating | _platform_does_not_activate_parent, 10, 10), 2), 1);
+  ASSERT_EQ(new_platform(platform_description(1, 0x41, 10, 10), 3), 2);
   EXPECT_TRUE(set_platform_state(1, true, 0));
   EXPECT_TRUE(platform_is_active(0)) << "its parent is spared";
   EXPECT_FALSE(platform_is_active(2));
@@ -499,9 +475,9 @@ TEST_F(Platforms, ReachingAnEndCanActivateTheNeighbours)
   builder.add_rectangle(1024, 0, 2048, 1024, 0, 1024);
   builder.add_rectangle(2048, 0, 3072, 1024, 0, 1024);
   install();
-  ASSERT_EQ(new_platform(description(1, 0x41 | _platform_activates_adjacent_platforms_at_each_level, 100, 10), 1),
+  ASSERT_EQ(new_platform(platform_description(1, 0x41 | _platform_activates_adjacent_platforms_at_each_level, 100, 10), 1),
             0);
-  ASSERT_EQ(new_platform(description(1, 0x40, 10, 10), 2), 1);
+  ASSERT_EQ(new_platform(platform_description(1, 0x40, 10, 10), 2), 1);
   tick(2);
   EXPECT_EQ(polygon(1)->floor_height, 200);
   EXPECT_FALSE(platform_is_active(1));
@@ -526,7 +502,7 @@ TEST_F(Platforms, ActivationSwitchesThePolygonsLights)
     s->period = 30;
   ASSERT_EQ(new_light(d), 0);
   ASSERT_EQ(new_light(d), 1);
-  ASSERT_EQ(new_platform(description(1, 0x40 | _platform_activates_light | _platform_deactivates_light, 10, 10), 1),
+  ASSERT_EQ(new_platform(platform_description(1, 0x40 | _platform_activates_light | _platform_deactivates_light, 10, 10), 1),
             0);
   ASSERT_TRUE(request_platform_state(0, true));
   EXPECT_TRUE(light_is_on(0));
@@ -540,7 +516,7 @@ TEST_F(Platforms, ActivationSwitchesThePolygonsLights)
 TEST_F(Platforms, ClosingDoorWhoseFloorAndCeilingMeetRemovesTheDeadBodies)
 {
   corridor(3);
-  ASSERT_EQ(new_platform(description(0, DOOR_FLAGS, 512, 0), 1), 0);
+  ASSERT_EQ(new_platform(platform_description(0, DOOR_FLAGS, 512, 0), 1), 0);
   player_use_platform(0, 0);
   tick(2);
   ASSERT_EQ(polygon(1)->ceiling_height, 1024);
@@ -562,7 +538,7 @@ TEST_F(Platforms, ClosingDoorWhoseFloorAndCeilingMeetRemovesTheDeadBodies)
 TEST_F(Platforms, DoorThatStopsShortOfTheFloorLeavesTheBodies)
 {
   corridor(3);
-  ASSERT_EQ(new_platform(description(0, DOOR_FLAGS, 512, 0, NONE, 100), 1), 0);
+  ASSERT_EQ(new_platform(platform_description(0, DOOR_FLAGS, 512, 0, NONE, 100), 1), 0);
   ASSERT_EQ(polygon(1)->ceiling_height, 100);
   player_use_platform(0, 0);
   tick(2);
@@ -577,7 +553,7 @@ TEST_F(Platforms, DoorThatStopsShortOfTheFloorLeavesTheBodies)
 TEST_F(Platforms, CrushingPlatformsHandTheirDamageToTheHeightChange)
 {
   corridor(3);
-  ASSERT_EQ(new_platform(description(6, DOOR_FLAGS | _platform_causes_damage, 34, 10), 1), 0);
+  ASSERT_EQ(new_platform(platform_description(6, DOOR_FLAGS | _platform_causes_damage, 34, 10), 1), 0);
   player_use_platform(0, 0);
   tick();
   ASSERT_NE(pending_last_crushing_damage(), nullptr);
@@ -586,7 +562,7 @@ TEST_F(Platforms, CrushingPlatformsHandTheirDamageToTheHeightChange)
 
   builder = world_map_builder();
   corridor(3);
-  ASSERT_EQ(new_platform(description(6, DOOR_FLAGS, 34, 10), 1), 0);
+  ASSERT_EQ(new_platform(platform_description(6, DOOR_FLAGS, 34, 10), 1), 0);
   player_use_platform(0, 0);
   tick();
   EXPECT_EQ(pending_last_crushing_damage(), nullptr);
@@ -599,17 +575,17 @@ TEST_F(Platforms, ActionKeyOnAPlatform)
   ASSERT_TRUE(parse("<platform index=\"0\" item=\"5\"/>"));
 
   // Not for players: refused aloud.
-  ASSERT_EQ(new_platform(description(0, DOOR_FLAGS & ~_platform_is_player_controllable, 100, 3), 1), 0);
+  ASSERT_EQ(new_platform(platform_description(0, DOOR_FLAGS & ~_platform_is_player_controllable, 100, 3), 1), 0);
   player_use_platform(0, 0);
   EXPECT_FALSE(platform_is_active(0));
-  EXPECT_EQ(sounds_played(), (std::vector<int16>{26}));
+  EXPECT_EQ(take_played_sounds(), (std::vector<int16>{26}));
 
   // A key is needed and given up.
   platform(0)->static_flags = DOOR_FLAGS;
   players[0].items[5] = 0;
   player_use_platform(0, 0);
   EXPECT_FALSE(platform_is_active(0));
-  EXPECT_EQ(sounds_played(), (std::vector<int16>{26}));
+  EXPECT_EQ(take_played_sounds(), (std::vector<int16>{26}));
   players[0].items[5] = 2;
   player_use_platform(0, 0);
   EXPECT_TRUE(platform_is_active(0));
@@ -618,10 +594,10 @@ TEST_F(Platforms, ActionKeyOnAPlatform)
   // Moving with reversal: the key turns it round.
   tick(2);
   ASSERT_EQ(polygon(1)->ceiling_height, 200);
-  sounds_played();
+  take_played_sounds();
   player_use_platform(0, 0);
   EXPECT_NE(platform(0)->dynamic_flags & _platform_is_extending, 0);
-  EXPECT_EQ(sounds_played(), (std::vector<int16>{24}));
+  EXPECT_EQ(take_played_sounds(), (std::vector<int16>{24}));
   tick();
   EXPECT_EQ(polygon(1)->ceiling_height, 100);
 
@@ -630,11 +606,11 @@ TEST_F(Platforms, ActionKeyOnAPlatform)
   tick();
   ASSERT_EQ(polygon(1)->ceiling_height, 0);
   ASSERT_FALSE(platform_is_active(0));
-  sounds_played();
+  take_played_sounds();
   player_use_platform(0, 0);
   EXPECT_FALSE(platform_is_active(0));
   EXPECT_EQ(players[0].items[5], 1);
-  EXPECT_EQ(sounds_played(), (std::vector<int16>{26}));
+  EXPECT_EQ(take_played_sounds(), (std::vector<int16>{26}));
   tick();
   player_use_platform(0, 0);
   EXPECT_TRUE(platform_is_active(0));
@@ -650,21 +626,21 @@ TEST_F(Platforms, ActionKeyOnAPlatform)
   EXPECT_EQ(polygon(1)->ceiling_height, 924);
 
   // Moving without reversal, or not to be switched off: refused aloud.
-  sounds_played();
+  take_played_sounds();
   platform(0)->static_flags = DOOR_FLAGS & ~_platform_reverses_direction_when_obstructed;
   player_use_platform(0, 0);
-  EXPECT_EQ(sounds_played(), (std::vector<int16>{26}));
+  EXPECT_EQ(take_played_sounds(), (std::vector<int16>{26}));
   platform(0)->static_flags = DOOR_FLAGS | _platform_cannot_be_externally_deactivated;
   player_use_platform(0, 0);
-  EXPECT_EQ(sounds_played(), (std::vector<int16>{26}));
+  EXPECT_EQ(take_played_sounds(), (std::vector<int16>{26}));
   EXPECT_EQ(platform(0)->dynamic_flags & _platform_is_extending, _platform_is_extending);
 }
 
 TEST_F(Platforms, EnteringActivatesOnlyWhatTheEntererMayControl)
 {
   corridor(4);
-  ASSERT_EQ(new_platform(description(0, DOOR_FLAGS, 34, 10), 1), 0);
-  ASSERT_EQ(new_platform(description(1, 0x40 | _platform_is_player_controllable, 10, 10), 2), 1);
+  ASSERT_EQ(new_platform(platform_description(0, DOOR_FLAGS, 34, 10), 1), 0);
+  ASSERT_EQ(new_platform(platform_description(1, 0x40 | _platform_is_player_controllable, 10, 10), 2), 1);
   platform_was_entered(0, true);
   EXPECT_FALSE(platform_is_active(0)) << "doors open by the key, not by walking in";
   platform_was_entered(1, false);
@@ -685,15 +661,15 @@ TEST_F(Platforms, LiquidSurfacePassedByTheFloorIsHeard)
   water.low = water.high = 300;
   ASSERT_EQ(new_media(water), 0);
   polygon(1)->media_index = 0;
-  ASSERT_EQ(new_platform(description(3, LIFT_FLAGS, 17, 60), 1), 0);
+  ASSERT_EQ(new_platform(platform_description(3, LIFT_FLAGS, 17, 60), 1), 0);
   EXPECT_EQ(platform(0)->dynamic_flags & (_platform_floor_below_media | _platform_ceiling_below_media), 0);
-  EXPECT_TRUE(sounds_played().empty()) << "creation is silent";
+  EXPECT_TRUE(take_played_sounds().empty()) << "creation is silent";
 
   std::vector<int> heard_at;
   std::vector<int16> heard;
   for (int t = 1; t <= 120; ++t) {
     tick();
-    for (int16 s : sounds_played()) {
+    for (int16 s : take_played_sounds()) {
       heard.push_back(s);
       heard_at.push_back(polygon(1)->floor_height);
     }
@@ -713,7 +689,7 @@ TEST_F(Platforms, WallTexturesStayInPlaceAsTheCeilingMoves)
   const int16 other_shared = builder.line_between(point2d(2048, 0), point2d(2048, 1024));
   const int16 low_side = adjacent_side_of_line(1, other_shared);
   side_data_at(low_side)->type = _low_side;
-  ASSERT_EQ(new_platform(description(0, DOOR_FLAGS, 34, 10), 1), 0);
+  ASSERT_EQ(new_platform(platform_description(0, DOOR_FLAGS, 34, 10), 1), 0);
   player_use_platform(0, 0);
   tick();
   EXPECT_EQ(side_data_at(own_side)->primary_texture.y0, -34);
@@ -752,7 +728,7 @@ TEST_F(Platforms, LineAndEndpointFlagsFollowTheOpening)
   const polygon_data* door = polygon(4);
   for (int i = 0; i < 4; ++i)
     line_data_at(door->line_indexes[i])->flags |= VARIABLE_ELEVATION_LINE_BIT;
-  ASSERT_EQ(new_platform(description(0, DOOR_FLAGS, 512, 10), 4), 0);
+  ASSERT_EQ(new_platform(platform_description(0, DOOR_FLAGS, 512, 10), 4), 0);
   const int16 corner = builder.endpoint_at(point2d(1024, 1024));
   const int16 side_line = builder.line_between(point2d(1024, 1024), point2d(2048, 1024));
   EXPECT_NE(line_data_at(side_line)->flags & SOLID_LINE_BIT, 0);
@@ -785,7 +761,7 @@ TEST_F(Platforms, MonsterQuestionsAtALiftAndADoor)
   builder.add_rectangle(0, 1024, 1024, 2048, 0, 1024);
   install();
   // The lift in 1, up at 512 and active.
-  ASSERT_EQ(new_platform(description(3, LIFT_FLAGS, 17, 60), 1), 0);
+  ASSERT_EQ(new_platform(platform_description(3, LIFT_FLAGS, 17, 60), 1), 0);
   EXPECT_EQ(platform_allows_monster_exit(0, 2, 400, -1024, 256), _exit_is_legal);
   EXPECT_EQ(platform_allows_monster_entry(0, 2, 400, -1024, 256), _entry_is_legal);
   EXPECT_EQ(platform_allows_monster_exit(0, 2, 600, -1024, 256), _exit_is_illegal) << "no room";
@@ -818,8 +794,8 @@ TEST_F(Platforms, OtherQuestions)
 {
   corridor(4);
   ASSERT_EQ(new_platform(*get_default_static_platform_data(0), 1), 0);
-  ASSERT_EQ(new_platform(description(4, LIFT_FLAGS | _platform_is_door, 17, 60), 2), 1);
-  ASSERT_EQ(new_platform(description(9, LIFT_FLAGS, 17, 60), 3), 2);
+  ASSERT_EQ(new_platform(platform_description(4, LIFT_FLAGS | _platform_is_door, 17, 60), 2), 1);
+  ASSERT_EQ(new_platform(platform_description(9, LIFT_FLAGS, 17, 60), 3), 2);
   EXPECT_TRUE(platform_is_player_door(0));
   EXPECT_FALSE(platform_is_player_door(1)) << "neither for players nor with an uncontrollable sound";
   EXPECT_FALSE(platform_is_player_door(2));
@@ -842,7 +818,7 @@ TEST(PlatformsDeathTest, BadIndexesAndSoundKindsAreFatal)
   builder.add_corridor(2, 0, 0, 1024, 1024);
   builder.install();
   platforms.assign_zeroed(2);
-  ASSERT_EQ(new_platform(description(1, 0x40, 10, 10), 1), 0);
+  ASSERT_EQ(new_platform(platform_description(1, 0x40, 10, 10), 1), 0);
   EXPECT_DEATH(platform_data_at(1), "platform index #1 is out of range");
   EXPECT_DEATH(platform_data_at(-1), "platform index #-1 is out of range");
   EXPECT_DEATH(play_platform_sound(0, 4), "Assertion failed: false");
@@ -895,7 +871,7 @@ TEST(PlatformStoredForms, DescriptionsMatchTheirFieldTable)
       0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
   };
   static_assert(sizeof(expected) == SIZEOF_static_platform_data, "one record");
-  static_platform_data d = description(3, 0x400E0AA, 17, 60, 512, NONE, -2);
+  static_platform_data d = platform_description(3, 0x400E0AA, 17, 60, 512, NONE, -2);
   d.polygon_index = 7;
   std::vector<uint8> packed(SIZEOF_static_platform_data, 0xAA);
   EXPECT_EQ(pack_static_platform_data(packed.data(), &d, 1), packed.data() + packed.size());
