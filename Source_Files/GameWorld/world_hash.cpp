@@ -16,6 +16,7 @@
 #include "player.h"
 #include "projectiles.h"
 #include "solenari2.h"
+#include "world.h"
 
 void world_state_hasher::add_bytes(const uint8* bytes, size_t count)
 {
@@ -153,8 +154,19 @@ uint64 hash_players()
 
 uint64 hash_dynamic_world()
 {
+  // A save stores the generator's seed (hashed on its own) and the highest
+  // used slots of five arrays in the record, which play leaves as they were:
+  // the record is hashed as a save would store it, so that a game that was
+  // saved and one that was not hash alike.
+  dynamic_data record = *dynamic_world;
+  record.random_seed = get_random_seed();
+  record.object_count = highest_used_slot_count(objects);
+  record.monster_count = highest_used_slot_count(monsters);
+  record.projectile_count = highest_used_slot_count(projectiles);
+  record.effect_count = highest_used_slot_count(effects);
+  record.light_count = highest_used_slot_count(lights);
   uint8 bytes[SIZEOF_dynamic_data];
-  pack_dynamic_data(bytes, dynamic_world, 1);
+  pack_dynamic_data(bytes, &record, 1);
   world_state_hasher h;
   h.add_bytes(bytes, sizeof(bytes));
   // Not stored, but they change what the game allows.
