@@ -16,7 +16,6 @@
 #include "player.h"
 #include "projectiles.h"
 #include "solenari2.h"
-#include "world.h"
 
 void world_state_hasher::add_bytes(const uint8* bytes, size_t count)
 {
@@ -154,12 +153,13 @@ uint64 hash_players()
 
 uint64 hash_dynamic_world()
 {
-  // A save stores the generator's seed (hashed on its own) and the highest
-  // used slots of five arrays in the record, which play leaves as they were:
-  // the record is hashed as a save would store it, so that a game that was
-  // saved and one that was not hash alike.
+  // A save stores the generator's seed and the highest used slots of five
+  // arrays in the record, which play leaves as they were: the seed is left
+  // out (the generator is hashed on its own) and the counts are hashed as a
+  // save would store them, so that a game that was saved and one that was
+  // not hash alike.
   dynamic_data record = *dynamic_world;
-  record.random_seed = get_random_seed();
+  record.random_seed = 0;
   record.object_count = highest_used_slot_count(objects);
   record.monster_count = highest_used_slot_count(monsters);
   record.projectile_count = highest_used_slot_count(projectiles);
