@@ -45,6 +45,13 @@ void start_trace_world()
   resize_dynamic_limit_arrays();
 }
 
+scripted_game::~scripted_game()
+{
+  set_world_prediction(false);
+  if (search_path_kept)
+    data_search_path = kept_search_path;
+}
+
 bool scripted_game::start(const game_start& start, std::string& error)
 {
   start_trace_world();
@@ -61,6 +68,10 @@ bool scripted_game::start(const game_start& start, std::string& error)
   // A saved game finds its map file again on the search path.
   std::string directory, leaf;
   map.split_into_directory_and_leaf(directory, leaf);
+  if (!search_path_kept) {
+    kept_search_path = data_search_path;
+    search_path_kept = true;
+  }
   data_search_path = {FileSpecifier(directory.empty() ? "." : directory)};
 
   game_is_networked = false;

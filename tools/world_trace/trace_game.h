@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "ActionQueues.h"
+#include "FileHandler.h"
 #include "cstypes.h"
 
 namespace trace {
@@ -41,6 +42,12 @@ struct game_start {
 
 class scripted_game {
 public:
+  scripted_game() = default;
+  // Switches prediction off and puts back the data search path.
+  ~scripted_game();
+  scripted_game(const scripted_game&) = delete;
+  scripted_game& operator=(const scripted_game&) = delete;
+
   // A new game on the level.  False, with the reason, when the map file or
   // the start is refused.
   bool start(const game_start& start, std::string& error);
@@ -70,6 +77,9 @@ private:
   int32 ticks_run = 0;
   // The local player's flags already queued for predicted ticks.
   std::deque<action_flags> local_ahead;
+  // The data search path before the game set its own.
+  std::vector<FileSpecifier> kept_search_path;
+  bool search_path_kept = false;
 };
 
 } // namespace trace
