@@ -1,6 +1,8 @@
 #include "sample_game.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "ActionQueues.h"
@@ -26,13 +28,27 @@ const int TICKS_PER_KEY = 8;
 const int PATTERN_TICKS = int(sizeof(PATTERN) / sizeof(PATTERN[0])) * TICKS_PER_KEY;
 
 // A directory that lasts as long as the program.
-std::string scratch_directory()
+std::string& scratch_name()
 {
   static std::string directory;
+  return directory;
+}
+
+void remove_scratch_directory()
+{
+  std::error_code ignored;
+  std::filesystem::remove_all(scratch_name(), ignored);
+}
+
+std::string scratch_directory()
+{
+  std::string& directory = scratch_name();
   if (directory.empty()) {
     char name[] = "/tmp/corvane-bench-XXXXXX";
-    if (mkdtemp(name))
+    if (mkdtemp(name)) {
       directory = name;
+      std::atexit(remove_scratch_directory);
+    }
   }
   return directory;
 }
