@@ -4,16 +4,17 @@
 // writes the sample scenario into DIRECTORY and loads every level of both its
 // map files through the engine's level loader. Each level is hashed as loaded
 // and again after some ticks of its lights, liquids and platforms, with every
-// platform set going. One line per hash:
+// platform set going; then a game of eight players is played on it by a
+// script and the whole world hashed every second. One line per hash:
 //   MAP-FILE-VERSION LEVEL TICKS HASH PART
-// where PART is "world" for the whole world and then each part's name.
+// where PART is "world" for the whole world and then each part's name, and
+// "game" for the game's world.
 #include <cinttypes>
 #include <cstdio>
 #include <string>
 
 #include "FileHandler.h"
 #include "csalerts.h"
-#include "dynamic_limits.h"
 #include "game_wad.h"
 #include "lightsource.h"
 #include "map.h"
@@ -21,6 +22,7 @@
 #include "platforms.h"
 #include "sample_levels.h"
 #include "scenario_writer.h"
+#include "trace_run.h"
 #include "world.h"
 #include "world_hash.h"
 
@@ -29,6 +31,16 @@ namespace {
 // Platforms on their way, at rest, and having gone up and down.
 const int CHECKPOINTS[] = {0, 30, 300, 900};
 const uint16 LOAD_SEED = 4242;
+
+// The game: every player walks, turns, runs sideways, fires and presses the
+// action key; its world is hashed every GAME_CHECKPOINT ticks.
+const char GAME_SCRIPT[] = "player all\n"
+                           "45 forward turn_left\n"
+                           "30 sidestep_right run\n"
+                           "10 fire\n"
+                           "5 action\n";
+const int16 GAME_PLAYERS = 8;
+const long GAME_CHECKPOINT = 30;
 
 void print_hashes(int file_version, int level, int ticks)
 {
@@ -74,6 +86,31 @@ bool hash_map_file(const std::string& path, int file_version, int level_count)
   return true;
 }
 
+bool trace_games(const std::string& path, int file_version, int level_count)
+{
+  trace::flag_script script;
+  std::string error;
+  if (!trace::parse_flag_script(GAME_SCRIPT, GAME_PLAYERS, script, error)) {
+    std::fprintf(stderr, "world_hashes: the game's script: %s\n", error.c_str());
+    return false;
+  }
+  for (int level = 0; level < level_count; ++level) {
+    trace::trace_options options;
+    options.start.map_path = path;
+    options.start.level = int16(level);
+    options.start.players = GAME_PLAYERS;
+    std::vector<trace::trace_line> lines;
+    if (!trace::run_trace(options, script, lines, error)) {
+      std::fprintf(stderr, "world_hashes: a game on level %d of %s: %s\n", level, path.c_str(), error.c_str());
+      return false;
+    }
+    for (const trace::trace_line& line : lines)
+      if (line.tick % GAME_CHECKPOINT == 0)
+        std::printf("%d %d %ld %016" PRIx64 " game\n", file_version, level, line.tick, line.hash);
+  }
+  return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -89,12 +126,11 @@ int main(int argc, char** argv)
     return 1;
   }
 
-  build_trig_tables();
-  allocate_world_records();
-  resize_dynamic_limit_arrays();
+  trace::start_trace_world();
   const int level_count = int(scenario::sample_levels().size());
-  const bool ok =
-      hash_map_file(directory + "/" + scenario::SAMPLE_MAP_FILE_NAME, 4, level_count) &&
-      hash_map_file(directory + "/" + scenario::SAMPLE_MAP_VERSION_1_FILE_NAME, 1, level_count);
+  const std::string current = directory + "/" + scenario::SAMPLE_MAP_FILE_NAME;
+  const std::string oldest = directory + "/" + scenario::SAMPLE_MAP_VERSION_1_FILE_NAME;
+  const bool ok = hash_map_file(current, 4, level_count) && hash_map_file(oldest, 1, level_count) &&
+                  trace_games(current, 4, level_count) && trace_games(oldest, 1, level_count);
   return ok ? 0 : 1;
 }

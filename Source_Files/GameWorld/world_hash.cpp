@@ -153,8 +153,20 @@ uint64 hash_players()
 
 uint64 hash_dynamic_world()
 {
+  // A save stores the generator's seed and the highest used slots of five
+  // arrays in the record, which play leaves as they were: the seed is left
+  // out (the generator is hashed on its own) and the counts are hashed as a
+  // save would store them, so that a game that was saved and one that was
+  // not hash alike.
+  dynamic_data record = *dynamic_world;
+  record.random_seed = 0;
+  record.object_count = highest_used_slot_count(objects);
+  record.monster_count = highest_used_slot_count(monsters);
+  record.projectile_count = highest_used_slot_count(projectiles);
+  record.effect_count = highest_used_slot_count(effects);
+  record.light_count = highest_used_slot_count(lights);
   uint8 bytes[SIZEOF_dynamic_data];
-  pack_dynamic_data(bytes, dynamic_world, 1);
+  pack_dynamic_data(bytes, &record, 1);
   world_state_hasher h;
   h.add_bytes(bytes, sizeof(bytes));
   // Not stored, but they change what the game allows.

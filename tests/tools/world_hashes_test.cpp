@@ -1,5 +1,6 @@
 // The world hash printer (tools/world_hashes.cpp): what it prints, and in a
-// cross build, that the world computes the same bits here as on the host.
+// cross build, that the world (levels alone and games of eight players on
+// them) computes the same bits here as on the host.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -71,6 +72,8 @@ hash_table parse(const std::string& output, std::string& error)
 
 const int FILES[] = {4, 1};
 const int CHECKPOINTS[] = {0, 30, 300, 900};
+// Of the game played on each level.
+const int GAME_CHECKPOINTS[] = {0, 30, 60, 90};
 
 // The parts' names, in the hash's own order.
 std::vector<std::string> part_names()
@@ -96,10 +99,12 @@ TEST(WorldHashes, EveryLevelOfBothMapFilesAtEveryCheckpoint)
   const std::vector<std::string> parts = part_names();
   const int levels = int(scenario::sample_levels().size());
   ASSERT_EQ(3, levels);
-  EXPECT_EQ(sizeof(FILES) / sizeof(FILES[0]) * size_t(levels) * (sizeof(CHECKPOINTS) / sizeof(CHECKPOINTS[0])) *
-                parts.size(),
+  const size_t files = sizeof(FILES) / sizeof(FILES[0]);
+  EXPECT_EQ(files * size_t(levels) *
+                ((sizeof(CHECKPOINTS) / sizeof(CHECKPOINTS[0])) * parts.size() +
+                 sizeof(GAME_CHECKPOINTS) / sizeof(GAME_CHECKPOINTS[0])),
             table.size());
-  std::set<std::string> loaded_worlds;
+  std::set<std::string> loaded_worlds, started_games;
   for (int file : FILES) {
     for (int level = 0; level < levels; ++level) {
       SCOPED_TRACE("map file version " + std::to_string(file) + ", level " + std::to_string(level));
@@ -113,9 +118,20 @@ TEST(WorldHashes, EveryLevelOfBothMapFilesAtEveryCheckpoint)
       EXPECT_NE(table.at(key(file, level, 0, "lights")), table.at(key(file, level, 30, "lights")));
       EXPECT_NE(table.at(key(file, level, 0, "polygons")), table.at(key(file, level, 30, "polygons")));
       EXPECT_NE(table.at(key(file, level, 30, "world")), table.at(key(file, level, 900, "world")));
+
+      // The game's players moved the world on between its checkpoints.
+      std::set<std::string> game_worlds;
+      for (int ticks : GAME_CHECKPOINTS) {
+        ASSERT_EQ(1u, table.count(key(file, level, ticks, "game"))) << ticks << " ticks of the game";
+        game_worlds.insert(table.at(key(file, level, ticks, "game")));
+      }
+      EXPECT_EQ(sizeof(GAME_CHECKPOINTS) / sizeof(GAME_CHECKPOINTS[0]), game_worlds.size());
+      if (file == 4)
+        started_games.insert(table.at(key(file, level, 0, "game")));
     }
   }
   EXPECT_EQ(size_t(levels), loaded_worlds.size()) << "the levels hash alike";
+  EXPECT_EQ(size_t(levels), started_games.size()) << "the games hash alike";
 }
 
 #if defined(CORVANE_CROSS_BUILD)

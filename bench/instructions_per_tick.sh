@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Prints the instructions one world tick takes in a game of one and of eight
+# players on the sample scenario's largest level, counted by callgrind over
+# the measured ticks of bench_tick_run (after a warm-up) in a release build:
+#   bench/instructions_per_tick.sh [BUILD-DIRECTORY]    (default build-rel)
+# Needs valgrind (the Debian package of that name). The build
+# directory is configured as a release build when missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${1:-build-rel}
+warm_up=90
+measured=600
+
+if ! command -v valgrind >/dev/null; then
+  echo "valgrind is missing: install the Debian package valgrind" >&2
+  exit 1
+fi
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build "$build" -j 8 --target bench_tick_run >/dev/null
+
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+for players in 1 8; do
+  valgrind --tool=callgrind --callgrind-out-file="$out/callgrind.$players" \
+    --toggle-collect='*run_measured_ticks*' \
+    "$build/bench/bench_tick_run" "$players" "$warm_up" "$measured" >"$out/run.$players" 2>"$out/valgrind.$players" || {
+    cat "$out/valgrind.$players" >&2
+    exit 1
+  }
+  total=$(awk '/^(summary|totals):/ { print $2; exit }' "$out/callgrind.$players")
+  echo "$(head -n 1 "$out/run.$players"): $((total / measured)) instructions per tick"
+done

@@ -1,0 +1,95 @@
+#include "sample_game.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "ActionQueues.h"
+#include "input_task.h"
+#include "sample_levels.h"
+#include "scenario_writer.h"
+
+namespace bench {
+
+namespace {
+
+// A second and a half of keys, repeated; each player starts at its own
+// point of it so that they spread out.
+const action_flags PATTERN[] = {
+    _af_move_forward,
+    _af_move_forward | _af_turn_left,
+    _af_move_forward | _af_run_swim,
+    _af_sidestep_right | _af_look_up,
+    _af_move_backward | _af_turn_right | _af_look_down,
+    _af_move_forward | _af_action,
+};
+const int TICKS_PER_KEY = 8;
+const int PATTERN_TICKS = int(sizeof(PATTERN) / sizeof(PATTERN[0])) * TICKS_PER_KEY;
+
+// A directory that lasts as long as the program.
+std::string& scratch_name()
+{
+  static std::string directory;
+  return directory;
+}
+
+void remove_scratch_directory()
+{
+  std::error_code ignored;
+  std::filesystem::remove_all(scratch_name(), ignored);
+}
+
+std::string scratch_directory()
+{
+  std::string& directory = scratch_name();
+  if (directory.empty()) {
+    char name[] = "/tmp/corvane-bench-XXXXXX";
+    if (mkdtemp(name)) {
+      directory = name;
+      std::atexit(remove_scratch_directory);
+    }
+  }
+  return directory;
+}
+
+} // namespace
+
+bool sample_game::start(int16 players, std::string& error)
+{
+  const std::string directory = scratch_directory();
+  if (directory.empty()) {
+    error = "no scratch directory";
+    return false;
+  }
+  if (!scenario::write_sample_scenario(directory + "/data", error))
+    return false;
+
+  const std::vector<scenario::compiled_level> levels = scenario::compile_levels(scenario::sample_levels());
+  const std::vector<scenario::level> descriptions = scenario::sample_levels();
+  level_index = 0;
+  for (size_t i = 0; i < levels.size(); ++i)
+    if (levels[i].polygons.size() > levels[size_t(level_index)].polygons.size())
+      level_index = int16(i);
+  polygons = int16(levels[size_t(level_index)].polygons.size());
+  name = descriptions[size_t(level_index)].name;
+
+  trace::game_start start;
+  start.map_path = directory + "/data/" + scenario::SAMPLE_MAP_FILE_NAME;
+  start.level = level_index;
+  start.players = players;
+  player_count = players;
+  ticks = 0;
+  return game.start(start, error);
+}
+
+bool sample_game::tick(std::string& error)
+{
+  std::vector<action_flags> flags(static_cast<size_t>(player_count));
+  for (int16 p = 0; p < player_count; ++p)
+    flags[size_t(p)] = PATTERN[((ticks + p * 13) % PATTERN_TICKS) / TICKS_PER_KEY];
+  ++ticks;
+  return game.tick(flags, error);
+}
+
+} // namespace bench

@@ -1,0 +1,39 @@
+// A game on the largest level of the sample scenario for the benchmarks:
+// the scenario written into a scratch directory, a new game of some players
+// on the level with the most polygons, and ticks whose flags keep every
+// player walking, turning, running and pressing keys around the level.
+#ifndef CORVANE_BENCH_SAMPLE_GAME_H
+#define CORVANE_BENCH_SAMPLE_GAME_H
+
+#include <string>
+
+#include "cstypes.h"
+#include "trace_game.h"
+
+namespace bench {
+
+class sample_game {
+public:
+  // False, with the reason, when the scenario could not be written or the
+  // game not started.
+  bool start(int16 players, std::string& error);
+  // One tick; false with the reason when the world did not run it.
+  bool tick(std::string& error);
+
+  // Of the level played.
+  int16 level() const { return level_index; }
+  const std::string& level_name() const { return name; }
+  int16 polygon_count() const { return polygons; }
+
+private:
+  trace::scripted_game game;
+  int16 player_count = 0;
+  int32 ticks = 0;
+  int16 level_index = 0;
+  int16 polygons = 0;
+  std::string name;
+};
+
+} // namespace bench
+
+#endif

@@ -1,0 +1,53 @@
+// Runs ticks of a game on the sample scenario's largest level, for counting
+// the instructions of a tick with callgrind (bench/instructions_per_tick.sh):
+//   bench_tick_run PLAYERS WARM-UP-TICKS MEASURED-TICKS
+// The measured ticks all run inside run_measured_ticks, which the script has
+// callgrind count alone.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "sample_game.h"
+
+namespace {
+
+// Not inlined, so that callgrind can tell its calls.
+__attribute__((noinline)) bool run_measured_ticks(bench::sample_game& game, long count, std::string& error)
+{
+  for (long i = 0; i < count; ++i)
+    if (!game.tick(error))
+      return false;
+  return true;
+}
+
+bool read_count(const char* text, long low, long high, long& value)
+{
+  char* end = nullptr;
+  value = std::strtol(text, &end, 10);
+  return *text && end && !*end && value >= low && value <= high;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  long players = 0, warm_up = 0, measured = 0;
+  if (argc != 4 || !read_count(argv[1], 1, 8, players) || !read_count(argv[2], 0, 1000000, warm_up) ||
+      !read_count(argv[3], 1, 1000000, measured)) {
+    std::fprintf(stderr, "usage: bench_tick_run PLAYERS(1-8) WARM-UP-TICKS MEASURED-TICKS\n");
+    return 2;
+  }
+  bench::sample_game game;
+  std::string error;
+  bool ok = game.start(int16(players), error);
+  for (long i = 0; ok && i < warm_up; ++i)
+    ok = game.tick(error);
+  ok = ok && run_measured_ticks(game, measured, error);
+  if (!ok) {
+    std::fprintf(stderr, "bench_tick_run: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("%ld players, %ld ticks on level %d (%s, %d polygons)\n", players, measured, int(game.level()),
+              game.level_name().c_str(), int(game.polygon_count()));
+  return 0;
+}

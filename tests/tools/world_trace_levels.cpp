@@ -1,0 +1,72 @@
+#include "world_trace_levels.h"
+
+#include "map_writer.h"
+#include "scenario_writer.h"
+
+namespace tracefx {
+
+namespace {
+
+const world_distance CEILING = 3072;
+
+scenario::room_plan plain_room(const char* name, world_distance floor)
+{
+  scenario::room_plan room;
+  room.name = name;
+  room.floor = floor;
+  room.ceiling = CEILING;
+  room.floor_texture = scenario::texture(17, 12);
+  room.ceiling_texture = scenario::texture(17, 20);
+  room.wall_texture = scenario::texture(17, 5);
+  return room;
+}
+
+} // namespace
+
+scenario::level walk_level(int starts)
+{
+  scenario::level l;
+  l.name = "Walk";
+  l.entry_point_flags = scenario::ENTRY_SOLO | scenario::ENTRY_COOPERATIVE | scenario::ENTRY_CARNAGE;
+  l.light(scenario::steady_light(1.0));
+
+  scenario::liquid_plan water;
+  water.type = 0;
+  water.light = 0;
+  water.low = water.high = WATER_SURFACE;
+  const int16 water_index = l.liquid(water);
+
+  const int16 hall = l.rectangle(0, 0, 2048, 2048, plain_room("hall", 0));
+  const int16 step = l.rectangle(2048, 0, 3072, 2048, plain_room("step", STEP_FLOOR));
+  const int16 ledge = l.rectangle(2048, 2048, 3072, 3072, plain_room("ledge", LEDGE_FLOOR));
+  scenario::room_plan lift = plain_room("lift", STEP_FLOOR);
+  lift.is_platform = true;
+  lift.platform = scenario::lift();
+  const int16 lift_room = l.rectangle(3072, 0, 4096, 2048, lift);
+  const int16 gallery = l.rectangle(4096, 0, 6144, 2048, plain_room("gallery", GALLERY_FLOOR));
+  scenario::room_plan lava = plain_room("lava", GALLERY_FLOOR);
+  lava.type = _polygon_is_minor_ouch;
+  const int16 lava_room = l.rectangle(6144, 0, 7168, 2048, lava);
+  scenario::room_plan pool = plain_room("pool", 0);
+  pool.liquid = water_index;
+  const int16 pool_room = l.rectangle(7168, 0, 9216, 2048, pool);
+  if (hall != HALL || step != STEP || ledge != LEDGE || lift_room != LIFT || gallery != GALLERY ||
+      lava_room != LAVA || pool_room != POOL)
+    throw scenario::scenario_error("the walk level's rooms are not in their order");
+
+  for (int team = 0; team < starts; ++team)
+    l.player_start(hall, 512 + 128 * (team / 4), 1024 - 256 * (team % 4), 0, int16(team));
+  return l;
+}
+
+bool write_levels(const std::string& path, const std::vector<scenario::level>& levels, std::string& error)
+{
+  try {
+    return scenario::write_map_file(path, scenario::compile_levels(levels), scenario::map_file_options(), error);
+  } catch (const scenario::scenario_error& e) {
+    error = e.what();
+    return false;
+  }
+}
+
+} // namespace tracefx

@@ -1,0 +1,454 @@
+// Scripted games and their traces (tools/world_trace): reading scripts, the
+// same trace from the same script, saving and resuming and predicting
+// without a mark on the trace, what the program refuses, and the committed
+// golden trace, which every machine must reproduce.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "input_task.h"
+#include "own_programs.h"
+#include "trace_run.h"
+#include "trace_script.h"
+#include "wad_fixtures.h"
+#include "world_trace_levels.h"
+
+namespace {
+
+// ---- Scripts ----
+
+TEST(FlagScripts, LinesFollowOneAnotherForThePlayersTheyAreFor)
+{
+  const struct {
+    const char* text;
+    int players;
+    std::vector<std::vector<action_flags>> flags;
+  } cases[] = {
+      {"", 1, {{}}},
+      {"# nothing but a comment\n\n   \n", 2, {{}, {}}},
+      {"2 forward\n1\n1 turn_left run # two keys\n", 1,
+       {{_af_move_forward, _af_move_forward, 0, _af_turn_left | _af_run_swim}}},
+      {"1 0x04000000 fire\n", 1, {{_af_action | _af_trigger}}},
+      {"1 forward\nplayer 1\n2 backward\nplayer 0\n1 action\n", 2,
+       {{_af_move_forward, _af_action}, {_af_move_backward, _af_move_backward}}},
+      {"player all\n1 look_up\nplayer 2\n1 look_down\n", 3,
+       {{_af_look_up}, {_af_look_up}, {_af_look_up, _af_look_down}}},
+      {"0 forward\n1 sidestep turn_right swim\n", 1, {{_af_sidestep_modifier | _af_turn_right | _af_run_swim}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    trace::flag_script script;
+    std::string error;
+    ASSERT_TRUE(trace::parse_flag_script(c.text, c.players, script, error)) << error;
+    EXPECT_EQ(c.flags, script.flags);
+  }
+
+  // A player whose lines end early holds nothing after them.
+  trace::flag_script script;
+  std::string error;
+  ASSERT_TRUE(trace::parse_flag_script("3 forward\nplayer 1\n1 fire\n", 2, script, error));
+  EXPECT_EQ(3u, script.length());
+  EXPECT_EQ(0u, script.at(1, 2));
+  EXPECT_EQ(0u, script.at(5, 0)) << "no such player";
+}
+
+TEST(FlagScripts, ALineThatCannotBeReadIsRefusedByItsNumber)
+{
+  const struct {
+    const char* text;
+    int players;
+    const char* error;
+  } cases[] = {
+      {"1 forward\n1 jump\n", 1, "line 2: unknown action \"jump\""},
+      {"forward 10\n", 1, "line 1: a line begins with a tick count"},
+      {"-1 forward\n", 1, "line 1: a line begins with a tick count"},
+      {"108001\n", 1, "line 1: a line begins with a tick count of 0 to 108000"},
+      {"99999999999999999999\n", 1, "line 1: a line begins with a tick count"},
+      {"\n\nplayer 2\n", 2, "line 3: no player \"2\" in a game of 2 players"},
+      {"player\n", 2, "line 1: \"player\" takes one player number or \"all\""},
+      {"player 0 1\n", 2, "line 1: \"player\" takes one player number or \"all\""},
+      {"1 0x\n", 1, "line 1: unknown action \"0x\""},
+      {"1 0x123456789\n", 1, "line 1: unknown action \"0x123456789\""},
+      {"1 0x-5\n", 1, "line 1: unknown action \"0x-5\""},
+      {"1 Forward\n", 1, "line 1: unknown action \"Forward\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    trace::flag_script script;
+    std::string error;
+    EXPECT_FALSE(trace::parse_flag_script(c.text, c.players, script, error));
+    EXPECT_EQ(0u, error.find(c.error)) << error;
+  }
+
+  // No script may run longer than its bound, however its lines add up.
+  std::string long_script;
+  for (long t = 0; t <= trace::MAXIMUM_SCRIPT_TICKS; t += trace::MAXIMUM_TICKS_PER_LINE)
+    long_script += std::to_string(trace::MAXIMUM_TICKS_PER_LINE) + "\n";
+  trace::flag_script script;
+  std::string error;
+  EXPECT_FALSE(trace::parse_flag_script(long_script, 1, script, error));
+  EXPECT_NE(std::string::npos, error.find("the script runs past 1080000 ticks")) << error;
+}
+
+// ---- Traces ----
+
+// A walk of player 0 across the level, the others about the hall: the
+// script of a game of that many players.
+std::string trace_script(int16 players)
+{
+  const char* const lines[] = {
+      "player all\n10 turn_right\nplayer 0\n20 forward\n20\n30 sidestep_right\n30 forward run\n",
+      "player 1\n10 forward\n5 fire\n20 backward sidestep_left look_up\n5 action\n",
+      "player 2\n40 glance_left forward\n",
+      "player 3\n1 next_weapon\n20 turn_left forward\n",
+  };
+  std::string text;
+  for (int16 p = 0; p < players && p < 4; ++p)
+    text += lines[p];
+  return text;
+}
+const long TRACE_TICKS = 120;
+
+class WorldTrace : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    std::string error;
+    map_path = dir.file("Walk");
+    ASSERT_TRUE(tracefx::write_levels(map_path, {tracefx::walk_level(4)}, error)) << error;
+  }
+
+  trace::trace_options options_for(int16 players) const
+  {
+    trace::trace_options options;
+    options.start.map_path = map_path;
+    options.start.players = players;
+    options.ticks = TRACE_TICKS;
+    return options;
+  }
+
+  std::vector<trace::trace_line> traced(const trace::trace_options& options, std::string text = "")
+  {
+    if (text.empty())
+      text = trace_script(options.start.players);
+    trace::flag_script script;
+    std::string error;
+    EXPECT_TRUE(trace::parse_flag_script(text, options.start.players, script, error)) << error;
+    std::vector<trace::trace_line> lines;
+    EXPECT_TRUE(trace::run_trace(options, script, lines, error)) << error;
+    return lines;
+  }
+
+  // The hashes of a trace without predictions, by tick (a resumed game's
+  // second line for its tick left out).
+  static std::vector<uint64> real_hashes(const std::vector<trace::trace_line>& lines)
+  {
+    std::vector<uint64> hashes;
+    for (const trace::trace_line& line : lines) {
+      EXPECT_EQ(0u, line.predicted);
+      if (line.restored)
+        continue;
+      EXPECT_EQ(long(hashes.size()), line.tick) << "a tick missing or given twice";
+      hashes.push_back(line.hash);
+    }
+    return hashes;
+  }
+
+  wadfx::scratch_dir dir;
+  std::string map_path;
+};
+
+TEST_F(WorldTrace, TheSameScriptGivesTheSameTraceAndADifferentOneDoesNot)
+{
+  for (int16 players : {1, 4}) {
+    SCOPED_TRACE(std::to_string(players) + " players");
+    const std::vector<uint64> first = real_hashes(traced(options_for(players)));
+    ASSERT_EQ(size_t(TRACE_TICKS + 1), first.size());
+    EXPECT_EQ(first, real_hashes(traced(options_for(players))));
+    // Every tick changes the world (its tick count at least).
+    EXPECT_EQ(first.size(), std::set<uint64>(first.begin(), first.end()).size());
+
+    // One flag changed at tick 50 leaves the trace as it was up to there.
+    std::string changed = trace_script(players);
+    changed.replace(changed.find("30 sidestep_right"), 17, "1 turn_left\n29 sidestep_right");
+    const std::vector<uint64> other = real_hashes(traced(options_for(players), changed));
+    ASSERT_EQ(first.size(), other.size());
+    EXPECT_TRUE(std::equal(first.begin(), first.begin() + 51, other.begin()));
+    for (size_t tick = 51; tick < first.size(); ++tick)
+      EXPECT_NE(first[tick], other[tick]) << "tick " << tick;
+
+    trace::trace_options seeded = options_for(players);
+    seeded.start.seed = 2;
+    EXPECT_NE(first, real_hashes(traced(seeded)));
+  }
+}
+
+TEST_F(WorldTrace, AGameSavedAndResumedRunsOnAsTheUnbrokenGame)
+{
+  for (int16 players : {1, 3}) {
+    const std::vector<uint64> unbroken = real_hashes(traced(options_for(players)));
+    for (long at : {0L, 1L, 37L, 64L, TRACE_TICKS}) {
+      SCOPED_TRACE(std::to_string(players) + " players, saved after tick " + std::to_string(at));
+      trace::trace_options options = options_for(players);
+      options.save_at = at;
+      options.save_path = dir.file("Saved " + std::to_string(at));
+      const std::vector<trace::trace_line> lines = traced(options);
+      EXPECT_EQ(unbroken, real_hashes(lines));
+      size_t restored = 0;
+      for (const trace::trace_line& line : lines) {
+        if (!line.restored)
+          continue;
+        ++restored;
+        EXPECT_EQ(at, line.tick);
+        EXPECT_EQ(unbroken[size_t(at)], line.hash) << "the resumed world is the saved one";
+      }
+      EXPECT_EQ(1u, restored);
+    }
+  }
+}
+
+TEST_F(WorldTrace, PredictedTicksAreUndoneWithoutAMarkOnTheTrace)
+{
+  const struct {
+    int16 players;
+    long at, count;
+  } cases[] = {{2, 0, 1}, {2, 20, 5}, {4, 35, 30}, {3, TRACE_TICKS - 3, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.players) + " players, " + std::to_string(c.count) + " ticks predicted after tick " +
+                 std::to_string(c.at));
+    const std::vector<uint64> unbroken = real_hashes(traced(options_for(c.players)));
+    trace::trace_options options = options_for(c.players);
+    options.predict_at = c.at;
+    options.predict_count = c.count;
+    const std::vector<trace::trace_line> lines = traced(options);
+    // The real states: every tick but those run while the local player was
+    // still ahead, each as in the unbroken game.
+    std::vector<long> real_ticks;
+    for (const trace::trace_line& line : lines) {
+      if (line.predicted != 0)
+        continue;
+      real_ticks.push_back(line.tick);
+      EXPECT_EQ(unbroken[size_t(line.tick)], line.hash) << "tick " << line.tick;
+    }
+    std::vector<long> expected_ticks;
+    for (long tick = 0; tick <= TRACE_TICKS; ++tick)
+      if (tick <= c.at || tick >= c.at + c.count)
+        expected_ticks.push_back(tick);
+    EXPECT_EQ(expected_ticks, real_ticks);
+
+    // The local player ran ahead: c.count predicted states on top of tick
+    // at, then each real tick with one prediction fewer on top, none of
+    // them a real state.
+    std::vector<std::pair<long, uint32>> predicted;
+    for (const trace::trace_line& line : lines) {
+      if (line.predicted == 0)
+        continue;
+      predicted.push_back({line.tick, line.predicted});
+      EXPECT_NE(unbroken[size_t(line.tick)], line.hash) << "tick " << line.tick << " +" << line.predicted;
+    }
+    std::vector<std::pair<long, uint32>> expected;
+    for (long i = 1; i <= c.count; ++i)
+      expected.push_back({c.at, uint32(i)});
+    for (long i = 1; i < c.count; ++i)
+      expected.push_back({c.at + i, uint32(c.count - i)});
+    EXPECT_EQ(expected, predicted);
+  }
+}
+
+TEST_F(WorldTrace, WhatCannotBeRunIsRefusedWithAReason)
+{
+  const struct {
+    const char* name;
+    void (*change)(trace::trace_options&, const std::string& directory);
+    const char* error;
+  } cases[] = {
+      {"prediction alone", [](trace::trace_options& o, const std::string&) { o.start.players = 1, o.predict_at = 3, o.predict_count = 2; },
+       "prediction needs a second player"},
+      {"prediction past the end", [](trace::trace_options& o, const std::string&) { o.predict_at = TRACE_TICKS - 1, o.predict_count = 2; },
+       "the prediction runs past the last tick"},
+      {"a save while ahead",
+       [](trace::trace_options& o, const std::string& d) {
+         o.predict_at = 10, o.predict_count = 5, o.save_at = 12, o.save_path = d + "/Saved";
+       },
+       "a game is not saved while predicted ticks are applied"},
+      {"a save to nowhere", [](trace::trace_options& o, const std::string&) { o.save_at = 5; }, "a save needs a file"},
+      {"a save after the end", [](trace::trace_options& o, const std::string& d) { o.save_at = TRACE_TICKS + 1, o.save_path = d + "/S"; },
+       "the save comes after the last tick"},
+      {"a save into a missing folder",
+       [](trace::trace_options& o, const std::string& d) { o.save_at = 5, o.save_path = d + "/missing/Saved"; },
+       "the game could not be saved"},
+      {"no map", [](trace::trace_options& o, const std::string& d) { o.start.map_path = d + "/none"; }, "is no map file"},
+      {"a level past the last", [](trace::trace_options& o, const std::string&) { o.start.level = 1; }, "could not be played"},
+      {"nine players", [](trace::trace_options& o, const std::string&) { o.start.players = 9; }, "a game has 1 to 8 players"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    trace::trace_options options = options_for(2);
+    c.change(options, dir.path());
+    trace::flag_script script;
+    std::string error;
+    ASSERT_TRUE(trace::parse_flag_script(trace_script(2), 2, script, error)) << error;
+    std::vector<trace::trace_line> lines;
+    EXPECT_FALSE(trace::run_trace(options, script, lines, error));
+    EXPECT_NE(std::string::npos, error.find(c.error)) << error;
+  }
+  // A map file's kind is told by its contents, not its name.
+  wadfx::write_file(dir.file("Not a map"), wadfx::byte_vector(512, 0x20));
+  trace::trace_options options = options_for(1);
+  options.start.map_path = dir.file("Not a map");
+  trace::flag_script script;
+  std::string error;
+  std::vector<trace::trace_line> lines;
+  EXPECT_FALSE(trace::run_trace(options, script, lines, error));
+  EXPECT_NE(std::string::npos, error.find("is no map file")) << error;
+}
+
+// ---- The program ----
+
+struct run_outcome {
+  int status;
+  std::string output;
+};
+
+run_outcome run(const std::string& arguments, bool with_errors = false)
+{
+  const std::string line =
+      ownprog::command(CORVANE_WORLD_TRACE) + " " + arguments + (with_errors ? " 2>&1" : " 2>/dev/null");
+  FILE* pipe = popen(line.c_str(), "r");
+  if (!pipe)
+    return {-1, ""};
+  std::string text;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    text.append(buffer, n);
+  const int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+}
+
+std::string shell_word(const std::string& word) { return "'" + word + "'"; }
+
+std::string write_text(const std::string& path, const std::string& text)
+{
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+TEST_F(WorldTrace, TheProgramPrintsTheTraceOfItsOptions)
+{
+  const std::string script = write_text(dir.file("script"), trace_script(3));
+  trace::trace_options options = options_for(3);
+  options.ticks = 90;
+  options.start.seed = 77;
+  options.start.difficulty = 4;
+  options.save_at = 40;
+  options.save_path = dir.file("Saved by the library");
+  options.predict_at = 60;
+  options.predict_count = 4;
+  std::string expected;
+  for (const trace::trace_line& line : traced(options))
+    expected += trace::format_trace_line(line) + "\n";
+
+  const run_outcome outcome =
+      run("--players 3 --ticks 90 --seed 77 --difficulty 4 --save-at 40 " + shell_word(dir.file("Saved")) +
+          " --predict 60 4 " + shell_word(map_path) + " 0 " + shell_word(script));
+  ASSERT_EQ(0, outcome.status) << outcome.output;
+  EXPECT_EQ(expected, outcome.output);
+  EXPECT_NE(std::string::npos, outcome.output.find("\n40 ")) << outcome.output;
+
+  // The script from standard input.
+  const run_outcome piped = run("--players 3 " + shell_word(map_path) + " 0 - < " + shell_word(script) + " --ticks 5");
+  ASSERT_EQ(0, piped.status);
+  EXPECT_EQ(6, std::count(piped.output.begin(), piped.output.end(), '\n'));
+}
+
+TEST_F(WorldTrace, TheProgramRefusesWhatItCannotRunAndSaysWhy)
+{
+  const std::string script = write_text(dir.file("script"), trace_script(1));
+  const std::string bad_script = write_text(dir.file("bad script"), "3 forward\n2 jump\n");
+  const struct {
+    std::string arguments;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"", 2, "a map file, a level and a script are needed"},
+      {shell_word(map_path) + " 0", 2, "a map file, a level and a script are needed"},
+      {shell_word(map_path) + " 0 " + shell_word(script) + " extra", 2, "too many arguments"},
+      {"--players 9 " + shell_word(map_path) + " 0 " + shell_word(script), 2, "--players takes 1 to 8"},
+      {"--players", 2, "unknown or incomplete option \"--players\""},
+      {"--predict 5 0 " + shell_word(map_path) + " 0 " + shell_word(script), 2, "--predict takes a tick and a count"},
+      {"--seed 40000 " + shell_word(map_path) + " 0 " + shell_word(script), 2, "--seed takes 0 to 32767"},
+      {"--frobnicate " + shell_word(map_path) + " 0 " + shell_word(script), 2, "unknown or incomplete option"},
+      {shell_word(map_path) + " first " + shell_word(script), 2, "the level is a number from 0"},
+      {shell_word(map_path) + " 0 " + shell_word(bad_script), 1, "line 2: unknown action \"jump\""},
+      {shell_word(map_path) + " 0 " + shell_word(dir.file("no script")), 1, "cannot read the script"},
+      {shell_word(script) + " 0 " + shell_word(script), 1, "is no map file"},
+      {"--predict 5 2 " + shell_word(map_path) + " 0 " + shell_word(script), 1, "prediction needs a second player"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const run_outcome outcome = run(c.arguments, true);
+    EXPECT_EQ(c.status, outcome.status);
+    EXPECT_NE(std::string::npos, outcome.output.find(c.says)) << outcome.output;
+    if (c.status == 2) {
+      EXPECT_NE(std::string::npos, outcome.output.find("usage: world_trace")) << "with the usage text";
+    }
+  }
+
+  const run_outcome help = run("--help", true);
+  EXPECT_EQ(0, help.status);
+  EXPECT_EQ(0u, help.output.find("usage: world_trace"));
+  EXPECT_NE(std::string::npos, help.output.find("sidestep_right")) << "the keys are listed";
+}
+
+// ---- The golden trace ----
+
+std::string read_text(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// The walk of two players traced as committed in tests/golden; with
+// CORVANE_REGENERATE_GOLDEN set (tools/regenerate-golden.sh) the trace is
+// written there instead.
+TEST(WorldTraceGolden, TheWalkOfTwoPlayersTracesAsCommitted)
+{
+  const std::string golden = std::string(CORVANE_SOURCE_DIR) + "/tests/golden/";
+  wadfx::scratch_dir dir;
+  std::string error;
+  ASSERT_TRUE(tracefx::write_levels(dir.file("Walk"), {tracefx::walk_level(2)}, error)) << error;
+  const run_outcome outcome = run("--players 2 " + shell_word(dir.file("Walk")) + " 0 " +
+                                  shell_word(golden + "walk_two_players.script"));
+  ASSERT_EQ(0, outcome.status);
+  ASSERT_EQ(401, std::count(outcome.output.begin(), outcome.output.end(), '\n'))
+      << "the script's 400 ticks and the start";
+
+  const char* regenerate = std::getenv("CORVANE_REGENERATE_GOLDEN");
+  if (regenerate && *regenerate) {
+    std::ofstream(golden + "walk_two_players.trace", std::ios::binary) << outcome.output;
+    GTEST_SKIP() << "regenerated " << golden << "walk_two_players.trace";
+  }
+  const std::string expected = read_text(golden + "walk_two_players.trace");
+  ASSERT_FALSE(expected.empty()) << "no golden trace: run tools/regenerate-golden.sh";
+  if (expected == outcome.output)
+    return;
+  // The first line that differs says from which tick the world went its own way.
+  std::istringstream ours(outcome.output), theirs(expected);
+  std::string a, b;
+  while (std::getline(ours, a) && std::getline(theirs, b) && a == b) {
+  }
+  ADD_FAILURE() << "the trace differs from tests/golden/walk_two_players.trace from \"" << b << "\" on: \"" << a
+                << "\"";
+}
+
+} // namespace

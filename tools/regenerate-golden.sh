@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Regenerates the golden outputs of tests/golden from this tree's programs,
+# after a deliberate change of the world's rules (say which in the commit):
+#   tools/regenerate-golden.sh [BUILD-DIRECTORY]    (default build-test)
+# The build directory is configured when missing and brought up to date.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${1:-build-test}
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON >/dev/null
+fi
+cmake --build "$build" -j 8 --target tools_tests world_trace
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy CORVANE_REGENERATE_GOLDEN=1 \
+  "$build/tests/tools_tests" --gtest_filter='WorldTraceGolden.*' --gtest_brief=1
+git status --short tests/golden

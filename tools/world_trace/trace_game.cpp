@@ -1,0 +1,201 @@
+// Scripted games.
+//
+// The world runs with prediction switched on throughout: then the world tick
+// heeds no clock and runs one real tick for each round of flags, and with
+// the local player's flags alone ahead it predicts, as on a network
+// player's machine.
+#include "trace_game.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "FileHandler.h"
+#include "csalerts.h"
+#include "dynamic_limits.h"
+#include "game_wad.h"
+#include "map.h"
+#include "player.h"
+#include "solenari2.h"
+#include "world.h"
+
+namespace trace {
+
+namespace {
+
+std::string game_error_text(const char* what)
+{
+  int16 type = 0;
+  const int16 code = game_error_get(&type);
+  std::string text = what;
+  if (game_error_pending())
+    text += " (game error " + std::to_string(code) + " of type " + std::to_string(type) + ")";
+  game_error_clear();
+  return text;
+}
+
+} // namespace
+
+void start_trace_world()
+{
+  static bool started = false;
+  if (!started) {
+    start_world_subsystems();
+    started = true;
+  }
+  resize_dynamic_limit_arrays();
+}
+
+scripted_game::~scripted_game()
+{
+  set_world_prediction(false);
+  if (search_path_kept)
+    data_search_path = kept_search_path;
+}
+
+bool scripted_game::start(const game_start& start, std::string& error)
+{
+  start_trace_world();
+  if (start.players < 1 || start.players > MAXIMUM_NUMBER_OF_PLAYERS) {
+    error = "a game has 1 to " + std::to_string(MAXIMUM_NUMBER_OF_PLAYERS) + " players, not " +
+            std::to_string(start.players);
+    return false;
+  }
+  FileSpecifier map(start.map_path);
+  if (!map.exists_as_file() || map.get_file_type() != _file_type_map) {
+    error = "\"" + start.map_path + "\" is no map file";
+    return false;
+  }
+  // A saved game finds its map file again on the search path.
+  std::string directory, leaf;
+  map.split_into_directory_and_leaf(directory, leaf);
+  if (!search_path_kept) {
+    kept_search_path = data_search_path;
+    search_path_kept = true;
+  }
+  data_search_path = {FileSpecifier(directory.empty() ? "." : directory)};
+
+  game_is_networked = false;
+  initialize_players();
+  reset_level_loader_state();
+  game_error_clear();
+  select_map_file(map);
+
+  game_setup_data setup = game_setup_data();
+  setup.initial_random_seed = start.seed;
+  setup.difficulty_level = start.difficulty;
+  setup.game_type = start.game_type;
+  setup.game_options = start.game_options;
+  std::vector<player_start_data> starts(size_t(start.players));
+  for (int16 i = 0; i < start.players; ++i) {
+    player_start_data& s = starts[size_t(i)];
+    s = player_start_data();
+    s.team = s.color = int16(i % NUMBER_OF_TEAM_COLORS);
+    s.identifier = i;
+    snprintf(s.name, sizeof s.name, "Player %d", int(i));
+  }
+  entry_point entry = entry_point();
+  entry.level_number = start.level;
+
+  player_count = 0;
+  ticks_run = 0;
+  local_ahead.clear();
+  if (!new_game(start.players, false, &setup, starts.data(), &entry)) {
+    error = game_error_text(("level " + std::to_string(start.level) + " of \"" + start.map_path +
+                             "\" could not be played")
+                                .c_str());
+    return false;
+  }
+  set_world_prediction(true);
+  player_count = start.players;
+  return true;
+}
+
+uint32 scripted_game::predicted_ticks() const { return world_predicted_tick_count(); }
+
+bool scripted_game::tick(const std::vector<action_flags>& flags, std::string& error)
+{
+  if (player_count == 0) {
+    error = "no game was started";
+    return false;
+  }
+  ActionQueues* queues = real_action_queues();
+  for (int16 i = 0; i < player_count; ++i) {
+    const action_flags word = size_t(i) < flags.size() ? flags[size_t(i)] : 0;
+    if (i == local_player_index && !local_ahead.empty()) {
+      if (word != local_ahead.front()) {
+        error = "tick " + std::to_string(ticks_run + 1) + ": the local player's flags differ from those predicted";
+        return false;
+      }
+      local_ahead.pop_front();
+      continue;
+    }
+    queues->enqueue(i, &word, 1);
+  }
+  const world_tick_result result = world_tick();
+  if (result.ticks != 1) {
+    error = "tick " + std::to_string(ticks_run + 1) + ": the world ran " + std::to_string(result.ticks) +
+            " ticks (a level change or the end of the game stops it)";
+    return false;
+  }
+  ++ticks_run;
+  if (world_predicted_tick_count() != local_ahead.size()) {
+    error = "tick " + std::to_string(ticks_run) + ": " + std::to_string(world_predicted_tick_count()) +
+            " ticks predicted ahead, not " + std::to_string(local_ahead.size());
+    return false;
+  }
+  return true;
+}
+
+bool scripted_game::predict(action_flags local_flags, std::string& error)
+{
+  if (player_count < 2) {
+    error = "prediction needs a second player, whose flags the local player runs ahead of";
+    return false;
+  }
+  if (local_player_index < 0 || local_player_index >= player_count) {
+    error = "the game has no local player";
+    return false;
+  }
+  real_action_queues()->enqueue(local_player_index, &local_flags, 1);
+  local_ahead.push_back(local_flags);
+  const world_tick_result result = world_tick();
+  if (result.ticks != 0 || !result.changed || world_predicted_tick_count() != local_ahead.size()) {
+    error = "tick " + std::to_string(ticks_run) + ": the world did not predict tick " +
+            std::to_string(ticks_run + int32(local_ahead.size()));
+    return false;
+  }
+  return true;
+}
+
+bool scripted_game::save_and_restore(const std::string& path, std::string& error)
+{
+  if (player_count == 0) {
+    error = "no game was started";
+    return false;
+  }
+  if (!local_ahead.empty()) {
+    error = "a game is not saved while predicted ticks are applied";
+    return false;
+  }
+  FileSpecifier file(path);
+  if (!write_saved_game(file)) {
+    error = game_error_text(("the game could not be saved as \"" + path + "\"").c_str());
+    return false;
+  }
+  if (!restore_saved_game(file)) {
+    error = game_error_text(("the saved game \"" + path + "\" could not be restored").c_str());
+    return false;
+  }
+  // As the shell resumes a saved game: the saved players keep their
+  // starts, the first is this machine's.
+  select_local_player(0);
+  select_viewed_player(0);
+  if (!enter_level(true)) {
+    error = game_error_text("the restored level could not be entered");
+    return false;
+  }
+  set_world_prediction(true);
+  return true;
+}
+
+} // namespace trace

@@ -1,0 +1,87 @@
+// A game played by script: a level of a map file, a new game of some
+// players on it, and ticks of the world from flags handed over tick by tick,
+// the way the shell and the network feed the game's queues.  The game can be
+// saved and resumed from the saved game, and the local player can run ahead
+// of the others on predicted ticks, which the next real tick undoes.
+//
+//   trace::scripted_game game;
+//   trace::game_start start;
+//   start.map_path = "data/Map";
+//   start.players = 2;
+//   if (!game.start(start, error)) ...
+//   game.tick({_af_move_forward, 0}, error);
+//   uint64 hash = world_state_hash();
+//
+// One game is played at a time: the world is the engine's one world.
+#ifndef CORVANE_TRACE_GAME_H
+#define CORVANE_TRACE_GAME_H
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "ActionQueues.h"
+#include "FileHandler.h"
+#include "cstypes.h"
+
+namespace trace {
+
+// The world's modules started, once per program: what the shell does at
+// start-up before any game.
+void start_trace_world();
+
+struct game_start {
+  std::string map_path;
+  int16 level = 0;
+  int16 players = 1; // 1 to 8: player i is of team and colour i
+  int16 seed = 1;
+  int16 difficulty = 2;
+  int16 game_type = 0;
+  int16 game_options = 0;
+};
+
+class scripted_game {
+public:
+  scripted_game() = default;
+  // Switches prediction off and puts back the data search path.
+  ~scripted_game();
+  scripted_game(const scripted_game&) = delete;
+  scripted_game& operator=(const scripted_game&) = delete;
+
+  // A new game on the level.  False, with the reason, when the map file or
+  // the start is refused.
+  bool start(const game_start& start, std::string& error);
+
+  // One real tick with flags[i] for player i (0 for players past the
+  // list).  Flags the local player (player 0) already gave to predicted
+  // ticks are used in their place; the flag given for it here must be the
+  // same.  False when the world did not run exactly that tick: it changed
+  // level, the game ended, or the flags do not match.
+  bool tick(const std::vector<action_flags>& flags, std::string& error);
+
+  // One more predicted tick: the local player's flag for the next real tick
+  // still to come is given ahead of the others', and the world runs the
+  // players alone on it.  Needs a second player, whose flags lag behind.
+  bool predict(action_flags local_flags, std::string& error);
+
+  // Writes the game as a saved game at the path and resumes it from there,
+  // as loading a saved game does.  Not while predicted ticks are applied.
+  bool save_and_restore(const std::string& path, std::string& error);
+
+  int32 real_ticks() const { return ticks_run; }
+  // Predicted ticks applied now.
+  uint32 predicted_ticks() const;
+
+private:
+  int16 player_count = 0;
+  int32 ticks_run = 0;
+  // The local player's flags already queued for predicted ticks.
+  std::deque<action_flags> local_ahead;
+  // The data search path before the game set its own.
+  std::vector<FileSpecifier> kept_search_path;
+  bool search_path_kept = false;
+};
+
+} // namespace trace
+
+#endif
