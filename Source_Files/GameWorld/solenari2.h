@@ -42,12 +42,6 @@ uint32 world_predicted_tick_count();
 
 struct damage_definition;
 
-// Sets up the level just loaded; restoring is true for a resumed saved game.
-// False when the network protocol could not start, the level then torn down
-// again.
-bool enter_level(bool restoring);
-void leave_level();
-
 // A body entered new_polygon: the polygon's type acts (triggers, platforms);
 // player_index is NONE for a monster.  old_polygon_index is not used.
 void handle_polygon_entry(int16 old_polygon_index, int16 new_polygon_index, int16 player_index);

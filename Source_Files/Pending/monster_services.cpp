@@ -4,6 +4,7 @@
 #include "objects.h"
 #include "physics.h"
 #include "placement.h"
+#include "player.h"
 #include "standin_hooks.h"
 
 bool (*standin_monsters_fit)(int16, world_distance, world_distance, const damage_definition*) = nullptr;
@@ -108,12 +109,15 @@ void (*standin_monsters_alerted)(int16, int16, int16) = nullptr;
 // Stands in for the monsters' tick: no monster moves yet.
 void move_monsters() { report_standin_call("move_monsters", {}); }
 
-// Stands in for a monster's damage: nothing is hurt yet.
+// Stands in for a monster's damage: only players' bodies are hurt yet, and
+// without a kick.
 void monster_take_damage(int16 monster_index, int16 aggressor_index, int16 aggressor_type,
                          const world_coord3d* epicenter, const damage_definition* damage, int16 projectile_index)
 {
   if (standin_monster_damaged)
     standin_monster_damaged(monster_index, aggressor_index, aggressor_type, epicenter, damage, projectile_index);
+  if (damage && MONSTER_IS_PLAYER(get_monster_data(monster_index)))
+    player_take_damage(monster_index, aggressor_index, aggressor_type, *damage, projectile_index);
 }
 
 // Stands in for alerting the monsters around a caller: none listens yet.

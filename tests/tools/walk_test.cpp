@@ -72,21 +72,16 @@ tick_state state_now()
 
 const uint16 HEAD_UNDER_LIQUID = 0x0800;
 
-// The monsters' damage code hands a hit on a player's body to the players
-// (player_take_damage); until it is built the hits stop at its stand-in,
-// so the walk passes them on itself, and keeps them.
+// The hits on bodies, as the monsters' damage code was handed them.
 struct hit {
   int32 tick_count;
   damage_definition damage;
 };
 std::vector<hit> hits;
 
-void hand_hit_to_player(int16 monster_index, int16 aggressor_index, int16 aggressor_type, const world_coord3d*,
-                        const damage_definition* damage, int16 projectile_index)
+void keep_hit(int16, int16, int16, const world_coord3d*, const damage_definition* damage, int16)
 {
   hits.push_back({dynamic_world->tick_count, *damage});
-  if (get_monster_data(monster_index)->type == 0)
-    player_take_damage(monster_index, aggressor_index, aggressor_type, *damage, projectile_index);
 }
 
 class Walk : public ::testing::Test {
@@ -94,7 +89,7 @@ protected:
   void SetUp() override
   {
     kept_damage_hook = standin_monster_damaged;
-    standin_monster_damaged = hand_hit_to_player;
+    standin_monster_damaged = keep_hit;
     hits.clear();
   }
   void TearDown() override
