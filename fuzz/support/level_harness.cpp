@@ -8,11 +8,13 @@
 #include "flood_map.h"
 #include "fuzz_support.h"
 #include "game_wad.h"
+#include "import_definitions.h"
 #include "lightsource.h"
 #include "map.h"
 #include "map_geometry.h"
 #include "media.h"
 #include "pathfinding.h"
+#include "placement.h"
 #include "platforms.h"
 #include "scenery.h"
 #include "world.h"
@@ -160,6 +162,11 @@ void reset_world()
   reset_world_for_new_level();
   allocate_flood_buffers();
   reset_level_loader_state();
+  // The tables a level hands to other modules outlive the level: a level
+  // that an earlier input loaded left its rules and physics there.
+  static const uint8 no_rules[SIZEOF_PLACEMENT_TAG] = {0};
+  placement_from_map(no_rules + SIZEOF_PLACEMENT_TAG / 2, no_rules);
+  restore_builtin_physics_definitions();
   game_is_networked = false;
   game_error_clear();
   random_seed_store(SEED);
