@@ -2,6 +2,7 @@
 #include "level_harness.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "csalerts.h"
@@ -57,6 +58,13 @@ known_world& current_world()
   return world;
 }
 
+// Whether a level loaded since the last reset.
+bool& level_loaded()
+{
+  static bool loaded = false;
+  return loaded;
+}
+
 const std::vector<world_hash_part>& world_before_load()
 {
   known_world& world = current_world();
@@ -74,6 +82,7 @@ void check_load(bool loaded, const char* what)
   known_world& world = current_world();
   if (loaded) {
     world.valid = false;
+    level_loaded() = true;
     return;
   }
   const std::vector<world_hash_part> after = world_state_hash_parts();
@@ -170,12 +179,19 @@ void reset_world()
   game_is_networked = false;
   game_error_clear();
   random_seed_store(SEED);
-  // Every reset gives the same world.
+  // Every reset gives the same world.  After a level loaded that is checked:
+  // what the reset misses would otherwise be blamed on the next input's
+  // refused level.
   known_world& empty = empty_world();
   if (!empty.valid) {
     empty.parts = world_state_hash_parts();
     empty.valid = true;
+  } else if (level_loaded()) {
+    const std::string left = differing_world_hash_parts(empty.parts, world_state_hash_parts());
+    if (!left.empty())
+      fail("the reset kept what an earlier input's level left: %s", left.c_str());
   }
+  level_loaded() = false;
   current_world() = empty;
 }
 
