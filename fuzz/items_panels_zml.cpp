@@ -12,10 +12,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "FileHandler.h"
 #include "XML_Configure.h"
 #include "XML_DataBlock.h"
 #include "XML_ElementParser.h"
-#include "FileHandler.h"
 #include "devices.h"
 #include "fuzz_support.h"
 #include "game_wad.h"

@@ -18,7 +18,6 @@
 #include "csalerts.h"
 #include "fuzz_support.h"
 #include "game_wad.h"
-#include "import_definitions.h"
 #include "level_harness.h"
 #include "lightsource.h"
 #include "map.h"
