@@ -12,10 +12,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "FileHandler.h"
 #include "XML_Configure.h"
 #include "XML_DataBlock.h"
 #include "XML_ElementParser.h"
 #include "devices.h"
+#include "fuzz_support.h"
+#include "game_wad.h"
 #include "items.h"
 #include "lightsource.h"
 #include "map.h"
@@ -132,6 +135,9 @@ int16 make_world()
     room.adjacent_polygon_indexes[i] = NONE;
   }
   room.center = {1024, 1024};
+  // As level entry sizes them: a save point writes them out.
+  automap_lines.assign_zeroed(1);
+  automap_polygons.assign_zeroed(1);
   lights.assign_zeroed(1);
   static_light_data light = static_light_data();
   light.flags = _light_is_initially_active;
@@ -171,6 +177,10 @@ int16 make_world()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+  fuzz::prepare_process();
+  // A save point saves over the game last saved: that is a scratch file.
+  static const std::string saved_game = fuzz::scratch_file("Saved Game");
+  set_revert_to_saved_game(FileSpecifier(saved_game));
   const std::string text = "<solenari>" + std::string(reinterpret_cast<const char*>(data), size) + "</solenari>";
   QuietBlock block;
   block.CurrentElement = &root();

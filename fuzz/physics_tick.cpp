@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "csalerts.h"
+#include "fuzz_support.h"
 #include "game_wad.h"
 #include "lightsource.h"
 #include "map.h"
@@ -133,6 +134,7 @@ loaded_wad* two_rooms(const uint8_t* physics, size_t physics_length)
 
 void reset_world()
 {
+  fuzz::prepare_process();
   static bool started = false;
   if (!started) {
     build_trig_tables();

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "csalerts.h"
+#include "fuzz_support.h"
 #include "game_wad.h"
 #include "items.h"
 #include "lightsource.h"
@@ -142,6 +143,7 @@ loaded_wad* two_rooms(int16 second_type, const std::vector<map_object>& saved, c
 
 void reset_world()
 {
+  fuzz::prepare_process();
   static bool started = false;
   if (!started) {
     build_trig_tables();

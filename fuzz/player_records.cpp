@@ -26,6 +26,7 @@ bool in_game(int32 index, size_t count) { return index >= 0 && size_t(index) < c
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+  fuzz::prepare_process();
   const size_t count = std::min(size / SIZEOF_player_data, size_t(MAXIMUM_NUMBER_OF_PLAYERS));
   if (count == 0)
     return 0;

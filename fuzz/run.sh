@@ -68,7 +68,8 @@ workers=$((cores / ${#targets[@]}))
 
 pids=()
 for t in "${targets[@]}"; do
-  mkdir -p "corpus/$t" "findings/$t"
+  # A target whose seeds are all committed has no seed writer.
+  mkdir -p "corpus/$t" "findings/$t" "seeds/$t"
   flags=(-timeout=10 -rss_limit_mb=1536 -close_fd_mask=3 -artifact_prefix="$here/findings/$t/")
   [ -f "$root/fuzz/$t.dict" ] && flags+=(-dict="$root/fuzz/$t.dict")
   if [ -f "$root/fuzz/$t.options" ]; then

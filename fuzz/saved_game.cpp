@@ -18,7 +18,6 @@
 #include "csalerts.h"
 #include "fuzz_support.h"
 #include "game_wad.h"
-#include "import_definitions.h"
 #include "level_harness.h"
 #include "lightsource.h"
 #include "map.h"
@@ -99,8 +98,6 @@ void run_for_a_second()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   fuzz::reset_world();
-  // The physics of the input before are not this one's.
-  restore_builtin_physics_definitions();
   const scratch& s = files();
   fuzz::write_scratch_file(s.saved_game, data, size);
   FileSpecifier map(s.map);

@@ -26,6 +26,7 @@
 
 #include "ActionQueues.h"
 #include "csalerts.h"
+#include "fuzz_support.h"
 #include "game_wad.h"
 #include "input_task.h"
 #include "interface.h"
@@ -163,6 +164,7 @@ loaded_wad* three_rooms(const uint8_t* rooms, const uint8_t* image)
 
 void reset_world()
 {
+  fuzz::prepare_process();
   static bool started = false;
   if (!started) {
     start_world_subsystems();

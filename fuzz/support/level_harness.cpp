@@ -2,17 +2,20 @@
 #include "level_harness.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "csalerts.h"
 #include "flood_map.h"
 #include "fuzz_support.h"
 #include "game_wad.h"
+#include "import_definitions.h"
 #include "lightsource.h"
 #include "map.h"
 #include "map_geometry.h"
 #include "media.h"
 #include "pathfinding.h"
+#include "placement.h"
 #include "platforms.h"
 #include "scenery.h"
 #include "world.h"
@@ -55,6 +58,13 @@ known_world& current_world()
   return world;
 }
 
+// Whether a level loaded since the last reset.
+bool& level_loaded()
+{
+  static bool loaded = false;
+  return loaded;
+}
+
 const std::vector<world_hash_part>& world_before_load()
 {
   known_world& world = current_world();
@@ -72,6 +82,7 @@ void check_load(bool loaded, const char* what)
   known_world& world = current_world();
   if (loaded) {
     world.valid = false;
+    level_loaded() = true;
     return;
   }
   const std::vector<world_hash_part> after = world_state_hash_parts();
@@ -160,15 +171,27 @@ void reset_world()
   reset_world_for_new_level();
   allocate_flood_buffers();
   reset_level_loader_state();
+  // The tables a level hands to other modules outlive the level: a level
+  // that an earlier input loaded left its rules and physics there.
+  static const uint8 no_rules[SIZEOF_PLACEMENT_TAG] = {0};
+  placement_from_map(no_rules + SIZEOF_PLACEMENT_TAG / 2, no_rules);
+  restore_builtin_physics_definitions();
   game_is_networked = false;
   game_error_clear();
   random_seed_store(SEED);
-  // Every reset gives the same world.
+  // Every reset gives the same world.  After a level loaded that is checked:
+  // what the reset misses would otherwise be blamed on the next input's
+  // refused level.
   known_world& empty = empty_world();
   if (!empty.valid) {
     empty.parts = world_state_hash_parts();
     empty.valid = true;
+  } else if (level_loaded()) {
+    const std::string left = differing_world_hash_parts(empty.parts, world_state_hash_parts());
+    if (!left.empty())
+      fail("the reset kept what an earlier input's level left: %s", left.c_str());
   }
+  level_loaded() = false;
   current_world() = empty;
 }
 

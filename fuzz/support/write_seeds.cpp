@@ -18,6 +18,7 @@
 #include "FileHandler.h"
 #include "fork_fixtures.h"
 #include "game_wad.h"
+#include "input_task.h"
 #include "level_fixtures.h"
 #include "level_compiler.h"
 #include "level_harness.h"
@@ -30,6 +31,7 @@
 #include "monsters.h"
 #include "objects.h"
 #include "physics.h"
+#include "physics_models.h"
 #include "projectiles.h"
 #include "platforms.h"
 #include "player.h"
@@ -497,6 +499,64 @@ void zml_config_seeds(seed_sink& sink)
   sink.add_text("many-string-sets.zml", big);
 }
 
+// A 'PXpx' tag behind its 16-bit length, then ticks of 4 bytes of action
+// flags and a control byte (physics_tick.cpp).
+struct physics_tick_input {
+  byte_vector bytes;
+  explicit physics_tick_input(const byte_vector& table)
+  {
+    bytes.push_back(uint8_t(table.size() >> 8));
+    bytes.push_back(uint8_t(table.size()));
+    bytes.insert(bytes.end(), table.begin(), table.end());
+  }
+  physics_tick_input& ticks(int count, uint32 flags, uint8_t control = 0)
+  {
+    for (int t = 0; t < count; ++t) {
+      for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.push_back(uint8_t(flags >> shift));
+      bytes.push_back(control);
+    }
+    return *this;
+  }
+};
+
+byte_vector builtin_models_table(size_t models)
+{
+  for (int i = 0; i < NUMBER_OF_PHYSICS_MODELS; ++i)
+    physics_models[i] = builtin_physics_models[i];
+  byte_vector table(models * SIZEOF_physics_constants);
+  pack_physics_constants(table.data(), models);
+  return table;
+}
+
+void physics_tick_seeds(seed_sink& sink)
+{
+  const byte_vector both = builtin_models_table(NUMBER_OF_PHYSICS_MODELS);
+  const byte_vector walking = builtin_models_table(1);
+  // Up the step into the second room, running, then back while looking.
+  sink.add("builtin-walk-up-step", physics_tick_input(both)
+                                       .ticks(24, _af_move_forward)
+                                       .ticks(16, _af_move_forward | _af_run_swim)
+                                       .ticks(8, _af_move_backward | _af_look_up | _af_turn_left)
+                                       .bytes);
+  // No table of its own: the level runs with the built-in models.
+  sink.add("no-table-sidestep", physics_tick_input(byte_vector())
+                                    .ticks(8, _af_sidestep_left | _af_glance_right)
+                                    .ticks(8, _af_sidestep_right | _af_look_down, 0x01)
+                                    .ticks(8, _af_absolute_yaw | _af_absolute_pitch | _af_absolute_position)
+                                    .bytes);
+  // Pushed, dying and living again while the floor moves under the body.
+  sink.add("walking-model-pushed", physics_tick_input(walking)
+                                       .ticks(6, 0x7F7F7F7F, 0x04)
+                                       .ticks(4, _af_move_forward, 0x02)
+                                       .ticks(4, _af_move_forward, 0x02 | 0x08)
+                                       .ticks(8, _af_turn_right | _af_look_ahead, 0x08)
+                                       .bytes);
+  byte_vector ragged = both;
+  ragged.pop_back();
+  sink.add("table-of-wrong-length", physics_tick_input(ragged).ticks(2, _af_move_forward).bytes);
+}
+
 const struct {
   const char* target;
   void (*write)(seed_sink&);
@@ -504,6 +564,7 @@ const struct {
     {"wad_file", wad_file_seeds},           {"wad_flat", wad_flat_seeds},
     {"resource_fork", resource_fork_seeds}, {"zml_config", zml_config_seeds},
     {"level_fresh", level_fresh_seeds},     {"level_restore", level_restore_seeds},
+    {"physics_tick", physics_tick_seeds},
 };
 
 } // namespace
