@@ -552,8 +552,8 @@ void physics_tick_seeds(seed_sink& sink)
                                        .ticks(4, _af_move_forward, 0x02 | 0x08)
                                        .ticks(8, _af_turn_right | _af_look_ahead, 0x08)
                                        .bytes);
-  byte_vector ragged = both;
-  ragged.pop_back();
+  // One byte short of the models.
+  const byte_vector ragged(both.begin(), both.begin() + (NUMBER_OF_PHYSICS_MODELS * SIZEOF_physics_constants - 1));
   sink.add("table-of-wrong-length", physics_tick_input(ragged).ticks(2, _af_move_forward).bytes);
 }
 
