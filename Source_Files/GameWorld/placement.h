@@ -9,11 +9,6 @@
 struct object_location;
 struct object_frequency_definition;
 
-// The 128 rules, items first, as saved games store them.
-const object_frequency_definition* placement_table_data();
-// The level's first population, once when a new level is entered.
-void place_initial_objects();
-
 // The periodic pass runs on every tick count that is a multiple of this.
 const int32 PLACEMENT_PERIOD = 451;
 
@@ -44,12 +39,6 @@ bool location_is_free(const object_location& location, int16 polygon_index, int1
 // index, or -1 when the team has none.
 int16 choose_player_start(int16 player_count, int16 team, object_location* location);
 
-// The shapes and sounds of every monster type the rules can place.
-void mark_placed_monster_collections(bool load);
-void load_placed_monster_sounds();
-
-// Once per world tick: keeps the counts up.
-void recreate_objects();
 // The collections (load, or release) and the sounds of every monster type
 // the rules can place in the level.
 void mark_placed_monster_collections(bool load);

@@ -46,8 +46,6 @@ const int ABSOLUTE_PITCH_BIAS = 16;
 const int ABSOLUTE_POSITION_SHIFT = 15;
 const uint32 ABSOLUTE_POSITION_MASK = 0x7F;
 const int ABSOLUTE_POSITION_BIAS = 64;
-// The input tick count becomes the world's tick count.
-void sync_input_tick_count();
 
 // Ticks of action flags the input side (local input or a film replayed) has
 // produced so far; synced to the world's tick count whenever the queues are

@@ -38,9 +38,6 @@ void stop_all_sounds_and_unload();
 
 // The object's sounds play on without following it.
 void detach_sounds_from_object(int16 identifier);
-// Stops every playing sound that matches both; NONE matches any, so
-// (NONE, NONE) stops them all.
-void stop_sounds(int16 identifier, int16 sound_index);
 // Refreshes the ambient sound channels from the sources around the listener.
 void update_ambient_sounds();
 
