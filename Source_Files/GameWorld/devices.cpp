@@ -596,11 +596,9 @@ void update_action_key(int16 player_index, bool pressed)
 
   enum { no_target, platform_target, panel_target } target_kind = no_target;
   int16 target = NONE;
-  int16 polygon_index = player->camera_polygon_index;
-  for (int32 steps = int32(dynamic_world->polygon_count) + 1; steps > 0; --steps) {
-    const int16 line_index = exit_line_of_polygon(polygon_index, origin, destination);
-    if (line_index == NONE)
-      break;
+  polygon_walk walk(player->camera_polygon_index, origin, destination);
+  for (int16 line_index; (line_index = walk.exit_line()) != NONE;) {
+    const int16 polygon_index = walk.polygon_index();
     const int16 across = polygon_across_line(polygon_index, line_index);
     bool done = across == NONE;
     if (across != NONE && polygon_data_at(across)->type == _polygon_is_platform &&
@@ -625,9 +623,8 @@ void update_action_key(int16 player_index, bool pressed)
       }
       break;
     }
-    if (done)
+    if (done || !walk.cross(line_index))
       break;
-    polygon_index = across;
   }
 
   if (target_kind == platform_target)

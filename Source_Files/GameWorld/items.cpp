@@ -132,17 +132,11 @@ bool item_is_reachable(const object_data& body, const object_data& item)
 {
   const world_point2d from = {body.location.x, body.location.y};
   const world_point2d to = {item.location.x, item.location.y};
-  int16 polygon_index = body.polygon;
-  for (int32 steps = int32(dynamic_world->polygon_count) + 1; steps > 0; --steps) {
-    const int16 line_index = exit_line_of_polygon(polygon_index, from, to);
-    if (line_index == NONE)
-      return true;
-    if (line_data_at(line_index)->flags & SOLID_LINE_BIT)
+  polygon_walk walk(body.polygon, from, to);
+  for (int16 line_index; (line_index = walk.exit_line()) != NONE;) {
+    if ((line_data_at(line_index)->flags & SOLID_LINE_BIT) || !walk.cross(line_index))
       return false;
-    polygon_index = polygon_across_line(polygon_index, line_index);
-    if (polygon_index == NONE)
-      return false;
-    const polygon_data* polygon = polygon_data_at(polygon_index);
+    const polygon_data* polygon = polygon_data_at(walk.polygon_index());
     if (polygon->type == _polygon_is_platform) {
       const int16 platform_index = polygon->permutation;
       if (platform_index >= 0 && platform_index < dynamic_world->platform_count &&
@@ -150,7 +144,7 @@ bool item_is_reachable(const object_data& body, const object_data& item)
         return false;
     }
   }
-  return false;
+  return !walk.bounded();
 }
 
 // The pick-up of the items in one polygon; an item taken changes the list,

@@ -20,14 +20,6 @@ inline const world_point2d& endpoint_vertex(int16 endpoint_index)
   return endpoint_data_at(endpoint_index)->vertex;
 }
 
-// Walks across polygons end after at most this many crossings: each step of
-// a walk on a sound map enters a new polygon, so a longer walk can only go
-// round a loop of bad neighbour links.
-inline int32 walk_limit()
-{
-  return int32(dynamic_world->polygon_count > 0 ? dynamic_world->polygon_count : 0) + 1;
-}
-
 inline int64 square(int64 v) { return v * v; }
 
 inline uint32 clamp_to_uint32(int64 v)
@@ -259,42 +251,59 @@ int16 find_exit_line(int16 polygon_index, const world_point2d& p0, const world_p
   return find_leaving_edge(polygon_index, p0, p1, true, &on_line);
 }
 
+int32 polygon_walk::crossing_limit()
+{
+  return int32(dynamic_world->polygon_count > 0 ? dynamic_world->polygon_count : 0) + 1;
+}
+
+int16 polygon_walk::exit_line()
+{
+  ended_on_line = false;
+  if (bounded())
+    return NONE;
+  return leave_by_edges ? find_exit_line(polygon, from, to, ended_on_line) : exit_line_of_polygon(polygon, from, to);
+}
+
+bool polygon_walk::cross(int16 line_index)
+{
+  if (bounded())
+    return false;
+  const int16 across = polygon_across_line(polygon, line_index);
+  if (across == NONE)
+    return false;
+  ++crossings;
+  polygon = across;
+  return true;
+}
+
 int16 find_destination_polygon(const world_point2d& p0, const world_point2d& p1, int16 polygon_index)
 {
   if (polygon_index == NONE)
     return NONE;
-  for (int32 steps = walk_limit(); steps > 0; --steps) {
-    int16 line_index = exit_line_of_polygon(polygon_index, p0, p1);
-    if (line_index == NONE)
-      return polygon_index;
-    polygon_index = polygon_across_line(polygon_index, line_index);
-    if (polygon_index == NONE)
+  polygon_walk walk(polygon_index, p0, p1);
+  for (int16 line_index; (line_index = walk.exit_line()) != NONE;)
+    if (!walk.cross(line_index))
       return NONE;
-  }
-  return NONE;
+  return walk.bounded() ? NONE : walk.polygon_index();
 }
 
 bool line_is_obstructed(int16 polygon0, const world_point2d& p0, int16 polygon1, const world_point2d& p1)
 {
-  int16 polygon_index = polygon0;
-  for (int32 steps = walk_limit(); steps > 0; --steps) {
-    bool on_line = false;
-    int16 line_index = find_exit_line(polygon_index, p0, p1, on_line);
-    if (line_index == NONE)
-      return polygon_index != polygon1;
-    if (on_line && polygon_index == polygon1)
+  polygon_walk walk(polygon0, p0, p1, true);
+  for (int16 line_index; (line_index = walk.exit_line()) != NONE;) {
+    const bool on_line = walk.on_line();
+    if (on_line && walk.polygon_index() == polygon1)
       return false;
     if (line_data_at(line_index)->flags & SOLID_LINE_BIT)
       return true;
-    polygon_index = polygon_across_line(polygon_index, line_index);
     // A line that leads out of the map without being marked solid still ends
     // the view.
-    if (polygon_index == NONE)
+    if (!walk.cross(line_index))
       return true;
     if (on_line)
-      return polygon_index != polygon1;
+      return walk.polygon_index() != polygon1;
   }
-  return true;
+  return walk.bounded() || walk.polygon_index() != polygon1;
 }
 
 _fixed intersect_segment_with_line(const world_point2d& e0, const world_point2d& e1, const world_coord3d& p0,

@@ -63,6 +63,44 @@ int16 exit_line_of_polygon(int16 polygon_index, const world_point2d& p0, const w
 // The same, but a p1 on an edge's line leaves through that edge and sets
 // on_line.
 int16 find_exit_line(int16 polygon_index, const world_point2d& p0, const world_point2d& p1, bool& on_line);
+// A walk along p0 -> p1 from the polygon holding p0, one polygon at a time.
+// Every walk through the map goes through one of these: a walk crosses at
+// most as many lines as the map has polygons (plus one), since on a sound map
+// each crossing enters a new polygon; past that it can only be going round a
+// loop of bad neighbour links, and it ends as at a wall.
+//
+//   polygon_walk walk(polygon_index, p0, p1);
+//   for (int16 line; (line = walk.exit_line()) != NONE;)
+//     if (<line stops the walk> || !walk.cross(line))
+//       ...
+class polygon_walk {
+public:
+  polygon_walk(int16 polygon_index, const world_point2d& p0, const world_point2d& p1, bool edges_leave = false)
+      : polygon(polygon_index), from(p0), to(p1), leave_by_edges(edges_leave)
+  {
+  }
+  // The line through which the segment leaves the current polygon; NONE when
+  // p1 lies in it, or when the walk has spent its crossings (bounded()).
+  // With edges_leave, a p1 on an edge's line leaves through that edge and
+  // on_line() says so.
+  int16 exit_line();
+  // Into the polygon across the line; false, staying, when nothing is across
+  // (the map's edge) or the walk has spent its crossings.
+  bool cross(int16 line_index);
+  int16 polygon_index() const { return polygon; }
+  bool on_line() const { return ended_on_line; }
+  // True once the walk was cut short by its bound: callers take it as a wall.
+  bool bounded() const { return crossings >= crossing_limit(); }
+
+private:
+  static int32 crossing_limit();
+  int16 polygon;
+  world_point2d from, to;
+  bool leave_by_edges;
+  bool ended_on_line = false;
+  int32 crossings = 0;
+};
+
 // The polygon that holds p1, walking from polygon_index; NONE when the walk
 // leaves the map.
 int16 find_destination_polygon(const world_point2d& p0, const world_point2d& p1, int16 polygon_index);

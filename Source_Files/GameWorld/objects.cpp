@@ -366,19 +366,8 @@ bool translate_object(int16 object_index, world_coord3d& location, int16 polygon
   if (polygon_index == NONE) {
     const world_point2d from = {object->location.x, object->location.y};
     const world_point2d to = {location.x, location.y};
-    polygon_index = old_polygon_index;
-    bool left_map = true;
-    for (int32 steps = int32(dynamic_world->polygon_count) + 1; steps > 0; --steps) {
-      int16 line_index = exit_line_of_polygon(polygon_index, from, to);
-      if (line_index == NONE) {
-        left_map = false;
-        break;
-      }
-      polygon_index = polygon_across_line(polygon_index, line_index);
-      if (polygon_index == NONE)
-        break;
-    }
-    if (left_map) {
+    polygon_index = find_destination_polygon(from, to, old_polygon_index);
+    if (polygon_index == NONE) {
       // No way there (or round a loop of bad links): stay in the old polygon,
       // at its centre.
       polygon_index = old_polygon_index;

@@ -267,6 +267,24 @@ TEST(GeometrySegments, WalksEndOnALoopOfNeighbours)
   make_neighbour_loop(map);
   EXPECT_EQ(find_destination_polygon(point2d(100, 500), point2d(2500, 500), 0), NONE);
   EXPECT_TRUE(line_is_obstructed(0, point2d(100, 500), 2, point2d(2500, 500)));
+
+  // The walk itself: one crossing more than the map has polygons, then it
+  // ends as at a wall.
+  polygon_walk walk(0, point2d(100, 500), point2d(2500, 500));
+  int crossings = 0;
+  for (int16 line; (line = walk.exit_line()) != NONE; ++crossings)
+    ASSERT_TRUE(walk.cross(line)) << crossings;
+  EXPECT_TRUE(walk.bounded());
+  EXPECT_EQ(crossings, 4);
+  EXPECT_FALSE(walk.cross(map.line(1024, 0, 1024, 1024)));
+
+  // A sound walk is not cut short.
+  line_data_at(map.line(2048, 0, 2048, 1024))->counterclockwise_polygon_owner = 2;
+  polygon_walk sound(0, point2d(100, 500), point2d(2500, 500));
+  for (int16 line; (line = sound.exit_line()) != NONE;)
+    ASSERT_TRUE(sound.cross(line));
+  EXPECT_FALSE(sound.bounded());
+  EXPECT_EQ(sound.polygon_index(), 2);
 }
 
 TEST(GeometrySegments, LineIsObstructed)
