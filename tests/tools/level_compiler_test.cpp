@@ -397,6 +397,8 @@ TEST(LevelCompiler, UnsoundDescriptionsAreRefusedWithTheirReason)
       {"liquid", [](level& l) { l.rooms[0].liquid = 0; }},
       {"does not stand in", [](level& l) { l.item(0, WU + 10, 10, 1); }},
       {"object 0 is of unknown kind", [](level& l) { l.object(6, 0, 0, 10, 10); }},
+      {"object 0 is a monster of no type 0", [](level& l) { l.monster(0, 10, 10, 0); }},
+      {"object 0 is a monster of no type 47", [](level& l) { l.monster(0, 10, 10, 47); }},
       {"longer than 63 bytes", [](level& l) { l.annotation(0, 0, 0, std::string(64, 'x')); }},
       {"longer than 65 bytes", [](level& l) { l.name = std::string(66, 'n'); }},
       {"period below one tick", [](level& l) { l.lights[0].primary_active.period = 0; }},

@@ -10,6 +10,7 @@
 #include "devices.h"
 #include "items.h"
 #include "level_compiler.h"
+#include "monsters.h"
 #include "physics_models.h"
 #include "sample_levels.h"
 #include "scenario_writer.h"
@@ -275,6 +276,47 @@ TEST_F(SampleLevels, EachLevelCarriesItsFeatures)
 }
 
 // The arena's models are the built-in ones with gravity halved.
+// Monsters of several classes: friends and enemies of the players and of
+// each other, flyers and walkers, one that only noise wakes, one that
+// teleports in, and a room where two sides fight.
+TEST_F(SampleLevels, MonstersOfSeveralClassesAndARoomWhereTheyFight)
+{
+  bool friend_of_players = false, enemy_of_players = false, flyer = false, walker = false;
+  bool woken_by_noise_only = false, teleports_in = false, fight_room = false;
+  std::set<uint32> classes;
+  for (const compiled_level& c : levels) {
+    SCOPED_TRACE(c.info.level_name);
+    std::map<int16, std::vector<const monster_definition*>> by_room;
+    for (const map_object& o : c.objects) {
+      if (o.type != OBJECT_MONSTER)
+        continue;
+      const monster_definition* d = monster_definition_at(o.index);
+      ASSERT_NE(nullptr, d) << "monster type " << o.index;
+      ASSERT_NE(_monster_marine, o.index) << "a player's body is never placed";
+      classes.insert(d->monster_class);
+      const uint32 players = monster_class_bit(_class_player);
+      friend_of_players = friend_of_players || (d->friends & players);
+      enemy_of_players = enemy_of_players || (d->enemies & players);
+      (d->flags & _monster_flies ? flyer : walker) = true;
+      woken_by_noise_only = woken_by_noise_only || (o.flags & MONSTER_BLIND);
+      teleports_in = teleports_in || (o.flags & MONSTER_TELEPORTS_IN);
+      by_room[o.polygon_index].push_back(d);
+    }
+    for (const auto& room : by_room)
+      for (const monster_definition* a : room.second)
+        for (const monster_definition* b : room.second)
+          fight_room = fight_room || ((a->enemies & b->monster_class) && (b->enemies & a->monster_class));
+  }
+  EXPECT_TRUE(friend_of_players);
+  EXPECT_TRUE(enemy_of_players);
+  EXPECT_TRUE(flyer);
+  EXPECT_TRUE(walker);
+  EXPECT_TRUE(woken_by_noise_only);
+  EXPECT_TRUE(teleports_in);
+  EXPECT_TRUE(fight_room);
+  EXPECT_GE(classes.size(), size_t(3));
+}
+
 TEST_F(SampleLevels, TheArenaPullsHalfAsHard)
 {
   const compiled_level& arena = levels[2];

@@ -10,6 +10,7 @@
 #include "map_constructors.h"
 #include "map_geometry.h"
 #include "map_precompute.h"
+#include "monsters.h"
 #include "physics.h"
 #include "world.h"
 
@@ -576,6 +577,9 @@ compiled_level compile_level(const level& l)
     check_index(o.room, l.rooms.size(), false, label + ": room");
     if (o.kind < OBJECT_MONSTER || o.kind > OBJECT_SOUND_SOURCE)
       fail(label + " is of unknown kind " + std::to_string(o.kind));
+    // A player's body is made for a player, never placed.
+    if (o.kind == OBJECT_MONSTER && (o.index <= _monster_marine || o.index >= NUMBER_OF_MONSTER_TYPES))
+      fail(label + " is a monster of no type " + std::to_string(o.index));
     const world_point2d at = {o.location.x, o.location.y};
     if (!room_contains(l, rooms[size_t(o.room)], at))
       fail(label + " does not stand in " + room_label(l, o.room));

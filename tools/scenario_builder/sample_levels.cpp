@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "items.h"
+#include "monsters.h"
 #include "physics_models.h"
 
 namespace scenario {
@@ -186,7 +187,7 @@ level cistern_gate()
   exit.points = c({{10, 0}, {11, 0}, {11, 4}, {10, 4}});
   exit.type = _polygon_is_automatic_exit;
   exit.permutation = 1;
-  l.room(exit);
+  const int16 exit_room = l.room(exit);
 
   room_plan door_room = room("door", 0, 1.5, door_light, texture(17, 8), flagstone, vault);
   door_room.points = c({{1, 4}, {3, 4}, {3, 5}, {1, 5}});
@@ -232,6 +233,14 @@ level cistern_gate()
   place_item(l, hall_room, 2.5, 3, _item_plasma_magazine);
   place_item(l, walkway_room, 1.5, 5.5, _item_energy_powerup);      // a powerup
   place_item(l, high_room, 5, 3, _item_qeth_door_key);              // an item to carry
+  // The crew's vesk stands with the players; a fighter guards the gallery,
+  // a drone hovers over the walkway, a blind trooper on the ledge wakes only
+  // to noise, and a fighter teleports into the exit when it wakes.
+  l.monster(hall_room, at(3), at(1.5), _monster_green_vesk, QUARTER_CIRCLE);
+  l.monster(gallery_room, at(9), at(2.5), _monster_minor_fighter, HALF_CIRCLE);
+  l.monster(walkway_room, at(2), at(5.5), _monster_minor_drone, 0, 0, at(1));
+  l.monster(high_room, at(5), at(3.5), _monster_minor_trooper, HALF_CIRCLE, MONSTER_BLIND);
+  l.monster(exit_room, at(10.5), at(2), _monster_major_fighter, HALF_CIRCLE, MONSTER_TELEPORTS_IN);
   l.sound_source(pool_room, at(2), at(7.5), 4, 128);
   l.annotation(pool_room, at(1.5), at(7.5), "Cistern");
   l.annotation(gallery_room, at(8.5), at(2), "Gallery");
@@ -389,6 +398,14 @@ level ember_works()
   l.scenery(foundry_room, at(3), at(1), 9);    // a solid furnace stack
   l.scenery(foundry_room, at(5), at(3.5), 6);  // a breakable lamp
   l.scenery(yard_room, at(10), at(3), 2);      // a plain fitting
+  // The courtyard is a battlefield: three vesk of the crew against three
+  // fighters, each side the other's enemy.
+  const int16 vesk[] = {_monster_green_vesk, _monster_blue_vesk, _monster_security_vesk};
+  const int16 fighters[] = {_monster_minor_fighter, _monster_major_fighter, _monster_minor_projectile_fighter};
+  for (int16 n = 0; n < 3; ++n) {
+    l.monster(yard_room, at(8.5), at(1 + n), vesk[n], 0);
+    l.monster(yard_room, at(11.5), at(1 + n), fighters[n], HALF_CIRCLE);
+  }
   l.object(OBJECT_SCENERY, 2, yard_room, at(9), at(0.5), 0, 0, _map_object_hanging_from_ceiling);
   l.sound_source(trench_room, at(3), at(5), 5, 200);
   l.annotation(foundry_room, at(2.5), at(2), "Foundry");

@@ -159,6 +159,12 @@ int16 level::item(int16 room, world_distance x, world_distance y, int16 item_typ
   return object(OBJECT_ITEM, item_type, room, x, y);
 }
 
+int16 level::monster(int16 room, world_distance x, world_distance y, int16 monster_type, angle facing, uint16 flags,
+                     world_distance z)
+{
+  return object(OBJECT_MONSTER, monster_type, room, x, y, z, facing, flags);
+}
+
 int16 level::sound_source(int16 room, world_distance x, world_distance y, int16 sound, int16 volume)
 {
   return object(OBJECT_SOUND_SOURCE, sound, room, x, y, 0, volume);

@@ -177,6 +177,12 @@ struct wall_plan {
 
 // ---- Objects, labels, sound images ----
 
+// A monster's map flags: it starts hidden and teleports in when it wakes; it
+// sees nothing (only sounds and alerts wake it); it hears nothing.
+const uint16 MONSTER_TELEPORTS_IN = 0x0001;
+const uint16 MONSTER_BLIND = 0x0004;
+const uint16 MONSTER_DEAF = 0x0008;
+
 struct object_plan {
   int16 kind = OBJECT_SCENERY;
   int16 index = 0; // monster, scenery, item or sound type, team, checkpoint
@@ -297,6 +303,10 @@ struct level {
   int16 goal(int16 room, world_distance x, world_distance y, int16 checkpoint);
   int16 scenery(int16 room, world_distance x, world_distance y, int16 scenery_type, angle facing = 0);
   int16 item(int16 room, world_distance x, world_distance y, int16 item_type);
+  // A monster of the type; flags are the MONSTER_ ones below, z its height
+  // above the floor (a flyer's).
+  int16 monster(int16 room, world_distance x, world_distance y, int16 monster_type, angle facing = 0,
+                uint16 flags = 0, world_distance z = 0);
   int16 sound_source(int16 room, world_distance x, world_distance y, int16 sound, int16 volume);
   void annotation(int16 room, world_distance x, world_distance y, const std::string& text, int16 type = 0);
   // The placement rule of an item type (made all zero on first use).
