@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Prints the instructions one world tick takes in a game of one and of eight
-# players on the sample scenario's largest level, counted by callgrind over
+# players on the sample scenario's largest level, and of one player in the
+# fight room with 30 monsters, counted by callgrind over
 # the measured ticks of bench_tick_run (after a warm-up) in a release build:
 #   bench/instructions_per_tick.sh [BUILD-DIRECTORY]    (default build-rel)
 # Needs valgrind (the Debian package of that name). The build
@@ -24,13 +25,18 @@ cmake --build "$build" -j 8 --target bench_tick_run >/dev/null
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-for players in 1 8; do
-  valgrind --tool=callgrind --callgrind-out-file="$out/callgrind.$players" \
+run=0
+count() {
+  run=$((run + 1))
+  valgrind --tool=callgrind --callgrind-out-file="$out/callgrind.$run" \
     --toggle-collect='*run_measured_ticks*' \
-    "$build/bench/bench_tick_run" "$players" "$warm_up" "$measured" >"$out/run.$players" 2>"$out/valgrind.$players" || {
-    cat "$out/valgrind.$players" >&2
+    "$build/bench/bench_tick_run" "$@" "$warm_up" "$measured" >"$out/run.$run" 2>"$out/valgrind.$run" || {
+    cat "$out/valgrind.$run" >&2
     exit 1
   }
-  total=$(awk '/^(summary|totals):/ { print $2; exit }' "$out/callgrind.$players")
-  echo "$(head -n 1 "$out/run.$players"): $((total / measured)) instructions per tick"
-done
+  total=$(awk '/^(summary|totals):/ { print $2; exit }' "$out/callgrind.$run")
+  echo "$(head -n 1 "$out/run.$run"): $((total / measured)) instructions per tick"
+}
+count 1
+count 8
+count fight 15

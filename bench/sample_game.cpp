@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ActionQueues.h"
+#include "fight_room.h"
 #include "input_task.h"
 #include "sample_levels.h"
 #include "scenario_writer.h"
@@ -74,9 +75,30 @@ bool sample_game::start(int16 players, std::string& error)
   polygons = int16(levels[size_t(level_index)].polygons.size());
   name = descriptions[size_t(level_index)].name;
 
+  return start_game(directory + "/data/" + scenario::SAMPLE_MAP_FILE_NAME, level_index, players, error);
+}
+
+bool sample_game::start_fight(int16 monsters_per_side, std::string& error)
+{
+  const std::string directory = scratch_directory();
+  if (directory.empty()) {
+    error = "no scratch directory";
+    return false;
+  }
+  const std::string path = directory + "/Fight Room";
+  if (!write_fight_room(path, monsters_per_side, error))
+    return false;
+  level_index = 0;
+  polygons = 1;
+  name = "Fight Room, " + std::to_string(2 * monsters_per_side) + " monsters";
+  return start_game(path, 0, 1, error);
+}
+
+bool sample_game::start_game(const std::string& map_path, int16 level, int16 players, std::string& error)
+{
   trace::game_start start;
-  start.map_path = directory + "/data/" + scenario::SAMPLE_MAP_FILE_NAME;
-  start.level = level_index;
+  start.map_path = map_path;
+  start.level = level;
   start.players = players;
   player_count = players;
   ticks = 0;

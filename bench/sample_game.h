@@ -1,7 +1,7 @@
-// A game on the largest level of the sample scenario for the benchmarks:
-// the scenario written into a scratch directory, a new game of some players
-// on the level with the most polygons, and ticks whose flags keep every
-// player walking, turning, running and pressing keys around the level.
+// A game for the benchmarks: on the largest level of the sample scenario
+// (written into a scratch directory), the level with the most polygons, or
+// in the fight room; ticks whose flags keep every player walking, turning,
+// running and pressing keys around the level.
 #ifndef CORVANE_BENCH_SAMPLE_GAME_H
 #define CORVANE_BENCH_SAMPLE_GAME_H
 
@@ -17,6 +17,9 @@ public:
   // False, with the reason, when the scenario could not be written or the
   // game not started.
   bool start(int16 players, std::string& error);
+  // A game of one player in the fight room with monsters_per_side monsters
+  // on each of its two sides.
+  bool start_fight(int16 monsters_per_side, std::string& error);
   // One tick; false with the reason when the world did not run it.
   bool tick(std::string& error);
 
@@ -26,6 +29,8 @@ public:
   int16 polygon_count() const { return polygons; }
 
 private:
+  bool start_game(const std::string& map_path, int16 level, int16 players, std::string& error);
+
   trace::scripted_game game;
   int16 player_count = 0;
   int32 ticks = 0;

@@ -18,6 +18,7 @@
 #include "trace_script.h"
 #include "wad_fixtures.h"
 #include "world.h"
+#include "scenario_writer.h"
 #include "world_trace_levels.h"
 
 namespace {
@@ -104,7 +105,7 @@ protected:
   {
     std::string error;
     const std::string path = dir.file("Walk");
-    ASSERT_TRUE(write_levels(path, levels, error)) << error;
+    ASSERT_TRUE(scenario::write_levels(path, levels, error)) << error;
     trace::game_start s;
     s.map_path = path;
     s.difficulty = difficulty;

@@ -1,7 +1,5 @@
 #include "world_trace_levels.h"
 
-#include "map_writer.h"
-#include "scenario_writer.h"
 
 namespace tracefx {
 
@@ -57,16 +55,6 @@ scenario::level walk_level(int starts)
   for (int team = 0; team < starts; ++team)
     l.player_start(hall, 512 + 128 * (team / 4), 1024 - 256 * (team % 4), 0, int16(team));
   return l;
-}
-
-bool write_levels(const std::string& path, const std::vector<scenario::level>& levels, std::string& error)
-{
-  try {
-    return scenario::write_map_file(path, scenario::compile_levels(levels), scenario::map_file_options(), error);
-  } catch (const scenario::scenario_error& e) {
-    error = e.what();
-    return false;
-  }
 }
 
 } // namespace tracefx

@@ -40,9 +40,6 @@ const world_distance WATER_SURFACE = 1536;
 // first at (512, 1024).
 scenario::level walk_level(int starts = 1);
 
-// Compiles the levels and writes them as a map file; false with the reason.
-bool write_levels(const std::string& path, const std::vector<scenario::level>& levels, std::string& error);
-
 } // namespace tracefx
 
 #endif

@@ -18,6 +18,7 @@
 #include "trace_run.h"
 #include "trace_script.h"
 #include "wad_fixtures.h"
+#include "scenario_writer.h"
 #include "world_trace_levels.h"
 
 namespace {
@@ -122,7 +123,7 @@ protected:
   {
     std::string error;
     map_path = dir.file("Walk");
-    ASSERT_TRUE(tracefx::write_levels(map_path, {tracefx::walk_level(4)}, error)) << error;
+    ASSERT_TRUE(scenario::write_levels(map_path, {tracefx::walk_level(4)}, error)) << error;
   }
 
   trace::trace_options options_for(int16 players) const
@@ -426,7 +427,7 @@ TEST(WorldTraceGolden, TheWalkOfTwoPlayersTracesAsCommitted)
   const std::string golden = std::string(CORVANE_SOURCE_DIR) + "/tests/golden/";
   wadfx::scratch_dir dir;
   std::string error;
-  ASSERT_TRUE(tracefx::write_levels(dir.file("Walk"), {tracefx::walk_level(2)}, error)) << error;
+  ASSERT_TRUE(scenario::write_levels(dir.file("Walk"), {tracefx::walk_level(2)}, error)) << error;
   const run_outcome outcome = run("--players 2 " + shell_word(dir.file("Walk")) + " 0 " +
                                   shell_word(golden + "walk_two_players.script"));
   ASSERT_EQ(0, outcome.status);

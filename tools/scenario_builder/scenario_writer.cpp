@@ -36,6 +36,16 @@ std::vector<compiled_level> compile_levels(const std::vector<level>& levels)
   return compiled;
 }
 
+bool write_levels(const std::string& path, const std::vector<level>& levels, std::string& error)
+{
+  try {
+    return write_map_file(path, compile_levels(levels), map_file_options(), error);
+  } catch (const scenario_error& e) {
+    error = e.what();
+    return false;
+  }
+}
+
 bool write_sample_scenario(const std::string& directory, std::string& error)
 {
   if (directory.empty()) {

@@ -14,6 +14,11 @@ namespace scenario {
 // or whose automatic exit leads to a level the list lacks (END_OF_GAME aside).
 std::vector<compiled_level> compile_levels(const std::vector<level>& levels);
 
+// Compiles the levels and writes them as one map file (the current wad
+// version, checksum stored); false with the reason, whether the levels or
+// the writing failed.
+bool write_levels(const std::string& path, const std::vector<level>& levels, std::string& error);
+
 // Creates the directory when it is missing and writes both map files and
 // the physics file into it. False, with the reason in error, when anything
 // failed.
