@@ -192,11 +192,8 @@ TEST(TickAllocations, PlayerPhysicsAllocatesNothing)
   players[0].monster_index = 0;
   players[0].object_index = legs;
   initialize_player_physics_variables(0);
-  // The test's recorder keeps what the monsters are told: give it its room
-  // now.
-  for (int i = 0; i < 256; ++i)
-    monster_target_moved(0, 0);
-  clear_pending_monster_calls();
+  // The obstacle search gathers into a list that level entry sizes.
+  reserve_monster_movement_lists();
 
   allocation_count counted;
   for (int tick = 0; tick < 150; ++tick) {
@@ -212,7 +209,6 @@ TEST(TickAllocations, PlayerPhysicsAllocatesNothing)
 
   // The ticks did what they should have: the body climbed onto the ledge.
   EXPECT_EQ(_polygon_is_normal, polygon_data_at(1)->type);
-  clear_pending_monster_calls();
   monsters.zero_all();
   initialize_players();
 }
@@ -273,14 +269,11 @@ TEST(TickAllocations, PlayersLivingDyingAndRisingAllocateNothing)
   blast.type = 0;
   blast.base = 500;
   blast.scale = FIXED_ONE;
-  // The tests' recorders keep growing lists: the sounds' and the monsters'
-  // are given their room, the named stand-ins' is silenced.
-  for (int i = 0; i < 256; ++i) {
+  // The tests' recorders keep growing lists: the sounds' is given its room,
+  // the named stand-ins' is silenced.
+  for (int i = 0; i < 256; ++i)
     play_sound(1, nullptr, NONE, FIXED_ONE);
-    monster_target_moved(0, 0);
-  }
   clear_pending_sound_calls();
-  clear_pending_monster_calls();
   auto recorder = standin_world_call;
   standin_world_call = nullptr;
 
@@ -305,7 +298,6 @@ TEST(TickAllocations, PlayersLivingDyingAndRisingAllocateNothing)
   EXPECT_FALSE(PLAYER_IS_DEAD(&players[1]));
   EXPECT_LT(players[0].suit_oxygen, 10800);
   static_world->environment_flags = 0;
-  clear_pending_monster_calls();
   initialize_players();
 }
 
@@ -426,8 +418,9 @@ TEST(TickAllocations, TheWorldTickWithPredictionAndUndoAllocatesNothingOnceALeve
   release_wad(wad);
   static_world->physics_model = 0;
   initialize_players();
-  add_body(point3d(900, 512, 0), 0);
-  add_body(point3d(1100, 300, 128), 1);
+  // Far enough apart that neither body's walk runs into the other.
+  add_body(point3d(900, 150, 0), 0);
+  add_body(point3d(1100, 700, 128), 1);
   local_player_index = current_player_index = 0;
   local_player = current_player = &players[0];
   set_pending_game_state(_game_in_progress);
