@@ -619,6 +619,15 @@ TEST_F(MonsterMovement, CostsThatWouldPassThirtyTwoBitsSaturateAndStayPassable)
   ASSERT_NE(nullptr, path_points(path, count));
   EXPECT_EQ(3, count) << "two crossings and the destination";
   free_path(path);
+
+  // A flood with a limit does not reach a polygon whose cost from the start
+  // passes it, however far past 32 bits that cost is.
+  auto huge = [](int16, int16, int16, void*) -> int32 { return 0x7FFF0000; };
+  std::vector<int16> reached;
+  for (int16 p = flood_step(0, 0x7FFFFF00, huge, _breadth_first, nullptr); p != NONE;
+       p = flood_step(NONE, 0x7FFFFF00, huge, _breadth_first, nullptr))
+    reached.push_back(p);
+  EXPECT_EQ((std::vector<int16>{0, 1}), reached);
 }
 
 // ---- Following paths and walking ----
