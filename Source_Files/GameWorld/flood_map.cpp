@@ -52,6 +52,15 @@ void add_node(int16 parent_node_index, int16 polygon_index, int16 depth, int32 c
   visited_polygons[polygon_index] = node_index;
 }
 
+// The cost from the start stops short of the no-limit value rather than
+// wrapping round to a negative one: far polygons stay reachable, and behind
+// every nearer one.
+int32 accumulated_cost(int32 node_cost, int32 step_cost)
+{
+  const int64 sum = int64(node_cost) + step_cost;
+  return sum >= NO_FLOOD_COST_LIMIT ? NO_FLOOD_COST_LIMIT - 1 : int32(sum);
+}
+
 inline void check_last_expanded()
 {
   vassert(last_node_index_expanded>=0&&last_node_index_expanded<node_count);
@@ -137,7 +146,8 @@ int16 flood_step(int16 first_polygon_index, int32 maximum_cost, cost_proc_ptr co
     else
       step_cost = polygon->area;
     if (step_cost > 0)
-      add_node(lowest_cost_node_index, neighbour, int16(node_depth + 1), node_cost + step_cost, user_flags);
+      add_node(lowest_cost_node_index, neighbour, int16(node_depth + 1), accumulated_cost(node_cost, step_cost),
+               user_flags);
   }
 
   if (mode == _flagged_breadth_first && caller_data)

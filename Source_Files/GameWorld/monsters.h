@@ -406,7 +406,73 @@ bool gather_nearby_monsters(std::vector<int16>* list, size_t maximum_count, int1
 int16 find_monster_above(int16 monster_index, const world_coord3d& location, world_distance& height);
 // A player's body ran into the monster.
 void monster_bumped(int16 body_monster_index, int16 monster_index);
-// The monster's object changed polygon.
+// The monster's object changed polygon; every monster locked on it asks
+// whether it still sees it.
 void monster_target_moved(int16 monster_index, int16 old_polygon_index);
+
+// ---- State changers (built with the monsters' behaviour) ----
+
+// Activation's opposite: the monster goes dormant (or teleports out) when
+// nothing pushes it.
+void monster_set_inactive(int16 monster_index);
+void monster_change_action(int16 monster_index, int16 action);
+void monster_change_mode(int16 monster_index, int16 mode, int16 target_index);
+// The monster wants a new path; with stop its old one goes at once and a
+// moving monster halts.
+void monster_needs_path(int16 monster_index, bool stop);
+// Starts an attack on the target when one is in range: true when it started
+// or was in range but blocked.
+bool try_monster_attack(int16 monster_index);
+
+// ---- Targeting, alerts and movement ----
+
+// A monster's attitude to another.
+enum {
+  _monster_is_neutral = 0,
+  _monster_is_friend = 1,
+  _monster_is_hostile = 2
+};
+int16 monster_relation(int16 monster_index, int16 other_index);
+// Whether the viewer sees the target: within its arcs (unless full_circle),
+// its range, and through transparent lines only.
+bool monster_can_see(int16 viewer_index, int16 target_index, bool full_circle);
+// The nearest hostile monster or player's body the monster sees; NONE.
+int16 find_monster_target(int16 monster_index, bool full_circle);
+// Locks the monster on the target (waking it), or with NONE lets it go.
+void monster_retarget(int16 monster_index, int16 target_index);
+// The monster meets other: hurt by it when hurt is not 0, else alerted to it.
+// True when it now fights other.
+bool monster_react_to(int16 monster_index, int16 other_index, int16 hurt);
+
+// Alert flags: what the flood of an alert may cross and whom it reaches.
+const int32 _alert_crosses_zone_border = 0x01;
+const int32 _alert_beyond_zone_border = 0x02; // set by the flood itself
+const int32 _alert_reaches_hidden = 0x04;
+const int32 _alert_reaches_deaf = 0x08;
+const int32 _alert_passes_solid_lines = 0x10;
+const int32 _alert_only_activates = 0x20;
+const int32 _alert_ignores_delay = 0x40;
+
+// What a path's cost function is handed.
+struct monster_pathfinding_data {
+  const monster_definition* definition;
+  bool has_destination_polygon;
+};
+// The cost of a monster crossing the line from source into destination;
+// -1 when it may not.  caller_data is a monster_pathfinding_data.
+int32 monster_path_cost(int16 source_polygon_index, int16 line_index, int16 destination_polygon_index,
+                        void* caller_data);
+// Heads for the next point of the path (or the target in the same polygon).
+void monster_follow_path(int16 monster_index);
+// One tick of a stationary, waiting or moving monster.
+void monster_walk(int16 monster_index);
+// One tick of the knock-back of a hit.
+void apply_external_velocity(int16 monster_index);
+// The object in the way of the monster moving along facing to location, or
+// NONE.
+int16 find_blocking_object(int16 monster_index, angle facing, const world_coord3d& location);
+// Room for the lists the movement gathers into, made when a level is
+// entered, so that no tick allocates.
+void reserve_monster_movement_lists();
 
 #endif

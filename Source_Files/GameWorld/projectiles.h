@@ -81,6 +81,8 @@ const size_t SIZEOF_projectile_definition = 48;
 void move_projectiles();
 // At level exit.
 void remove_all_projectiles();
+// Every projectile slot owned by or aimed at the monster lets it go.
+void projectiles_forget_monster(int16 monster_index);
 
 // Requests (load) or releases the type's collections and those of its
 // effects, and loads its sounds; NONE is ignored.

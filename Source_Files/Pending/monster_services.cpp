@@ -2,15 +2,13 @@
 #include "monsters.h"
 
 #include "objects.h"
+#include "pathfinding.h"
 #include "physics.h"
 #include "placement.h"
 #include "player.h"
 #include "standin_hooks.h"
 
 bool (*standin_monsters_fit)(int16, world_distance, world_distance, const damage_definition*) = nullptr;
-int16 (*standin_monster_above)(int16, const world_coord3d&, world_distance&) = nullptr;
-void (*standin_monster_bumped)(int16, int16) = nullptr;
-void (*standin_monster_target_moved)(int16, int16) = nullptr;
 
 // Stands in for the crushing check: there are no monsters, so all fit.
 bool platform_fits_monsters(int16 polygon_index, world_distance new_floor_height, world_distance new_ceiling_height,
@@ -19,37 +17,6 @@ bool platform_fits_monsters(int16 polygon_index, world_distance new_floor_height
   return !standin_monsters_fit ||
          standin_monsters_fit(polygon_index, new_floor_height, new_ceiling_height, crushing_damage);
 }
-
-// Stands in for the monsters' reaction to a moved floor: a player's body
-// follows it, as lifts need.
-void monster_floor_moved(int16 monster_index, int16 polygon_index, world_distance new_floor_height)
-{
-  if (MONSTER_IS_PLAYER(get_monster_data(monster_index)))
-    adjust_player_for_polygon_height_change(monster_index, polygon_index, new_floor_height);
-}
-
-// Stands in for the obstacle search of a moving body: nothing is in the way.
-int16 find_monster_above(int16 monster_index, const world_coord3d& location, world_distance& height)
-{
-  return standin_monster_above ? standin_monster_above(monster_index, location, height) : int16(NONE);
-}
-
-// Stands in for a monster's reaction to being bumped.
-void monster_bumped(int16 body_monster_index, int16 monster_index)
-{
-  if (standin_monster_bumped)
-    standin_monster_bumped(body_monster_index, monster_index);
-}
-
-// Stands in for the monsters' reaction to a target changing polygon.
-void monster_target_moved(int16 monster_index, int16 old_polygon_index)
-{
-  if (standin_monster_target_moved)
-    standin_monster_target_moved(monster_index, old_polygon_index);
-}
-
-// Stands in for gathering nearby monsters: nothing is gathered.
-bool gather_nearby_monsters(std::vector<int16>*, size_t, int16, bool) { return false; }
 
 namespace {
 const uint16 _monster_object_is_solid = 0x0010;
@@ -87,11 +54,70 @@ int16 create_monster(const object_location& location, int16 type)
   return NONE;
 }
 
-// Stands in for waking a monster: nothing acts yet.
-void monster_set_active(int16 monster_index) { report_standin_call("monster_set_active", {monster_index}); }
+// Stands in for waking a monster: it becomes active and unlocked, without a
+// path or a target.
+void monster_set_active(int16 monster_index)
+{
+  report_standin_call("monster_set_active", {monster_index});
+  monster_data* monster = get_monster_data(monster_index);
+  monster->flags = uint16((monster->flags & 0xD3E3) | MONSTER_IS_ACTIVE_BIT);
+  monster->path = NONE;
+  monster->target_index = NONE;
+  monster->mode = _monster_unlocked;
+}
 
-// Stands in for the monsters hearing that one of them began to die.
-void monster_died(int16 monster_index) { report_standin_call("monster_died", {monster_index}); }
+// Stands in for sending a monster back to sleep: it stands, without a path.
+void monster_set_inactive(int16 monster_index)
+{
+  report_standin_call("monster_set_inactive", {monster_index});
+  monster_data* monster = get_monster_data(monster_index);
+  monster->action = _monster_is_stationary;
+  if (monster->path != NONE)
+    free_path(monster->path);
+  monster->path = NONE;
+  monster->flags = uint16(monster->flags & ~MONSTER_IS_ACTIVE_BIT);
+}
+
+// Stands in for a change of action: the action only, no shape.
+void monster_change_action(int16 monster_index, int16 action)
+{
+  report_standin_call("monster_change_action", {monster_index, action});
+  get_monster_data(monster_index)->action = action;
+}
+
+// Stands in for a change of mode: the mode and what it does to the target.
+void monster_change_mode(int16 monster_index, int16 mode, int16 target_index)
+{
+  monster_data* monster = get_monster_data(monster_index);
+  monster->mode = mode;
+  if (mode == _monster_locked) {
+    monster->target_index = target_index;
+    monster->flags = uint16(monster->flags & ~_monster_target_hurt_it);
+  } else if (mode == _monster_unlocked) {
+    monster->target_index = NONE;
+  }
+}
+
+// Stands in for asking for a path: the mark, and with stop the old path
+// goes and a moving monster halts.
+void monster_needs_path(int16 monster_index, bool stop)
+{
+  monster_data* monster = get_monster_data(monster_index);
+  if (stop) {
+    if (monster->path != NONE)
+      free_path(monster->path);
+    monster->path = NONE;
+    if (monster->action == _monster_is_moving)
+      monster->action = _monster_is_stationary;
+  }
+  monster->flags = uint16(monster->flags | _monster_needs_path);
+}
+
+// Stands in for starting an attack: none starts unless a test says.
+bool try_monster_attack(int16 monster_index)
+{
+  return report_standin_call("try_monster_attack", {monster_index}) != 0;
+}
 
 // Stands in for damage around a point: nobody is hurt.
 void damage_monsters_in_radius(int16 aggressor_index, int16 aggressor_type, const world_coord3d& epicentre,
@@ -104,7 +130,6 @@ void damage_monsters_in_radius(int16 aggressor_index, int16 aggressor_type, cons
 }
 
 void (*standin_monster_damaged)(int16, int16, int16, const world_coord3d*, const damage_definition*, int16) = nullptr;
-void (*standin_monsters_alerted)(int16, int16, int16) = nullptr;
 
 // Stands in for the monsters' tick: no monster moves yet.
 void move_monsters() { report_standin_call("move_monsters", {}); }
@@ -120,9 +145,3 @@ void monster_take_damage(int16 monster_index, int16 aggressor_index, int16 aggre
     player_take_damage(monster_index, aggressor_index, aggressor_type, *damage, projectile_index);
 }
 
-// Stands in for alerting the monsters around a caller: none listens yet.
-void alert_nearby_monsters(int16 target_index, int16 caller_index, int16 flags)
-{
-  if (standin_monsters_alerted)
-    standin_monsters_alerted(target_index, caller_index, flags);
-}

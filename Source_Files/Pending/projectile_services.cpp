@@ -42,3 +42,6 @@ void move_projectiles() { report_standin_call("move_projectiles", {}); }
 
 // Stands in for removing the projectiles at level exit: there are none.
 void remove_all_projectiles() { report_standin_call("remove_all_projectiles", {}); }
+
+// Stands in for the projectiles letting go of a monster: none flies yet.
+void projectiles_forget_monster(int16 monster_index) { report_standin_call("projectiles_forget_monster", {monster_index}); }

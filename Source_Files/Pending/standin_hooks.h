@@ -59,12 +59,6 @@ extern void (*standin_terminal_states_read)(const uint8* data, int16 player_coun
 extern bool (*standin_monsters_fit)(int16 polygon_index, world_distance new_floor_height,
                                     world_distance new_ceiling_height, const damage_definition* crushing_damage);
 
-// Monsters: what a player's body moving to location runs into (without an
-// answer, nothing), and the bumps and polygon changes reported to them.
-extern int16 (*standin_monster_above)(int16 monster_index, const world_coord3d& location, world_distance& height);
-extern void (*standin_monster_bumped)(int16 body_monster_index, int16 monster_index);
-extern void (*standin_monster_target_moved)(int16 monster_index, int16 old_polygon_index);
-
 // The network: its clock, whether the protocol starts, whether the game is
 // over.
 extern int32 standin_net_time;
@@ -76,11 +70,10 @@ class ActionQueues;
 extern bool standin_script_loaded;
 extern ActionQueues* standin_script_action_queues;
 
-// Monsters: damage dealt to them and alerts raised among them.
+// Monsters: damage dealt to them.
 extern void (*standin_monster_damaged)(int16 monster_index, int16 aggressor_index, int16 aggressor_type,
                                        const world_coord3d* epicenter, const damage_definition* damage,
                                        int16 projectile_index);
-extern void (*standin_monsters_alerted)(int16 target_index, int16 caller_index, int16 flags);
 
 // Sounds: a sound attached to nothing.
 extern void (*standin_directional_sound_played)(int16 sound_index, angle direction, int16 volume, _fixed pitch);

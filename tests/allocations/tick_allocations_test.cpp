@@ -20,7 +20,9 @@
 #include "map_constructors.h"
 #include "map_geometry.h"
 #include "media.h"
+#include "monster_fixtures.h"
 #include "monsters.h"
+#include "pathfinding.h"
 #include "objects.h"
 #include "physics.h"
 #include "placement.h"
@@ -192,11 +194,8 @@ TEST(TickAllocations, PlayerPhysicsAllocatesNothing)
   players[0].monster_index = 0;
   players[0].object_index = legs;
   initialize_player_physics_variables(0);
-  // The test's recorder keeps what the monsters are told: give it its room
-  // now.
-  for (int i = 0; i < 256; ++i)
-    monster_target_moved(0, 0);
-  clear_pending_monster_calls();
+  // The obstacle search gathers into a list that level entry sizes.
+  reserve_monster_movement_lists();
 
   allocation_count counted;
   for (int tick = 0; tick < 150; ++tick) {
@@ -212,7 +211,6 @@ TEST(TickAllocations, PlayerPhysicsAllocatesNothing)
 
   // The ticks did what they should have: the body climbed onto the ledge.
   EXPECT_EQ(_polygon_is_normal, polygon_data_at(1)->type);
-  clear_pending_monster_calls();
   monsters.zero_all();
   initialize_players();
 }
@@ -273,14 +271,11 @@ TEST(TickAllocations, PlayersLivingDyingAndRisingAllocateNothing)
   blast.type = 0;
   blast.base = 500;
   blast.scale = FIXED_ONE;
-  // The tests' recorders keep growing lists: the sounds' and the monsters'
-  // are given their room, the named stand-ins' is silenced.
-  for (int i = 0; i < 256; ++i) {
+  // The tests' recorders keep growing lists: the sounds' is given its room,
+  // the named stand-ins' is silenced.
+  for (int i = 0; i < 256; ++i)
     play_sound(1, nullptr, NONE, FIXED_ONE);
-    monster_target_moved(0, 0);
-  }
   clear_pending_sound_calls();
-  clear_pending_monster_calls();
   auto recorder = standin_world_call;
   standin_world_call = nullptr;
 
@@ -305,7 +300,94 @@ TEST(TickAllocations, PlayersLivingDyingAndRisingAllocateNothing)
   EXPECT_FALSE(PLAYER_IS_DEAD(&players[1]));
   EXPECT_LT(players[0].suit_oxygen, 10800);
   static_world->environment_flags = 0;
-  clear_pending_monster_calls();
+  initialize_players();
+}
+
+TEST(TickAllocations, MonstersHuntingWalkingAndAlertingAllocateNothing)
+{
+  MonsterDefinitionsKept kept;
+  world_map_builder map;
+  map.add_corridor(3, 0, 0, 1024, 1024);
+  map.install();
+  static_world->physics_model = 0;
+  static_world->environment_flags = 0;
+  for (int16 i = 0; i < dynamic_world->line_count; ++i)
+    if (line_data_at(i)->clockwise_polygon_owner != NONE && line_data_at(i)->counterclockwise_polygon_owner != NONE)
+      line_data_at(i)->flags |= TRANSPARENT_LINE_BIT;
+  reserve_monster_movement_lists();
+  monsters.zero_all();
+  initialize_players();
+  dynamic_world->player_count = 1;
+  dynamic_world->tick_count = 1000;
+
+  // The player's body in room 2, an invader hunting it from room 0, and
+  // crew that the invader's alerts wake.
+  auto add = [](int16 index, int16 type, world_coord3d at, int16 polygon, bool active) {
+    monster_data& m = monsters[size_t(index)];
+    m = monster_data();
+    m.type = type;
+    m.flags = uint16(SLOT_IS_USED_BIT | (active ? MONSTER_IS_ACTIVE_BIT : 0));
+    m.path = NONE;
+    m.target_index = NONE;
+    m.goal_polygon_index = NONE;
+    m.mode = _monster_unlocked;
+    const int16 object_index = new_object_in_polygon(at, polygon, WALKER, 0);
+    object_data* object = get_object_data(object_index);
+    SET_OBJECT_OWNER(object, _object_is_monster);
+    object->flags |= 0x0010;
+    object->permutation = index;
+    m.object_index = object_index;
+  };
+  add(0, _monster_marine, point3d(2500, 500, 0), 2, false);
+  players[0].monster_index = 0;
+  players[0].object_index = monsters[0].object_index;
+  add(1, _monster_minor_fighter, point3d(300, 500, 0), 0, true);
+  for (int16 i = 2; i < 6; ++i)
+    add(i, _monster_green_vesk, point3d(int16(1100 + 150 * i), 800, 0), 1, false);
+  monster_definition* hunter = monster_definition_at(_monster_minor_fighter);
+  hunter->enemies |= monster_class_bit(_class_player);
+  hunter->half_visual_arc = FULL_CIRCLE;
+  monster_pathfinding_data path_data = {hunter, true};
+  // The tests' recorders keep growing lists: the sounds' is given its room,
+  // the named stand-ins' is silenced.
+  for (int i = 0; i < 256; ++i)
+    play_sound(1, nullptr, NONE, FIXED_ONE);
+  clear_pending_sound_calls();
+  auto recorder = standin_world_call;
+  standin_world_call = nullptr;
+
+  allocation_count counted;
+  for (int tick = 0; tick < 120; ++tick) {
+    dynamic_world->tick_count += 1;
+    monster_data& m = monsters[1];
+    if (m.mode != _monster_locked)
+      monster_retarget(1, find_monster_target(1, true));
+    if (m.path == NONE && m.target_index != NONE) {
+      const object_data* target = get_object_data(monsters[size_t(m.target_index)].object_index);
+      m.path = build_path(point2d(get_object_data(m.object_index)->location.x, get_object_data(m.object_index)->location.y),
+                          get_object_data(m.object_index)->polygon, point2d(target->location.x, target->location.y),
+                          target->polygon, 300, monster_path_cost, &path_data);
+      if (m.path != NONE)
+        monster_follow_path(1);
+    }
+    if (m.action == _monster_is_moving || m.action == _monster_is_stationary)
+      monster_walk(1);
+    if (tick % 10 == 0)
+      alert_nearby_monsters(0, 1, 0x41);
+    if (tick == 60) {
+      m.external_velocity = 80;
+      apply_external_velocity(1);
+    }
+  }
+  const size_t allocated = counted.count();
+  standin_world_call = recorder;
+  EXPECT_EQ(0u, allocated);
+
+  // The ticks did what they should have: the hunter walked towards the body
+  // and woke the crew.
+  EXPECT_GT(get_object_data(monsters[1].object_index)->location.x, 1024);
+  EXPECT_TRUE(MONSTER_IS_ACTIVE(&monsters[2]));
+  monsters.zero_all();
   initialize_players();
 }
 
@@ -426,8 +508,9 @@ TEST(TickAllocations, TheWorldTickWithPredictionAndUndoAllocatesNothingOnceALeve
   release_wad(wad);
   static_world->physics_model = 0;
   initialize_players();
-  add_body(point3d(900, 512, 0), 0);
-  add_body(point3d(1100, 300, 128), 1);
+  // Far enough apart that neither body's walk runs into the other.
+  add_body(point3d(900, 150, 0), 0);
+  add_body(point3d(1100, 700, 128), 1);
   local_player_index = current_player_index = 0;
   local_player = current_player = &players[0];
   set_pending_game_state(_game_in_progress);

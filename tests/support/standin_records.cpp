@@ -94,22 +94,6 @@ void record_physics(standin_physics_kind kind, const uint8* records, size_t coun
   physics_calls().push_back(call);
 }
 
-std::vector<pending_monster_call>& monster_calls()
-{
-  static std::vector<pending_monster_call> calls;
-  return calls;
-}
-
-void record_bump(int16 body_monster_index, int16 monster_index)
-{
-  monster_calls().push_back({pending_monster_call::bumped, body_monster_index, monster_index});
-}
-
-void record_target_moved(int16 monster_index, int16 old_polygon_index)
-{
-  monster_calls().push_back({pending_monster_call::target_moved, monster_index, old_polygon_index});
-}
-
 std::vector<pending_monster_damage>& monster_damages()
 {
   static std::vector<pending_monster_damage> calls;
@@ -121,17 +105,6 @@ void record_monster_damage(int16 monster_index, int16 aggressor_index, int16 agg
 {
   monster_damages().push_back(
       {monster_index, aggressor_index, aggressor_type, epicenter != nullptr, *damage, projectile_index});
-}
-
-std::vector<pending_monster_alert>& monster_alerts()
-{
-  static std::vector<pending_monster_alert> calls;
-  return calls;
-}
-
-void record_monster_alert(int16 target_index, int16 caller_index, int16 flags)
-{
-  monster_alerts().push_back({target_index, caller_index, flags});
 }
 
 void record_directional_sound(int16 sound_index, angle direction, int16 volume, _fixed pitch)
@@ -298,11 +271,8 @@ struct recorders_installed {
     standin_terminal_records_read = record_terminal_records;
     standin_terminal_states_read = record_terminal_states;
     standin_monsters_fit = fit_around_obstruction;
-    standin_monster_bumped = record_bump;
-    standin_monster_target_moved = record_target_moved;
     standin_world_call = record_world_call;
     standin_monster_damaged = record_monster_damage;
-    standin_monsters_alerted = record_monster_alert;
     standin_directional_sound_played = record_directional_sound;
   }
 } installed;
@@ -322,10 +292,7 @@ const damage_definition* pending_last_crushing_damage() { return last_crushing_d
 
 void set_pending_local_player_index(int16 index) { standin_local_player_index = index; }
 
-void set_pending_monster_above(pending_obstacle_function function) { standin_monster_above = function; }
 
-const std::vector<pending_monster_call>& pending_monster_calls() { return monster_calls(); }
-void clear_pending_monster_calls() { monster_calls().clear(); }
 
 void set_pending_game_state(int16 state) { standin_game_state = state; }
 int16 pending_game_state() { return standin_game_state; }
@@ -344,8 +311,6 @@ void set_pending_script(bool loaded, ActionQueues* queues)
 
 const std::vector<pending_monster_damage>& pending_monster_damages() { return monster_damages(); }
 void clear_pending_monster_damages() { monster_damages().clear(); }
-const std::vector<pending_monster_alert>& pending_monster_alerts() { return monster_alerts(); }
-void clear_pending_monster_alerts() { monster_alerts().clear(); }
 
 void set_pending_chase_cam(bool active) { standin_chase_cam_active = active; }
 

@@ -42,22 +42,6 @@ struct pending_physics_call {
 const std::vector<pending_physics_call>& pending_physics_calls();
 void clear_pending_physics_calls();
 
-// Monsters: the obstacle a player's body moving to a location runs into.
-// The function answers for the body's monster with the object in the way
-// (NONE for none) and may raise the height the body would stand on; unset,
-// nothing is in the way.
-typedef int16 (*pending_obstacle_function)(int16 monster_index, const world_coord3d& location,
-                                           world_distance& height);
-void set_pending_monster_above(pending_obstacle_function function);
-
-// Monsters: the bumps and polygon changes reported to them, in order.
-struct pending_monster_call {
-  enum kind_type { bumped, target_moved } kind;
-  int16 monster_index; // the body for a bump
-  int16 other;         // the monster bumped, or the old polygon
-};
-const std::vector<pending_monster_call>& pending_monster_calls();
-void clear_pending_monster_calls();
 
 // The game flow: its state, whether the game is played live (a game in
 // progress, played live, until a test says), the input side's tick count.
@@ -77,7 +61,7 @@ void set_pending_net_game_over(bool over);
 class ActionQueues;
 void set_pending_script(bool loaded, ActionQueues* queues);
 
-// Monsters: the damage dealt to them and the alerts raised, in order.
+// Monsters: the damage dealt to them, in order.
 struct pending_monster_damage {
   int16 monster_index;
   int16 aggressor_index;
@@ -88,13 +72,6 @@ struct pending_monster_damage {
 };
 const std::vector<pending_monster_damage>& pending_monster_damages();
 void clear_pending_monster_damages();
-struct pending_monster_alert {
-  int16 target_index;
-  int16 caller_index;
-  int16 flags;
-};
-const std::vector<pending_monster_alert>& pending_monster_alerts();
-void clear_pending_monster_alerts();
 
 // The renderer: turns the chase camera on or off.
 void set_pending_chase_cam(bool active);

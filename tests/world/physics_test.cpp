@@ -18,6 +18,7 @@
 #include "level_fixtures.h"
 #include "map.h"
 #include "media.h"
+#include "monster_fixtures.h"
 #include "monsters.h"
 #include "objects.h"
 #include "physics.h"
@@ -55,15 +56,11 @@ protected:
   {
     restore_builtin_models();
     set_pending_chase_cam(false);
-    set_pending_monster_above(nullptr);
-    clear_pending_monster_calls();
   }
   void TearDown() override
   {
     restore_builtin_models();
     set_pending_chase_cam(false);
-    set_pending_monster_above(nullptr);
-    clear_pending_monster_calls();
     local_player = nullptr;
     local_player_index = NONE;
     monsters.zero_all();
@@ -115,12 +112,47 @@ protected:
   }
   static bool explored(int16 polygon_index) { return polygon_data_at(polygon_index)->type == _polygon_is_normal; }
 
+  // A monster of the minor fighter's type standing at location, active and
+  // locked on the body (the type's intelligence is set to 8).  No line of
+  // these maps is transparent, so it sees the body only in its own polygon.
+  int16 add_watcher(int16 index, world_coord3d location, int16 polygon_index = 0)
+  {
+    monster_definition_at(_monster_minor_fighter)->intelligence = 8;
+    monster_data& monster = monsters[size_t(index)];
+    monster = monster_data();
+    monster.type = _monster_minor_fighter;
+    monster.flags = SLOT_IS_USED_BIT | MONSTER_IS_ACTIVE_BIT;
+    monster.path = NONE;
+    monster.goal_polygon_index = NONE;
+    monster.mode = _monster_locked;
+    monster.target_index = BODY_MONSTER;
+    const int16 object_index = new_object_in_polygon(location, polygon_index, BODY_SHAPE, 0);
+    EXPECT_NE(NONE, object_index);
+    object_data* object = get_object_data(object_index);
+    SET_OBJECT_OWNER(object, _object_is_monster);
+    object->flags |= 0x0010; // solid
+    object->permutation = index;
+    monster.object_index = object_index;
+    return index;
+  }
+  // A solid crate (scenery type 8: radius 128, height 512) at location.
+  static int16 add_crate(world_coord3d location)
+  {
+    const int16 crate = new_object_in_polygon(location, 0, BODY_SHAPE, 0);
+    object_data* object = get_object_data(crate);
+    SET_OBJECT_OWNER(object, _object_is_scenery);
+    object->flags |= 0x0010;
+    object->permutation = 8;
+    return crate;
+  }
+
   static player_data& player() { return players[0]; }
   static physics_variables& V() { return players[0].variables; }
   static object_data* legs() { return get_object_data(players[0].object_index); }
   static void tick(uint32 flags = 0, bool predictive = false) { update_player_physics(0, flags, predictive); }
 
   world_map_builder builder;
+  MonsterDefinitionsKept kept_definitions;
 };
 
 // ---- The models ----
@@ -1134,10 +1166,13 @@ TEST_F(PlayerPhysics, APolygonEntryIsToldTheTickAfterTheBodyReachesIt)
   EXPECT_TRUE(explored(0)) << "the first tick enters the start polygon";
   EXPECT_FALSE(explored(1));
 
+  // A monster locked on the body from the first room hears of each polygon
+  // change: the first one it cannot see weakens its lock.
+  const int16 watcher = add_watcher(5, point3d(100, 100, 0));
   int reached = -1, moved = -1;
   for (int i = 1; i < 40 && reached < 0; ++i) {
     tick(_af_move_forward);
-    if (moved < 0 && !pending_monster_calls().empty())
+    if (moved < 0 && monsters[watcher].mode != _monster_locked)
       moved = i;
     if (player().supporting_polygon_index == 1)
       reached = i;
@@ -1146,10 +1181,8 @@ TEST_F(PlayerPhysics, APolygonEntryIsToldTheTickAfterTheBodyReachesIt)
   }
   ASSERT_GT(reached, 0);
   ASSERT_GT(moved, 0);
-  ASSERT_EQ(1u, pending_monster_calls().size()) << "the body's polygon changed once";
-  EXPECT_EQ(pending_monster_call::target_moved, pending_monster_calls()[0].kind);
-  EXPECT_EQ(BODY_MONSTER, pending_monster_calls()[0].monster_index);
-  EXPECT_EQ(0, pending_monster_calls()[0].other);
+  EXPECT_EQ(_monster_losing_lock, monsters[watcher].mode);
+  EXPECT_EQ(0, monsters[watcher].unseen_target_moves) << "the body's polygon changed once";
   EXPECT_FALSE(explored(1));
 
   tick(_af_move_forward);
@@ -1162,6 +1195,7 @@ TEST_F(PlayerPhysics, PredictedTicksTellNeitherPolygonsNorMonsters)
   builder.add_rectangle(0, 0, 1024, 1024, unexplored());
   builder.add_rectangle(1024, 0, 2048, 1024, unexplored());
   install(point3d(512, 512, 0));
+  const int16 watcher = add_watcher(5, point3d(100, 100, 0));
   for (int i = 0; i < 40; ++i)
     tick(_af_move_forward, true);
   EXPECT_EQ(1, legs()->polygon);
@@ -1169,60 +1203,42 @@ TEST_F(PlayerPhysics, PredictedTicksTellNeitherPolygonsNorMonsters)
   EXPECT_EQ(1, player().last_supporting_polygon_index);
   EXPECT_FALSE(explored(0));
   EXPECT_FALSE(explored(1));
-  EXPECT_TRUE(pending_monster_calls().empty());
+  EXPECT_EQ(_monster_locked, monsters[watcher].mode) << "the monsters were told nothing";
 }
 
-// What the obstacle search answers for the body.
-int16 obstacle_object = NONE;
-world_distance obstacle_top = 0;
-
-int16 fixed_obstacle(int16 monster_index, const world_coord3d&, world_distance& height)
-{
-  EXPECT_EQ(BODY_MONSTER, monster_index);
-  if (obstacle_top > height)
-    height = obstacle_top;
-  return obstacle_object;
-}
-
-TEST_F(PlayerPhysics, AnObstacleCancelsTheHorizontalMoveAndOffersItsTop)
+TEST_F(PlayerPhysics, ASolidObjectAheadCancelsTheMoveAndOneBelowIsAFloor)
 {
   open_room();
-  const int16 crate = new_object_in_polygon(point3d(2100, 2048, 0), 0, BODY_SHAPE, 0);
-  SET_OBJECT_OWNER(get_object_data(crate), _object_is_scenery);
-  obstacle_object = crate;
-  obstacle_top = 30;
-  set_pending_monster_above(fixed_obstacle);
+  add_crate(point3d(2300, 2048, 0));
   V().velocity = 2000;
   V().position.x += 100; // a fraction the reset drops
   tick(_af_move_forward);
   EXPECT_EQ(2048, legs()->location.x);
   EXPECT_EQ(WORLD_TO_FIXED(2048), V().position.x);
-  EXPECT_EQ(WORLD_TO_FIXED(30), V().floor_height) << "the obstacle's top is the floor";
-  EXPECT_TRUE(pending_monster_calls().empty()) << "scenery is told nothing";
+  EXPECT_EQ(0, V().floor_height);
 
-  // Standing on it from below: the body climbs.
-  obstacle_object = NONE;
-  tick();
-  EXPECT_GT(V().external_velocity.z, 0);
+  // Above the crate's top the body moves on, and the top is its floor.
+  legs()->location.z = 600;
+  V().position.z = WORLD_TO_FIXED(600);
+  tick(_af_move_forward);
+  EXPECT_GT(legs()->location.x, 2048);
+  EXPECT_EQ(WORLD_TO_FIXED(512), V().floor_height) << "the crate's top";
 }
 
 TEST_F(PlayerPhysics, AMonsterInTheWayIsBumpedOnRealTicksOnly)
 {
   open_room();
-  monsters[5].flags = SLOT_IS_USED_BIT;
-  const int16 other = new_object_in_polygon(point3d(2100, 2048, 0), 0, BODY_SHAPE, 0);
-  SET_OBJECT_OWNER(get_object_data(other), _object_is_monster);
-  get_object_data(other)->permutation = 5;
-  obstacle_object = other;
-  obstacle_top = INT16_MIN;
-  set_pending_monster_above(fixed_obstacle);
+  // An unlocked fighter beside the body, whose enemies are the players:
+  // the bump on a real tick makes it lock on the body.
+  monster_definition_at(_monster_minor_fighter)->enemies = monster_class_bit(_class_player);
+  const int16 other = add_watcher(5, point3d(2300, 2048, 0));
+  monster_change_mode(other, _monster_unlocked, NONE);
   tick(_af_move_forward, true);
-  EXPECT_TRUE(pending_monster_calls().empty());
+  EXPECT_EQ(_monster_unlocked, monsters[other].mode);
+  EXPECT_EQ(2048, legs()->location.x);
   tick(_af_move_forward);
-  ASSERT_EQ(1u, pending_monster_calls().size());
-  EXPECT_EQ(pending_monster_call::bumped, pending_monster_calls()[0].kind);
-  EXPECT_EQ(BODY_MONSTER, pending_monster_calls()[0].monster_index);
-  EXPECT_EQ(5, pending_monster_calls()[0].other);
+  EXPECT_EQ(_monster_locked, monsters[other].mode);
+  EXPECT_EQ(BODY_MONSTER, monsters[other].target_index);
   EXPECT_EQ(2048, legs()->location.x);
   EXPECT_EQ(0, V().floor_height);
 }

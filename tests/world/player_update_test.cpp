@@ -649,6 +649,10 @@ TEST_F(PlayerTick, DeathDelaysFollowThePenalties)
     add_player();
     add_player();
     dynamic_world->game_information.game_options = c.options;
+    // The other body, made to hunt this one, is told of the death.
+    body(1)->flags = uint16(body(1)->flags | MONSTER_IS_ACTIVE_BIT);
+    body(1)->mode = _monster_locked;
+    body(1)->target_index = player(0)->monster_index;
     clear_calls();
     kill_player(0, c.suicide ? int16(0) : int16(1), _monster_is_dying_hard);
     EXPECT_EQ(c.delay, player(0)->reincarnation_delay);
@@ -656,7 +660,8 @@ TEST_F(PlayerTick, DeathDelaysFollowThePenalties)
     EXPECT_EQ(_monster_is_dying_hard, body(0)->action);
     EXPECT_EQ(_object_is_normal, GET_OBJECT_OWNER(body_object(0)));
     EXPECT_TRUE(OBJECT_IS_INVISIBLE(torso(0)));
-    EXPECT_EQ(std::vector<int32>{player(0)->monster_index}, arguments("monster_died", 0));
+    EXPECT_EQ(NONE, body(1)->target_index);
+    EXPECT_EQ(_monster_unlocked, body(1)->mode);
     EXPECT_EQ(1u, calls("discharge_charged_weapons"));
     EXPECT_EQ(1u, calls("reset_player_weapons"));
   }
@@ -1177,8 +1182,14 @@ TEST_F(PlayerTick, APredictedTickChangesOnlyTheMovement)
   ASSERT_NE(NONE, item_at(_item_magnum_magazine, 900, 512));
   const player_data before = *player(0);
   const int32 terminal_ticks = local_player_ticks_since_terminal;
+  // A second body in the corner of room 0 hunts the first: it is told of
+  // each polygon change, and loses sight of the body in room 1.
+  add_player();
+  move_body(1, point3d(100, 100, 0));
+  body(1)->flags = uint16(body(1)->flags | MONSTER_IS_ACTIVE_BIT);
+  body(1)->mode = _monster_locked;
+  body(1)->target_index = player(0)->monster_index;
   clear_calls();
-  clear_pending_monster_calls();
   tick({_af_move_forward | _af_action | _af_auto_map | _af_microphone}, true);
   const player_data& after = *player(0);
   EXPECT_EQ(before.suit_oxygen, after.suit_oxygen);
@@ -1190,7 +1201,7 @@ TEST_F(PlayerTick, APredictedTickChangesOnlyTheMovement)
   // The movement step ran, as a predicted one: the body moved on without
   // telling the monsters.
   EXPECT_EQ(1, body_object(0)->polygon);
-  EXPECT_TRUE(pending_monster_calls().empty());
+  EXPECT_EQ(_monster_locked, body(1)->mode) << "the hunter was told nothing";
   EXPECT_EQ(0u, calls("update_player_weapons"));
   EXPECT_EQ(1, items_lying(_item_magnum_magazine)) << "nothing is picked up";
   EXPECT_EQ(before.items[_item_magnum_magazine], after.items[_item_magnum_magazine]);
@@ -1201,8 +1212,7 @@ TEST_F(PlayerTick, APredictedTickChangesOnlyTheMovement)
   player(0)->variables.velocity = model(0)->maximum_forward_velocity;
   tick({_af_move_forward});
   EXPECT_EQ(1, body_object(0)->polygon);
-  EXPECT_FALSE(pending_monster_calls().empty());
-  clear_pending_monster_calls();
+  EXPECT_NE(_monster_locked, body(1)->mode) << "the hunter lost sight of it";
 }
 
 } // namespace

@@ -144,7 +144,6 @@ void clear_recorders()
 {
   clear_pending_world_calls();
   clear_pending_monster_damages();
-  clear_pending_monster_alerts();
   clear_pending_sound_calls();
   clear_pending_collection_requests();
 }
@@ -613,8 +612,9 @@ protected:
   {
     WorldTick::SetUp();
     install_rooms();
-    select_local(add_player(point3d(900, 512, 0), 0));
-    add_player(point3d(1100, 300, 0), 1);
+    // Far enough apart that neither body's walk runs into the other.
+    select_local(add_player(point3d(900, 150, 0), 0));
+    add_player(point3d(1100, 700, 0), 1);
     set_world_prediction(true);
     game_is_networked = true;
   }
@@ -793,9 +793,9 @@ TEST_F(WorldPrediction, PredictingAndUndoingLeavesTheWorldAsWithoutPrediction)
     WorldTick::SetUp();
     install_rooms();
     ASSERT_NE(NONE, new_object_in_polygon(point3d(100, 100, 0), 0, CRATE_SHAPE, 0));
-    select_local(add_player(point3d(900, 512, 0), 0));
+    select_local(add_player(point3d(900, 150, 0), 0));
     ASSERT_NE(NONE, new_object_in_polygon(point3d(200, 900, 0), 0, CRATE_SHAPE, 0));
-    add_player(point3d(1100, 300, 0), 1);
+    add_player(point3d(1100, 700, 0), 1);
     ASSERT_NE(NONE, new_object_in_polygon(point3d(1900, 900, 0), 1, CRATE_SHAPE, 0));
     game_is_networked = true;
   };
@@ -1156,6 +1156,16 @@ TEST_F(WorldTick, EnteringAPolygonActsByItsType)
     const int16 hidden = new_item(hidden_place, _item_plasma_magazine);
     ASSERT_NE(NONE, hidden);
     ASSERT_TRUE(OBJECT_IS_INVISIBLE(get_object_data(hidden)));
+    // Two dormant monsters in the room, one of them hidden: a monster
+    // trigger wakes the one in sight, and the invisible kind both.
+    object_location monster_place = object_location();
+    monster_place.location = point3d(800, 200, 0);
+    const int16 in_sight = create_monster(monster_place, _monster_minor_fighter);
+    monster_place.location = point3d(200, 800, 0);
+    monster_place.flags = _object_location_is_invisible;
+    const int16 out_of_sight = create_monster(monster_place, _monster_minor_fighter);
+    ASSERT_NE(NONE, in_sight);
+    ASSERT_NE(NONE, out_of_sight);
     const uint64 before = world_state_hash();
 
     handle_polygon_entry(NONE, 0, c.by_player ? 0 : NONE);
@@ -1164,14 +1174,9 @@ TEST_F(WorldTick, EnteringAPolygonActsByItsType)
     EXPECT_EQ(c.effect == light_1_off ? _light_becoming_inactive : _light_primary_active, get_light_data(1)->state);
     EXPECT_EQ(c.effect == lift_active || (c.lift_running && c.effect != lift_inactive), platform_is_active(0));
     EXPECT_EQ(c.effect == explored ? int16(_polygon_is_normal) : c.type, polygon_data_at(0)->type);
-    if (c.effect == alert_visible || c.effect == alert_invisible) {
-      ASSERT_EQ(1u, pending_monster_alerts().size());
-      EXPECT_EQ(0, pending_monster_alerts()[0].target_index) << "the player's body";
-      EXPECT_EQ(0, pending_monster_alerts()[0].caller_index);
-      EXPECT_EQ(c.effect == alert_visible ? 0x78 : 0x7C, pending_monster_alerts()[0].flags);
-    } else {
-      EXPECT_TRUE(pending_monster_alerts().empty());
-    }
+    EXPECT_EQ(c.effect == alert_visible || c.effect == alert_invisible,
+              MONSTER_IS_ACTIVE(get_monster_data(in_sight)));
+    EXPECT_EQ(c.effect == alert_invisible, MONSTER_IS_ACTIVE(get_monster_data(out_of_sight)));
     EXPECT_EQ(c.effect != items_revealed, OBJECT_IS_INVISIBLE(get_object_data(hidden)));
     if (c.effect == nothing) {
       EXPECT_EQ(before, world_state_hash());
