@@ -1126,6 +1126,7 @@ void finish_level(staged_level& level, const dynamic_data& previous_world)
   // runs with, so that no tick allocates.
   reserve_deferred_object_insertions();
   reserve_nearby_monster_indexes();
+  reserve_monster_buffers();
 
   if (level.restoring) {
     install_saved_world(level);

@@ -1,24 +1,17 @@
-// Stand-ins for the monsters' creation, movement, attacks and damage.
+// Stand-ins for the monsters' targeting, alerts and movement.
 #include "monsters.h"
+
+#include <algorithm>
 
 #include "objects.h"
 #include "physics.h"
-#include "placement.h"
 #include "player.h"
 #include "standin_hooks.h"
 
-bool (*standin_monsters_fit)(int16, world_distance, world_distance, const damage_definition*) = nullptr;
 int16 (*standin_monster_above)(int16, const world_coord3d&, world_distance&) = nullptr;
 void (*standin_monster_bumped)(int16, int16) = nullptr;
 void (*standin_monster_target_moved)(int16, int16) = nullptr;
-
-// Stands in for the crushing check: there are no monsters, so all fit.
-bool platform_fits_monsters(int16 polygon_index, world_distance new_floor_height, world_distance new_ceiling_height,
-                            const damage_definition* crushing_damage)
-{
-  return !standin_monsters_fit ||
-         standin_monsters_fit(polygon_index, new_floor_height, new_ceiling_height, crushing_damage);
-}
+void (*standin_monsters_alerted)(int16, int16, int16) = nullptr;
 
 // Stands in for the monsters' reaction to a moved floor: a player's body
 // follows it, as lifts need.
@@ -48,76 +41,96 @@ void monster_target_moved(int16 monster_index, int16 old_polygon_index)
     standin_monster_target_moved(monster_index, old_polygon_index);
 }
 
-// Stands in for gathering nearby monsters: nothing is gathered.
-bool gather_nearby_monsters(std::vector<int16>*, size_t, int16, bool) { return false; }
-
-namespace {
-const uint16 _monster_object_is_solid = 0x0010;
-} // namespace
-
-// Stands in for monster creation: a dormant record in the first free slot
-// with a solid object of its own at the location, counted by placement.
-int16 create_monster(const object_location& location, int16 type)
+// Stands in for gathering nearby monsters until the monsters' movement is
+// built: the visible monster objects (not dying) of the polygon's
+// neighbours, each once.
+bool gather_nearby_monsters(std::vector<int16>* list, size_t maximum_count, int16 polygon_index, bool)
 {
-  for (size_t i = 0; i < monsters.size(); ++i) {
-    monster_data* monster = &monsters[i];
-    if (SLOT_IS_USED(monster))
-      continue;
-    const int16 object_index = new_object_at_location(location, 0);
-    if (object_index == NONE)
-      return NONE;
-    object_data* object = get_object_data(object_index);
-    SET_OBJECT_OWNER(object, _object_is_monster);
-    object->flags |= _monster_object_is_solid;
-    object->permutation = int16(i);
-    *monster = monster_data();
-    monster->type = type;
-    monster->vitality = NONE;
-    monster->flags = SLOT_IS_USED_BIT | _monster_never_activated;
-    monster->path = NONE;
-    monster->target_index = NONE;
-    monster->goal_polygon_index = NONE;
-    monster->action = _monster_is_stationary;
-    monster->mode = _monster_unlocked;
-    monster->object_index = object_index;
-    object_was_created(_object_is_monster, type);
-    report_standin_call("create_monster", {type, location.polygon_index, int32(i)});
-    return int16(i);
+  const polygon_data* polygon = polygon_data_at(polygon_index);
+  const int16* neighbours = get_map_indexes(polygon->first_neighbor_index, polygon->neighbor_count);
+  if (!neighbours)
+    return false;
+  bool found = false;
+  for (int16 n = 0; n < polygon->neighbor_count; ++n) {
+    int16 next = polygon_data_at(neighbours[n])->first_object;
+    for (size_t steps = objects.size(); steps > 0 && next != NONE; --steps) {
+      const object_data* object = get_object_data(next);
+      const monster_data* monster = GET_OBJECT_OWNER(object) == _object_is_monster ? monster_slot_at(object->permutation) : nullptr;
+      if (OBJECT_IS_VISIBLE(object) && monster && SLOT_IS_USED(monster) && !MONSTER_IS_DYING(monster)) {
+        found = true;
+        if (list && list->size() < maximum_count && std::find(list->begin(), list->end(), next) == list->end())
+          list->push_back(next);
+      }
+      next = object->next_object;
+    }
   }
-  return NONE;
+  return found;
 }
 
-// Stands in for waking a monster: nothing acts yet.
-void monster_set_active(int16 monster_index) { report_standin_call("monster_set_active", {monster_index}); }
+// Stands in for the attitudes until the monsters' movement is built: by
+// the classes the definitions name as enemies and friends.
+int16 monster_relation(int16 monster_index, int16 other_index)
+{
+  const monster_definition* a = monster_definition_at(get_monster_data(monster_index)->type);
+  const uint32 other_class = monster_definition_at(get_monster_data(other_index)->type)->monster_class;
+  return (a->enemies & other_class) ? 2 : (a->friends & other_class) ? 1 : 0;
+}
+
+// Stands in for sight: nobody sees anybody unless a test answers.
+bool monster_can_see(int16 viewer_index, int16 target_index, bool full_circle)
+{
+  return report_standin_call("monster_can_see", {viewer_index, target_index, full_circle}) != 0;
+}
+
+// Stands in for the target search: none unless a test answers.
+int16 find_monster_target(int16 monster_index, bool full_circle)
+{
+  return int16(report_standin_call("find_monster_target", {monster_index, full_circle}, NONE));
+}
+
+// Stands in for locking on a target: a dormant monster wakes, and locks on
+// it or lets go.
+void monster_retarget(int16 monster_index, int16 target_index)
+{
+  report_standin_call("monster_retarget", {monster_index, target_index});
+  monster_data* monster = get_monster_data(monster_index);
+  if (target_index == monster_index)
+    return;
+  if (target_index == NONE) {
+    if (MONSTER_IS_ACTIVE(monster) && monster->mode != _monster_unlocked) {
+      monster_change_mode(monster_index, _monster_unlocked, NONE);
+      monster_needs_path(monster_index, false);
+    }
+    return;
+  }
+  if (!MONSTER_IS_ACTIVE(monster))
+    monster_set_active(monster_index);
+  monster_needs_path(monster_index, false);
+  monster_change_mode(monster_index, _monster_locked, target_index);
+}
+
+// Stands in for a monster's reaction to a hurt or an alert: reported only.
+bool monster_react_to(int16 monster_index, int16 other_index, int16 hurt)
+{
+  return report_standin_call("monster_react_to", {monster_index, other_index, hurt}) != 0;
+}
 
 // Stands in for the monsters hearing that one of them began to die.
 void monster_died(int16 monster_index) { report_standin_call("monster_died", {monster_index}); }
 
-// Stands in for damage around a point: nobody is hurt.
-void damage_monsters_in_radius(int16 aggressor_index, int16 aggressor_type, const world_coord3d& epicentre,
-                               int16 epicentre_polygon_index, world_distance radius,
-                               const damage_definition& damage, int16 projectile_index)
+// Stands in for following a new path: reported only.
+void monster_follow_path(int16 monster_index) { report_standin_call("monster_follow_path", {monster_index}); }
+
+// Stands in for the monsters' path cost: every crossing costs 1.
+int32 monster_path_cost(int16, int16, int16, void*) { return 1; }
+
+// Stands in for walking: reported only.
+void monster_walk(int16 monster_index) { report_standin_call("monster_walk", {monster_index}); }
+
+// Stands in for being thrown back: reported only.
+void apply_external_velocity(int16 monster_index)
 {
-  report_standin_call("damage_monsters_in_radius",
-                      {aggressor_index, aggressor_type, epicentre.x, epicentre.y, epicentre.z, epicentre_polygon_index,
-                       radius, damage.type, damage.base, projectile_index});
-}
-
-void (*standin_monster_damaged)(int16, int16, int16, const world_coord3d*, const damage_definition*, int16) = nullptr;
-void (*standin_monsters_alerted)(int16, int16, int16) = nullptr;
-
-// Stands in for the monsters' tick: no monster moves yet.
-void move_monsters() { report_standin_call("move_monsters", {}); }
-
-// Stands in for a monster's damage: only players' bodies are hurt yet, and
-// without a kick.
-void monster_take_damage(int16 monster_index, int16 aggressor_index, int16 aggressor_type,
-                         const world_coord3d* epicenter, const damage_definition* damage, int16 projectile_index)
-{
-  if (standin_monster_damaged)
-    standin_monster_damaged(monster_index, aggressor_index, aggressor_type, epicenter, damage, projectile_index);
-  if (damage && MONSTER_IS_PLAYER(get_monster_data(monster_index)))
-    player_take_damage(monster_index, aggressor_index, aggressor_type, *damage, projectile_index);
+  report_standin_call("apply_external_velocity", {monster_index});
 }
 
 // Stands in for alerting the monsters around a caller: none listens yet.

@@ -55,10 +55,6 @@ extern void (*standin_render_buffers_sized)();
 extern void (*standin_terminal_records_read)(const uint8* data, int32 length);
 extern void (*standin_terminal_states_read)(const uint8* data, int16 player_count);
 
-// Monsters: the crushing check's answer (without one, every monster fits).
-extern bool (*standin_monsters_fit)(int16 polygon_index, world_distance new_floor_height,
-                                    world_distance new_ceiling_height, const damage_definition* crushing_damage);
-
 // Monsters: what a player's body moving to location runs into (without an
 // answer, nothing), and the bumps and polygon changes reported to them.
 extern int16 (*standin_monster_above)(int16 monster_index, const world_coord3d& location, world_distance& height);
@@ -76,10 +72,7 @@ class ActionQueues;
 extern bool standin_script_loaded;
 extern ActionQueues* standin_script_action_queues;
 
-// Monsters: damage dealt to them and alerts raised among them.
-extern void (*standin_monster_damaged)(int16 monster_index, int16 aggressor_index, int16 aggressor_type,
-                                       const world_coord3d* epicenter, const damage_definition* damage,
-                                       int16 projectile_index);
+// Monsters: alerts raised among them.
 extern void (*standin_monsters_alerted)(int16 target_index, int16 caller_index, int16 flags);
 
 // Sounds: a sound attached to nothing.
