@@ -126,11 +126,13 @@ int16 create_monster(const object_location& location, int16 type)
   // players' body type, never beyond the table.
   int16 final_type = type;
   uint16 creation_flags = _monster_never_activated;
-  if ((definition->flags & _monster_may_be_demoted) && easy) {
-    dynamic_world->monster_demotion_counter = int16(dynamic_world->monster_demotion_counter + 1);
-    if ((dynamic_world->monster_demotion_counter & (difficulty == 0 ? 1 : 3)) == 0 && type - 1 > _monster_marine) {
-      final_type = int16(type - 1);
-      creation_flags = _monster_never_activated | _monster_was_demoted;
+  if (definition->flags & _monster_may_be_demoted) {
+    if (easy) {
+      dynamic_world->monster_demotion_counter = int16(dynamic_world->monster_demotion_counter + 1);
+      if ((dynamic_world->monster_demotion_counter & (difficulty == 0 ? 1 : 3)) == 0 && type - 1 > _monster_marine) {
+        final_type = int16(type - 1);
+        creation_flags = _monster_never_activated | _monster_was_demoted;
+      }
     }
   } else if ((definition->flags & _monster_may_be_promoted) && (difficulty == 3 || difficulty == 4)) {
     dynamic_world->monster_demotion_counter = int16(dynamic_world->monster_demotion_counter + 1);
