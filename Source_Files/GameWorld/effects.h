@@ -53,6 +53,8 @@ int16 new_effect(const world_coord3d* origin, int16 polygon_index, int16 type, a
 // The arrival shimmer of a hidden object, which shows it when it ends.
 void teleport_object_in(int16 object_index);
 
+// The departure shimmer: the object is hidden and an effect shows it going.
+void teleport_object_out(int16 object_index);
 // Count stored definitions into the first entries of the table, or the
 // first Count entries packed.
 const uint8* unpack_effect_definitions(const uint8* Stream, size_t Count);

@@ -1127,6 +1127,7 @@ void finish_level(staged_level& level, const dynamic_data& previous_world)
   reserve_deferred_object_insertions();
   reserve_nearby_monster_indexes();
   reserve_monster_movement_lists();
+  reserve_monster_buffers();
 
   if (level.restoring) {
     install_saved_world(level);

@@ -469,8 +469,10 @@ public:
 protected:
   void store_values(damage_kick_definition& kick) override
   {
+    // Bounded, so that the kick of any hit stays a finite float whose
+    // truncation to 32 bits is defined.
     if (mult_given)
-      kick.mult = mult;
+      kick.mult = std::max(-MAXIMUM_KICK_MULTIPLIER, std::min(MAXIMUM_KICK_MULTIPLIER, mult));
     if (vertical_given)
       kick.vertical = vertical;
   }

@@ -361,31 +361,69 @@ bool living_alien_count_exceeded();
 void set_player_vision(angle half_visual_arc, angle half_vertical_visual_arc, world_distance visual_range,
                        world_distance dark_visual_range);
 
-// ---- Creation, death and damage (built with the monsters' behaviour) ----
+// ---- Creation, activation and the per-tick update ----
 
 struct object_location;
 
 // A monster of the type at the location, dormant; its index, or NONE when
-// no monster or object slot is free.
+// the difficulty skips it or no monster or object slot is free.  The type
+// may come out one lower (demoted) or higher (promoted) by difficulty.
 int16 create_monster(const object_location& location, int16 type);
-// A monster made outside the level's start wakes at once.
+// Wakes a dormant monster that is no player's body; one hidden under a
+// liquid it cannot wake under stays dormant.
 void monster_set_active(int16 monster_index);
-// The monster has begun to die: targets, paths and the counts let it go.
-void monster_died(int16 monster_index);
+// Puts an active monster back to sleep, unless it is still moving; one that
+// teleports out when deactivated starts to teleport out instead.
+void monster_set_inactive(int16 monster_index);
+// The action with its sequence; an action whose sequence is none leaves the
+// monster as it was.
+void monster_change_action(int16 monster_index, int16 action);
+void monster_change_mode(int16 monster_index, int16 mode, int16 target_index);
+// The monster asks for a new path; with stop its old path goes at once and
+// a moving monster stands still.
+void monster_needs_path(int16 monster_index, bool stop);
+// One world tick of every monster.
+void move_monsters();
+// Room for the lists the per-tick code gathers, made when a level is entered
+// at the limits it runs with.
+void reserve_monster_buffers();
+
+// ---- Attacks and damage ----
+
+// Starts an attack on the monster's target when one can go: true when it
+// started or was only blocked, false when none was possible.
+bool try_monster_attack(int16 monster_index);
+// Where a shot of the attack leaves from and its direction; with a target,
+// target_point gets where it is aimed and the monster's shot elevation is
+// set from it; without, the vector follows facing and the shot elevation.
+// Returns the polygon of the origin (NONE when off the map).
+int16 aim_monster_attack(int16 monster_index, int16 target_index, const attack_definition& attack,
+                         world_coord3d& origin, world_coord3d* target_point, world_coord3d& vector, angle facing);
+// The shot (or pair of shots) of the attack action at its key frame.
+void fire_monster_attack(int16 monster_index);
+// The monster suffers the damage; aggressor index and type NONE when nothing
+// living caused it, no epicentre, projectile NONE when none carried it.  A
+// player's body is handed to the players' damage.  The hit throws the
+// monster back from the epicentre.
+void monster_take_damage(int16 monster_index, int16 aggressor_index, int16 aggressor_type,
+                         const world_coord3d* epicenter, const damage_definition* damage, int16 projectile_index);
+// An impulse: horizontal push along direction, vertical push upward.
+void push_monster(int16 monster_index, world_distance vertical_push, angle direction, world_distance push);
 // Damage to every monster and player body within radius of the epicentre in
 // the polygon and its neighbours; aggressor and projectile may be NONE.
 void damage_monsters_in_radius(int16 aggressor_index, int16 aggressor_type, const world_coord3d& epicentre,
                                int16 epicentre_polygon_index, world_distance radius,
                                const damage_definition& damage, int16 projectile_index);
+// The monster's shrapnel goes off around it, when its type has any.
+void detonate_monster_shrapnel(int16 monster_index);
+// The most a kick's damage multiplier may be, either way: base + mult ×
+// the largest damage a hit can carry stays within 32 bits.
+const float MAXIMUM_KICK_MULTIPLIER = 16384.0f;
 
-// ---- Behaviour (built with the monsters' movement and attacks) ----
+// ---- Targeting and movement ----
 
-// One world tick of every monster.
-void move_monsters();
-// The monster suffers the damage; aggressor index and type NONE when nothing
-// living caused it, no epicentre, projectile NONE when none carried it.
-void monster_take_damage(int16 monster_index, int16 aggressor_index, int16 aggressor_type,
-                         const world_coord3d* epicenter, const damage_definition* damage, int16 projectile_index);
+// The monster has begun to die: targets, paths and the counts let it go.
+void monster_died(int16 monster_index);
 // The monsters around the caller learn of the target.
 void alert_nearby_monsters(int16 target_index, int16 caller_index, int16 flags);
 
@@ -410,21 +448,7 @@ void monster_bumped(int16 body_monster_index, int16 monster_index);
 // whether it still sees it.
 void monster_target_moved(int16 monster_index, int16 old_polygon_index);
 
-// ---- State changers (built with the monsters' behaviour) ----
-
-// Activation's opposite: the monster goes dormant (or teleports out) when
-// nothing pushes it.
-void monster_set_inactive(int16 monster_index);
-void monster_change_action(int16 monster_index, int16 action);
-void monster_change_mode(int16 monster_index, int16 mode, int16 target_index);
-// The monster wants a new path; with stop its old one goes at once and a
-// moving monster halts.
-void monster_needs_path(int16 monster_index, bool stop);
-// Starts an attack on the target when one is in range: true when it started
-// or was in range but blocked.
-bool try_monster_attack(int16 monster_index);
-
-// ---- Targeting, alerts and movement ----
+// ---- Attitudes, sight, alerts and paths ----
 
 // A monster's attitude to another.
 enum {

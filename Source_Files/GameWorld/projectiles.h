@@ -88,6 +88,15 @@ void projectiles_forget_monster(int16 monster_index);
 // effects, and loads its sounds; NONE is ignored.
 void mark_projectile_collections(int16 type, bool load);
 void load_projectile_sounds(int16 type);
+// A projectile of the type leaving origin along vector (spread by error),
+// fired by the owner (NONE: nobody) at the target; its index, or NONE.
+int16 new_projectile(const world_coord3d& origin, int16 polygon_index, const world_coord3d& vector, angle error,
+                     int16 type, int16 owner_index, int16 owner_type, int16 target_index, _fixed damage_scale);
+// Whether a shot of the type could leave origin towards destination;
+// obstruction gets the monster it would hit first, or NONE.  Takes no
+// random numbers.
+bool preflight_projectile(const world_coord3d& origin, int16 origin_polygon_index, const world_coord3d& destination,
+                          angle error, int16 type, int16 owner_index, int16 owner_type, int16* obstruction_index);
 // An explosion of the projectile type at the place, without a flying
 // projectile; owner and owner type may be NONE.
 void detonate_projectile(const world_coord3d& origin, int16 polygon_index, int16 type, int16 owner_index,

@@ -308,6 +308,7 @@ bool enter_level(bool restoring)
   reserve_deferred_object_insertions();
   reserve_nearby_monster_indexes();
   reserve_monster_movement_lists();
+  reserve_monster_buffers();
 
   reset_all_action_queues();
 

@@ -12,6 +12,14 @@ void teleport_object_in(int16 object_index)
   report_standin_call("teleport_object_in", {object_index});
 }
 
+// Stands in for the departure shimmer until the effects are built: the
+// object is hidden at once.
+void teleport_object_out(int16 object_index)
+{
+  SET_OBJECT_INVISIBILITY(get_object_data(object_index), true);
+  report_standin_call("teleport_object_out", {object_index});
+}
+
 // Stands in for creating an effect: nothing is made.
 int16 new_effect(const world_coord3d* origin, int16 polygon_index, int16 type, angle facing)
 {

@@ -37,6 +37,29 @@ int16 new_ball_projectile(const world_coord3d& origin, int16 polygon_index, int1
                                    NONE));
 }
 
+// Stands in for firing a projectile until the projectiles are built: the
+// shot is reported, nothing flies.
+int16 new_projectile(const world_coord3d& origin, int16 polygon_index, const world_coord3d& vector, angle error,
+                     int16 type, int16 owner_index, int16 owner_type, int16 target_index, _fixed damage_scale)
+{
+  return int16(report_standin_call("new_projectile",
+                                   {origin.x, origin.y, origin.z, polygon_index, vector.x, vector.y, vector.z, error,
+                                    type, owner_index, owner_type, target_index, damage_scale},
+                                   NONE));
+}
+
+// Stands in for a shot's preflight until the projectiles are built: the
+// shot can leave (unless a test answers 0) and hits no monster.
+bool preflight_projectile(const world_coord3d& origin, int16 origin_polygon_index, const world_coord3d& destination,
+                          angle error, int16 type, int16 owner_index, int16 owner_type, int16* obstruction_index)
+{
+  *obstruction_index = NONE;
+  return report_standin_call("preflight_projectile",
+                             {origin.x, origin.y, origin.z, origin_polygon_index, destination.x, destination.y,
+                              destination.z, error, type, owner_index, owner_type},
+                             1) != 0;
+}
+
 // Stands in for the projectiles' tick: none flies yet.
 void move_projectiles() { report_standin_call("move_projectiles", {}); }
 

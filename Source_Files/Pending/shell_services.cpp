@@ -42,6 +42,11 @@ void script_hook_player_killed(int16 player_index, int16 aggressor_player_index,
   report_standin_call("script_hook_player_killed",
                       {player_index, aggressor_player_index, death_action, projectile_index});
 }
+// Stands in for the game flow's hook of a monster killed.
+void script_hook_monster_killed(int16 monster_index, int16 aggressor_player_index, int16 projectile_index)
+{
+  report_standin_call("script_hook_monster_killed", {monster_index, aggressor_player_index, projectile_index});
+}
 void script_hook_player_damaged(int16 player_index, int16 aggressor_player_index, int16 aggressor_monster_index,
                                 int16 damage_type, int16 damage_amount, int16 projectile_index)
 {

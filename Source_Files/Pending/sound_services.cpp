@@ -39,6 +39,8 @@ int16 breathing_sound() { return 6; }
 int16 oxygen_warning_sound() { return 7; }
 int16 teleport_in_sound() { return 1; }
 int16 teleport_out_sound() { return 2; }
+int16 crunched_sound() { return 3; }
+int16 exploding_sound() { return 198; }
 
 // Stands in for stopping and releasing every sound until the sound manager
 // is built.

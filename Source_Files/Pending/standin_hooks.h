@@ -55,9 +55,6 @@ extern void (*standin_render_buffers_sized)();
 extern void (*standin_terminal_records_read)(const uint8* data, int32 length);
 extern void (*standin_terminal_states_read)(const uint8* data, int16 player_count);
 
-// Monsters: the crushing check's answer (without one, every monster fits).
-extern bool (*standin_monsters_fit)(int16 polygon_index, world_distance new_floor_height,
-                                    world_distance new_ceiling_height, const damage_definition* crushing_damage);
 
 // The network: its clock, whether the protocol starts, whether the game is
 // over.
@@ -70,10 +67,6 @@ class ActionQueues;
 extern bool standin_script_loaded;
 extern ActionQueues* standin_script_action_queues;
 
-// Monsters: damage dealt to them.
-extern void (*standin_monster_damaged)(int16 monster_index, int16 aggressor_index, int16 aggressor_type,
-                                       const world_coord3d* epicenter, const damage_definition* damage,
-                                       int16 projectile_index);
 
 // Sounds: a sound attached to nothing.
 extern void (*standin_directional_sound_played)(int16 sound_index, angle direction, int16 volume, _fixed pitch);

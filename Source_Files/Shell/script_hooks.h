@@ -9,6 +9,9 @@ void script_hook_platform_activated(int16 polygon_index);
 void script_hook_player_revived(int16 player_index);
 void script_hook_player_killed(int16 player_index, int16 aggressor_player_index, int16 death_action,
                                int16 projectile_index);
+// Each hit that leaves a monster with vitality below 1; the killing player
+// and the projectile may be NONE.
+void script_hook_monster_killed(int16 monster_index, int16 aggressor_player_index, int16 projectile_index);
 // Also for oxygen taken away.
 void script_hook_player_damaged(int16 player_index, int16 aggressor_player_index, int16 aggressor_monster_index,
                                 int16 damage_type, int16 damage_amount, int16 projectile_index);

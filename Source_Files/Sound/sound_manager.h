@@ -32,6 +32,8 @@ int16 breathing_sound();
 int16 oxygen_warning_sound();
 int16 teleport_in_sound();
 int16 teleport_out_sound();
+int16 crunched_sound();
+int16 exploding_sound();
 
 // Stops every sound and releases all loaded sound data.
 void stop_all_sounds_and_unload();

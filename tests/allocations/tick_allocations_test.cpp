@@ -572,4 +572,78 @@ TEST(TickAllocations, TheWorldTickWithPredictionAndUndoAllocatesNothingOnceALeve
   initialize_players();
 }
 
+TEST(TickAllocations, MonstersLivingFightingAndDyingAllocateNothing)
+{
+  build_trig_tables();
+  allocate_world_records();
+  reset_world_for_new_game();
+  reset_level_loader_state();
+  environment_prefs->non_vantro_warning = false;
+  game_is_networked = false;
+  random_seed_store(0x2468);
+  loaded_wad* wad = level_wad(three_room_level());
+  ASSERT_TRUE(unpack_level_wad(wad, false, 1));
+  release_wad(wad);
+  dynamic_world->game_information.difficulty_level = 2;
+
+  // A flying type that fires in pairs and bursts into shrapnel when it dies,
+  // every sequence of it walking.
+  MonsterDefinitionsKept kept;
+  monster_definition& d = *monster_definition_at(_monster_minor_fighter);
+  d.collection = WALKER >> 8;
+  d.flags = _monster_flies | _monster_fires_in_pairs;
+  for (uint16* sequence : {&d.hit_shape, &d.hard_dying_shape, &d.soft_dying_shape, &d.hard_dead_shape,
+                           &d.soft_dead_shape, &d.stationary_shape, &d.moving_shape, &d.teleport_in_shape,
+                           &d.teleport_out_shape})
+    *sequence = WALKER & 0xFF;
+  d.melee_attack.attack_shape = d.ranged_attack.attack_shape = WALKER & 0xFF;
+  d.shrapnel_radius = 2048;
+  d.shrapnel_damage = {_damage_explosion, 0, 3, 2, FIXED_ONE};
+  shape_animation_data walk{};
+  walk.number_of_views = 1;
+  walk.frames_per_view = 3;
+  walk.ticks_per_frame = 2;
+  walk.key_frame = 1;
+  walk.transfer_mode = NONE;
+  walk.first_frame_sound = walk.key_frame_sound = walk.last_frame_sound = NONE;
+  install_shape_animation(WALKER, walk);
+
+  std::vector<int16> fighters;
+  for (int i = 0; i < 6; ++i) {
+    object_location place = object_location();
+    place.location = point3d(world_distance(200 + 300 * i), 500, 0);
+    place.polygon_index = int16(place.location.x / 1024);
+    const int16 index = create_monster(place, _monster_minor_fighter);
+    ASSERT_NE(NONE, index);
+    monster_set_active(index);
+    fighters.push_back(index);
+  }
+  for (size_t i = 0; i + 1 < fighters.size(); i += 2)
+    monster_change_mode(fighters[i], _monster_locked, fighters[i + 1]);
+
+  auto recorder = standin_world_call;
+  standin_world_call = nullptr;
+  allocation_count counted;
+  const damage_definition blast = {_damage_explosion, 0, 20, 10, FIXED_ONE};
+  for (int tick = 0; tick < 200; ++tick) {
+    dynamic_world->tick_count = tick;
+    if (tick % 10 == 0 && SLOT_IS_USED(&monsters[size_t(fighters[0])]))
+      try_monster_attack(fighters[0]);
+    if (tick % 25 == 0)
+      damage_monsters_in_radius(NONE, NONE, point3d(1000, 500, 0), 0, 1500, blast, NONE);
+    move_monsters();
+  }
+  const size_t allocated = counted.count();
+  standin_world_call = recorder;
+  EXPECT_EQ(0u, allocated);
+
+  // The ticks did what they should have: the blasts and shrapnel killed
+  // them all, and the dead were cleared away.
+  for (int16 index : fighters)
+    EXPECT_FALSE(SLOT_IS_USED(&monsters[size_t(index)])) << index;
+  clear_shape_animations();
+  clear_pending_world_calls();
+  monsters.zero_all();
+}
+
 } // namespace

@@ -94,19 +94,6 @@ void record_physics(standin_physics_kind kind, const uint8* records, size_t coun
   physics_calls().push_back(call);
 }
 
-std::vector<pending_monster_damage>& monster_damages()
-{
-  static std::vector<pending_monster_damage> calls;
-  return calls;
-}
-
-void record_monster_damage(int16 monster_index, int16 aggressor_index, int16 aggressor_type,
-                           const world_coord3d* epicenter, const damage_definition* damage, int16 projectile_index)
-{
-  monster_damages().push_back(
-      {monster_index, aggressor_index, aggressor_type, epicenter != nullptr, *damage, projectile_index});
-}
-
 void record_directional_sound(int16 sound_index, angle direction, int16 volume, _fixed pitch)
 {
   pending_sound_call call{};
@@ -203,18 +190,6 @@ void record_terminal_states(const uint8* data, int16 player_count)
     terminal_states.clear();
 }
 
-int16 obstructed_polygon = NONE;
-world_distance obstruction_gap = 0;
-const damage_definition* last_crushing_damage = nullptr;
-
-bool fit_around_obstruction(int16 polygon_index, world_distance new_floor_height, world_distance new_ceiling_height,
-                            const damage_definition* crushing_damage)
-{
-  last_crushing_damage = crushing_damage;
-  return polygon_index != obstructed_polygon ||
-         int32(new_ceiling_height) - int32(new_floor_height) >= int32(obstruction_gap);
-}
-
 std::vector<pending_world_call>& world_calls()
 {
   static std::vector<pending_world_call> calls;
@@ -270,9 +245,7 @@ struct recorders_installed {
     standin_render_buffers_sized = record_render_buffer_sizing;
     standin_terminal_records_read = record_terminal_records;
     standin_terminal_states_read = record_terminal_states;
-    standin_monsters_fit = fit_around_obstruction;
     standin_world_call = record_world_call;
-    standin_monster_damaged = record_monster_damage;
     standin_directional_sound_played = record_directional_sound;
   }
 } installed;
@@ -283,12 +256,6 @@ const std::vector<pending_effect_call>& pending_effect_calls() { return effect_c
 void clear_pending_effect_calls() { effect_calls().clear(); }
 
 
-void set_pending_monster_obstruction(int16 polygon_index, world_distance minimum_gap)
-{
-  obstructed_polygon = polygon_index;
-  obstruction_gap = minimum_gap;
-}
-const damage_definition* pending_last_crushing_damage() { return last_crushing_damage; }
 
 void set_pending_local_player_index(int16 index) { standin_local_player_index = index; }
 
@@ -309,8 +276,6 @@ void set_pending_script(bool loaded, ActionQueues* queues)
   standin_script_action_queues = queues;
 }
 
-const std::vector<pending_monster_damage>& pending_monster_damages() { return monster_damages(); }
-void clear_pending_monster_damages() { monster_damages().clear(); }
 
 void set_pending_chase_cam(bool active) { standin_chase_cam_active = active; }
 

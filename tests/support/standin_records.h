@@ -23,12 +23,6 @@ struct pending_effect_call {
 const std::vector<pending_effect_call>& pending_effect_calls();
 void clear_pending_effect_calls();
 
-// Monsters: the crushing check refuses a change of this polygon that leaves
-// less than minimum_gap between floor and ceiling (NONE: every change fits
-// again), and keeps the damage it was last handed.
-void set_pending_monster_obstruction(int16 polygon_index, world_distance minimum_gap);
-const damage_definition* pending_last_crushing_damage();
-
 // The network: the local player's index that the topology answers.
 void set_pending_local_player_index(int16 index);
 
@@ -61,17 +55,6 @@ void set_pending_net_game_over(bool over);
 class ActionQueues;
 void set_pending_script(bool loaded, ActionQueues* queues);
 
-// Monsters: the damage dealt to them, in order.
-struct pending_monster_damage {
-  int16 monster_index;
-  int16 aggressor_index;
-  int16 aggressor_type;
-  bool has_epicenter;
-  damage_definition damage;
-  int16 projectile_index;
-};
-const std::vector<pending_monster_damage>& pending_monster_damages();
-void clear_pending_monster_damages();
 
 // The renderer: turns the chase camera on or off.
 void set_pending_chase_cam(bool active);

@@ -13,7 +13,7 @@
 #include "objects.h"
 #include "physics.h"
 #include "player.h"
-#include "standin_hooks.h"
+#include "standin_records.h"
 #include "trace_game.h"
 #include "trace_script.h"
 #include "wad_fixtures.h"
@@ -73,29 +73,33 @@ tick_state state_now()
 
 const uint16 HEAD_UNDER_LIQUID = 0x0800;
 
-// The hits on bodies, as the monsters' damage code was handed them.
+// The hits on the player, as the players' damage reported them to the
+// script hook, with the tick they came in.
 struct hit {
   int32 tick_count;
-  damage_definition damage;
+  int16 type;
+  int16 amount;
 };
 std::vector<hit> hits;
 
-void keep_hit(int16, int16, int16, const world_coord3d*, const damage_definition* damage, int16)
+void keep_hit(const char* name)
 {
-  hits.push_back({dynamic_world->tick_count, *damage});
+  if (std::string(name) != "script_hook_player_damaged")
+    return;
+  const std::vector<int32>& arguments = pending_world_calls().back().arguments;
+  hits.push_back({dynamic_world->tick_count, int16(arguments.at(3)), int16(arguments.at(4))});
 }
 
 class Walk : public ::testing::Test {
 protected:
   void SetUp() override
   {
-    kept_damage_hook = standin_monster_damaged;
-    standin_monster_damaged = keep_hit;
+    set_pending_world_call_probe(keep_hit);
     hits.clear();
   }
   void TearDown() override
   {
-    standin_monster_damaged = kept_damage_hook;
+    set_pending_world_call_probe(nullptr);
     initialize_players();
   }
 
@@ -134,9 +138,6 @@ protected:
 
   wadfx::scratch_dir dir;
   trace::scripted_game game;
-
-private:
-  void (*kept_damage_hook)(int16, int16, int16, const world_coord3d*, const damage_definition*, int16) = nullptr;
 };
 
 // The rooms in the order the body entered them.
@@ -212,15 +213,12 @@ TEST_F(Walk, ThePlayerCrossesTheLevelAndDrownsInThePool)
   ASSERT_GT(on_lava.size(), 100u);
   std::vector<hit> lava_hits;
   for (const hit& h : hits)
-    if (h.damage.type == _damage_lava)
+    if (h.type == _damage_lava)
       lava_hits.push_back(h);
   ASSERT_GE(lava_hits.size(), 6u);
   for (const hit& h : lava_hits) {
     EXPECT_EQ(0, h.tick_count % 16) << h.tick_count;
-    EXPECT_EQ(15, h.damage.base);
-    EXPECT_EQ(0, h.damage.random);
-    EXPECT_EQ(FIXED_ONE, h.damage.scale);
-    EXPECT_EQ(_alien_damage, h.damage.flags);
+    EXPECT_EQ(15, h.amount);
   }
   for (size_t i = 1; i < lava_hits.size(); ++i)
     EXPECT_EQ(16, lava_hits[i].tick_count - lava_hits[i - 1].tick_count);
@@ -274,7 +272,7 @@ TEST_F(Walk, LavaHurtsLessAtTheEasiestDifficulties)
     ASSERT_EQ(LAVA, states.back().polygon);
     size_t lava_hits = 0;
     for (const hit& h : hits)
-      lava_hits += h.damage.type == _damage_lava ? 1 : 0;
+      lava_hits += h.type == _damage_lava ? 1 : 0;
     ASSERT_GE(lava_hits, 6u);
     EXPECT_EQ(150 - c.per_hit * int16(lava_hits), states.back().energy);
   }

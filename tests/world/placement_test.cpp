@@ -67,26 +67,27 @@ map_object saved(int16 type, int16 index, world_distance x, world_distance y, in
   return o;
 }
 
-// The monsters made so far, in order: the types asked for and, while the
-// monster lives, its place (its object's).
+// The monsters living now, in slot order: their types, whether they are
+// active, and their places (their objects').
 struct made_monster {
   object_location location;
   int16 type;
+  bool active;
 };
 std::vector<made_monster> made_monsters()
 {
   std::vector<made_monster> made;
-  for (const pending_world_call& call : pending_world_calls_named("create_monster")) {
+  for (const monster_data& monster : monsters) {
+    if (SLOT_IS_FREE(&monster))
+      continue;
     made_monster m;
     m.location = object_location();
-    m.type = int16(call.arguments.at(0));
-    const monster_data& monster = monsters[size_t(call.arguments.at(2))];
-    if (SLOT_IS_USED(&monster)) {
-      const object_data* object = get_object_data(monster.object_index);
-      m.location.location = object->location;
-      m.location.polygon_index = object->polygon;
-      m.location.yaw = object->facing;
-    }
+    m.type = monster.type;
+    m.active = MONSTER_IS_ACTIVE(&monster);
+    const object_data* object = get_object_data(monster.object_index);
+    m.location.location = object->location;
+    m.location.polygon_index = object->polygon;
+    m.location.yaw = object->facing;
     made.push_back(m);
   }
   return made;
@@ -298,7 +299,7 @@ TEST_F(Placement, MonstersOnlyWhileInPlayAndActivatedWhenTheyAppearLater)
   ASSERT_EQ(made_monsters().size(), 2u);
   EXPECT_EQ(made_monsters()[0].type, 12);
   EXPECT_EQ(dynamic_world->current_monster_count[12], 2);
-  EXPECT_TRUE(pending_world_calls_named("monster_set_active").empty()) << "the initial ones wait";
+  EXPECT_FALSE(made_monsters()[0].active || made_monsters()[1].active) << "the initial ones wait";
   const bool facing_kept = made_monsters()[0].location.yaw == 128 || made_monsters()[1].location.yaw == 128;
   EXPECT_TRUE(facing_kept);
 
@@ -308,9 +309,10 @@ TEST_F(Placement, MonstersOnlyWhileInPlayAndActivatedWhenTheyAppearLater)
     MARK_SLOT_AS_FREE(&monsters[size_t(dead)]);
     object_was_removed(_object_is_monster, 12);
     EXPECT_EQ(dynamic_world->current_monster_count[12], 1) << "at the minimum, or replaced: " << dead;
-    EXPECT_EQ(pending_world_calls_named("monster_set_active").size(), size_t(dead));
+    const std::vector<made_monster> living = made_monsters();
+    ASSERT_EQ(living.size(), 1u);
+    EXPECT_EQ(living[0].active, dead == 1) << "only a replacement acts at once";
   }
-  ASSERT_EQ(made_monsters().size(), 3u);
 }
 
 // ---- Where random placement may go ----

@@ -4,6 +4,7 @@
 // stored forms and the "platforms" element.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "log_capture.h"
 #include "map_geometry.h"
 #include "media.h"
+#include "monster_fixtures.h"
+#include "monsters.h"
 #include "objects.h"
 #include "platforms.h"
 #include "player.h"
@@ -32,18 +35,48 @@ protected:
   void SetUp() override
   {
     clear_pending_sound_calls();
-    set_pending_monster_obstruction(NONE, 0);
+    if (monsters.size() < 4)
+      monsters.assign_zeroed(4);
+    monsters.zero_all();
     root.attach_child(platforms_parser_tree());
   }
   void TearDown() override
   {
     root.reset_descendant_values();
-    set_pending_monster_obstruction(NONE, 0);
+    monsters.zero_all();
     clear_pending_sound_calls();
     platforms.release();
     lights.release();
     medias.release();
   }
+
+  // An active monster standing in the polygon, so tall that a change leaving
+  // less than minimum_gap between floor and ceiling does not fit it; NONE
+  // takes it away.
+  void set_monster_obstruction(int16 polygon_index, world_distance minimum_gap)
+  {
+    monster_data& monster = monsters[0];
+    // A new map empties the objects and leaves the record behind.
+    if (SLOT_IS_USED(&monster) && SLOT_IS_USED(&objects[size_t(monster.object_index)]))
+      remove_object(monster.object_index);
+    monster = monster_data();
+    if (polygon_index == NONE)
+      return;
+    monster_definition_at(OBSTRUCTION_TYPE)->height = world_distance(minimum_gap - 1);
+    const int16 object_index = new_object_in_polygon(point3d(polygon(polygon_index)->center.x,
+                                                             polygon(polygon_index)->center.y, 0),
+                                                     polygon_index, 0, 0);
+    object_data* object = get_object_data(object_index);
+    SET_OBJECT_OWNER(object, _object_is_monster);
+    object->permutation = 0;
+    monster.type = OBSTRUCTION_TYPE;
+    monster.flags = SLOT_IS_USED_BIT | MONSTER_IS_ACTIVE_BIT;
+    monster.vitality = 1000;
+    monster.object_index = object_index;
+    monster.path = monster.target_index = NONE;
+    monster.mode = _monster_unlocked;
+  }
+  static const int16 OBSTRUCTION_TYPE = _monster_minor_trooper;
 
   // count rooms of 1024 along x, floor 0 and ceiling 1024.
   void corridor(int count)
@@ -77,6 +110,7 @@ protected:
   }
 
   world_map_builder builder;
+  MonsterDefinitionsKept kept_definitions;
   XML_ElementParser root{""};
   std::vector<std::string> errors;
 };
@@ -136,7 +170,7 @@ TEST_F(Platforms, ObstructedDoorThatReversesTurnsBackAndSoundsOnce)
   ASSERT_EQ(polygon(1)->ceiling_height, 924);
   take_played_sounds();
 
-  set_pending_monster_obstruction(1, 500);
+  set_monster_obstruction(1, 500);
   tick(4);
   EXPECT_EQ(polygon(1)->ceiling_height, 524);
   tick();
@@ -158,7 +192,7 @@ TEST_F(Platforms, ObstructedPlatformThatDoesNotReverseKeepsPushingSoundingOncePe
   ASSERT_EQ(polygon(1)->ceiling_height, 924);
   take_played_sounds();
 
-  set_pending_monster_obstruction(1, 500);
+  set_monster_obstruction(1, 500);
   tick(4);
   EXPECT_EQ(polygon(1)->ceiling_height, 524);
   tick(3);
@@ -166,10 +200,10 @@ TEST_F(Platforms, ObstructedPlatformThatDoesNotReverseKeepsPushingSoundingOncePe
   EXPECT_EQ(take_played_sounds(), (std::vector<int16>{26})) << "once, not every tick";
   EXPECT_NE(platform(0)->dynamic_flags & _platform_is_extending, 0) << "still closing";
 
-  set_pending_monster_obstruction(NONE, 0);
+  set_monster_obstruction(NONE, 0);
   tick(2);
   EXPECT_EQ(polygon(1)->ceiling_height, 324);
-  set_pending_monster_obstruction(1, 300);
+  set_monster_obstruction(1, 300);
   tick(2);
   EXPECT_EQ(polygon(1)->ceiling_height, 324);
   EXPECT_EQ(take_played_sounds(), (std::vector<int16>{26})) << "a new stretch of movement, a new sound";
@@ -186,7 +220,7 @@ TEST_F(Platforms, RefusedLastStepStillEndsTheStretch)
   tick(5);
   tick(3);
   ASSERT_EQ(polygon(1)->ceiling_height, 24);
-  set_pending_monster_obstruction(1, 1);
+  set_monster_obstruction(1, 1);
   tick();
   EXPECT_EQ(polygon(1)->ceiling_height, 24);
   EXPECT_EQ(platform(0)->dynamic_flags & _platform_is_moving, 0);
@@ -550,22 +584,37 @@ TEST_F(Platforms, DoorThatStopsShortOfTheFloorLeavesTheBodies)
   EXPECT_TRUE(SLOT_IS_USED(&objects[size_t(body)]));
 }
 
-TEST_F(Platforms, CrushingPlatformsHandTheirDamageToTheHeightChange)
+TEST_F(Platforms, CrushingPlatformsHurtWhatTheyCannotCloseOn)
 {
-  corridor(3);
-  ASSERT_EQ(new_platform(platform_description(6, DOOR_FLAGS | _platform_causes_damage, 34, 10), 1), 0);
-  player_use_platform(0, 0);
-  tick();
-  ASSERT_NE(pending_last_crushing_damage(), nullptr);
-  EXPECT_EQ(pending_last_crushing_damage(), &get_platform_definition(6)->damage);
-  EXPECT_EQ(pending_last_crushing_damage()->base, 30);
-
-  builder = world_map_builder();
-  corridor(3);
-  ASSERT_EQ(new_platform(platform_description(6, DOOR_FLAGS, 34, 10), 1), 0);
-  player_use_platform(0, 0);
-  tick();
-  EXPECT_EQ(pending_last_crushing_damage(), nullptr);
+  const damage_definition& crush = get_platform_definition(6)->damage;
+  ASSERT_EQ(crush.base, 30);
+  for (const bool crushes : {true, false}) {
+    SCOPED_TRACE(crushes ? "crushing" : "not crushing");
+    builder = world_map_builder();
+    corridor(3);
+    const uint32 flags = DOOR_FLAGS | (crushes ? uint32(_platform_causes_damage) : 0);
+    ASSERT_EQ(new_platform(platform_description(6, flags, 100, 2), 1), 0);
+    player_use_platform(0, 0);
+    tick(13);
+    ASSERT_EQ(polygon(1)->ceiling_height, 924) << "open, then on its way down";
+    set_monster_obstruction(1, 500);
+    tick(4);
+    ASSERT_EQ(polygon(1)->ceiling_height, 524);
+    take_played_sounds();
+    tick();
+    EXPECT_EQ(polygon(1)->ceiling_height, 524) << "refused: nothing moved";
+    const int lost = 1000 - monsters[0].vitality;
+    const std::vector<int16> sounds = take_played_sounds();
+    const bool crunched = std::find(sounds.begin(), sounds.end(), int16(3)) != sounds.end();
+    if (crushes) {
+      EXPECT_GE(lost, crush.base);
+      EXPECT_LE(lost, crush.base + std::max<int>(crush.random - 1, 0));
+      EXPECT_TRUE(crunched);
+    } else {
+      EXPECT_EQ(lost, 0);
+      EXPECT_FALSE(crunched);
+    }
+  }
 }
 
 TEST_F(Platforms, ActionKeyOnAPlatform)

@@ -316,16 +316,14 @@ TEST_F(PlayerTick, ALivingPlayerPicksUpShootsUsesAndStandsOnItsFloor)
   // The floor harms whoever stands on it on this tick.
   polygon_data_at(0)->type = _polygon_is_major_ouch;
   dynamic_world->tick_count = 0;
-  clear_pending_monster_damages();
   clear_calls();
   tick({_af_action | _af_auto_map | _af_trigger});
   EXPECT_EQ(0, items_lying(_item_magnum_magazine)) << "the magazine at its feet is picked up";
   EXPECT_EQ(4, player(0)->items[_item_magnum_magazine]);
   EXPECT_EQ(std::vector<int32>{int32(_af_action | _af_auto_map | _af_trigger)}, arguments("update_player_weapons", 1));
   EXPECT_TRUE(switched_on(side)) << "the action key uses the switch it faces";
-  ASSERT_EQ(1u, pending_monster_damages().size()) << "the floor it stands on";
-  EXPECT_EQ(player(0)->monster_index, pending_monster_damages()[0].monster_index);
-  EXPECT_EQ(_damage_goo, pending_monster_damages()[0].damage.type);
+  EXPECT_EQ(std::vector<int32>{0}, arguments("script_hook_player_damaged", 0)) << "the floor it stands on";
+  EXPECT_EQ(std::vector<int32>{_damage_goo}, arguments("script_hook_player_damaged", 3));
   EXPECT_NE(0, player(0)->flags & _player_shows_overhead_map);
   tick({_af_auto_map});
   EXPECT_EQ(0, player(0)->flags & _player_shows_overhead_map);
@@ -339,7 +337,6 @@ TEST_F(PlayerTick, TheDeadPressNothingAndSeeNoMap)
   player(0)->flags |= _player_is_dead | _player_shows_overhead_map;
   polygon_data_at(0)->type = _polygon_is_major_ouch;
   dynamic_world->tick_count = 0;
-  clear_pending_monster_damages();
   clear_calls();
   tick({_af_action | _af_trigger | _af_auto_map});
   EXPECT_EQ(0, player(0)->flags & _player_shows_overhead_map);
@@ -347,7 +344,7 @@ TEST_F(PlayerTick, TheDeadPressNothingAndSeeNoMap)
   EXPECT_FALSE(switched_on(side)) << "the action key is not pressed";
   EXPECT_EQ(1, items_lying(_item_magnum_magazine)) << "nothing is picked up";
   EXPECT_EQ(3, player(0)->items[_item_magnum_magazine]);
-  EXPECT_TRUE(pending_monster_damages().empty()) << "the floor harms no dead body";
+  EXPECT_EQ(0u, calls("script_hook_player_damaged")) << "the floor harms no dead body";
   EXPECT_EQ(0u, calls("request_game_state")) << "not totally dead yet";
 }
 
@@ -926,6 +923,13 @@ TEST_F(PlayerTick, StandingStillOnATeleporterSendsTheBodyAcrossTheLevel)
   add_player();
   polygon_data_at(0)->type = _polygon_is_teleporter;
   polygon_data_at(0)->permutation = 2;
+  dynamic_world->game_information.difficulty_level = 2;
+  object_location there = object_location();
+  there.location = point3d(polygon_data_at(2)->center.x + 300, polygon_data_at(2)->center.y, 0);
+  there.polygon_index = 2;
+  const int16 bystander = create_monster(there, _monster_minor_fighter);
+  ASSERT_NE(NONE, bystander);
+  monsters[size_t(bystander)].vitality = 1000;
   clear_calls();
   tick();
   player_data* p = player(0);
@@ -944,9 +948,10 @@ TEST_F(PlayerTick, StandingStillOnATeleporterSendsTheBodyAcrossTheLevel)
   EXPECT_EQ(15, p->teleporting_phase);
   EXPECT_EQ(2, body_object(0)->polygon);
   EXPECT_EQ(polygon_data_at(2)->center.x, body_object(0)->location.x);
-  const std::vector<pending_world_call> cleared = pending_world_calls_named("damage_monsters_in_radius");
-  ASSERT_EQ(1u, cleared.size());
-  EXPECT_EQ(std::vector<int32>({NONE, NONE, 2560, 512, 0, 2, 1024, _damage_teleporter, 0, NONE}), cleared[0].arguments);
+  // The arrival clears the place: a monster standing there is thrown
+  // back by the teleporter's kick, and unhurt.
+  EXPECT_EQ(1000, monsters[size_t(bystander)].vitality);
+  EXPECT_GT(monsters[size_t(bystander)].external_velocity, 0);
   EXPECT_EQ(1u, calls("chase_cam_request_reset"));
 
   clear_calls();

@@ -143,7 +143,6 @@ int16 monster_type_with_sounds()
 void clear_recorders()
 {
   clear_pending_world_calls();
-  clear_pending_monster_damages();
   clear_pending_sound_calls();
   clear_pending_collection_requests();
 }
@@ -283,7 +282,7 @@ void take_snapshot(const char* step)
   static const std::vector<std::string> observed = {
       "run_script_tick",     "script_hook_world_tick", "net_process_messages_in_game",
       "flag_oxygen_redraw",  "update_player_weapons",  "move_projectiles",
-      "move_monsters",       "update_effects",         "create_monster",
+      "monster_walk",        "update_effects",         "teleport_object_in",
       "step_all_animated_textures", "chase_cam_tick",  "score_net_game_tick",
       "advance_to_pending_level",   "update_hud",      "step_screen_fade",
       "service_film_queues"};
@@ -341,7 +340,16 @@ TEST_F(WorldTick, ATickUpdatesEveryKindOfObjectInItsFixedOrder)
   map_objects[1].index = placed_type;
   map_objects[1].polygon_index = 1;
   map_objects[1].location = point3d(1300, 800, 0);
+  map_objects[1].flags = 0x0001; // made hidden: it teleports in as it wakes
   dynamic_world->game_information.game_options = 0x0010; // monsters replenish
+  dynamic_world->game_information.difficulty_level = 2; // no monster is left out
+  // An awake monster in the last room, which the monsters' update walks.
+  object_location awake_place = object_location();
+  awake_place.location = point3d(2500, 500, 0);
+  awake_place.polygon_index = 2;
+  const int16 awake = create_monster(awake_place, _monster_minor_fighter);
+  ASSERT_NE(NONE, awake);
+  monster_set_active(awake);
   dynamic_world->tick_count = PLACEMENT_PERIOD;
   // An item in the next room whose shape animates, with a sound at its
   // first frame.
@@ -404,9 +412,9 @@ TEST_F(WorldTick, ATickUpdatesEveryKindOfObjectInItsFixedOrder)
       {"flag_oxygen_redraw", true, true, false, false, false, false},
       {"update_player_weapons", true, true, true, false, false, false},
       {"move_projectiles", true, true, true, false, false, false},
-      {"move_monsters", true, true, true, false, false, false},
+      {"monster_walk", true, true, true, false, false, false},
       {"update_effects", true, true, true, false, false, false},
-      {"create_monster", true, true, true, true, false, false},
+      {"teleport_object_in", true, true, true, true, false, false},
       {"step_all_animated_textures", true, true, true, true, true, true},
       {"chase_cam_tick", true, true, true, true, true, true},
       {"score_net_game_tick", true, true, true, true, true, true},
@@ -1258,6 +1266,8 @@ TEST_F(WorldTick, DamageAmountsFollowBaseRandomScaleAndDifficulty)
 
 TEST_F(WorldTick, HarmfulFloorsHurtAtTheirRates)
 {
+  // A body's hurt, as the players' damage reports it.
+  static const char* const HIT = "script_hook_player_damaged";
   const struct {
     const char* name;
     int16 type;
@@ -1285,33 +1295,27 @@ TEST_F(WorldTick, HarmfulFloorsHurtAtTheirRates)
     std::vector<int32> hit_ticks;
     for (int32 tick = 0; tick < 48; ++tick) {
       dynamic_world->tick_count = tick;
-      const size_t before = pending_monster_damages().size();
+      const size_t before = pending_world_calls_named(HIT).size();
       apply_polygon_damage(1, 0);
-      if (pending_monster_damages().size() > before)
+      if (pending_world_calls_named(HIT).size() > before)
         hit_ticks.push_back(tick);
     }
     ASSERT_EQ(size_t(c.hits), hit_ticks.size());
     for (size_t i = 0; i < hit_ticks.size(); ++i)
       EXPECT_EQ(int32(i) * (48 / c.hits), hit_ticks[i]);
-    for (const pending_monster_damage& hit : pending_monster_damages()) {
-      EXPECT_EQ(0, hit.monster_index);
-      EXPECT_EQ(NONE, hit.aggressor_index);
-      EXPECT_EQ(NONE, hit.aggressor_type);
-      EXPECT_FALSE(hit.has_epicenter);
-      EXPECT_EQ(NONE, hit.projectile_index);
-      EXPECT_EQ(c.damage_type, hit.damage.type);
-      EXPECT_EQ(1, hit.damage.flags) << "scaled by difficulty";
-      EXPECT_EQ(c.base, hit.damage.base);
-      EXPECT_EQ(0, hit.damage.random);
-      EXPECT_EQ(FIXED_ONE, hit.damage.scale);
+    // The body's player hurt by nobody, by the floor's damage scaled by
+    // the difficulty as alien damage is.
+    const damage_definition expected = {c.damage_type, _alien_damage, c.base, 0, FIXED_ONE};
+    for (const pending_world_call& hit : pending_world_calls_named(HIT)) {
+      EXPECT_EQ((std::vector<int32>{0, NONE, NONE, c.damage_type, damage_amount(expected), NONE}), hit.arguments);
     }
   }
   // A polygon index outside the map hurts nobody.
   dynamic_world->tick_count = 0;
-  clear_pending_monster_damages();
+  clear_pending_world_calls();
   apply_polygon_damage(NONE, 0);
   apply_polygon_damage(3, 0);
-  EXPECT_TRUE(pending_monster_damages().empty());
+  EXPECT_TRUE(pending_world_calls_named(HIT).empty());
 }
 
 // ---- The mission ----

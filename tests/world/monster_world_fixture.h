@@ -1,0 +1,186 @@
+// A small world for the monsters' own tests: three rooms of 1024 along +x
+// (floor 0, ceiling 1024), the monster and object arrays at their limits,
+// difficulty 2, and one test type with a plain definition whose every
+// sequence has an animation of three frames, one tick each, key frame 1.
+#ifndef CORVANE_TESTS_MONSTER_WORLD_FIXTURE_H
+#define CORVANE_TESTS_MONSTER_WORLD_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dynamic_limits.h"
+#include "map.h"
+#include "media.h"
+#include "monster_fixtures.h"
+#include "monsters.h"
+#include "objects.h"
+#include "pathfinding.h"
+#include "placement.h"
+#include "player.h"
+#include "projectiles.h"
+#include "standin_records.h"
+#include "world.h"
+#include "world_fixtures.h"
+
+class MonsterWorld : public testing::Test {
+public:
+  // The type whose definition the tests rewrite, and its neighbours.
+  static const int16 TYPE = _monster_minor_fighter;
+  static const int16 COLLECTION = 9;
+  enum { STATIONARY, MOVING, HIT, HARD_DYING, SOFT_DYING, HARD_DEAD, SOFT_DEAD, TELEPORT_IN, TELEPORT_OUT, MELEE,
+         RANGED, SEQUENCE_COUNT };
+
+  void SetUp() override
+  {
+    build_trig_tables();
+    allocate_world_records();
+    builder.add_corridor(3, 0, 0, 1024, 1024, 0, 1024);
+    builder.install();
+    resize_dynamic_limit_arrays();
+    objects.zero_all();
+    monsters.zero_all();
+    medias.assign_zeroed(2);
+    free_all_paths();
+    dynamic_world->game_information.difficulty_level = 2;
+    dynamic_world->target_search_cursor = dynamic_world->path_build_cursor = NONE;
+    random_seed_store(0x1234);
+    no_placement_rules();
+    clear_shape_animations();
+    for (uint16 sequence = 0; sequence < SEQUENCE_COUNT; ++sequence)
+      install_shape_animation(shape(sequence), animation());
+    plain_definition(*monster_definition_at(TYPE));
+    plain_definition(*monster_definition_at(TYPE + 1));
+    plain_definition(*monster_definition_at(TYPE - 1));
+    clear_recorders();
+  }
+  void TearDown() override
+  {
+    monsters.zero_all();
+    objects.zero_all();
+    medias.release();
+    clear_shape_animations();
+    clear_recorders();
+    set_pending_world_call_probe(nullptr);
+    clear_pending_world_answers();
+    static_world->environment_flags = 0;
+  }
+
+  // No monster and no object, the polygons' object lists emptied too.
+  static void clear_world()
+  {
+    monsters.zero_all();
+    objects.zero_all();
+    rebuild_polygon_object_lists();
+    dynamic_world->garbage_object_count = 0;
+  }
+
+  // No rule places or replaces anything.
+  static void no_placement_rules()
+  {
+    std::vector<uint8> bytes(2 * MAXIMUM_OBJECT_TYPES * SIZEOF_object_frequency_definition, 0);
+    placement_from_map(bytes.data(), bytes.data() + MAXIMUM_OBJECT_TYPES * SIZEOF_object_frequency_definition);
+  }
+
+  static void clear_recorders()
+  {
+    clear_pending_world_calls();
+    clear_pending_sound_calls();
+    clear_pending_effect_calls();
+    clear_pending_monster_alerts();
+  }
+
+  static uint16 shape(uint16 sequence) { return uint16((COLLECTION << 8) | sequence); }
+  static shape_animation_data animation()
+  {
+    shape_animation_data a = shape_animation_data();
+    a.number_of_views = 1;
+    a.frames_per_view = 3;
+    a.ticks_per_frame = 1;
+    a.key_frame = 1;
+    a.first_frame_sound = a.key_frame_sound = a.last_frame_sound = NONE;
+    a.loop_frame = 0;
+    a.low_level_shape_indexes = {0, 1, 2};
+    return a;
+  }
+
+  // A definition with nothing special: no flags, no sounds, no effects.
+  static void plain_definition(monster_definition& d)
+  {
+    d = monster_definition();
+    d.collection = COLLECTION;
+    d.vitality = 100;
+    d.monster_class = monster_class_bit(_class_fighter);
+    d.enemies = monster_class_bit(_class_player);
+    d.sound_pitch = FIXED_ONE;
+    for (int16* sound : {&d.activation_sound, &d.friendly_activation_sound, &d.blocked_shot_sound, &d.kill_sound,
+                         &d.apology_sound, &d.friendly_fire_sound, &d.flaming_sound, &d.random_sound})
+      *sound = NONE;
+    d.carried_item_type = NONE;
+    d.radius = 100;
+    d.height = 400;
+    d.external_velocity_scale = FIXED_ONE;
+    d.impact_effect = d.melee_impact_effect = d.contrail_effect = NONE;
+    d.half_visual_arc = 128;
+    d.visual_range = 8000;
+    d.intelligence = 2;
+    d.speed = 20;
+    d.gravity = 4;
+    d.terminal_velocity = 40;
+    d.shrapnel_radius = NONE;
+    d.hit_shape = HIT;
+    d.hard_dying_shape = HARD_DYING;
+    d.soft_dying_shape = SOFT_DYING;
+    d.hard_dead_shape = HARD_DEAD;
+    d.soft_dead_shape = SOFT_DEAD;
+    d.stationary_shape = STATIONARY;
+    d.moving_shape = MOVING;
+    d.teleport_in_shape = TELEPORT_IN;
+    d.teleport_out_shape = TELEPORT_OUT;
+    d.attack_frequency = 60;
+    d.melee_attack = {_projectile_fist, 0, 0, 300, MELEE, 0, 0, 200};
+    d.ranged_attack = {NONE, 0, 0, 0, NONE, 0, 0, 0};
+  }
+  static monster_definition& definition(int16 type = TYPE) { return *monster_definition_at(type); }
+
+  static object_location place_at(world_distance x, world_distance y, uint16 flags = 0, angle facing = 0)
+  {
+    object_location location = object_location();
+    location.location = point3d(x, y, 0);
+    location.polygon_index = int16(x / 1024);
+    location.yaw = facing;
+    location.flags = flags;
+    return location;
+  }
+  // A monster of the type made at (x, y) of the corridor; NONE when none.
+  static int16 make(world_distance x, world_distance y, int16 type = TYPE, uint16 flags = 0)
+  {
+    return create_monster(place_at(x, y, flags), type);
+  }
+  // The same, awake.
+  static int16 make_active(world_distance x, world_distance y, int16 type = TYPE)
+  {
+    const int16 index = make(x, y, type);
+    EXPECT_NE(NONE, index);
+    if (index != NONE)
+      monster_set_active(index);
+    return index;
+  }
+  static monster_data& monster(int16 index) { return monsters[size_t(index)]; }
+  static object_data& object_of(int16 index) { return objects[size_t(monsters[size_t(index)].object_index)]; }
+  // A player's body at (x, y): a monster record of type 0 with its object.
+  static int16 make_body(world_distance x, world_distance y)
+  {
+    return create_monster(place_at(x, y), _monster_marine);
+  }
+  // Locks a on b as the targeting would.
+  static void lock(int16 a, int16 b) { monster_change_mode(a, _monster_locked, b); }
+
+  static std::vector<pending_world_call> calls(const std::string& name) { return pending_world_calls_named(name); }
+
+  world_map_builder builder;
+  MonsterDefinitionsKept kept_definitions;
+};
+
+#endif
