@@ -307,6 +307,7 @@ bool enter_level(bool restoring)
   // lists that must not grow there.
   reserve_deferred_object_insertions();
   reserve_nearby_monster_indexes();
+  reserve_projectile_lists();
 
   reset_all_action_queues();
 

@@ -1,6 +1,8 @@
 // Stand-ins for the monsters' creation, movement, attacks and damage.
 #include "monsters.h"
 
+#include <algorithm>
+
 #include "objects.h"
 #include "physics.h"
 #include "placement.h"
@@ -48,8 +50,37 @@ void monster_target_moved(int16 monster_index, int16 old_polygon_index)
     standin_monster_target_moved(monster_index, old_polygon_index);
 }
 
-// Stands in for gathering nearby monsters: nothing is gathered.
-bool gather_nearby_monsters(std::vector<int16>*, size_t, int16, bool) { return false; }
+// Stands in for gathering nearby monsters until the monsters' movement is
+// built: the monsters (and solid scenery when asked) in the polygon and the
+// polygons across its lines, each once.
+bool gather_nearby_monsters(std::vector<int16>* list, size_t maximum_count, int16 polygon_index,
+                            bool with_solid_scenery)
+{
+  const polygon_data* polygon = polygon_data_at(polygon_index);
+  int16 around[1 + MAXIMUM_VERTICES_PER_POLYGON] = {polygon_index};
+  size_t count = 1;
+  for (int i = 0; i < polygon_vertex_count(polygon); ++i)
+    if (polygon->adjacent_polygon_indexes[i] != NONE)
+      around[count++] = polygon->adjacent_polygon_indexes[i];
+  bool any = false;
+  for (size_t k = 0; k < count; ++k) {
+    int16 o = polygon_data_at(around[k])->first_object;
+    for (size_t steps = objects.size(); o != NONE && steps > 0; --steps) {
+      const object_data* object = get_object_data(o);
+      const bool wanted = GET_OBJECT_OWNER(object) == _object_is_monster ||
+                          (with_solid_scenery && GET_OBJECT_OWNER(object) == _object_is_scenery &&
+                           (object->flags & 0x0010));
+      if (wanted && std::find(list->begin(), list->end(), o) == list->end()) {
+        if (list->size() >= maximum_count)
+          return any;
+        list->push_back(o);
+        any = true;
+      }
+      o = object->next_object;
+    }
+  }
+  return any;
+}
 
 namespace {
 const uint16 _monster_object_is_solid = 0x0010;
