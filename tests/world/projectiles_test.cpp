@@ -250,6 +250,8 @@ TEST_F(Projectiles, AGuidedProjectileTurnsAndDivesTowardsItsTargetOnOddTicksUnle
 TEST_F(Projectiles, UnderWaterABulletIsPromotedCrossesTheSurfaceWithASplashAndARocketBurstsAtIt)
 {
   flood(rooms[0], 512);
+  for (int16 room : rooms)
+    polygon_data_at(room)->ceiling_height = 8 * W;
   // A rifle fired below the surface shoots its promotion, which may travel
   // below the surface and through it.
   const int16 bullet = fire(_projectile_rifle_bullet, point3d(100, 512, 200), point3d(1, 0, 1));
@@ -264,6 +266,7 @@ TEST_F(Projectiles, UnderWaterABulletIsPromotedCrossesTheSurfaceWithASplashAndAR
   EXPECT_EQ(513, get_object_data(splashes[0]->object_index)->location.z) << "where the bullet went on";
   const world_distance x = object_of(bullet)->location.x;
   tick();
+  ASSERT_TRUE(alive(bullet));
   EXPECT_GT(object_of(bullet)->location.x, x);
   EXPECT_EQ(1u, effects_of(_effect_small_water_splash).size()) << "above the surface it meets nothing";
 
