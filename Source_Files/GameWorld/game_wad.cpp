@@ -757,6 +757,23 @@ bool check_saved_world(const staged_level& level)
                                                   objects_stored.data(), count, level.polygons.size(), &bad_monster))
     return refuse(MONSTERS_STRUCTURE_TAG, "monster #%lu: %s", (unsigned long)bad_monster, fault);
 
+  // Projectiles and effects and their objects name each other too.
+  std::vector<projectile_data> stored_projectiles(level.projectile_count);
+  if (level.projectile_count > 0)
+    unpack_projectile_data(level.projectile_records.data, stored_projectiles.data(), level.projectile_count);
+  size_t bad_projectile = 0;
+  if (const char* fault = restored_projectiles_fault(stored_projectiles.data(), stored_projectiles.size(),
+                                                     objects_stored.data(), count, level.monster_count,
+                                                     &bad_projectile))
+    return refuse(PROJECTILES_STRUCTURE_TAG, "projectile #%lu: %s", (unsigned long)bad_projectile, fault);
+  std::vector<effect_data> stored_effects(level.effect_count);
+  if (level.effect_count > 0)
+    unpack_effect_data(level.effect_records.data, stored_effects.data(), level.effect_count);
+  size_t bad_effect = 0;
+  if (const char* fault = restored_effects_fault(stored_effects.data(), stored_effects.size(), objects_stored.data(),
+                                                 count, &bad_effect))
+    return refuse(EFFECTS_STRUCTURE_TAG, "effect #%lu: %s", (unsigned long)bad_effect, fault);
+
   // Each object is in at most one polygon's list, that of its own polygon.
   std::vector<bool> listed(count, false);
   for (size_t p = 0; p < level.polygons.size(); ++p) {
@@ -1128,6 +1145,7 @@ void finish_level(staged_level& level, const dynamic_data& previous_world)
   reserve_nearby_monster_indexes();
   reserve_monster_movement_lists();
   reserve_monster_buffers();
+  reserve_projectile_lists();
 
   if (level.restoring) {
     install_saved_world(level);

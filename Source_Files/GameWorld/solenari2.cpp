@@ -309,6 +309,7 @@ bool enter_level(bool restoring)
   reserve_nearby_monster_indexes();
   reserve_monster_movement_lists();
   reserve_monster_buffers();
+  reserve_projectile_lists();
 
   reset_all_action_queues();
 

@@ -117,6 +117,20 @@ uint64 hash_projectiles()
   return h.value();
 }
 
+// A detonation writes its damage scale into its type's definition, and
+// physics loads replace the tables.
+uint64 hash_projectile_and_effect_definitions()
+{
+  uint8 projectile_bytes[NUMBER_OF_PROJECTILE_TYPES * SIZEOF_projectile_definition];
+  uint8 effect_bytes[NUMBER_OF_EFFECT_TYPES * SIZEOF_effect_definition];
+  pack_projectile_definitions(projectile_bytes, NUMBER_OF_PROJECTILE_TYPES);
+  pack_effect_definitions(effect_bytes, NUMBER_OF_EFFECT_TYPES);
+  world_state_hasher h;
+  h.add_bytes(projectile_bytes, sizeof(projectile_bytes));
+  h.add_bytes(effect_bytes, sizeof(effect_bytes));
+  return h.value();
+}
+
 uint64 hash_effects()
 {
   world_state_hasher h;
@@ -256,6 +270,7 @@ std::vector<world_hash_part> world_state_hash_parts()
   parts.push_back({"monster definitions", hash_monster_definitions()});
   parts.push_back({"projectiles", hash_projectiles()});
   parts.push_back({"effects", hash_effects()});
+  parts.push_back({"projectile and effect definitions", hash_projectile_and_effect_definitions()});
   parts.push_back({"players", hash_players()});
   parts.push_back({"physics models", hash_physics_models()});
   parts.push_back({"placement rules", hash_placement_rules()});

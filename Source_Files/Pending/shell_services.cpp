@@ -24,6 +24,7 @@ void script_hook_terminal_entered(int16) {}
 void script_hook_pattern_buffer_used(int16) {}
 void script_hook_item_gained(int16, int16) {}
 void script_hook_item_created(int16) {}
+void script_hook_projectile_detonated(int16, int16, int16, const world_coord3d&) {}
 
 // Stands in for the game flow's hook after a light switches.
 void script_hook_light_activated(int16) {}

@@ -19,14 +19,8 @@ extern void (*standin_sound_played)(int16 sound_index, const world_location3d* s
                                     _fixed pitch);
 extern void (*standin_sounds_detached)(int16 identifier);
 
-// Effects.
-extern void (*standin_effect_made)(const world_coord3d* origin, int16 polygon_index, int16 type, angle facing);
-
-// Physics: count stored records of record_size bytes unpacked into a
-// definition table.
-enum standin_physics_kind { standin_effect_definitions, standin_projectile_definitions, standin_weapon_definitions };
-extern void (*standin_physics_read)(standin_physics_kind kind, const uint8* records, size_t count,
-                                    size_t record_size);
+// Physics: count stored weapon definitions unpacked into their table.
+extern void (*standin_weapon_definitions_read)(const uint8* records, size_t count);
 
 // The game flow: its state (requests are kept as asked), whether a player
 // (not a film) plays, and the input side's tick count.
@@ -43,10 +37,6 @@ extern void (*standin_sequence_sounds)(int16 collection_code, void (*function)(i
 
 // Sounds: a sound being loaded.
 extern void (*standin_sound_loaded)(int16 sound_index);
-
-// Projectiles: a type's collections requested or released, its sounds loaded.
-extern void (*standin_projectile_collections_marked)(int16 type, bool load);
-extern void (*standin_projectile_sounds_loaded)(int16 type);
 
 // The renderer's per-level buffers being sized.
 extern void (*standin_render_buffers_sized)();

@@ -3,6 +3,7 @@
 #define CORVANE_SCRIPT_HOOKS_H
 
 #include "cstypes.h"
+#include "world.h"
 
 void script_hook_light_activated(int16 light_index);
 void script_hook_platform_activated(int16 polygon_index);
@@ -25,6 +26,9 @@ void script_hook_terminal_entered(int16 terminal_id);
 void script_hook_pattern_buffer_used(int16 permutation);
 void script_hook_item_gained(int16 item_type, int16 player_index);
 void script_hook_item_created(int16 object_index);
+// At every detonation, with the projectile's owner (NONE) and where it went off.
+void script_hook_projectile_detonated(int16 projectile_type, int16 owner_index, int16 polygon_index,
+                                      const world_coord3d& location);
 
 void script_hook_world_tick();
 // Clears the scripts' compass overrides of every player; returns 0.

@@ -557,6 +557,67 @@ void physics_tick_seeds(seed_sink& sink)
   sink.add("table-of-wrong-length", physics_tick_input(ragged).ticks(2, _af_move_forward).bytes);
 }
 
+
+// ---- Physics files ----
+
+// A physics file (data version 0) of the tags.
+byte_vector physics_file_bytes(const std::vector<wadfx::entry>& entries)
+{
+  wadfx::layout layout = wadfx::one_wad(4, entries);
+  layout.data_version = 0;
+  return wadfx::build(layout).bytes;
+}
+
+template <typename Pack>
+byte_vector packed_table(size_t count, size_t size, Pack pack)
+{
+  byte_vector bytes(count * size);
+  pack(bytes.data(), count);
+  return bytes;
+}
+
+// The seeds with the projectile and effect tags: all five built-in tables,
+// a few records of each, and tables with one record naming an index out of
+// range (an effect, a liquid detonation kind, a promotion; a negative delay).
+void physics_file_seeds(seed_sink& sink)
+{
+  const byte_vector monsters_table =
+      packed_table(NUMBER_OF_MONSTER_TYPES, SIZEOF_monster_definition, pack_monster_definitions);
+  const byte_vector effects_table =
+      packed_table(NUMBER_OF_EFFECT_TYPES, SIZEOF_effect_definition, pack_effect_definitions);
+  const byte_vector projectiles_table =
+      packed_table(NUMBER_OF_PROJECTILE_TYPES, SIZEOF_projectile_definition, pack_projectile_definitions);
+  const byte_vector models_table = builtin_models_table(NUMBER_OF_PHYSICS_MODELS);
+  const uint32 MN = wadfx::code("MNpx"), FX = wadfx::code("FXpx"), PR = wadfx::code("PRpx"),
+               PX = wadfx::code("PXpx");
+  sink.add("builtin-with-projectiles-and-effects",
+           physics_file_bytes({{MN, monsters_table}, {FX, effects_table}, {PR, projectiles_table}, {PX, models_table}}));
+  sink.add("few-projectiles-and-effects",
+           physics_file_bytes({{MN, monsters_table},
+                               {FX, byte_vector(effects_table.begin(), effects_table.begin() + 5 * SIZEOF_effect_definition)},
+                               {PR, byte_vector(projectiles_table.begin(),
+                                                projectiles_table.begin() + 3 * SIZEOF_projectile_definition)}}));
+  // Projectile 2's detonation effect (offset 4), liquid kind (6) and
+  // promotion (14); effect 4's delay (10).
+  const struct {
+    const char* name;
+    uint32 tag;
+    const byte_vector* table;
+    size_t at;
+    int32_t value;
+  } spoiled[] = {
+      {"projectile-names-effect-73", PR, &projectiles_table, 2 * SIZEOF_projectile_definition + 4, 73},
+      {"projectile-liquid-kind-4", PR, &projectiles_table, 2 * SIZEOF_projectile_definition + 6, 4},
+      {"projectile-promoted-to-39", PR, &projectiles_table, 2 * SIZEOF_projectile_definition + 14, 39},
+      {"effect-negative-delay", FX, &effects_table, 4 * SIZEOF_effect_definition + 10, -5},
+  };
+  for (const auto& s : spoiled) {
+    byte_vector table = *s.table;
+    wadfx::set_be16(table, s.at, s.value);
+    sink.add(s.name, physics_file_bytes({{MN, monsters_table}, {s.tag, table}}));
+  }
+}
+
 const struct {
   const char* target;
   void (*write)(seed_sink&);
@@ -564,7 +625,7 @@ const struct {
     {"wad_file", wad_file_seeds},           {"wad_flat", wad_flat_seeds},
     {"resource_fork", resource_fork_seeds}, {"zml_config", zml_config_seeds},
     {"level_fresh", level_fresh_seeds},     {"level_restore", level_restore_seeds},
-    {"physics_tick", physics_tick_seeds},
+    {"physics_tick", physics_tick_seeds},   {"physics_file", physics_file_seeds},
 };
 
 } // namespace

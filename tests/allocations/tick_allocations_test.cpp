@@ -16,6 +16,7 @@
 #include "lightsource.h"
 #include "map.h"
 #include "devices.h"
+#include "effects.h"
 #include "items.h"
 #include "map_constructors.h"
 #include "map_geometry.h"
@@ -27,6 +28,7 @@
 #include "physics.h"
 #include "placement.h"
 #include "player.h"
+#include "projectiles.h"
 #include "platforms.h"
 #include "preferences.h"
 #include "shapes.h"
@@ -644,6 +646,93 @@ TEST(TickAllocations, MonstersLivingFightingAndDyingAllocateNothing)
   clear_shape_animations();
   clear_pending_world_calls();
   monsters.zero_all();
+
+TEST(TickAllocations, ProjectilesAndEffectsAllocateNothingOnceTheLevelIsEntered)
+{
+  allocate_world_records();
+  projectiles.zero_all();
+  effects.zero_all();
+  monsters.zero_all();
+  world_map_builder map;
+  map.add_rectangle(0, 0, 1024, 1024);
+  map.add_rectangle(1024, 0, 2048, 1024);
+  map.install();
+  // What entering a level gives the sweep.
+  reserve_projectile_lists();
+  random_seed_store(0x4321);
+  dynamic_world->tick_count = 0;
+  dynamic_world->game_information.difficulty_level = 2;
+  // Explosions and ricochets that end after a few frames.
+  shape_animation_data burst{};
+  burst.number_of_views = 1;
+  burst.frames_per_view = 3;
+  burst.ticks_per_frame = 1;
+  burst.key_frame = NONE;
+  burst.transfer_mode = NONE;
+  burst.first_frame_sound = burst.key_frame_sound = burst.last_frame_sound = NONE;
+  for (int16 type : {_effect_bullet_ricochet, _effect_rocket_explosion, _effect_rocket_contrail,
+                     _effect_grenade_explosion, _effect_grenade_contrail})
+    install_shape_animation(shape_ref(uint16(effect_definition_at(type)->shape) |
+                                      uint16(effect_definition_at(type)->collection << 8)),
+                            burst);
+  // And flames that burn out.
+  const projectile_definition* flame = projectile_definition_at(_projectile_flamethrower_burst);
+  install_shape_animation(shape_ref(uint16(flame->shape) | uint16(flame->collection << 8)), burst);
+  // A monster in the way of some of the shots, guided ones among them.
+  object_location place = object_location();
+  place.location = point3d(1500, 512, 0);
+  place.polygon_index = 1;
+  const int16 fighter = create_monster(place, _monster_minor_fighter);
+  ASSERT_NE(NONE, fighter);
+  // The recorders of the stand-ins keep what they are told in lists: they
+  // stay out of the count (the program itself records nothing).
+  const auto world_recorder = standin_world_call;
+  const auto damage_recorder = standin_monster_damaged;
+  const auto sound_recorder = standin_sound_played;
+  const auto detach_recorder = standin_sounds_detached;
+  standin_world_call = nullptr;
+  standin_monster_damaged = nullptr;
+  standin_sound_played = nullptr;
+  standin_sounds_detached = nullptr;
+
+  const int16 kinds[] = {_projectile_pistol_bullet, _projectile_rocket, _projectile_grenade,
+                         _projectile_major_defender, _projectile_flamethrower_burst};
+  size_t fired = 0;
+  allocation_count counted;
+  for (int tick = 0; tick < 300; ++tick) {
+    if (tick % 4 == 0) {
+      const int16 type = kinds[(tick / 4) % 5];
+      const world_distance y = world_distance(300 + (tick % 3) * 200);
+      if (new_projectile(point3d(100, y, 300), 0, point3d(1, 0, 0), 8, type, NONE, NONE, fighter, FIXED_ONE) != NONE)
+        ++fired;
+    }
+    move_projectiles();
+    update_effects();
+    dynamic_world->tick_count += 1;
+  }
+  const size_t allocated = counted.count();
+  standin_world_call = world_recorder;
+  standin_monster_damaged = damage_recorder;
+  standin_sound_played = sound_recorder;
+  standin_sounds_detached = detach_recorder;
+  EXPECT_EQ(0u, allocated);
+
+  // The ticks did what they should have: shots flew and ended, effects
+  // came and went.
+  EXPECT_EQ(75u, fired);
+  size_t flying = 0, showing = 0;
+  for (const projectile_data& p : projectiles)
+    flying += SLOT_IS_USED(&p) ? 1 : 0;
+  for (const effect_data& e : effects)
+    showing += SLOT_IS_USED(&e) ? 1 : 0;
+  EXPECT_LT(flying, 10u);
+  EXPECT_LT(showing, 40u);
+
+  remove_all_projectiles();
+  effects.zero_all();
+  monsters.zero_all();
+  clear_shape_animations();
+  clear_pending_world_calls();
 }
 
 } // namespace

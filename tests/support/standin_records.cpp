@@ -7,19 +7,9 @@
 #include "map_constructors.h"
 #include "standin_hooks.h"
 #include "terminals.h"
+#include "weapons.h"
 
 namespace {
-
-std::vector<pending_effect_call>& effect_calls()
-{
-  static std::vector<pending_effect_call> calls;
-  return calls;
-}
-
-void record_effect(const world_coord3d* origin, int16 polygon_index, int16 type, angle facing)
-{
-  effect_calls().push_back({origin ? *origin : world_coord3d(), polygon_index, type, facing});
-}
 
 std::vector<pending_sound_call>& sound_calls()
 {
@@ -58,39 +48,19 @@ void record_sound_load(int16 sound_index)
   sound_calls().push_back(call);
 }
 
-std::vector<pending_projectile_call>& projectile_calls()
-{
-  static std::vector<pending_projectile_call> calls;
-  return calls;
-}
-
-void record_projectile_collections(int16 type, bool load)
-{
-  projectile_calls().push_back({pending_projectile_call::collections, type, load});
-}
-
-void record_projectile_sounds(int16 type)
-{
-  projectile_calls().push_back({pending_projectile_call::sounds, type, false});
-}
-
 std::vector<pending_physics_call>& physics_calls()
 {
   static std::vector<pending_physics_call> calls;
   return calls;
 }
 
-static_assert(int(pending_physics_call::effects) == standin_effect_definitions &&
-                  int(pending_physics_call::weapons) == standin_weapon_definitions,
-              "the recorded kinds follow the stand-in's");
-
-void record_physics(standin_physics_kind kind, const uint8* records, size_t count, size_t record_size)
+void record_physics(const uint8* records, size_t count)
 {
   pending_physics_call call;
-  call.kind = pending_physics_call::kind_type(kind);
+  call.kind = pending_physics_call::weapons;
   call.count = count;
   if (count > 0)
-    call.first_record.assign(records, records + record_size);
+    call.first_record.assign(records, records + SIZEOF_weapon_definition);
   physics_calls().push_back(call);
 }
 
@@ -232,16 +202,13 @@ int32 record_world_call(const char* name, const int32* arguments, size_t count, 
 struct recorders_installed {
   recorders_installed()
   {
-    standin_effect_made = record_effect;
     standin_sound_played = record_sound;
     standin_sounds_detached = record_detach;
-    standin_physics_read = record_physics;
+    standin_weapon_definitions_read = record_physics;
     standin_sequence_animation = stored_animation;
     standin_collection_requested = record_collection_request;
     standin_sequence_sounds = walk_sequence_sounds;
     standin_sound_loaded = record_sound_load;
-    standin_projectile_collections_marked = record_projectile_collections;
-    standin_projectile_sounds_loaded = record_projectile_sounds;
     standin_render_buffers_sized = record_render_buffer_sizing;
     standin_terminal_records_read = record_terminal_records;
     standin_terminal_states_read = record_terminal_states;
@@ -252,8 +219,6 @@ struct recorders_installed {
 
 } // namespace
 
-const std::vector<pending_effect_call>& pending_effect_calls() { return effect_calls(); }
-void clear_pending_effect_calls() { effect_calls().clear(); }
 
 
 
@@ -317,8 +282,6 @@ std::vector<int16> take_played_sounds()
   return sounds;
 }
 
-const std::vector<pending_projectile_call>& pending_projectile_calls() { return projectile_calls(); }
-void clear_pending_projectile_calls() { projectile_calls().clear(); }
 
 const std::vector<pending_world_call>& pending_world_calls() { return world_calls(); }
 void clear_pending_world_calls() { world_calls().clear(); }

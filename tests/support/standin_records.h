@@ -13,23 +13,13 @@
 #include "shapes.h"
 #include "sound_manager.h"
 
-// Effects: every new_effect call.
-struct pending_effect_call {
-  world_coord3d origin;
-  int16 polygon_index;
-  int16 type;
-  angle facing;
-};
-const std::vector<pending_effect_call>& pending_effect_calls();
-void clear_pending_effect_calls();
 
 // The network: the local player's index that the topology answers.
 void set_pending_local_player_index(int16 index);
 
-// Physics: the definition unpackers of the effects, projectiles and
-// weapons, in order.
+// Physics: the weapon definition unpacker's calls, in order.
 struct pending_physics_call {
-  enum kind_type { effects, projectiles, weapons } kind;
+  enum kind_type { weapons } kind;
   size_t count; // records unpacked
   std::vector<uint8> first_record; // the first record's bytes
 };
@@ -101,16 +91,6 @@ const std::vector<pending_sound_call>& pending_sound_calls();
 void clear_pending_sound_calls();
 // The sounds played since the last clear, in order; the record is cleared.
 std::vector<int16> take_played_sounds();
-
-// Projectiles: the types whose collections were marked or sounds loaded, in
-// order.
-struct pending_projectile_call {
-  enum kind_type { collections, sounds } kind;
-  int16 type;
-  bool load; // collections only
-};
-const std::vector<pending_projectile_call>& pending_projectile_calls();
-void clear_pending_projectile_calls();
 
 // The stand-ins that report by name: every call in order, and the answers
 // a test has them give.

@@ -14,6 +14,7 @@
 #include "configuration_tree.h"
 #include "csstrings.h"
 #include "devices.h"
+#include "effects.h"
 #include "fades.h"
 #include "items.h"
 #include "map_constructors.h"
@@ -538,11 +539,15 @@ TEST_F(ItemsWorld, ATriggerRevealsHiddenItemsUpToTheZoneBorders)
   const int16 beyond = place(_item_magnum, 3500, 500, 3, _object_location_is_invisible);
   clear_pending_world_calls();
   trigger_nearby_items(0);
-  EXPECT_FALSE(OBJECT_IS_INVISIBLE(get_object_data(near)));
+  // The near one's arrival shimmer is under way: the item shows when it
+  // ends.
+  EXPECT_TRUE(OBJECT_IS_INVISIBLE(get_object_data(near)));
   EXPECT_TRUE(OBJECT_IS_INVISIBLE(get_object_data(beyond)));
-  const std::vector<pending_world_call> teleports = pending_world_calls_named("teleport_object_in");
-  ASSERT_EQ(teleports.size(), 1u);
-  EXPECT_EQ(teleports[0].arguments[0], near);
+  std::vector<int16> arriving;
+  for (const effect_data& effect : effects)
+    if (SLOT_IS_USED(&effect) && effect.type == _effect_teleport_object_in)
+      arriving.push_back(effect.data);
+  EXPECT_EQ(std::vector<int16>{near}, arriving);
   (void)shown;
 }
 

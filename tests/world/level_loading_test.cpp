@@ -378,10 +378,10 @@ TEST_F(LevelLoading, PhysicsOfOneLevelDoNotOutliveIt)
   clear_pending_physics_calls();
   ASSERT_TRUE(load(three_room_level()));
   EXPECT_EQ(second_vitality, monster_definition_at(1)->vitality);
-  ASSERT_EQ(3u, pending_physics_calls().size());
-  EXPECT_EQ(pending_physics_call::weapons, pending_physics_calls()[2].kind);
-  EXPECT_EQ(10u, pending_physics_calls()[2].count);
-  EXPECT_EQ(std::vector<uint8>(SIZEOF_weapon_definition, 0), pending_physics_calls()[2].first_record);
+  ASSERT_EQ(1u, pending_physics_calls().size());
+  EXPECT_EQ(pending_physics_call::weapons, pending_physics_calls()[0].kind);
+  EXPECT_EQ(10u, pending_physics_calls()[0].count);
+  EXPECT_EQ(std::vector<uint8>(SIZEOF_weapon_definition, 0), pending_physics_calls()[0].first_record);
   EXPECT_FALSE(level_had_physics());
 
   clear_pending_physics_calls();

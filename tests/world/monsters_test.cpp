@@ -27,7 +27,9 @@
 #include "monsters.h"
 #include "objects.h"
 #include "player.h"
+#include "projectile_definitions.h"
 #include "projectiles.h"
+#include "effects.h"
 #include "standin_records.h"
 #include "terminals.h"
 #include "world.h"
@@ -45,7 +47,6 @@ protected:
     monsters.zero_all();
     objects.zero_all();
     clear_pending_collection_requests();
-    clear_pending_projectile_calls();
     clear_pending_sound_calls();
     clear_shape_animations();
   }
@@ -157,34 +158,50 @@ TEST_F(Monsters, DimensionsAndImpactEffectsComeFromTheType)
 
 // ---- Collections and sounds ----
 
+// The collections a projectile type asks for: its own, then its detonation's
+// and its contrail's.
+std::vector<int16> projectile_collections(int16 type)
+{
+  std::vector<int16> codes;
+  if (type == NONE)
+    return codes;
+  const projectile_definition* p = projectile_definition_at(type);
+  if (p->collection != NONE)
+    codes.push_back(p->collection);
+  for (int16 effect : {p->detonation_effect, p->contrail_effect})
+    if (effect != NONE)
+      codes.push_back(effect_definition_at(effect)->collection);
+  return codes;
+}
+
 TEST_F(Monsters, ATypeAsksForItsCollectionAndItsProjectiles)
 {
   mark_monster_collections(NONE, true);
   load_monster_sounds(NONE);
   EXPECT_TRUE(pending_collection_requests().empty());
-  EXPECT_TRUE(pending_projectile_calls().empty());
   EXPECT_TRUE(pending_sound_calls().empty());
 
   for (bool load : {true, false}) {
     clear_pending_collection_requests();
-    clear_pending_projectile_calls();
     mark_monster_collections(_monster_major_trooper, load);
     const monster_definition& d = monster_definitions[_monster_major_trooper];
-    ASSERT_EQ(1u, pending_collection_requests().size());
-    EXPECT_EQ(d.collection, pending_collection_requests()[0].collection_code);
-    EXPECT_EQ(load, pending_collection_requests()[0].load);
-    ASSERT_EQ(2u, pending_projectile_calls().size());
-    EXPECT_EQ(pending_projectile_call::collections, pending_projectile_calls()[0].kind);
-    EXPECT_EQ(d.melee_attack.type, pending_projectile_calls()[0].type);
-    EXPECT_EQ(d.ranged_attack.type, pending_projectile_calls()[1].type);
-    EXPECT_EQ(load, pending_projectile_calls()[1].load);
+    std::vector<int16> expected = {d.collection};
+    for (int16 type : {d.melee_attack.type, d.ranged_attack.type})
+      for (int16 code : projectile_collections(type))
+        expected.push_back(code);
+    ASSERT_GT(expected.size(), 3u);
+    std::vector<int16> asked;
+    for (const pending_collection_request& r : pending_collection_requests()) {
+      asked.push_back(r.collection_code);
+      EXPECT_EQ(load, r.load);
+    }
+    EXPECT_EQ(expected, asked);
   }
 
   // Without a melee attack only the ranged projectile is asked for.
-  clear_pending_projectile_calls();
+  clear_pending_collection_requests();
   mark_monster_collections(_monster_green_vesk, true);
-  ASSERT_EQ(1u, pending_projectile_calls().size());
-  EXPECT_EQ(_projectile_pistol_bullet, pending_projectile_calls()[0].type);
+  EXPECT_EQ(1 + projectile_collections(_projectile_pistol_bullet).size(), pending_collection_requests().size());
 }
 
 TEST_F(Monsters, ATypeLoadsItsSequenceSoundsThenItsOwn)
@@ -207,16 +224,25 @@ TEST_F(Monsters, ATypeLoadsItsSequenceSoundsThenItsOwn)
   other.first_frame_sound = 150;
   install_shape_animation(uint16((_collection_fighter << 8) | 0), other);
 
+  // The pistol bullet's fly-by and rebound sounds come between the sequence
+  // sounds and the type's own.
+  projectile_definition& bullet = projectile_definitions[_projectile_pistol_bullet];
+  const projectile_definition kept = bullet;
+  bullet.flyby_sound = 120;
+  bullet.rebound_sound = 121;
   load_monster_sounds(_monster_green_vesk);
+  bullet = kept;
   const monster_definition& d = monster_definitions[_monster_green_vesk];
   std::vector<int16> loaded;
   for (const pending_sound_call& call : pending_sound_calls()) {
     EXPECT_EQ(pending_sound_call::loaded, call.kind);
     loaded.push_back(call.sound_index);
   }
-  const std::vector<int16> expected = {100,
+  std::vector<int16> expected = {100,
                                        101,
                                        102,
+                                       120,
+                                       121,
                                        d.activation_sound,
                                        d.friendly_activation_sound,
                                        d.blocked_shot_sound,
@@ -225,10 +251,8 @@ TEST_F(Monsters, ATypeLoadsItsSequenceSoundsThenItsOwn)
                                        d.friendly_fire_sound,
                                        d.flaming_sound,
                                        d.random_sound};
+  expected.erase(std::remove(expected.begin(), expected.end(), int16(NONE)), expected.end());
   EXPECT_EQ(expected, loaded);
-  ASSERT_EQ(1u, pending_projectile_calls().size());
-  EXPECT_EQ(pending_projectile_call::sounds, pending_projectile_calls()[0].kind);
-  EXPECT_EQ(_projectile_pistol_bullet, pending_projectile_calls()[0].type);
 }
 
 // ---- Level entry and the mission test ----

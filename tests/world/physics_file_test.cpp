@@ -107,6 +107,8 @@ protected:
   static void disturb_tables()
   {
     monster_definition_at(4)->vitality = 1;
+    effect_definition_at(6)->delay = 3;
+    projectile_definition_at(7)->speed = 5;
     physics_models[1].maximum_forward_velocity = 7;
     const bytes weapon(SIZEOF_weapon_definition, 0x33);
     unpack_weapon_definition(weapon.data(), 1);
@@ -122,7 +124,9 @@ TEST_F(PhysicsFile, TheBuiltInTablesGoThroughAFileAndComeBack)
   tables changed = builtin;
   changed.monsters = with_field(builtin.monsters, SIZEOF_monster_definition, 3, MONSTER_VITALITY, 555);
   changed.models = with_field(builtin.models, SIZEOF_physics_constants, 1, MODEL_FORWARD_VELOCITY, 0x0123);
-  changed.effects.assign(changed.effects.size(), 0x11);
+  // An effect's delay and a projectile's speed.
+  changed.effects = with_field(builtin.effects, SIZEOF_effect_definition, 5, 10, 7);
+  changed.projectiles = with_field(builtin.projectiles, SIZEOF_projectile_definition, 2, 36, 999);
   const std::string path = write_physics_file(changed, 0);
   FileSpecifier file(path);
   EXPECT_EQ(_file_type_physics, file.get_file_type());
@@ -132,6 +136,8 @@ TEST_F(PhysicsFile, TheBuiltInTablesGoThroughAFileAndComeBack)
   EXPECT_FALSE(game_error_pending());
   EXPECT_TRUE(changed == tables_now());
   EXPECT_EQ(555, monster_definition_at(3)->vitality);
+  EXPECT_EQ(7, effect_definition_at(5)->delay);
+  EXPECT_EQ(999, projectile_definition_at(2)->speed);
 
   // A file with the built-in tables packed gives them back exactly.
   disturb_tables();

@@ -621,13 +621,10 @@ TEST_F(Placement, CollectionsAndSoundsOfTheTypesTheRulesCanPlace)
     std::vector<int32> seen;
     for (const pending_collection_request& r : pending_collection_requests())
       seen.insert(seen.end(), {r.collection_code, r.load ? 1 : 0});
-    for (const pending_projectile_call& c : pending_projectile_calls())
-      seen.insert(seen.end(), {int32(c.kind) + 100, c.type, c.load ? 1 : 0});
     for (const pending_sound_call& c : pending_sound_calls())
       if (c.kind == pending_sound_call::loaded)
         seen.insert(seen.end(), {200, c.sound_index});
     clear_pending_collection_requests();
-    clear_pending_projectile_calls();
     clear_pending_sound_calls();
     return seen;
   };

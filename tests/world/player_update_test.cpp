@@ -13,6 +13,7 @@
 #include "interface.h"
 #include "items.h"
 #include "physics.h"
+#include "projectiles.h"
 #include "player_fixture.h"
 #include "solenari2.h"
 #include "world_hash.h"
@@ -50,9 +51,14 @@ TEST_F(PlayerTick, AMachineThatLeftIsAnnouncedOnceAndGivesEmptyFlags)
   tick({0, NET_DEAD_ACTION_FLAG});
   EXPECT_TRUE(player(1)->netdead);
   EXPECT_EQ(std::vector<std::string>{"Orin has become disconnected"}, messages());
-  const std::vector<pending_world_call> blasts = pending_world_calls_named("detonate_projectile");
+  // The blast of a minor fusion dispersal, ten times as strong, with no owner.
+  const projectile_definition* blast = projectile_definition_at(_projectile_minor_fusion_dispersal);
+  const std::vector<pending_world_call> blasts = pending_world_calls_named("damage_monsters_in_radius");
   ASSERT_EQ(1u, blasts.size());
-  EXPECT_EQ(std::vector<int32>({512, 512, 0, 0, 32, NONE, NONE, 10 * FIXED_ONE}), blasts[0].arguments);
+  EXPECT_EQ(std::vector<int32>({NONE, NONE, 512, 512, 0, 0, blast->area_of_effect, blast->damage.type,
+                                blast->damage.base, NONE}),
+            blasts[0].arguments);
+  EXPECT_EQ(10 * FIXED_ONE, blast->damage.scale);
   EXPECT_TRUE(stood_still(1));
 
   clear_calls();
@@ -60,7 +66,7 @@ TEST_F(PlayerTick, AMachineThatLeftIsAnnouncedOnceAndGivesEmptyFlags)
   EXPECT_TRUE(stood_still(1));
   tick({0, _af_move_forward});
   EXPECT_TRUE(messages().empty());
-  EXPECT_EQ(0u, calls("detonate_projectile"));
+  EXPECT_EQ(0u, calls("damage_monsters_in_radius"));
   EXPECT_TRUE(stood_still(1)) << "from then on the word counts as 0";
 }
 
@@ -72,7 +78,7 @@ TEST_F(PlayerTick, ADeadPlayersMachineLeavingBlowsNothingUpAndPredictionsTellNob
   clear_calls();
   tick({0, NET_DEAD_ACTION_FLAG});
   EXPECT_EQ(1u, messages().size());
-  EXPECT_EQ(0u, calls("detonate_projectile"));
+  EXPECT_EQ(0u, calls("damage_monsters_in_radius"));
 
   clear_calls();
   tick({NET_DEAD_ACTION_FLAG}, true);
@@ -823,7 +829,10 @@ TEST_F(PlayerTick, ADeadPlayersBallGoesBackOrRollsAway)
     tick();
     ASSERT_TRUE(PLAYER_IS_TOTALLY_DEAD(player(0)));
     EXPECT_EQ(NONE, player(0)->items[BALL_ITEM_BASE + 3]);
-    const std::vector<int32> balls = arguments("new_ball_projectile", 6);
+    std::vector<int32> balls;
+    for (const projectile_data& p : projectiles)
+      if (SLOT_IS_USED(&p) && p.type == _projectile_ball)
+        balls.push_back(p.permutation);
     EXPECT_EQ(c.rolls ? std::vector<int32>{BALL_ITEM_BASE + 3} : std::vector<int32>{}, balls);
     EXPECT_EQ(c.rolls ? 1 : 0, dynamic_world->current_item_count[BALL_ITEM_BASE + 3]);
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "XML_ElementParser.h"
+#include "effects.h"
 #include "objects.h"
 #include "scenery.h"
 #include "shapes.h"
@@ -36,6 +37,16 @@ shape_animation_data animation(int16 views, int16 frames, int16 ticks)
   return data;
 }
 
+// The effects in the world, in slot order.
+std::vector<effect_data> live_effects()
+{
+  std::vector<effect_data> live;
+  for (const effect_data& effect : effects)
+    if (SLOT_IS_USED(&effect))
+      live.push_back(effect);
+  return live;
+}
+
 object_location at(world_distance x, world_distance y, world_distance z = 0, uint16 flags = 0, angle yaw = 0)
 {
   object_location location = object_location();
@@ -54,14 +65,14 @@ protected:
     builder.add_rectangle(0, 0, 2048, 2048, 256, 2048);
     builder.install();
     clear_shape_animations();
-    clear_pending_effect_calls();
+    effects.zero_all();
     root.attach_child(scenery_parser_tree());
   }
   void TearDown() override
   {
     root.reset_descendant_values();
     clear_shape_animations();
-    clear_pending_effect_calls();
+    effects.zero_all();
   }
 
   bool parse(const std::string& text)
@@ -156,19 +167,20 @@ TEST_F(Scenery, DestroyedLampShowsItsWreckMakesItsEffectOnceAndIgnoresFurtherHit
   object_data* o = get_object_data(lamp);
   EXPECT_EQ(o->shape, shape_of(23, 19));
   EXPECT_EQ(GET_OBJECT_OWNER(o), _object_is_normal);
-  ASSERT_EQ(pending_effect_calls().size(), 1u);
-  const pending_effect_call& call = pending_effect_calls()[0];
-  EXPECT_EQ(call.type, 28);
-  EXPECT_EQ(call.polygon_index, 0);
-  EXPECT_EQ(call.origin.x, 300);
-  EXPECT_EQ(call.origin.y, 400);
-  EXPECT_EQ(call.origin.z, 256);
-  EXPECT_EQ(call.facing, 100);
+  ASSERT_EQ(live_effects().size(), 1u);
+  const effect_data effect = live_effects()[0];
+  EXPECT_EQ(effect.type, 28);
+  const object_data* shown = get_object_data(effect.object_index);
+  EXPECT_EQ(shown->polygon, 0);
+  EXPECT_EQ(shown->location.x, 300);
+  EXPECT_EQ(shown->location.y, 400);
+  EXPECT_EQ(shown->location.z, 256);
+  EXPECT_EQ(shown->facing, 100);
 
   o->shape = shape_of(1, 1);
   damage_scenery(lamp);
   EXPECT_EQ(o->shape, shape_of(1, 1));
-  EXPECT_EQ(pending_effect_calls().size(), 1u);
+  EXPECT_EQ(live_effects().size(), 1u);
 
   // Solid but not destroyable, and destroyable without an effect.
   const int16 pillar = new_scenery(at(900, 900), 9);
@@ -179,7 +191,7 @@ TEST_F(Scenery, DestroyedLampShowsItsWreckMakesItsEffectOnceAndIgnoresFurtherHit
   const int16 crate = new_scenery(at(1200, 900), 50);
   damage_scenery(crate);
   EXPECT_EQ(get_object_data(crate)->shape, shape_of(25, 6));
-  EXPECT_EQ(pending_effect_calls().size(), 1u) << "effect NONE makes none";
+  EXPECT_EQ(live_effects().size(), 1u) << "effect NONE makes none";
 }
 
 TEST_F(Scenery, DimensionsOfATypeAndNoneOutsideTheTable)
@@ -279,7 +291,7 @@ TEST_F(Scenery, ObjectElementWritesOnlyTheGivenFieldsUntilTheReset)
   const int16 lamp_object = new_scenery(at(100, 100), 6);
   EXPECT_EQ(get_object_data(lamp_object)->shape, shape_of(3, 4));
   damage_scenery(lamp_object);
-  EXPECT_TRUE(pending_effect_calls().empty());
+  EXPECT_TRUE(live_effects().empty());
 
   root.reset_descendant_values();
   EXPECT_EQ(lamp->radius, 128);

@@ -11,6 +11,7 @@
 
 #include "ActionQueues.h"
 #include "devices.h"
+#include "effects.h"
 #include "game_wad.h"
 #include "input_task.h"
 #include "interface.h"
@@ -27,6 +28,7 @@
 #include "placement.h"
 #include "platforms.h"
 #include "player.h"
+#include "projectiles.h"
 #include "shapes.h"
 #include "texture_environments.h"
 #include "solenari2.h"
@@ -261,10 +263,14 @@ struct step_snapshot {
   int16 monsters_placed;   // placement
   size_t random_sounds;    // the random sound image
   uint16 item_sequence;    // the items' animation
+  world_distance projectile_x; // the projectiles' flight
+  int16 effect_delay;          // the effects' update
 };
 std::vector<step_snapshot> snapshots;
 int16 placed_type = NONE;
 int16 animated_item = NONE;
+int16 flying_projectile = NONE;
+int16 waiting_effect = NONE;
 
 size_t directional_sounds()
 {
@@ -281,8 +287,7 @@ void take_snapshot(const char* step)
 {
   static const std::vector<std::string> observed = {
       "run_script_tick",     "script_hook_world_tick", "net_process_messages_in_game",
-      "flag_oxygen_redraw",  "update_player_weapons",  "move_projectiles",
-      "monster_walk",        "update_effects",         "teleport_object_in",
+      "flag_oxygen_redraw",  "update_player_weapons",
       "step_all_animated_textures", "chase_cam_tick",  "score_net_game_tick",
       "advance_to_pending_level",   "update_hud",      "step_screen_fade",
       "service_film_queues"};
@@ -291,7 +296,9 @@ void take_snapshot(const char* step)
   snapshots.push_back({step, current_light_intensity(0), media_data_at(0)->height, platform_data_at(0)->floor_height,
                        players[0].suit_oxygen, players[0].variables.position.x,
                        dynamic_world->current_monster_count[placed_type], directional_sounds(),
-                       get_object_data(animated_item)->sequence});
+                       get_object_data(animated_item)->sequence,
+                       get_object_data(get_projectile_data(flying_projectile)->object_index)->location.x,
+                       get_effect_data(waiting_effect)->delay});
 }
 
 TEST_F(WorldTick, ATickUpdatesEveryKindOfObjectInItsFixedOrder)
@@ -364,6 +371,15 @@ TEST_F(WorldTick, ATickUpdatesEveryKindOfObjectInItsFixedOrder)
   item_place.polygon_index = 1;
   animated_item = new_item(item_place, _item_plasma_magazine);
   ASSERT_NE(NONE, animated_item);
+  // A rocket crossing the first room clear of the player, and a shimmer
+  // waiting to show.
+  flying_projectile = new_projectile(point3d(100, 100, 512), 0, point3d(1, 0, 0), 0, _projectile_rocket, NONE, NONE,
+                                     NONE, FIXED_ONE);
+  ASSERT_NE(NONE, flying_projectile);
+  const world_coord3d shimmer_place = point3d(700, 700, 0);
+  waiting_effect = new_effect(&shimmer_place, 0, _effect_teleport_object_in, 0);
+  ASSERT_NE(NONE, waiting_effect);
+  get_effect_data(waiting_effect)->delay = 5;
 
   set_pending_script(true, nullptr);
   queue(0, {_af_move_forward});
@@ -374,6 +390,8 @@ TEST_F(WorldTick, ATickUpdatesEveryKindOfObjectInItsFixedOrder)
   const int16 oxygen_before = players[0].suit_oxygen;
   const _fixed x_before = players[0].variables.position.x;
   const uint16 sequence_before = get_object_data(animated_item)->sequence;
+  const world_distance projectile_before =
+      get_object_data(get_projectile_data(flying_projectile)->object_index)->location.x;
   clear_recorders();
 
   snapshots.clear();
@@ -405,23 +423,23 @@ TEST_F(WorldTick, ATickUpdatesEveryKindOfObjectInItsFixedOrder)
     bool placement;
     bool random_sound;
     bool items;
+    bool projectiles; // they fly after the players' update, before the monsters
+    bool effects;     // they play after the monsters, before placement
   } expected[] = {
-      {"run_script_tick", false, false, false, false, false, false},
-      {"script_hook_world_tick", false, false, false, false, false, false},
-      {"net_process_messages_in_game", false, false, false, false, false, false},
-      {"flag_oxygen_redraw", true, true, false, false, false, false},
-      {"update_player_weapons", true, true, true, false, false, false},
-      {"move_projectiles", true, true, true, false, false, false},
-      {"monster_walk", true, true, true, false, false, false},
-      {"update_effects", true, true, true, false, false, false},
-      {"teleport_object_in", true, true, true, true, false, false},
-      {"step_all_animated_textures", true, true, true, true, true, true},
-      {"chase_cam_tick", true, true, true, true, true, true},
-      {"score_net_game_tick", true, true, true, true, true, true},
-      {"advance_to_pending_level", true, true, true, true, true, true},
-      {"update_hud", true, true, true, true, true, true},
-      {"step_screen_fade", true, true, true, true, true, true},
-      {"service_film_queues", true, true, true, true, true, true},
+      {"run_script_tick", false, false, false, false, false, false, false, false},
+      {"script_hook_world_tick", false, false, false, false, false, false, false, false},
+      {"net_process_messages_in_game", false, false, false, false, false, false, false, false},
+      {"flag_oxygen_redraw", true, true, false, false, false, false, false, false},
+      {"update_player_weapons", true, true, true, false, false, false, false, false},
+      {"move_monsters", true, true, true, false, false, false, true, false},
+      {"create_monster", true, true, true, true, false, false, true, true},
+      {"step_all_animated_textures", true, true, true, true, true, true, true, true},
+      {"chase_cam_tick", true, true, true, true, true, true, true, true},
+      {"score_net_game_tick", true, true, true, true, true, true, true, true},
+      {"advance_to_pending_level", true, true, true, true, true, true, true, true},
+      {"update_hud", true, true, true, true, true, true, true, true},
+      {"step_screen_fade", true, true, true, true, true, true, true, true},
+      {"service_film_queues", true, true, true, true, true, true, true, true},
   };
   std::string seen_steps;
   for (const step_snapshot& seen : snapshots)
@@ -439,6 +457,8 @@ TEST_F(WorldTick, ATickUpdatesEveryKindOfObjectInItsFixedOrder)
     EXPECT_EQ(expected[i].placement ? 1 : 0, seen.monsters_placed);
     EXPECT_EQ(expected[i].random_sound ? 1u : 0u, seen.random_sounds);
     EXPECT_EQ(expected[i].items ? get_object_data(animated_item)->sequence : sequence_before, seen.item_sequence);
+    EXPECT_EQ(expected[i].projectiles, seen.projectile_x != projectile_before);
+    EXPECT_EQ(expected[i].effects ? 4 : 5, seen.effect_delay);
   }
   // The random sound plays before the items animate.
   std::vector<int16> sounds;
@@ -1057,14 +1077,30 @@ TEST_F(WorldTick, ALevelWhoseNetworkProtocolCannotStartIsLeftAgain)
   const std::vector<pending_collection_request> asked = level_collections(true, &environment_count);
   game_is_networked = true;
   set_pending_net_protocol_starts(false);
+  // A projectile in flight and an effect that ends by itself go with the
+  // level; one that never ends stays until the level's objects are dropped.
+  const int16 rocket = new_projectile(point3d(100, 100, 512), 0, point3d(1, 0, 0), 0, _projectile_rocket, NONE,
+                                      NONE, NONE, FIXED_ONE);
+  ASSERT_NE(NONE, rocket);
+  const world_coord3d place = point3d(700, 700, 0);
+  const int16 ending = new_effect(&place, 0, _effect_rocket_explosion, 0);
+  const int16 lasting = new_effect(&place, 0, _effect_bullet_ricochet, 0);
+  ASSERT_NE(NONE, ending);
+  ASSERT_NE(NONE, lasting);
+  effect_definition* ricochet = effect_definition_at(_effect_bullet_ricochet);
+  const uint16 ricochet_flags = ricochet->flags;
+  ricochet->flags = 0;
   clear_recorders();
 
   level_steps.clear();
   set_pending_world_call_probe(note_level_step);
   EXPECT_FALSE(enter_level(false));
   set_pending_world_call_probe(nullptr);
-  const std::vector<std::string> exit_steps = {"remove_all_projectiles",    "remove_ending_effects",
-                                               "mark_weapon_collections",   "request_interface_collection",
+  ricochet->flags = ricochet_flags;
+  EXPECT_TRUE(SLOT_IS_FREE(&projectiles[size_t(rocket)]));
+  EXPECT_TRUE(SLOT_IS_FREE(&effects[size_t(ending)]));
+  EXPECT_TRUE(SLOT_IS_USED(&effects[size_t(lasting)]));
+  const std::vector<std::string> exit_steps = {"mark_weapon_collections",   "request_interface_collection",
                                                "script_hook_level_leaving", "script_hook_level_cleanup",
                                                "net_set_chat_callbacks",    "stop_and_close_music",
                                                "stop_sounds"};
@@ -1085,7 +1121,6 @@ TEST_F(WorldTick, ALevelWhoseNetworkProtocolCannotStartIsLeftAgain)
   EXPECT_TRUE(same_requests(both, pending_collection_requests()));
   ASSERT_NE(nullptr, level_step_named("script_hook_level_leaving"));
   EXPECT_EQ(both.size(), level_step_named("script_hook_level_leaving")->collection_requests);
-  EXPECT_EQ(asked.size(), level_step_named("remove_ending_effects")->collection_requests);
 }
 
 // ---- Polygon entries ----
@@ -1185,7 +1220,13 @@ TEST_F(WorldTick, EnteringAPolygonActsByItsType)
     EXPECT_EQ(c.effect == alert_visible || c.effect == alert_invisible,
               MONSTER_IS_ACTIVE(get_monster_data(in_sight)));
     EXPECT_EQ(c.effect == alert_invisible, MONSTER_IS_ACTIVE(get_monster_data(out_of_sight)));
-    EXPECT_EQ(c.effect != items_revealed, OBJECT_IS_INVISIBLE(get_object_data(hidden)));
+    // A revealed item arrives with its shimmer, hidden until it ends.
+    bool arriving = false;
+    for (const effect_data& effect : effects)
+      arriving = arriving || (SLOT_IS_USED(&effect) && effect.type == _effect_teleport_object_in &&
+                              effect.data == hidden);
+    EXPECT_EQ(c.effect == items_revealed, arriving);
+    EXPECT_TRUE(OBJECT_IS_INVISIBLE(get_object_data(hidden)));
     if (c.effect == nothing) {
       EXPECT_EQ(before, world_state_hash());
     }
