@@ -646,6 +646,7 @@ TEST(TickAllocations, MonstersLivingFightingAndDyingAllocateNothing)
   clear_shape_animations();
   clear_pending_world_calls();
   monsters.zero_all();
+}
 
 TEST(TickAllocations, ProjectilesAndEffectsAllocateNothingOnceTheLevelIsEntered)
 {
@@ -687,11 +688,9 @@ TEST(TickAllocations, ProjectilesAndEffectsAllocateNothingOnceTheLevelIsEntered)
   // The recorders of the stand-ins keep what they are told in lists: they
   // stay out of the count (the program itself records nothing).
   const auto world_recorder = standin_world_call;
-  const auto damage_recorder = standin_monster_damaged;
   const auto sound_recorder = standin_sound_played;
   const auto detach_recorder = standin_sounds_detached;
   standin_world_call = nullptr;
-  standin_monster_damaged = nullptr;
   standin_sound_played = nullptr;
   standin_sounds_detached = nullptr;
 
@@ -712,7 +711,6 @@ TEST(TickAllocations, ProjectilesAndEffectsAllocateNothingOnceTheLevelIsEntered)
   }
   const size_t allocated = counted.count();
   standin_world_call = world_recorder;
-  standin_monster_damaged = damage_recorder;
   standin_sound_played = sound_recorder;
   standin_sounds_detached = detach_recorder;
   EXPECT_EQ(0u, allocated);

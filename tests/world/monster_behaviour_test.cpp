@@ -347,37 +347,57 @@ TEST_F(MonsterWorld, ModesMoveTheTargetAndPathRequestsStopOrNot)
 
 // ---- The per-tick update ----
 
+// The placement flags of a blind and of a deaf monster.
+const uint16 BLIND_PLACE = 0x0004;
+const uint16 DEAF_PLACE = 0x0008;
+
 TEST_F(MonsterTick, OneDormantMonsterATickLooksForATargetAndTheBlindNever)
 {
   const int16 first = make(300, 500);
-  const int16 blind = make(400, 500, TYPE, 0x0004);
+  const int16 blind = make(400, 500, TYPE, BLIND_PLACE);
   const int16 third = make(500, 500);
-  std::vector<std::vector<int32>> searches;
+  // Nobody is there to be found: the rota's cursor shows who searched.
+  std::vector<int16> searched;
   for (int t = 0; t < 4; ++t) {
-    clear_recorders();
     move_monsters();
-    for (const pending_world_call& call : calls("find_monster_target"))
-      searches.push_back(call.arguments);
+    searched.push_back(dynamic_world->target_search_cursor);
     dynamic_world->tick_count += 1;
   }
   // The third tick finds nobody past the cursor, which then starts again.
-  const std::vector<std::vector<int32>> expected = {{first, 0}, {third, 0}, {first, 0}};
-  EXPECT_EQ(expected, searches) << "the cursor runs on, past the blind one";
-  (void)blind;
+  const std::vector<int16> expected = {first, third, NONE, first};
+  EXPECT_EQ(expected, searched) << "the cursor runs on, past the blind one";
+  for (int16 index : {first, blind, third})
+    EXPECT_FALSE(MONSTER_IS_ACTIVE(&monster(index))) << index;
 }
 
 TEST_F(MonsterTick, AMonsterThatFindsATargetWakesAndAlertsItsNeighbours)
 {
+  // Past the delay between a caller's alerts.
+  dynamic_world->tick_count = 1000;
   const int16 body = make_body(2500, 500);
+  // It faces the body down the open corridor; the neighbours face away, so
+  // only the alert can wake them.
   const int16 watcher = make(300, 500);
-  set_pending_world_answer("find_monster_target", watcher, body);
+  const int16 neighbour = create_monster(place_at(300, 800, 0, HALF_CIRCLE), TYPE);
+  const int16 hidden = create_monster(place_at(300, 200, _map_object_is_invisible, HALF_CIRCLE), TYPE);
+  const int16 deaf = create_monster(place_at(600, 200, DEAF_PLACE, HALF_CIRCLE), TYPE);
+  ASSERT_NE(NONE, body);
+  ASSERT_NE(NONE, neighbour);
+  ASSERT_NE(NONE, hidden);
+  ASSERT_NE(NONE, deaf);
   move_monsters();
+  EXPECT_EQ(watcher, dynamic_world->target_search_cursor) << "the one search of the tick";
   EXPECT_TRUE(MONSTER_IS_ACTIVE(&monster(watcher)));
   EXPECT_EQ(_monster_locked, monster(watcher).mode);
-  ASSERT_EQ(1u, pending_monster_alerts().size());
-  EXPECT_EQ(body, pending_monster_alerts()[0].target_index);
-  EXPECT_EQ(watcher, pending_monster_alerts()[0].caller_index);
-  EXPECT_EQ(0x01, pending_monster_alerts()[0].flags);
+  EXPECT_EQ(body, monster(watcher).target_index);
+  EXPECT_EQ(1000, monster(watcher).last_alert_tick);
+  // The alert crosses zone borders but reaches neither the hidden nor the
+  // deaf.
+  EXPECT_TRUE(MONSTER_IS_ACTIVE(&monster(neighbour)));
+  EXPECT_EQ(_monster_locked, monster(neighbour).mode);
+  EXPECT_EQ(body, monster(neighbour).target_index);
+  EXPECT_FALSE(MONSTER_IS_ACTIVE(&monster(hidden)));
+  EXPECT_FALSE(MONSTER_IS_ACTIVE(&monster(deaf)));
 }
 
 TEST_F(MonsterTick, PathsAreBuiltForTheMonstersWithoutOneAndByRotaEveryFourthTick)

@@ -87,8 +87,6 @@ public:
   {
     clear_pending_world_calls();
     clear_pending_sound_calls();
-    clear_pending_effect_calls();
-    clear_pending_monster_alerts();
   }
 
   static uint16 shape(uint16 sequence) { return uint16((COLLECTION << 8) | sequence); }

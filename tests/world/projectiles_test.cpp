@@ -46,7 +46,6 @@ protected:
     dynamic_world->game_information.difficulty_level = 2;
     random_seed_store(0x2468);
     clear_pending_world_calls();
-    clear_pending_monster_damages();
     clear_pending_sound_calls();
   }
   void TearDown() override
@@ -101,6 +100,16 @@ protected:
     place.location = point3d(x, y, 0);
     place.polygon_index = polygon;
     return create_monster(place, type);
+  }
+  // What the monster has lost of the vitality it woke with (at difficulty 2
+  // the definition's): a hit wakes a dormant monster first, so one that was
+  // never hit has lost nothing.
+  static int32 lost(int16 monster_index)
+  {
+    const monster_data& monster = monsters[size_t(monster_index)];
+    if (!MONSTER_IS_ACTIVE(&monster))
+      return 0;
+    return int32(monster_definition_at(monster.type)->vitality) - monster.vitality;
   }
   // Liquid 0 (water) in the polygon with its surface at height.
   static void flood(int16 polygon, world_distance height)
@@ -384,13 +393,13 @@ TEST_F(Projectiles, AHitMonsterTakesTheDamageAndShowsItsImpactButAShotNeverHitsI
                                       _monster_green_vesk, NONE, 2 * FIXED_ONE);
   ASSERT_NE(NONE, bullet);
   EXPECT_EQ(1, fly_out(bullet));
-  ASSERT_EQ(1u, pending_monster_damages().size());
-  const pending_monster_damage& hit = pending_monster_damages()[0];
-  EXPECT_EQ(fighter, hit.monster_index);
-  EXPECT_EQ(owner, hit.aggressor_index);
-  EXPECT_EQ(_monster_green_vesk, hit.aggressor_type);
-  EXPECT_EQ(bullet, hit.projectile_index);
-  EXPECT_EQ(2 * FIXED_ONE, hit.damage.scale) << "the shot's own scale";
+  // The pistol's 20 and up to 7 more, at the shot's own scale of two: more
+  // than the fighter's 40.
+  const projectile_definition* pistol = projectile_definition_at(_projectile_pistol_bullet);
+  EXPECT_GE(lost(fighter), 2 * pistol->damage.base);
+  EXPECT_LT(lost(fighter), 2 * (pistol->damage.base + pistol->damage.random));
+  EXPECT_TRUE(MONSTER_IS_DYING(&monsters[size_t(fighter)]));
+  EXPECT_EQ(0, lost(owner)) << "the owner is never hit by its own shot";
   // It stops short of the body by the body's radius, and shows its blood.
   world_distance radius, height;
   get_monster_dimensions(fighter, &radius, &height);
@@ -400,11 +409,11 @@ TEST_F(Projectiles, AHitMonsterTakesTheDamageAndShowsItsImpactButAShotNeverHitsI
   EXPECT_TRUE(effects_of(_effect_bullet_ricochet).empty());
 
   // The fighter's own shot from inside its body flies out through it.
-  clear_pending_monster_damages();
+  const int32 lost_before = lost(fighter);
   const int16 back = new_projectile(point3d(900, 512, 300), 0, point3d(1, 0, 0), 0, _projectile_pistol_bullet, fighter,
                                     _monster_minor_fighter, NONE, FIXED_ONE);
   fly_out(back);
-  EXPECT_TRUE(pending_monster_damages().empty());
+  EXPECT_EQ(lost_before, lost(fighter));
   EXPECT_EQ(1u, effects_of(_effect_bullet_ricochet).size()) << "it reached the wall";
 }
 
@@ -413,31 +422,36 @@ TEST_F(Projectiles, APersistentFlameBurnsWhatItMeetsOnceAndAPiercingShotTakesIts
   const int16 fighter = monster_at(_monster_minor_fighter, 400, 512);
   const int16 flame = fire(_projectile_flamethrower_burst, point3d(100, 512, 300), point3d(1, 0, 0));
   tick();
-  ASSERT_EQ(1u, pending_monster_damages().size());
-  EXPECT_EQ(fighter, pending_monster_damages()[0].monster_index);
+  const projectile_definition* burst = projectile_definition_at(_projectile_flamethrower_burst);
+  const int32 burnt = lost(fighter);
+  EXPECT_GE(burnt, burst->damage.base);
+  EXPECT_LT(burnt, burst->damage.base + burst->damage.random);
   ASSERT_TRUE(alive(flame));
   EXPECT_TRUE(projectiles[size_t(flame)].flags & _projectile_has_made_contact);
   const world_coord3d stayed = object_of(flame)->location;
   EXPECT_EQ(100, stayed.x) << "it stays where it was this tick";
   tick();
   tick();
-  EXPECT_EQ(1u, pending_monster_damages().size()) << "then it only shows";
+  EXPECT_EQ(burnt, lost(fighter)) << "then it only shows";
   EXPECT_TRUE(alive(flame));
   EXPECT_TRUE(effects_of(_effect_flamethrower_burst).empty());
 
   // A type that goes on through a monster hurts it, and the monster becomes
   // its owner, so that it does not hit it again.
   projectiles.zero_all();
-  clear_pending_monster_damages();
   projectile_definitions[_projectile_pistol_bullet].flags |= _projectile_passes_through_monsters;
   const int16 bullet = fire(_projectile_pistol_bullet, point3d(100, 512, 300), point3d(1, 0, 0));
   tick();
   ASSERT_TRUE(alive(bullet));
   EXPECT_EQ(fighter, projectiles[size_t(bullet)].owner_index);
-  EXPECT_EQ(1u, pending_monster_damages().size());
+  const projectile_definition* pistol = projectile_definition_at(_projectile_pistol_bullet);
+  const int32 shot = lost(fighter) - burnt;
+  EXPECT_GE(shot, pistol->damage.base);
+  EXPECT_LT(shot, pistol->damage.base + pistol->damage.random);
+  ASSERT_GT(monsters[size_t(fighter)].vitality, 0) << "it lives to be passed again";
   tick();
   tick();
-  EXPECT_EQ(1u, pending_monster_damages().size());
+  EXPECT_EQ(burnt + shot, lost(fighter));
 }
 
 TEST_F(Projectiles, AShortRangeBlowEndsAtItsRangeAndABallBecomesItsItemWhereItLands)
