@@ -25,14 +25,17 @@ TEST_F(MonsterDamage, ImmunitiesStopEverythingAndWeaknessesDouble)
   monster_take_damage(index, other, TYPE + 1, &from, &flame, NONE);
   EXPECT_EQ(100, monster(index).vitality);
   EXPECT_EQ(0, monster(index).external_velocity) << "no kick";
-  EXPECT_TRUE(calls("monster_react_to").empty()) << "no reaction";
+  EXPECT_EQ(_monster_unlocked, monster(index).mode) << "no reaction";
+  EXPECT_EQ(NONE, monster(index).target_index);
 
   const damage_definition fusion = hit_of(_damage_fusion, 30);
   monster_take_damage(index, other, TYPE + 1, &from, &fusion, NONE);
   EXPECT_EQ(40, monster(index).vitality);
   EXPECT_EQ(_monster_is_being_hit, monster(index).action);
-  ASSERT_EQ(1u, calls("monster_react_to").size());
-  EXPECT_EQ((std::vector<int32>{index, other, 60}), calls("monster_react_to")[0].arguments);
+  // Hurt by one neither friend nor enemy, it turns on it and remembers why.
+  EXPECT_EQ(_monster_locked, monster(index).mode);
+  EXPECT_EQ(other, monster(index).target_index);
+  EXPECT_TRUE(monster(index).flags & _monster_target_hurt_it);
 }
 
 TEST_F(MonsterDamage, AHugeHitKillsAndNeverWrapsRoundIntoHealth)
@@ -82,17 +85,24 @@ TEST_F(MonsterDamage, TheDeathFollowsTheDamageAndTheDefinition)
     definition().soft_dying_shape = c.soft_shape;
     definition().weaknesses = c.weak ? uint32(1) << c.damage_type : 0;
     const int16 index = make_active(500, 500);
+    // One hunting it, which its death sends back to rest.
+    const int16 hunter = make_active(800, 500);
+    lock(hunter, index);
     const damage_definition hit = hit_of(c.damage_type, 200);
     monster_take_damage(index, NONE, NONE, nullptr, &hit, 7);
     EXPECT_EQ(c.death, monster(index).action);
     if (c.flags & _monster_falls_when_dying) {
       EXPECT_EQ(-1, monster(index).vertical_velocity);
     }
-    EXPECT_EQ(std::vector<int32>{index}, calls("monster_died").at(0).arguments);
+    EXPECT_EQ(_monster_unlocked, monster(hunter).mode) << "the others heard of the death";
+    EXPECT_EQ(NONE, monster(hunter).target_index);
     EXPECT_EQ((std::vector<int32>{index, NONE, 7}), calls("script_hook_monster_killed").at(0).arguments);
-    // A second hit on the dying runs the hook again, and only that.
+    // A second hit on the dying runs the hook again, and only that: a
+    // hunter back on it stays.
+    lock(hunter, index);
     monster_take_damage(index, NONE, NONE, nullptr, &hit, NONE);
-    EXPECT_EQ(1u, calls("monster_died").size());
+    EXPECT_EQ(_monster_locked, monster(hunter).mode);
+    EXPECT_EQ(index, monster(hunter).target_index);
     EXPECT_EQ(2u, calls("script_hook_monster_killed").size());
   }
 }
@@ -226,26 +236,29 @@ TEST_F(MonsterAttack, AnAttackThatCannotGoIsBlockedOrNone)
     bool locked;
     world_distance target_x;
     int16 melee_shape;
-    int32 preflight;
+    bool under_water; // the shot would leave below a liquid's surface
     bool result;
     bool started;
   } cases[] = {
-      {"in range", true, 700, MELEE, 1, true, true},
-      {"not locked: none", false, 700, MELEE, 1, false, false},
-      {"out of range: none", true, 900, MELEE, 1, false, false},
-      {"the shot cannot leave: blocked", true, 700, MELEE, 0, true, false},
-      {"no sequence for it: blocked", true, 700, int16(NONE), 1, true, false},
+      {"in range", true, 700, MELEE, false, true, true},
+      {"not locked: none", false, 700, MELEE, false, false, false},
+      {"out of range: none", true, 900, MELEE, false, false, false},
+      {"the shot cannot leave: blocked", true, 700, MELEE, true, true, false},
+      {"no sequence for it: blocked", true, 700, int16(NONE), false, true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     clear_world();
-    clear_pending_world_answers();
     definition().melee_attack.attack_shape = c.melee_shape;
+    media_data water = media_data();
+    water.height = 600;
+    water.flags = SLOT_IS_USED_BIT;
+    medias[0] = water;
+    polygon_data_at(0)->media_index = c.under_water ? 0 : int16(NONE);
     const int16 attacker = make_active(500, 500);
     const int16 target = make_active(c.target_x, 500, TYPE + 1);
     if (c.locked)
       lock(attacker, target);
-    set_pending_world_answer("preflight_projectile", c.preflight);
     monster(attacker).ticks_since_attack = 9;
     EXPECT_EQ(c.result, try_monster_attack(attacker));
     EXPECT_EQ(c.started ? _monster_is_attacking_close : _monster_is_stationary, monster(attacker).action);
@@ -267,10 +280,18 @@ TEST_F(MonsterAttack, APairIsFiredFromBothSides)
   monster_change_action(attacker, _monster_is_attacking_close);
   clear_recorders();
   fire_monster_attack(attacker);
-  const std::vector<pending_world_call> shots = calls("new_projectile");
-  ASSERT_EQ(2u, shots.size());
-  EXPECT_EQ((std::vector<int32>{510, 550, 100}), std::vector<int32>(shots[0].arguments.begin(), shots[0].arguments.begin() + 3));
-  EXPECT_EQ((std::vector<int32>{510, 450, 100}), std::vector<int32>(shots[1].arguments.begin(), shots[1].arguments.begin() + 3));
+  // The shots in slot order, where they left from.
+  std::vector<std::vector<int32>> shots;
+  for (const projectile_data& shot : projectiles)
+    if (SLOT_IS_USED(&shot)) {
+      EXPECT_EQ(definition().melee_attack.type, shot.type);
+      EXPECT_EQ(attacker, shot.owner_index);
+      EXPECT_EQ(target, shot.target_index);
+      const world_coord3d at = get_object_data(shot.object_index)->location;
+      shots.push_back({at.x, at.y, at.z});
+    }
+  const std::vector<std::vector<int32>> expected = {{510, 550, 100}, {510, 450, 100}};
+  EXPECT_EQ(expected, shots);
   EXPECT_EQ(50, definition().melee_attack.dy) << "the definition is left as it was";
 }
 

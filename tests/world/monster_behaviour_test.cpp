@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "effects.h"
 #include "monster_world_fixture.h"
 
 namespace {
@@ -226,6 +227,17 @@ TEST_F(MonsterActivation, AWokenMonsterStandsUnlockedAndAsksForAPath)
   EXPECT_EQ(expected, monster(drawn).ticks_since_attack);
 }
 
+// The shimmers of the type in the world; for the object's only, unless
+// object_index is NONE.
+size_t shimmers_of(int16 type, int16 object_index)
+{
+  size_t count = 0;
+  for (const effect_data& effect : effects)
+    if (SLOT_IS_USED(&effect) && effect.type == type && (object_index == NONE || effect.data == object_index))
+      ++count;
+  return count;
+}
+
 TEST_F(MonsterActivation, AHiddenMonsterTeleportsInUnlessALiquidCoversIt)
 {
   media_data water = media_data();
@@ -251,7 +263,12 @@ TEST_F(MonsterActivation, AHiddenMonsterTeleportsInUnlessALiquidCoversIt)
     ASSERT_TRUE(OBJECT_IS_INVISIBLE(&object_of(index)));
     monster_set_active(index);
     EXPECT_EQ(c.wakes, MONSTER_IS_ACTIVE(&monster(index)));
-    EXPECT_EQ(c.wakes ? 1u : 0u, calls("teleport_object_in").size());
+    // The one that wakes arrives with its shimmer and shows when it ends.
+    EXPECT_EQ(c.wakes ? 1u : 0u, shimmers_of(_effect_teleport_object_in, monster(index).object_index));
+    EXPECT_TRUE(OBJECT_IS_INVISIBLE(&object_of(index)));
+    for (int t = 0; t < 100; ++t)
+      update_effects();
+    EXPECT_EQ(0u, shimmers_of(_effect_teleport_object_in, monster(index).object_index));
     EXPECT_EQ(!c.wakes, OBJECT_IS_INVISIBLE(&object_of(index)));
   }
 }
@@ -263,7 +280,7 @@ TEST_F(MonsterActivation, SleepComesOnlyToAMonsterAtRest)
   monster_set_inactive(index);
   EXPECT_TRUE(MONSTER_IS_ACTIVE(&monster(index))) << "still moving";
   monster(index).external_velocity = 0;
-  monster(index).path = build_path(point2d(500, 500), 0, point2d(2500, 500), 2, 0, monster_path_cost, nullptr);
+  monster(index).path = path_between(point2d(500, 500), point2d(2500, 500));
   ASSERT_NE(NONE, monster(index).path);
   monster_change_action(index, _monster_is_moving);
   monster_set_inactive(index);
@@ -280,11 +297,15 @@ TEST_F(MonsterActivation, SleepComesOnlyToAMonsterAtRest)
   EXPECT_TRUE(MONSTER_IS_ACTIVE(&monster(leaving)));
   EXPECT_EQ(_monster_is_teleporting_out, monster(leaving).action);
   EXPECT_EQ(0, monster(leaving).external_velocity);
+  // One hunting it, which its going sends back to rest.
+  const int16 hunter = make_active(900, 500);
+  lock(hunter, leaving);
   const int16 counted = dynamic_world->current_monster_count[TYPE];
   move_monsters();
   EXPECT_FALSE(SLOT_IS_USED(&monster(leaving)));
-  EXPECT_EQ(1u, calls("teleport_object_out").size());
-  EXPECT_EQ(std::vector<int32>{leaving}, calls("monster_died").at(0).arguments);
+  EXPECT_EQ(1u, shimmers_of(_effect_teleport_object_out, NONE)) << "its departure shows";
+  EXPECT_EQ(NONE, monster(hunter).target_index);
+  EXPECT_NE(_monster_locked, monster(hunter).mode);
   EXPECT_EQ(counted, dynamic_world->current_monster_count[TYPE]);
 }
 
@@ -335,7 +356,7 @@ TEST_F(MonsterWorld, ModesMoveTheTargetAndPathRequestsStopOrNot)
   monster_change_mode(a, _monster_unlocked, NONE);
   EXPECT_EQ(NONE, monster(a).target_index);
 
-  monster(a).path = build_path(point2d(500, 500), 0, point2d(2500, 500), 2, 0, monster_path_cost, nullptr);
+  monster(a).path = path_between(point2d(500, 500), point2d(2500, 500));
   monster_change_action(a, _monster_is_moving);
   monster_needs_path(a, false);
   EXPECT_NE(NONE, monster(a).path) << "kept for now";
@@ -374,14 +395,20 @@ TEST_F(MonsterTick, AMonsterThatFindsATargetWakesAndAlertsItsNeighbours)
 {
   // Past the delay between a caller's alerts.
   dynamic_world->tick_count = 1000;
+  definition().half_vertical_visual_arc = QUARTER_CIRCLE / 2;
+  // Player 0's body: what a dormant monster looks for.
   const int16 body = make_body(2500, 500);
+  ASSERT_NE(NONE, body);
+  dynamic_world->player_count = 1;
+  players[0].monster_index = body;
+  players[0].object_index = monster(body).object_index;
   // It faces the body down the open corridor; the neighbours face away, so
   // only the alert can wake them.
   const int16 watcher = make(300, 500);
   const int16 neighbour = create_monster(place_at(300, 800, 0, HALF_CIRCLE), TYPE);
   const int16 hidden = create_monster(place_at(300, 200, _map_object_is_invisible, HALF_CIRCLE), TYPE);
   const int16 deaf = create_monster(place_at(600, 200, DEAF_PLACE, HALF_CIRCLE), TYPE);
-  ASSERT_NE(NONE, body);
+  ASSERT_NE(NONE, watcher);
   ASSERT_NE(NONE, neighbour);
   ASSERT_NE(NONE, hidden);
   ASSERT_NE(NONE, deaf);
@@ -411,7 +438,8 @@ TEST_F(MonsterTick, PathsAreBuiltForTheMonstersWithoutOneAndByRotaEveryFourthTic
   // Both have no path: both are served on any tick.
   dynamic_world->tick_count = 1;
   move_monsters();
-  EXPECT_EQ(2u, calls("monster_follow_path").size());
+  EXPECT_FALSE(monster(a).flags & _monster_needs_path);
+  EXPECT_FALSE(monster(b).flags & _monster_needs_path);
   EXPECT_NE(NONE, monster(a).path);
   EXPECT_NE(NONE, monster(b).path);
   EXPECT_EQ(NONE, dynamic_world->path_build_cursor) << "the rota was closed";
@@ -420,12 +448,16 @@ TEST_F(MonsterTick, PathsAreBuiltForTheMonstersWithoutOneAndByRotaEveryFourthTic
   monster_needs_path(a, false);
   monster_needs_path(b, false);
   for (int32 tick = 2; tick <= 8; ++tick) {
-    clear_recorders();
     dynamic_world->tick_count = tick;
+    const bool a_waits = monster(a).flags & _monster_needs_path;
+    const bool b_waits = monster(b).flags & _monster_needs_path;
     move_monsters();
+    // Served: its request was answered this tick.
     std::vector<int32> served;
-    for (const pending_world_call& call : calls("monster_follow_path"))
-      served.push_back(call.arguments.at(0));
+    if (a_waits && !(monster(a).flags & _monster_needs_path))
+      served.push_back(a);
+    if (b_waits && !(monster(b).flags & _monster_needs_path))
+      served.push_back(b);
     SCOPED_TRACE(tick);
     const std::vector<int32> expected = tick == 4 ? std::vector<int32>{a}
                                         : tick == 8 ? std::vector<int32>{b}
@@ -478,23 +510,30 @@ TEST_F(MonsterTick, AnAttackFiresAtItsKeyFrameAndEndsByItsRepetitions)
   const int16 target = make_active(700, 500, TYPE + 1);
   lock(attacker, target);
   monster(attacker).flags &= uint16(~_monster_needs_path);
-  monster(attacker).path = build_path(point2d(500, 500), 0, point2d(700, 500), 0, 0, monster_path_cost, nullptr);
+  monster(attacker).path = path_between(point2d(500, 500), point2d(700, 500));
   monster_change_action(attacker, _monster_is_attacking_close);
   monster(attacker).attack_repetitions = 1;
   clear_recorders();
   move_monsters(); // frame 1: the key frame
-  ASSERT_EQ(1u, calls("new_projectile").size());
-  const std::vector<int32> shot = calls("new_projectile")[0].arguments;
-  EXPECT_EQ(_projectile_fist, shot.at(8));
-  EXPECT_EQ(attacker, shot.at(9));
-  EXPECT_EQ(target, shot.at(11)) << "aimed at its target";
+  // The blows thrown (no projectile flies in these ticks).
+  const auto blows = [] {
+    std::vector<const projectile_data*> thrown;
+    for (const projectile_data& p : projectiles)
+      if (SLOT_IS_USED(&p))
+        thrown.push_back(&p);
+    return thrown;
+  };
+  ASSERT_EQ(1u, blows().size());
+  EXPECT_EQ(_projectile_fist, blows()[0]->type);
+  EXPECT_EQ(attacker, blows()[0]->owner_index);
+  EXPECT_EQ(target, blows()[0]->target_index) << "aimed at its target";
   move_monsters();
   move_monsters(); // the last frame: one more repetition, tried and started
   EXPECT_EQ(_monster_is_attacking_close, monster(attacker).action);
   EXPECT_EQ(0, monster(attacker).attack_repetitions);
   for (int t = 0; t < 3; ++t)
     move_monsters();
-  EXPECT_EQ(2u, calls("new_projectile").size());
+  EXPECT_EQ(2u, blows().size());
   EXPECT_EQ(_monster_is_waiting_to_attack_again, monster(attacker).action) << "used up, still locked";
   EXPECT_EQ(0, monster(attacker).ticks_since_attack);
 }

@@ -16,6 +16,7 @@
 #include "objects.h"
 #include "pathfinding.h"
 #include "player.h"
+#include "projectiles.h"
 #include "standin_records.h"
 #include "world_fixtures.h"
 
@@ -476,12 +477,20 @@ TEST_F(MonsterMovement, ADeathSendsItsHuntersToTheNextTargetOrToRest)
   // Their search after the death goes round the full circle: both find
   // the body.
   M(victim).action = _monster_is_dying_hard;
-  clear_pending_world_calls();
+  // A shot of the victim's and one aimed at the body, in flight.
+  projectiles.zero_all();
+  projectiles[0].flags = SLOT_IS_USED_BIT;
+  projectiles[0].owner_index = victim;
+  projectiles[0].target_index = hunter;
+  projectiles[1].flags = SLOT_IS_USED_BIT;
+  projectiles[1].owner_index = hunter;
+  projectiles[1].target_index = BODY;
   monster_died(victim);
   EXPECT_EQ(_monster_unlocked, M(victim).mode);
   EXPECT_EQ(NONE, M(victim).target_index);
   EXPECT_EQ(0, M(victim).flags & _monster_needs_path);
-  EXPECT_EQ(1u, pending_world_calls_named("projectiles_forget_monster").size());
+  EXPECT_EQ(NONE, projectiles[0].owner_index) << "the shots forget the dead";
+  EXPECT_EQ(hunter, projectiles[0].target_index);
   for (int16 index : {hunter, waiting}) {
     EXPECT_EQ(_monster_locked, M(index).mode);
     EXPECT_EQ(BODY, M(index).target_index) << "the next hostile";
@@ -491,7 +500,9 @@ TEST_F(MonsterMovement, ADeathSendsItsHuntersToTheNextTargetOrToRest)
   M(waiting).action = _monster_is_waiting_to_attack_again;
   M(BODY).action = _monster_is_dying_hard;
   monster_died(BODY);
-  EXPECT_EQ(1u, pending_world_calls_named("projectiles_forget_monster").size()) << "not for a player's body";
+  EXPECT_EQ(BODY, projectiles[1].target_index) << "not for a player's body";
+  EXPECT_EQ(hunter, projectiles[1].owner_index);
+  projectiles.zero_all();
   EXPECT_EQ(_monster_unlocked, M(hunter).mode);
   EXPECT_EQ(NONE, M(hunter).target_index);
   EXPECT_EQ(_monster_is_moving, M(waiting).action);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dynamic_limits.h"
+#include "effects.h"
 #include "map.h"
 #include "media.h"
 #include "monster_fixtures.h"
@@ -41,6 +42,8 @@ public:
     resize_dynamic_limit_arrays();
     objects.zero_all();
     monsters.zero_all();
+    projectiles.zero_all();
+    effects.zero_all();
     medias.assign_zeroed(2);
     free_all_paths();
     dynamic_world->game_information.difficulty_level = 2;
@@ -57,6 +60,8 @@ public:
   }
   void TearDown() override
   {
+    projectiles.zero_all();
+    effects.zero_all();
     monsters.zero_all();
     objects.zero_all();
     medias.release();
@@ -65,11 +70,14 @@ public:
     set_pending_world_call_probe(nullptr);
     clear_pending_world_answers();
     static_world->environment_flags = 0;
+    dynamic_world->player_count = 0;
   }
 
   // No monster and no object, the polygons' object lists emptied too.
   static void clear_world()
   {
+    projectiles.zero_all();
+    effects.zero_all();
     monsters.zero_all();
     objects.zero_all();
     rebuild_polygon_object_lists();
@@ -98,6 +106,7 @@ public:
     a.ticks_per_frame = 1;
     a.key_frame = 1;
     a.first_frame_sound = a.key_frame_sound = a.last_frame_sound = NONE;
+    a.transfer_mode = NONE; // the object's own transfer (a shimmer's fold) runs its course
     a.loop_frame = 0;
     a.low_level_shape_indexes = {0, 1, 2};
     return a;
@@ -171,6 +180,12 @@ public:
   static int16 make_body(world_distance x, world_distance y)
   {
     return create_monster(place_at(x, y), _monster_marine);
+  }
+  // A path for the test type between two points of the corridor.
+  static int16 path_between(world_point2d from, world_point2d to)
+  {
+    monster_pathfinding_data walker = {&definition(), true};
+    return build_path(from, int16(from.x / 1024), to, int16(to.x / 1024), 0, monster_path_cost, &walker);
   }
   // Locks a on b as the targeting would.
   static void lock(int16 a, int16 b) { monster_change_mode(a, _monster_locked, b); }
