@@ -396,6 +396,7 @@ TEST_F(MonsterTick, AMonsterThatFindsATargetWakesAndAlertsItsNeighbours)
   // Past the delay between a caller's alerts.
   dynamic_world->tick_count = 1000;
   definition().half_vertical_visual_arc = QUARTER_CIRCLE / 2;
+  see_through_the_corridor();
   // Player 0's body: what a dormant monster looks for.
   const int16 body = make_body(2500, 500);
   ASSERT_NE(NONE, body);

@@ -181,6 +181,16 @@ public:
   {
     return create_monster(place_at(x, y), _monster_marine);
   }
+  // The lines between the rooms let sight through.
+  static void see_through_the_corridor()
+  {
+    for (int16 i = 0; i < dynamic_world->line_count; ++i) {
+      line_data* line = line_data_at(i);
+      if (line->clockwise_polygon_owner != NONE && line->counterclockwise_polygon_owner != NONE &&
+          !(line->flags & SOLID_LINE_BIT))
+        line->flags |= TRANSPARENT_LINE_BIT;
+    }
+  }
   // A path for the test type between two points of the corridor.
   static int16 path_between(world_point2d from, world_point2d to)
   {
