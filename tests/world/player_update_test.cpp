@@ -9,9 +9,11 @@
 
 #include "XML_ParseTreeRoot.h"
 #include "configuration_tree.h"
+#include "effects.h"
 #include "input_task.h"
 #include "interface.h"
 #include "items.h"
+#include "monsters.h"
 #include "physics.h"
 #include "projectiles.h"
 #include "player_fixture.h"
@@ -40,6 +42,18 @@ const physics_constants* model(uint32 flags)
   return get_player_physics_constants(static_world->physics_model, flags);
 }
 
+// The effects of the type showing at the place.
+size_t blasts_of(int16 type, world_coord3d at)
+{
+  size_t count = 0;
+  for (const effect_data& effect : effects)
+    if (SLOT_IS_USED(&effect) && effect.type == type) {
+      const world_coord3d place = get_object_data(effect.object_index)->location;
+      count += place.x == at.x && place.y == at.y && place.z == at.z;
+    }
+  return count;
+}
+
 // ---- Input ----
 
 TEST_F(PlayerTick, AMachineThatLeftIsAnnouncedOnceAndGivesEmptyFlags)
@@ -47,18 +61,18 @@ TEST_F(PlayerTick, AMachineThatLeftIsAnnouncedOnceAndGivesEmptyFlags)
   add_player();
   add_player(0, 1);
   std::strcpy(player(1)->name, "Orin");
+  effects.zero_all();
+  // The bodies shrug the blast off, so that a kick cannot pass for a walk.
+  uint32& immunities = monster_definition_at(_monster_marine)->immunities;
+  const uint32 kept_immunities = immunities;
+  immunities |= uint32(1) << _damage_fusion;
   clear_calls();
   tick({0, NET_DEAD_ACTION_FLAG});
   EXPECT_TRUE(player(1)->netdead);
   EXPECT_EQ(std::vector<std::string>{"Orin has become disconnected"}, messages());
-  // The blast of a minor fusion dispersal, ten times as strong, with no owner.
-  const projectile_definition* blast = projectile_definition_at(_projectile_minor_fusion_dispersal);
-  const std::vector<pending_world_call> blasts = pending_world_calls_named("damage_monsters_in_radius");
-  ASSERT_EQ(1u, blasts.size());
-  EXPECT_EQ(std::vector<int32>({NONE, NONE, 512, 512, 0, 0, blast->area_of_effect, blast->damage.type,
-                                blast->damage.base, NONE}),
-            blasts[0].arguments);
-  EXPECT_EQ(10 * FIXED_ONE, blast->damage.scale);
+  // The blast of a minor fusion dispersal where the body stood.
+  const int16 burst = projectile_definition_at(_projectile_minor_fusion_dispersal)->detonation_effect;
+  EXPECT_EQ(1u, blasts_of(burst, point3d(512, 512, 0)));
   EXPECT_TRUE(stood_still(1));
 
   clear_calls();
@@ -66,8 +80,10 @@ TEST_F(PlayerTick, AMachineThatLeftIsAnnouncedOnceAndGivesEmptyFlags)
   EXPECT_TRUE(stood_still(1));
   tick({0, _af_move_forward});
   EXPECT_TRUE(messages().empty());
-  EXPECT_EQ(0u, calls("damage_monsters_in_radius"));
+  EXPECT_EQ(1u, blasts_of(burst, point3d(512, 512, 0))) << "announced and blown up once";
   EXPECT_TRUE(stood_still(1)) << "from then on the word counts as 0";
+  immunities = kept_immunities;
+  effects.zero_all();
 }
 
 TEST_F(PlayerTick, ADeadPlayersMachineLeavingBlowsNothingUpAndPredictionsTellNobody)
@@ -75,10 +91,12 @@ TEST_F(PlayerTick, ADeadPlayersMachineLeavingBlowsNothingUpAndPredictionsTellNob
   add_player();
   add_player();
   player(1)->flags |= _player_is_dead;
+  effects.zero_all();
   clear_calls();
   tick({0, NET_DEAD_ACTION_FLAG});
   EXPECT_EQ(1u, messages().size());
-  EXPECT_EQ(0u, calls("damage_monsters_in_radius"));
+  EXPECT_EQ(0u, blasts_of(projectile_definition_at(_projectile_minor_fusion_dispersal)->detonation_effect,
+                          point3d(512, 512, 0)));
 
   clear_calls();
   tick({NET_DEAD_ACTION_FLAG}, true);

@@ -160,14 +160,18 @@ TEST_F(Projectiles, AStraightShotCrossesIntoTheNextRoomAndDetonatesAtTheFarWallD
   EXPECT_EQ(512, blast->location.y);
   EXPECT_EQ(512, blast->location.z);
   EXPECT_EQ(rooms[1], blast->polygon);
-  const std::vector<pending_world_call> damage = pending_world_calls_named("damage_monsters_in_radius");
-  ASSERT_EQ(1u, damage.size());
-  const projectile_definition* d = projectile_definition_at(_projectile_rocket);
-  EXPECT_EQ(std::vector<int32>({NONE, NONE, blast->location.x, 512, 512, rooms[1], d->area_of_effect, d->damage.type,
-                                d->damage.base, rocket}),
-            damage[0].arguments);
   // One contrail a tick, left where each tick began.
   EXPECT_EQ(size_t(ticks - 1), effects_of(_effect_rocket_contrail).size());
+
+  // The same shot with a monster beside its end, out of its path: the blast
+  // hurts it by the rocket's damage.
+  const int16 beside = monster_at(_monster_minor_fighter, 1900, 850, rooms[1]);
+  ASSERT_NE(NONE, beside);
+  fly_out(new_projectile(point3d(100, 512, 512), 0, point3d(1, 0, 0), 0, _projectile_rocket, NONE, NONE, NONE,
+                         FIXED_ONE));
+  const projectile_definition* d = projectile_definition_at(_projectile_rocket);
+  EXPECT_GE(lost(beside), d->damage.base);
+  EXPECT_LT(lost(beside), d->damage.base + d->damage.random);
 }
 
 TEST_F(Projectiles, GravityPullsAGrenadeDownUntilItBurstsOnTheFloorLeavingItsContrailsUpToTheirLimit)
@@ -483,14 +487,18 @@ TEST_F(Projectiles, AShortRangeBlowEndsAtItsRangeAndABallBecomesItsItemWhereItLa
 
 TEST_F(Projectiles, AnExplosionWithoutAProjectileHurtsAroundAndShowsItsEffect)
 {
-  detonate_projectile(point3d(700, 300, 100), 0, _projectile_grenade, 4, _monster_green_vesk, 3 * FIXED_ONE);
+  // One in reach of the blast and one past it.
   const projectile_definition* d = projectile_definition_at(_projectile_grenade);
+  const int16 near = monster_at(_monster_minor_fighter, 900, 300);
+  const int16 far = monster_at(_monster_minor_fighter, world_distance(700 + d->area_of_effect + 300), 300, rooms[1]);
+  ASSERT_NE(NONE, near);
+  ASSERT_NE(NONE, far);
+  detonate_projectile(point3d(700, 300, 100), 0, _projectile_grenade, 4, _monster_green_vesk, 3 * FIXED_ONE);
   EXPECT_EQ(3 * FIXED_ONE, d->damage.scale);
-  const std::vector<pending_world_call> damage = pending_world_calls_named("damage_monsters_in_radius");
-  ASSERT_EQ(1u, damage.size());
-  EXPECT_EQ(std::vector<int32>({4, _monster_green_vesk, 700, 300, 100, 0, d->area_of_effect, d->damage.type,
-                                d->damage.base, NONE}),
-            damage[0].arguments);
+  // The grenade's damage at three times its strength.
+  EXPECT_GE(lost(near), 3 * d->damage.base);
+  EXPECT_LT(lost(near), 3 * (d->damage.base + d->damage.random));
+  EXPECT_EQ(0, lost(far));
   ASSERT_EQ(1u, effects_of(d->detonation_effect).size());
   EXPECT_EQ(0, get_object_data(effects_of(d->detonation_effect)[0]->object_index)->facing);
 }
