@@ -658,8 +658,11 @@ TEST(TickAllocations, ProjectilesAndEffectsAllocateNothingOnceTheLevelIsEntered)
   map.add_rectangle(0, 0, 1024, 1024);
   map.add_rectangle(1024, 0, 2048, 1024);
   map.install();
-  // What entering a level gives the sweep.
+  // What entering a level gives the sweep and the monsters it hits.
   reserve_projectile_lists();
+  reserve_nearby_monster_indexes();
+  reserve_monster_movement_lists();
+  reserve_monster_buffers();
   random_seed_store(0x4321);
   dynamic_world->tick_count = 0;
   dynamic_world->game_information.difficulty_level = 2;

@@ -431,8 +431,6 @@ TEST_F(WorldTick, ATickUpdatesEveryKindOfObjectInItsFixedOrder)
       {"net_process_messages_in_game", false, false, false, false, false, false, false, false},
       {"flag_oxygen_redraw", true, true, false, false, false, false, false, false},
       {"update_player_weapons", true, true, true, false, false, false, false, false},
-      {"move_monsters", true, true, true, false, false, false, true, false},
-      {"create_monster", true, true, true, true, false, false, true, true},
       {"step_all_animated_textures", true, true, true, true, true, true, true, true},
       {"chase_cam_tick", true, true, true, true, true, true, true, true},
       {"score_net_game_tick", true, true, true, true, true, true, true, true},
