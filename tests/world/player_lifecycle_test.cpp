@@ -2,6 +2,8 @@
 // powerups, level stripping, team statistics, collections and the queues.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -126,9 +128,13 @@ TEST_F(PlayerLifecycle, TeamsAndColoursOutsideZeroToSevenAreRefused)
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "team " << c.team << ", colour " << c.color);
     clear_calls();
+    const auto bodies = [] {
+      return std::count_if(monsters.begin(), monsters.end(), [](const monster_data& m) { return SLOT_IS_USED(&m); });
+    };
+    const auto bodies_before = bodies();
     EXPECT_EQ(NONE, player_create(c.team, c.color, 0));
     EXPECT_EQ(0, dynamic_world->player_count);
-    EXPECT_EQ(0u, calls("create_monster"));
+    EXPECT_EQ(bodies_before, bodies()) << "no body was made";
   }
   EXPECT_EQ(0, player_create(7, 7, 0));
 }
