@@ -8,6 +8,7 @@
 #include "ActionQueues.h"
 #include "fight_room.h"
 #include "input_task.h"
+#include "map.h"
 #include "sample_levels.h"
 #include "scenario_writer.h"
 
@@ -75,7 +76,7 @@ bool sample_game::start(int16 players, std::string& error)
   polygons = int16(levels[size_t(level_index)].polygons.size());
   name = descriptions[size_t(level_index)].name;
 
-  return start_game(directory + "/data/" + scenario::SAMPLE_MAP_FILE_NAME, level_index, players, error);
+  return start_game(directory + "/data/" + scenario::SAMPLE_MAP_FILE_NAME, level_index, players, 0, error);
 }
 
 bool sample_game::start_fight(int16 monsters_per_side, std::string& error)
@@ -91,12 +92,14 @@ bool sample_game::start_fight(int16 monsters_per_side, std::string& error)
   level_index = 0;
   polygons = 1;
   name = "Fight Room, " + std::to_string(2 * monsters_per_side) + " monsters";
-  return start_game(path, 0, 1, error);
+  return start_game(path, 0, 1, _monsters_replenish, error);
 }
 
-bool sample_game::start_game(const std::string& map_path, int16 level, int16 players, std::string& error)
+bool sample_game::start_game(const std::string& map_path, int16 level, int16 players, int16 game_options,
+                             std::string& error)
 {
   trace::game_start start;
+  start.game_options = game_options;
   start.map_path = map_path;
   start.level = level;
   start.players = players;

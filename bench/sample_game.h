@@ -29,7 +29,7 @@ public:
   int16 polygon_count() const { return polygons; }
 
 private:
-  bool start_game(const std::string& map_path, int16 level, int16 players, std::string& error);
+  bool start_game(const std::string& map_path, int16 level, int16 players, int16 game_options, std::string& error);
 
   trace::scripted_game game;
   int16 player_count = 0;

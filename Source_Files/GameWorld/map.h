@@ -332,6 +332,9 @@ const int16 _alien_damage = 0x0001;
 
 // ---- The running game ----
 
+// Game option: monsters are placed and replaced.
+const int16 _monsters_replenish = 0x0010;
+
 struct game_setup_data {
   int32 game_time_remaining;
   int16 game_type;

@@ -13,9 +13,6 @@
 
 namespace {
 
-// Game option: monsters are placed and replaced.
-const int16 _monsters_replenish = 0x0010;
-
 const int16 FIRST_PLACED_MONSTER_TYPE = 1; // type 0 is a player's body
 const int MAXIMUM_RANDOM_LOCATION_TRIES = 10;
 const int MAXIMUM_FACING_TRIES = 4;

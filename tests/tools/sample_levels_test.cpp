@@ -287,6 +287,7 @@ TEST_F(SampleLevels, MonstersOfSeveralClassesAndARoomWhereTheyFight)
   for (const compiled_level& c : levels) {
     SCOPED_TRACE(c.info.level_name);
     std::map<int16, std::vector<const monster_definition*>> by_room;
+    std::map<int16, int16> placed; // type -> monster objects of it
     for (const map_object& o : c.objects) {
       if (o.type != OBJECT_MONSTER)
         continue;
@@ -301,7 +302,12 @@ TEST_F(SampleLevels, MonstersOfSeveralClassesAndARoomWhereTheyFight)
       woken_by_noise_only = woken_by_noise_only || (o.flags & MONSTER_BLIND);
       teleports_in = teleports_in || (o.flags & MONSTER_TELEPORTS_IN);
       by_room[o.polygon_index].push_back(d);
+      ++placed[o.index];
     }
+    // Placement fills the monster objects only as the type's rule says.
+    for (const auto& type : placed)
+      EXPECT_EQ(type.second, c.placement[size_t(MAXIMUM_OBJECT_TYPES + type.first)].initial_count)
+          << "monster type " << type.first;
     for (const auto& room : by_room)
       for (const monster_definition* a : room.second)
         for (const monster_definition* b : room.second)

@@ -1,5 +1,7 @@
 #include "scenario_model.h"
 
+#include <algorithm>
+
 namespace scenario {
 
 light_plan steady_light(double on, double off)
@@ -162,7 +164,11 @@ int16 level::item(int16 room, world_distance x, world_distance y, int16 item_typ
 int16 level::monster(int16 room, world_distance x, world_distance y, int16 monster_type, angle facing, uint16 flags,
                      world_distance z)
 {
-  return object(OBJECT_MONSTER, monster_type, room, x, y, z, facing, flags);
+  const int16 index = object(OBJECT_MONSTER, monster_type, room, x, y, z, facing, flags);
+  object_frequency_definition& rule = monster_rule(monster_type);
+  ++rule.initial_count;
+  rule.maximum_count = std::max(rule.maximum_count, rule.initial_count);
+  return index;
 }
 
 int16 level::sound_source(int16 room, world_distance x, world_distance y, int16 sound, int16 volume)
@@ -181,15 +187,30 @@ void level::annotation(int16 room, world_distance x, world_distance y, const std
   annotations.push_back(note);
 }
 
-object_frequency_definition& level::item_rule(int16 item_type)
+namespace {
+
+object_frequency_definition& placement_rule(std::vector<object_frequency_definition>& placement, int16 type,
+                                            size_t first, const char* kind)
 {
   if (placement.empty())
     placement.assign(2 * MAXIMUM_OBJECT_TYPES, object_frequency_definition());
   if (placement.size() != 2 * size_t(MAXIMUM_OBJECT_TYPES))
     throw scenario_error("placement holds 64 item rules and 64 monster rules");
-  if (item_type < 0 || item_type >= MAXIMUM_OBJECT_TYPES)
-    throw scenario_error("item type " + std::to_string(item_type) + " has no placement rule");
-  return placement[size_t(item_type)];
+  if (type < 0 || type >= MAXIMUM_OBJECT_TYPES)
+    throw scenario_error(std::string(kind) + " type " + std::to_string(type) + " has no placement rule");
+  return placement[first + size_t(type)];
+}
+
+} // namespace
+
+object_frequency_definition& level::item_rule(int16 item_type)
+{
+  return placement_rule(placement, item_type, 0, "item");
+}
+
+object_frequency_definition& level::monster_rule(int16 monster_type)
+{
+  return placement_rule(placement, monster_type, MAXIMUM_OBJECT_TYPES, "monster");
 }
 
 } // namespace scenario

@@ -304,13 +304,17 @@ struct level {
   int16 scenery(int16 room, world_distance x, world_distance y, int16 scenery_type, angle facing = 0);
   int16 item(int16 room, world_distance x, world_distance y, int16 item_type);
   // A monster of the type; flags are the MONSTER_ ones below, z its height
-  // above the floor (a flyer's).
+  // above the floor (a flyer's).  Placement puts monsters at their objects
+  // only by their type's rule: each one raises the rule's initial (and
+  // maximum) count, so that every monster object is filled at the start.
   int16 monster(int16 room, world_distance x, world_distance y, int16 monster_type, angle facing = 0,
                 uint16 flags = 0, world_distance z = 0);
   int16 sound_source(int16 room, world_distance x, world_distance y, int16 sound, int16 volume);
   void annotation(int16 room, world_distance x, world_distance y, const std::string& text, int16 type = 0);
-  // The placement rule of an item type (made all zero on first use).
+  // The placement rule of an item or monster type (the rules are made all
+  // zero on first use).
   object_frequency_definition& item_rule(int16 item_type);
+  object_frequency_definition& monster_rule(int16 monster_type);
 
   // The point at (x, y), NONE when there is none.
   int16 point_at(world_distance x, world_distance y) const;
