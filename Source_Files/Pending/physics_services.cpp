@@ -1,7 +1,6 @@
-// Stand-ins for the effect, projectile and weapon definition tables.
+// Stand-ins for the effect and projectile definition tables.
 #include "effects.h"
 #include "projectiles.h"
-#include "weapons.h"
 #include "standin_hooks.h"
 
 #include <cstring>
@@ -9,13 +8,10 @@
 void (*standin_physics_read)(standin_physics_kind, const uint8*, size_t, size_t) = nullptr;
 
 namespace {
-const int16 WEAPON_TYPES = 10;
-
 // The stored bytes last unpacked into each table, so that what is packed
 // again (a saved game's physics) is what came in; zero at start.
 uint8 effect_table[NUMBER_OF_EFFECT_TYPES * SIZEOF_effect_definition];
 uint8 projectile_table[NUMBER_OF_PROJECTILE_TYPES * SIZEOF_projectile_definition];
-uint8 weapon_table[WEAPON_TYPES * SIZEOF_weapon_definition];
 
 const uint8* record_unpack(standin_physics_kind kind, uint8* table, const uint8* Stream, size_t Count, size_t size)
 {
@@ -45,11 +41,8 @@ bool count_is_valid(size_t Count, size_t table_size, int16* bad_type, const char
 }
 } // namespace
 
-// Stands in for the weapons' table size until the weapons are built.
-int16 get_number_of_weapon_types() { return WEAPON_TYPES; }
-
-// Stand in for the definition tables until effects, projectiles and weapons
-// are built: the stored bytes are kept as they came.
+// Stand in for the definition tables until effects and projectiles are
+// built: the stored bytes are kept as they came.
 const uint8* unpack_effect_definitions(const uint8* Stream, size_t Count)
 {
   return record_unpack(standin_effect_definitions, effect_table, Stream, Count, SIZEOF_effect_definition);
@@ -59,10 +52,6 @@ const uint8* unpack_projectile_definitions(const uint8* Stream, size_t Count)
   return record_unpack(standin_projectile_definitions, projectile_table, Stream, Count,
                        SIZEOF_projectile_definition);
 }
-const uint8* unpack_weapon_definition(const uint8* Stream, size_t Count)
-{
-  return record_unpack(standin_weapon_definitions, weapon_table, Stream, Count, SIZEOF_weapon_definition);
-}
 uint8* pack_effect_definitions(uint8* Stream, size_t Count)
 {
   return record_pack(effect_table, Stream, Count, SIZEOF_effect_definition);
@@ -71,13 +60,9 @@ uint8* pack_projectile_definitions(uint8* Stream, size_t Count)
 {
   return record_pack(projectile_table, Stream, Count, SIZEOF_projectile_definition);
 }
-uint8* pack_weapon_definition(uint8* Stream, size_t Count)
-{
-  return record_pack(weapon_table, Stream, Count, SIZEOF_weapon_definition);
-}
 
-// Stand in for the definitions' checks until effects, projectiles and
-// weapons are built: any record within the table's size is accepted.
+// Stand in for the definitions' checks until effects and projectiles are
+// built: any record within the table's size is accepted.
 bool effect_definitions_are_valid(const uint8*, size_t Count, int16* bad_type, const char** reason)
 {
   return count_is_valid(Count, NUMBER_OF_EFFECT_TYPES, bad_type, reason);
@@ -85,8 +70,4 @@ bool effect_definitions_are_valid(const uint8*, size_t Count, int16* bad_type, c
 bool projectile_definitions_are_valid(const uint8*, size_t Count, int16* bad_type, const char** reason)
 {
   return count_is_valid(Count, NUMBER_OF_PROJECTILE_TYPES, bad_type, reason);
-}
-bool weapon_definitions_are_valid(const uint8*, size_t Count, int16* bad_type, const char** reason)
-{
-  return count_is_valid(Count, WEAPON_TYPES, bad_type, reason);
 }

@@ -1,6 +1,4 @@
-// Stand-ins for the saved forms of projectiles, effects and weapons.
-#include "weapons.h"
-
+// Stand-ins for the saved forms of projectiles and effects.
 #include "effects.h"
 #include "projectiles.h"
 
@@ -23,11 +21,6 @@ const uint8* unpack_effect_data(const uint8* Stream, effect_data* Objects, size_
 {
   return zero_records(Stream, Objects, Count, SIZEOF_effect_data);
 }
-// Stands in for the players' weapon states: nothing is kept.
-const uint8* unpack_player_weapon_data(const uint8* Stream, size_t Count)
-{
-  return Stream + Count * SIZEOF_player_weapon_data;
-}
 
 namespace {
 uint8* zero_bytes(uint8* Stream, size_t Count, size_t stored_size)
@@ -38,7 +31,7 @@ uint8* zero_bytes(uint8* Stream, size_t Count, size_t stored_size)
 }
 } // namespace
 
-// Stand in for the packers until projectiles, effects and weapons are built:
+// Stand in for the packers until projectiles and effects are built:
 // zeros, as the unpackers give back.
 uint8* pack_projectile_data(uint8* Stream, const projectile_data*, size_t Count)
 {
@@ -47,8 +40,4 @@ uint8* pack_projectile_data(uint8* Stream, const projectile_data*, size_t Count)
 uint8* pack_effect_data(uint8* Stream, const effect_data*, size_t Count)
 {
   return zero_bytes(Stream, Count, SIZEOF_effect_data);
-}
-uint8* pack_player_weapon_data(uint8* Stream, size_t Count)
-{
-  return zero_bytes(Stream, Count, SIZEOF_player_weapon_data);
 }

@@ -24,7 +24,7 @@ extern void (*standin_effect_made)(const world_coord3d* origin, int16 polygon_in
 
 // Physics: count stored records of record_size bytes unpacked into a
 // definition table.
-enum standin_physics_kind { standin_effect_definitions, standin_projectile_definitions, standin_weapon_definitions };
+enum standin_physics_kind { standin_effect_definitions, standin_projectile_definitions };
 extern void (*standin_physics_read)(standin_physics_kind kind, const uint8* records, size_t count,
                                     size_t record_size);
 

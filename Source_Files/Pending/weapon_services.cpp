@@ -3,17 +3,11 @@
 
 #include "standin_hooks.h"
 
-// Stands in for putting the player's weapons back to their start.
-void reset_player_weapons(int16 player_index) { report_standin_call("reset_player_weapons", {player_index}); }
-
 // Stands in for the weapons hearing of a new item.
 void weapons_on_item_gained(int16 player_index, int16 item_type)
 {
   report_standin_call("weapons_on_item_gained", {player_index, item_type});
 }
-
-// Stands in for the weapons' collections.
-void mark_weapon_collections(bool load) { report_standin_call("mark_weapon_collections", {load}); }
 
 // Stands in for a tick of the player's weapons.
 void update_player_weapons(int16 player_index, uint32 action_flags)
@@ -27,6 +21,9 @@ void discharge_charged_weapons(int16 player_index)
   report_standin_call("discharge_charged_weapons", {player_index});
 }
 
+// Stands in for choosing another weapon.
+void select_next_best_weapon(int16 player_index) { report_standin_call("select_next_best_weapon", {player_index}); }
+
 // Stands in for the pose of the weapon in hand: pose in the low byte of the
 // answer, firing level above it; 0 (fists at rest) unless a test says.
 void player_weapon_pose(int16 player_index, int16* weapon_pose, int16* firing_level)
@@ -35,9 +32,3 @@ void player_weapon_pose(int16 player_index, int16* weapon_pose, int16* firing_le
   *weapon_pose = int16(answer & 0xFF);
   *firing_level = int16(answer >> 8);
 }
-
-// Stands in for the players' weapon records: there are none yet.
-void allocate_player_weapons() {}
-
-// Stands in for the weapons' level entry.
-void prepare_weapons_for_level() { report_standin_call("prepare_weapons_for_level", {}); }

@@ -81,7 +81,7 @@ std::vector<pending_physics_call>& physics_calls()
 }
 
 static_assert(int(pending_physics_call::effects) == standin_effect_definitions &&
-                  int(pending_physics_call::weapons) == standin_weapon_definitions,
+                  int(pending_physics_call::projectiles) == standin_projectile_definitions,
               "the recorded kinds follow the stand-in's");
 
 void record_physics(standin_physics_kind kind, const uint8* records, size_t count, size_t record_size)

@@ -32,10 +32,10 @@ const damage_definition* pending_last_crushing_damage();
 // The network: the local player's index that the topology answers.
 void set_pending_local_player_index(int16 index);
 
-// Physics: the definition unpackers of the effects, projectiles and
-// weapons, in order.
+// Physics: the definition unpackers of the effects and projectiles, in
+// order.
 struct pending_physics_call {
-  enum kind_type { effects, projectiles, weapons } kind;
+  enum kind_type { effects, projectiles } kind;
   size_t count; // records unpacked
   std::vector<uint8> first_record; // the first record's bytes
 };

@@ -362,7 +362,14 @@ TEST_F(LevelLoading, PhysicsOfOneLevelDoNotOutliveIt)
   monsters[SIZEOF_monster_definition + 2] = 0x12;
   monsters[SIZEOF_monster_definition + 3] = 0x34;
   with_physics.raw_tags[MONSTER_PHYSICS_TAG] = monsters;
-  with_physics.raw_tags[WEAPONS_PHYSICS_TAG] = std::vector<uint8>(SIZEOF_weapon_definition, 1);
+  // The first weapon, with other ready ticks.
+  std::vector<uint8> weapons(SIZEOF_weapon_definition);
+  pack_weapon_definition(weapons.data(), 1);
+  weapons[52] = 0;
+  weapons[53] = 42;
+  with_physics.raw_tags[WEAPONS_PHYSICS_TAG] = weapons;
+  const int16 first_ready_ticks = get_weapon_definition(0)->ready_ticks;
+  ASSERT_NE(42, first_ready_ticks);
   const int16 second_vitality = monster_definition_at(1)->vitality;
   const int16 third_vitality = monster_definition_at(2)->vitality;
 
@@ -370,18 +377,16 @@ TEST_F(LevelLoading, PhysicsOfOneLevelDoNotOutliveIt)
   EXPECT_TRUE(level_had_physics());
   EXPECT_EQ(0x1234, monster_definition_at(1)->vitality);
   EXPECT_EQ(third_vitality, monster_definition_at(2)->vitality);
-  ASSERT_EQ(1u, pending_physics_calls().size());
-  EXPECT_EQ(pending_physics_call::weapons, pending_physics_calls()[0].kind);
+  EXPECT_EQ(42, get_weapon_definition(0)->ready_ticks);
+  EXPECT_TRUE(pending_physics_calls().empty());
 
   // No physics file is chosen: the built-in definitions come back, weapons
   // included.
   clear_pending_physics_calls();
   ASSERT_TRUE(load(three_room_level()));
   EXPECT_EQ(second_vitality, monster_definition_at(1)->vitality);
-  ASSERT_EQ(3u, pending_physics_calls().size());
-  EXPECT_EQ(pending_physics_call::weapons, pending_physics_calls()[2].kind);
-  EXPECT_EQ(10u, pending_physics_calls()[2].count);
-  EXPECT_EQ(std::vector<uint8>(SIZEOF_weapon_definition, 0), pending_physics_calls()[2].first_record);
+  EXPECT_EQ(first_ready_ticks, get_weapon_definition(0)->ready_ticks);
+  ASSERT_EQ(2u, pending_physics_calls().size());
   EXPECT_FALSE(level_had_physics());
 
   clear_pending_physics_calls();

@@ -22,6 +22,7 @@
 #include "physics.h"
 #include "player.h"
 #include "standin_hooks.h"
+#include "weapons.h"
 #include "standin_records.h"
 #include "world.h"
 #include "world_fixtures.h"
@@ -136,6 +137,29 @@ protected:
         return;
     }
     ADD_FAILURE() << "the dead body of player " << index << " never came to rest";
+  }
+
+  // The player's weapons made to look in use: a weapon up and firing with
+  // rounds, another light (for a player in play); reset_player_weapons puts
+  // them back.
+  static void use_weapons(int16 index)
+  {
+    player_weapon_data* w = get_player_weapon_data(index);
+    w->current_weapon = w->desired_weapon = _weapon_magnum;
+    w->weapons[_weapon_magnum].flags = _primary_weapon_is_valid;
+    w->weapons[_weapon_magnum].triggers[0].state = _weapon_firing;
+    w->weapons[_weapon_magnum].triggers[0].rounds_loaded = 5;
+    w->weapons[_weapon_magnum].triggers[0].shots_fired = 3;
+    if (index < dynamic_world->player_count)
+      player(index)->weapon_intensity = 3 * FIXED_ONE;
+  }
+  static bool weapons_were_reset(int16 index)
+  {
+    const player_weapon_data* w = get_player_weapon_data(index);
+    const trigger_data& t = w->weapons[_weapon_magnum].triggers[0];
+    return w->current_weapon == NONE && w->desired_weapon == NONE && w->weapons[_weapon_magnum].flags == 0 &&
+           t.state == _weapon_idle && t.rounds_loaded == 0 && t.shots_fired == 3 &&
+           player(index)->weapon_intensity == player_settings.PlayerSelfLuminosity;
   }
 
   // The calls of the named stand-in, and one argument of each.

@@ -24,6 +24,7 @@ typedef PlayerWorld PlayerLifecycleDeathTest;
 
 TEST_F(PlayerLifecycle, ANewPlayerHasItsRecordBodyWeaponsAndInitialItems)
 {
+  use_weapons(0);
   const int16 index = player_create(1, 3, int16(uint16(0xC005)));
   ASSERT_EQ(0, index);
   EXPECT_EQ(1, dynamic_world->player_count);
@@ -55,7 +56,7 @@ TEST_F(PlayerLifecycle, ANewPlayerHasItsRecordBodyWeaponsAndInitialItems)
   ASSERT_NE(NONE, legs->parasitic_object);
   EXPECT_TRUE(SLOT_IS_USED(torso(0)));
 
-  EXPECT_EQ(1u, calls("reset_player_weapons"));
+  EXPECT_TRUE(weapons_were_reset(0));
   EXPECT_EQ(std::vector<int32>({1, 0, 0, 2, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
             arguments("weapons_on_item_gained", 1));
   EXPECT_EQ(std::vector<int32>{NONE}, arguments("inventory_item_changed", 1));
@@ -185,18 +186,18 @@ TEST_F(PlayerLifecycle, ALevelThatStripsKeepsOnlyTheFirstItemTypeAndCutsEnergy)
   // Energy below the stripped level stays.
   player(0)->suit_energy = 20;
   player(0)->items[5] = 2;
-  clear_calls();
+  use_weapons(0);
   apply_level_stripping(0);
   EXPECT_EQ(20, p->suit_energy);
   EXPECT_EQ(NONE, p->items[5]);
-  EXPECT_EQ(1u, calls("reset_player_weapons"));
+  EXPECT_TRUE(weapons_were_reset(0));
 
   static_world->environment_flags = 0;
   player(0)->items[5] = 2;
-  clear_calls();
+  use_weapons(0);
   apply_level_stripping(0);
   EXPECT_EQ(2, p->items[5]);
-  EXPECT_EQ(0u, calls("reset_player_weapons"));
+  EXPECT_FALSE(weapons_were_reset(0));
 }
 
 TEST_F(PlayerLifecycle, RemovingAnItemTakesOneUnit)
@@ -435,7 +436,11 @@ TEST_F(PlayerLifecycle, CollectionsFollowTheLevel)
   EXPECT_EQ(6, pending_collection_requests()[0].collection_code);
   EXPECT_TRUE(pending_collection_requests()[0].load);
   EXPECT_EQ(std::vector<int32>{6}, arguments("request_collection_strip", 0)) << "single player, no chase camera";
-  EXPECT_EQ(std::vector<int32>{1}, arguments("mark_weapon_collections", 0));
+  // The weapons' with them.
+  bool weapons_asked = false;
+  for (const pending_collection_request& r : pending_collection_requests())
+    weapons_asked = weapons_asked || (r.collection_code == get_weapon_definition(_weapon_magnum)->collection && r.load);
+  EXPECT_TRUE(weapons_asked);
   EXPECT_EQ(std::vector<int32>{1}, arguments("request_interface_collection", 0));
 
   set_pending_world_answer("chase_cam_allowed", 1);

@@ -649,6 +649,7 @@ TEST_F(PlayerTick, DeathDelaysFollowThePenalties)
     add_player();
     add_player();
     dynamic_world->game_information.game_options = c.options;
+    use_weapons(0);
     clear_calls();
     kill_player(0, c.suicide ? int16(0) : int16(1), _monster_is_dying_hard);
     EXPECT_EQ(c.delay, player(0)->reincarnation_delay);
@@ -658,7 +659,7 @@ TEST_F(PlayerTick, DeathDelaysFollowThePenalties)
     EXPECT_TRUE(OBJECT_IS_INVISIBLE(torso(0)));
     EXPECT_EQ(std::vector<int32>{player(0)->monster_index}, arguments("monster_died", 0));
     EXPECT_EQ(1u, calls("discharge_charged_weapons"));
-    EXPECT_EQ(1u, calls("reset_player_weapons"));
+    EXPECT_TRUE(weapons_were_reset(0));
   }
 }
 

@@ -33,6 +33,7 @@
 #include "standin_records.h"
 #include "world.h"
 #include "world_fixtures.h"
+#include "weapons.h"
 #include "world_hash.h"
 
 namespace {
@@ -971,7 +972,8 @@ TEST_F(WorldTick, EnteringALevelAsksForItsCollectionsAndResetsTheQueues)
   size_t environment_count = 0;
   const std::vector<pending_collection_request> expected = level_collections(true, &environment_count);
   ASSERT_GT(environment_count, 0u) << "the environment's collections";
-  ASSERT_EQ(environment_count + 3, expected.size()) << "the monster's, the players' and the items'";
+  ASSERT_EQ(environment_count + 3 + NUMBER_OF_WEAPONS, expected.size())
+      << "the monster's, the players', the weapons' and the items'";
   EXPECT_EQ(monster_definition_at(placed)->collection, expected[environment_count].collection_code);
   EXPECT_EQ(player_shapes.collection, expected[environment_count + 1].collection_code);
   clear_recorders();
@@ -980,27 +982,24 @@ TEST_F(WorldTick, EnteringALevelAsksForItsCollectionsAndResetsTheQueues)
   set_pending_world_call_probe(note_level_step);
   ASSERT_TRUE(enter_level(false));
   set_pending_world_call_probe(nullptr);
-  EXPECT_EQ((std::vector<std::string>{"mark_weapon_collections", "request_interface_collection",
-                                      "load_needed_collections", "prepare_weapons_for_level",
+  EXPECT_EQ((std::vector<std::string>{"request_interface_collection", "load_needed_collections",
                                       "run_script_level_events", "script_hook_level_entered",
                                       "net_set_chat_callbacks", "end_screen_fade", "set_liquid_fade_effect"}),
-            pending_world_call_names({"mark_weapon_collections", "request_interface_collection",
-                                      "load_needed_collections", "prepare_weapons_for_level",
+            pending_world_call_names({"request_interface_collection", "load_needed_collections",
                                       "run_script_level_events", "script_hook_level_entered",
                                       "net_set_chat_callbacks", "end_screen_fade", "set_liquid_fade_effect"}));
   // The environment's, then the placed monster's, then the players' (the
   // weapons' with them), then everything asked for is loaded, and then the
   // placed monster's sounds.
   EXPECT_TRUE(same_requests(expected, pending_collection_requests()));
-  ASSERT_NE(nullptr, level_step_named("mark_weapon_collections"));
-  EXPECT_EQ(environment_count + 2, level_step_named("mark_weapon_collections")->collection_requests);
+  ASSERT_NE(nullptr, level_step_named("request_interface_collection"));
+  EXPECT_EQ(expected.size(), level_step_named("request_interface_collection")->collection_requests);
   ASSERT_NE(nullptr, level_step_named("load_needed_collections"));
   EXPECT_EQ(expected.size(), level_step_named("load_needed_collections")->collection_requests);
   EXPECT_EQ(0u, level_step_named("load_needed_collections")->sounds_loaded);
-  ASSERT_NE(nullptr, level_step_named("prepare_weapons_for_level"));
-  EXPECT_GT(level_step_named("prepare_weapons_for_level")->sounds_loaded, 0u) << "the placed monster's sounds";
-  EXPECT_EQ(sounds_loaded(), level_step_named("prepare_weapons_for_level")->sounds_loaded);
-  EXPECT_EQ(1, count_calls("mark_weapon_collections", {1}));
+  ASSERT_NE(nullptr, level_step_named("run_script_level_events"));
+  EXPECT_GT(level_step_named("run_script_level_events")->sounds_loaded, 0u) << "the placed monster's sounds";
+  EXPECT_EQ(sounds_loaded(), level_step_named("run_script_level_events")->sounds_loaded);
   EXPECT_EQ(1, count_calls("request_interface_collection", {1}));
   EXPECT_EQ(1, count_calls("run_script_level_events", {0}));
   EXPECT_EQ(1, count_calls("net_set_chat_callbacks", {1})) << "the in-game receiver";
@@ -1056,7 +1055,7 @@ TEST_F(WorldTick, ALevelWhoseNetworkProtocolCannotStartIsLeftAgain)
   EXPECT_FALSE(enter_level(false));
   set_pending_world_call_probe(nullptr);
   const std::vector<std::string> exit_steps = {"remove_all_projectiles",    "remove_ending_effects",
-                                               "mark_weapon_collections",   "request_interface_collection",
+                                               "request_interface_collection",
                                                "script_hook_level_leaving", "script_hook_level_cleanup",
                                                "net_set_chat_callbacks",    "stop_and_close_music",
                                                "stop_sounds"};
@@ -1066,7 +1065,6 @@ TEST_F(WorldTick, ALevelWhoseNetworkProtocolCannotStartIsLeftAgain)
   ASSERT_GE(steps.size(), exit_steps.size());
   EXPECT_EQ(exit_steps, std::vector<std::string>(steps.end() - ptrdiff_t(exit_steps.size()), steps.end()));
   EXPECT_EQ(1, count_calls("net_start_protocol"));
-  EXPECT_EQ(1, count_calls("mark_weapon_collections", {0})) << "released again";
   EXPECT_EQ(1, count_calls("request_interface_collection", {0}));
   EXPECT_EQ(1, count_calls("net_set_chat_callbacks", {0})) << "the receiver removed";
   EXPECT_EQ(1, count_calls("stop_sounds", {NONE, NONE}));
