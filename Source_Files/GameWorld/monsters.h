@@ -386,6 +386,12 @@ void move_monsters();
 // living caused it, no epicentre, projectile NONE when none carried it.
 void monster_take_damage(int16 monster_index, int16 aggressor_index, int16 aggressor_type,
                          const world_coord3d* epicenter, const damage_definition* damage, int16 projectile_index);
+// The monster pushed: a vertical push, and a horizontal one towards the
+// direction.
+void push_monster(int16 monster_index, world_distance vertical_push, angle direction, world_distance push);
+// The monster's best target in sight (all round, or within its arc), or
+// NONE.
+int16 find_monster_target(int16 monster_index, bool full_circle);
 // The monsters around the caller learn of the target.
 void alert_nearby_monsters(int16 target_index, int16 caller_index, int16 flags);
 

@@ -90,6 +90,13 @@ void load_projectile_sounds(int16 type);
 // projectile; owner and owner type may be NONE.
 void detonate_projectile(const world_coord3d& origin, int16 polygon_index, int16 type, int16 owner_index,
                          int16 owner_type, _fixed damage_scale);
+// A projectile of the type fired from the origin along the vector with the
+// angular error, owned by the monster (NONE: none) and aimed at the target
+// (NONE: none); its index, or NONE when none is made.
+int16 new_projectile(const world_coord3d& origin, int16 polygon_index, const world_coord3d& vector, angle error,
+                     int16 type, int16 owner_index, int16 owner_type, int16 target_index, _fixed damage_scale);
+// Whether projectiles of the type turn towards their target.
+bool projectile_is_guided(int16 type);
 // A ball dropped at the place, carrying the ball's item type; its index, or
 // NONE.
 int16 new_ball_projectile(const world_coord3d& origin, int16 polygon_index, int16 owner_index, int16 owner_type,

@@ -345,7 +345,9 @@ trigger_definition* get_current_trigger_definition(int16 player_index, int16 whi
 
 // ---- Player records ----
 
-void allocate_player_weapons()
+void allocate_player_weapons() { clear_player_weapons(); }
+
+void clear_player_weapons()
 {
   for (player_weapon_data& data : player_weapons_array)
     data = player_weapon_data();

@@ -222,6 +222,9 @@ trigger_definition* get_current_trigger_definition(int16 player_index, int16 whi
 
 // The players' weapon records, once at start.
 void allocate_player_weapons();
+// Every player's weapon record zeroed, as at start: a new game's players
+// begin without the shots and casings of the last game's.
+void clear_player_weapons();
 // Every weapon of the player put back to its start; the weapon light is the
 // player "light" setting again.  Shots counted and casings stay.
 void reset_player_weapons(int16 player_index);

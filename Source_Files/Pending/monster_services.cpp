@@ -48,6 +48,19 @@ void monster_target_moved(int16 monster_index, int16 old_polygon_index)
     standin_monster_target_moved(monster_index, old_polygon_index);
 }
 
+// Stands in for pushing a monster until the monsters' attacks are built.
+void push_monster(int16 monster_index, world_distance vertical_push, angle direction, world_distance push)
+{
+  report_standin_call("push_monster", {monster_index, vertical_push, direction, push});
+}
+
+// Stands in for the target search until the monsters' movement is built: no
+// target unless a test says.
+int16 find_monster_target(int16 monster_index, bool full_circle)
+{
+  return int16(report_standin_call("find_monster_target", {monster_index, full_circle}, NONE));
+}
+
 // Stands in for gathering nearby monsters: nothing is gathered.
 bool gather_nearby_monsters(std::vector<int16>*, size_t, int16, bool) { return false; }
 

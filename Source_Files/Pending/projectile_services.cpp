@@ -28,6 +28,21 @@ void detonate_projectile(const world_coord3d& origin, int16 polygon_index, int16
                       {origin.x, origin.y, origin.z, polygon_index, type, owner_index, owner_type, damage_scale});
 }
 
+// Stands in for firing a projectile until the projectiles are built: nothing
+// flies unless a test says.
+int16 new_projectile(const world_coord3d& origin, int16 polygon_index, const world_coord3d& vector, angle error,
+                     int16 type, int16 owner_index, int16 owner_type, int16 target_index, _fixed damage_scale)
+{
+  return int16(report_standin_call("new_projectile",
+                                   {origin.x, origin.y, origin.z, polygon_index, vector.x, vector.y, vector.z, error,
+                                    type, owner_index, owner_type, target_index, damage_scale},
+                                   NONE));
+}
+
+// Stands in for the projectiles' guided flag until the projectiles are
+// built: none is guided unless a test says.
+bool projectile_is_guided(int16 type) { return report_standin_call("projectile_is_guided", {type}, 0) != 0; }
+
 // Stands in for a dropped ball: nothing is made unless a test says.
 int16 new_ball_projectile(const world_coord3d& origin, int16 polygon_index, int16 owner_index, int16 owner_type,
                           int16 item_type)

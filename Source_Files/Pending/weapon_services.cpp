@@ -3,26 +3,15 @@
 
 #include "standin_hooks.h"
 
-// Stands in for the weapons hearing of a new item.
-void weapons_on_item_gained(int16 player_index, int16 item_type)
-{
-  report_standin_call("weapons_on_item_gained", {player_index, item_type});
-}
 
-// Stands in for a tick of the player's weapons.
-void update_player_weapons(int16 player_index, uint32 action_flags)
-{
-  report_standin_call("update_player_weapons", {player_index, int32(action_flags)});
-}
+// Stands in for the shell casings' motion until the weapons in hand are built.
+void move_shell_casings(int16) {}
 
-// Stands in for firing the charged triggers.
-void discharge_charged_weapons(int16 player_index)
+// Stands in for throwing a shell casing until the weapons in hand are built.
+void throw_shell_casing(int16 player_index, int16 which_trigger)
 {
-  report_standin_call("discharge_charged_weapons", {player_index});
+  report_standin_call("throw_shell_casing", {player_index, which_trigger});
 }
-
-// Stands in for choosing another weapon.
-void select_next_best_weapon(int16 player_index) { report_standin_call("select_next_best_weapon", {player_index}); }
 
 // Stands in for the pose of the weapon in hand: pose in the low byte of the
 // answer, firing level above it; 0 (fists at rest) unless a test says.

@@ -317,11 +317,13 @@ TEST_F(PlayerTick, ALivingPlayerPicksUpShootsUsesAndStandsOnItsFloor)
   polygon_data_at(0)->type = _polygon_is_major_ouch;
   dynamic_world->tick_count = 0;
   clear_pending_monster_damages();
+  magnum_in_hand(0);
   clear_calls();
   tick({_af_action | _af_auto_map | _af_trigger});
   EXPECT_EQ(0, items_lying(_item_magnum_magazine)) << "the magazine at its feet is picked up";
   EXPECT_EQ(4, player(0)->items[_item_magnum_magazine]);
-  EXPECT_EQ(std::vector<int32>{int32(_af_action | _af_auto_map | _af_trigger)}, arguments("update_player_weapons", 1));
+  EXPECT_EQ(1u, calls("new_projectile")) << "the magnum fires";
+  EXPECT_EQ(7, get_trigger(0, _weapon_magnum, 0)->rounds_loaded);
   EXPECT_TRUE(switched_on(side)) << "the action key uses the switch it faces";
   ASSERT_EQ(1u, pending_monster_damages().size()) << "the floor it stands on";
   EXPECT_EQ(player(0)->monster_index, pending_monster_damages()[0].monster_index);
@@ -339,11 +341,13 @@ TEST_F(PlayerTick, TheDeadPressNothingAndSeeNoMap)
   player(0)->flags |= _player_is_dead | _player_shows_overhead_map;
   polygon_data_at(0)->type = _polygon_is_major_ouch;
   dynamic_world->tick_count = 0;
+  magnum_in_hand(0);
   clear_pending_monster_damages();
   clear_calls();
   tick({_af_action | _af_trigger | _af_auto_map});
   EXPECT_EQ(0, player(0)->flags & _player_shows_overhead_map);
-  EXPECT_EQ(std::vector<int32>{0}, arguments("update_player_weapons", 1));
+  EXPECT_EQ(0u, calls("new_projectile")) << "the weapons are handed no fire";
+  EXPECT_EQ(8, get_trigger(0, _weapon_magnum, 0)->rounds_loaded);
   EXPECT_FALSE(switched_on(side)) << "the action key is not pressed";
   EXPECT_EQ(1, items_lying(_item_magnum_magazine)) << "nothing is picked up";
   EXPECT_EQ(3, player(0)->items[_item_magnum_magazine]);
@@ -658,8 +662,8 @@ TEST_F(PlayerTick, DeathDelaysFollowThePenalties)
     EXPECT_EQ(_object_is_normal, GET_OBJECT_OWNER(body_object(0)));
     EXPECT_TRUE(OBJECT_IS_INVISIBLE(torso(0)));
     EXPECT_EQ(std::vector<int32>{player(0)->monster_index}, arguments("monster_died", 0));
-    EXPECT_EQ(1u, calls("discharge_charged_weapons"));
-    EXPECT_TRUE(weapons_were_reset(0));
+    EXPECT_EQ(1u, discharged_shots()) << "the charge fired before the reset";
+    EXPECT_TRUE(weapons_were_reset(0, 4));
   }
 }
 

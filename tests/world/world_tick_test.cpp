@@ -87,15 +87,25 @@ std::string as_regex(const std::string& text)
   return pattern;
 }
 
-// The flags each real tick of the players' update used for the player: what
-// it handed to the player's weapons.
+// The flags queued for each player, and how many real ticks had run when
+// the recorders were last cleared.  Each real tick uses one queued flag of
+// every player, in order, and moves the projectiles once.
+struct queued_flags {
+  std::vector<uint32> queued[MAXIMUM_NUMBER_OF_PLAYERS];
+  size_t ticks_at_clear = 0;
+};
+queued_flags flag_ledger;
+
+size_t real_ticks_since_clear() { return pending_world_calls_named("move_projectiles").size(); }
+
+// The flags the real ticks since the recorders were cleared used for the
+// player (a flag of the level script in place of a real one still uses it).
 std::vector<uint32> real_flags_used_by(int16 player_index)
 {
-  std::vector<uint32> flags;
-  for (const pending_world_call& call : pending_world_calls_named("update_player_weapons"))
-    if (call.arguments.size() == 2 && call.arguments[0] == player_index)
-      flags.push_back(uint32(call.arguments[1]));
-  return flags;
+  const std::vector<uint32>& queued = flag_ledger.queued[player_index];
+  const size_t from = std::min(flag_ledger.ticks_at_clear, queued.size());
+  const size_t to = std::min(flag_ledger.ticks_at_clear + real_ticks_since_clear(), queued.size());
+  return std::vector<uint32>(queued.begin() + ptrdiff_t(from), queued.begin() + ptrdiff_t(to));
 }
 
 // The calls of the named stand-in with exactly these arguments.
@@ -143,6 +153,7 @@ int16 monster_type_with_sounds()
 
 void clear_recorders()
 {
+  flag_ledger.ticks_at_clear += real_ticks_since_clear();
   clear_pending_world_calls();
   clear_pending_monster_damages();
   clear_pending_monster_alerts();
@@ -159,6 +170,9 @@ protected:
     builder = world_map_builder();
     start_world_subsystems();
     reset_world_for_new_game();
+    real_action_queues()->reset_all();
+    clear_pending_world_calls();
+    flag_ledger = queued_flags();
     monsters.zero_all();
     game_is_networked = false;
     set_world_prediction(false);
@@ -242,6 +256,8 @@ protected:
   static void queue(int16 player_index, const std::vector<uint32>& flags)
   {
     real_action_queues()->enqueue(player_index, flags.data(), flags.size());
+    std::vector<uint32>& queued = flag_ledger.queued[player_index];
+    queued.insert(queued.end(), flags.begin(), flags.end());
   }
   static void heartbeat(int32 ahead) { set_pending_input_tick_count(dynamic_world->tick_count + ahead); }
 
@@ -404,7 +420,6 @@ TEST_F(WorldTick, ATickUpdatesEveryKindOfObjectInItsFixedOrder)
       {"script_hook_world_tick", false, false, false, false, false, false},
       {"net_process_messages_in_game", false, false, false, false, false, false},
       {"flag_oxygen_redraw", true, true, false, false, false, false},
-      {"update_player_weapons", true, true, true, false, false, false},
       {"move_projectiles", true, true, true, false, false, false},
       {"move_monsters", true, true, true, false, false, false},
       {"update_effects", true, true, true, false, false, false},
@@ -535,14 +550,17 @@ TEST_F(WorldTick, AFlagOfTheScriptReplacesTheRealOneWhichIsStillTaken)
   add_player(point3d(512, 512, 0), 0);
   add_player(point3d(1536, 512, 0), 1);
   ActionQueues script(MAXIMUM_NUMBER_OF_PLAYERS, 1024, true);
-  const uint32 scripted = 0x5C;
+  // The scripted flag shows the map, which the real one would not.
+  const uint32 scripted = _af_auto_map;
   script.enqueue(0, &scripted, 1);
   set_pending_script(false, &script);
   queue(0, {0x11, 0x12, 0x13});
   queue(1, {0x21, 0x22});
   heartbeat(5);
   EXPECT_EQ(2, world_tick().ticks);
-  EXPECT_EQ((std::vector<uint32>{scripted, 0x12}), real_flags_used_by(0));
+  EXPECT_TRUE(players[0].flags & _player_shows_overhead_map) << "the scripted flag was used";
+  EXPECT_FALSE(players[1].flags & _player_shows_overhead_map);
+  EXPECT_EQ((std::vector<uint32>{0x11, 0x12}), real_flags_used_by(0)) << "the real one taken all the same";
   EXPECT_EQ((std::vector<uint32>{0x21, 0x22}), real_flags_used_by(1));
   EXPECT_EQ(1u, real_action_queues()->count_available(0));
   EXPECT_EQ(0u, script.count_available(0));
