@@ -949,6 +949,9 @@ void update_trigger(int16 player_index, int16 weapon_index, int16 which_trigger,
 void update_player_weapons(int16 player_index, uint32 action_flags)
 {
   move_shell_casings(player_index);
+  // A physics model without weapons leaves them alone.
+  if (weapon_definition_table[0].weapon_class == NONE)
+    return;
   player_weapon_data* data = get_player_weapon_data(player_index);
   player_data* player = player_at(player_index);
   if (player_has_weapon_up(player_index)) {
@@ -997,8 +1000,7 @@ void update_player_weapons(int16 player_index, uint32 action_flags)
     cycle_weapon(player_index, true);
   if (action_flags & _af_previous_weapon)
     cycle_weapon(player_index, false);
-  if (weapon_definition_table[0].weapon_class != NONE)
-    change_weapon(player_index);
+  change_weapon(player_index);
 }
 
 void discharge_charged_weapons(int16 player_index)
