@@ -174,6 +174,20 @@ protected:
       count += call.arguments[7] == 31 && call.arguments[8] == _projectile_fusion_bolt_major ? 1 : 0;
     return count;
   }
+  // The weapon in the player's hand (NONE: none) with its triggers in the
+  // states; both hands up and two of it held when it is a pair.
+  static void hold_weapon(int16 index, int16 weapon, int16 state0, int16 state1)
+  {
+    player_weapon_data* w = get_player_weapon_data(index);
+    w->current_weapon = w->desired_weapon = weapon;
+    if (weapon == NONE)
+      return;
+    weapon_data& held = w->weapons[weapon];
+    held.flags = _primary_weapon_is_valid | _secondary_weapon_is_valid;
+    held.triggers[0].state = state0;
+    held.triggers[1].state = state1;
+    player(index)->items[get_weapon_definition(weapon)->item_type] = 2;
+  }
   // The magnum in the player's hand, idle with a full magazine.
   static void magnum_in_hand(int16 index)
   {

@@ -873,7 +873,7 @@ TEST_F(PlayerTick, TheBodyShowsItsPowerupsTeleportAndPose)
     p->flags |= c.flags;
     p->teleporting_phase = p->interlevel_teleport_phase = c.phase;
     p->variables.action = _player_running;
-    set_pending_world_answer("player_weapon_pose", (2 << 8) | 2);
+    hold_weapon(0, _weapon_plasma_pistol, _weapon_firing, _weapon_idle);
     update_player_shapes(0, false);
     EXPECT_EQ(c.mode, body_object(0)->transfer_mode);
     EXPECT_EQ(c.mode, torso(0)->transfer_mode);
@@ -890,14 +890,22 @@ TEST_F(PlayerTick, LegsAndTorsosFollowTheirTables)
   for (int16 frame = 0; frame < 40; ++frame)
     install_shape_animation(player_shape(0, frame), sequence(1, 1));
   add_player();
+  // The pose and firing level come from the weapon in hand and its triggers.
   const struct {
-    int16 action, pose, level, legs, torso;
-  } cases[] = {{_player_stationary, 0, 0, 7, 1},   {_player_walking, 11, 0, 0, 18}, {_player_sliding, 2, 1, 24, 21},
-               {_player_airborne, 9, 2, 23, 34}, {_player_stationary, 10, 2, 7, 6}};
+    int16 action, weapon, state0, state1, pose, level, legs, torso;
+  } cases[] = {{_player_stationary, NONE, _weapon_idle, _weapon_idle, 0, 0, 7, 1},
+               {_player_walking, _weapon_shotgun, _weapon_idle, _weapon_idle, 11, 0, 0, 18},
+               {_player_sliding, _weapon_plasma_pistol, _weapon_idle, _weapon_charging, 2, 1, 24, 21},
+               {_player_airborne, _weapon_smg, _weapon_recovering, _weapon_idle, 9, 2, 23, 34},
+               {_player_stationary, _weapon_magnum, _weapon_idle, _weapon_firing, 10, 2, 7, 6}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "action " << c.action << ", pose " << c.pose << ", level " << c.level);
     player(0)->variables.action = c.action;
-    set_pending_world_answer("player_weapon_pose", (c.level << 8) | c.pose);
+    hold_weapon(0, c.weapon, c.state0, c.state1);
+    int16 pose = -1, level = -1;
+    player_weapon_pose(0, &pose, &level);
+    EXPECT_EQ(c.pose, pose);
+    EXPECT_EQ(c.level, level);
     update_player_shapes(0, false);
     EXPECT_EQ(player_shape(0, c.legs), body_object(0)->shape);
     EXPECT_EQ(player_shape(0, c.torso), torso(0)->shape);
@@ -909,11 +917,6 @@ typedef PlayerWorld PlayerTickDeathTest;
 TEST_F(PlayerTickDeathTest, PosesOutsideTheTablesHalt)
 {
   add_player();
-  set_pending_world_answer("player_weapon_pose", 12);
-  EXPECT_DEATH(update_player_shapes(0, false), "Pseudo Weapon Type out of range: 12");
-  set_pending_world_answer("player_weapon_pose", 3 << 8);
-  EXPECT_DEATH(update_player_shapes(0, false), "Assertion failed: level >= 0");
-  set_pending_world_answer("player_weapon_pose", 0);
   player(0)->variables.action = 5;
   EXPECT_DEATH(update_player_shapes(0, false),
                "player->variables.action>=0 && player->variables.action<NUMBER_OF_PLAYER_ACTIONS");
