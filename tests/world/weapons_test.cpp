@@ -240,6 +240,27 @@ TEST_F(WeaponWorld, APairWithOneEmptyHandAndNoMagazinesFiresOnWithTheOtherCentre
   EXPECT_EQ(7, trigger(M, 1).rounds_loaded);
 }
 
+TEST_F(WeaponWorld, TwoShotgunsReloadingOnTheirOwnFromTheLastMagazineLeaveTheSecondEmpty)
+{
+  const int16 S = _weapon_shotgun;
+  player_data_at(0)->items[_item_shotgun] = 2;
+  player_data_at(0)->items[_item_shotgun_magazine] = 1;
+  player_weapon_data* w = weapons();
+  w->current_weapon = w->desired_weapon = S;
+  w->weapons[S].flags = _primary_weapon_is_valid | _secondary_weapon_is_valid;
+  for (int16 t = 0; t < NUMBER_OF_TRIGGERS; ++t)
+    trigger(S, t) = {_weapon_recovering, 1, 0, 0, 0, 100, 0, 0};
+  // Both hands find the magazine when they start; only one gets it.
+  run(0, 1);
+  EXPECT_EQ(awaiting, trigger(S, 0).state);
+  EXPECT_EQ(awaiting, trigger(S, 1).state);
+  run(0, 15);
+  EXPECT_EQ(10, trigger(S, 0).rounds_loaded);
+  EXPECT_EQ(0, trigger(S, 1).rounds_loaded) << "no magazine was left for it";
+  EXPECT_EQ(0, player_data_at(0)->items[_item_shotgun_magazine]);
+  EXPECT_EQ(idle, trigger(S, 1).state);
+}
+
 // ---- Switching ----
 
 TEST_F(WeaponWorld, CyclingGoesByTheOrderAndSkipsWhatIsNotHeldOrEmpty)
