@@ -148,7 +148,7 @@ const int SEQUENCES_PER_COLLECTION = 256;
 
 inline bool index_or_none(int32 value, int32 count) { return value == NONE || (value >= 0 && value < count); }
 
-const char* trigger_definition_fault(const trigger_definition& t, bool fires)
+const char* trigger_definition_fault(const trigger_definition& t)
 {
   // A random load draws half the magazine plus 0..half: a negative count
   // would make that draw divide by zero.
@@ -166,8 +166,7 @@ const char* trigger_definition_fault(const trigger_definition& t, bool fires)
     if (sound < NONE)
       return "a trigger's sound index is out of range";
   const bool projectile_good = t.projectile_type == NO_PROJECTILE_FIRED ||
-                               (t.projectile_type >= 0 && t.projectile_type < NUMBER_OF_PROJECTILE_TYPES) ||
-                               (!fires && t.projectile_type == NONE);
+                               (t.projectile_type >= 0 && t.projectile_type < NUMBER_OF_PROJECTILE_TYPES);
   if (!projectile_good)
     return "a trigger's projectile type is out of range";
   if (!index_or_none(t.shell_casing_type, NUMBER_OF_SHELL_CASING_TYPES))
@@ -179,12 +178,21 @@ const char* trigger_definition_fault(const trigger_definition& t, bool fires)
 
 const char* weapon_definition_fault(const weapon_definition& d)
 {
-  // A class of -1 is a weapon that never comes up (in the first entry, a
-  // model without weapons); it needs no item.
   if (d.weapon_class < NONE || d.weapon_class >= NUMBER_OF_WEAPON_CLASSES)
     return "its class is out of range";
-  const bool usable = d.weapon_class != NONE;
-  if (usable ? (d.item_type < 0 || d.item_type >= NUMBER_OF_ITEMS) : !index_or_none(d.item_type, NUMBER_OF_ITEMS))
+  // A class of -1 is a weapon that never comes up (in the first entry, a
+  // model without weapons): only its collections are ever asked for.
+  if (d.weapon_class == NONE) {
+    if (!index_or_none(d.item_type, NUMBER_OF_ITEMS))
+      return "its item type is out of range";
+    if (!index_or_none(d.collection, 0x100))
+      return "its collection is out of range";
+    for (const trigger_definition& t : d.weapons_by_trigger)
+      if (t.projectile_type != NO_PROJECTILE_FIRED && !index_or_none(t.projectile_type, NUMBER_OF_PROJECTILE_TYPES))
+        return "a trigger's projectile type is out of range";
+    return nullptr;
+  }
+  if (d.item_type < 0 || d.item_type >= NUMBER_OF_ITEMS)
     return "its item type is out of range";
   // The collection code is one byte: collection and colour table.
   if (d.collection < 0 || d.collection > 0xFF)
@@ -202,7 +210,7 @@ const char* weapon_definition_fault(const weapon_definition& d)
   if (d.reloading_shape != NONE && d.await_reload_ticks != 0 && d.loading_ticks == 0)
     return "its reload waits but never loads";
   for (const trigger_definition& t : d.weapons_by_trigger)
-    if (const char* fault = trigger_definition_fault(t, usable))
+    if (const char* fault = trigger_definition_fault(t))
       return fault;
   return nullptr;
 }

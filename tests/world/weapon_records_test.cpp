@@ -296,12 +296,24 @@ TEST_F(WeaponTables, PhysicsWithABadWeaponAreRefusedAndSayWhy)
       {"class -2", [](weapon_definition& d) { d.weapon_class = -2; }, "its class is out of range"},
       {"item 64", [](weapon_definition& d) { d.item_type = 64; }, "its item type is out of range"},
       {"no item", [](weapon_definition& d) { d.item_type = NONE; }, "its item type is out of range"},
-      {"no item nor class",
+      {"a weapon that never comes up, with no item, collection or timings",
        [](weapon_definition& d) {
-         d.item_type = NONE;
          d.weapon_class = NONE;
+         d.item_type = NONE;
+         d.collection = NONE;
+         d.ready_ticks = 0;
+         d.weapons_by_trigger[0] = trigger_definition();
+         d.weapons_by_trigger[0].projectile_type = NONE;
+         d.weapons_by_trigger[0].ticks_per_round = 0;
+         d.weapons_by_trigger[1].rounds_per_magazine = -5;
        },
        nullptr},
+      {"one that never comes up but names a projectile type 39",
+       [](weapon_definition& d) {
+         d.weapon_class = NONE;
+         d.weapons_by_trigger[1].projectile_type = 39;
+       },
+       "a trigger's projectile type is out of range"},
       {"collection 256", [](weapon_definition& d) { d.collection = 256; }, "its collection is out of range"},
       {"firing sequence 256", [](weapon_definition& d) { d.firing_shape = 256; }, "a sequence is out of range"},
       {"charged sequence -2", [](weapon_definition& d) { d.charged_shape = -2; }, "a sequence is out of range"},
