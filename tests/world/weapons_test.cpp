@@ -11,6 +11,7 @@
 
 #include "input_task.h"
 #include "items.h"
+#include "map_geometry.h"
 #include "player_fixture.h"
 #include "projectiles.h"
 #include "standin_records.h"
@@ -374,6 +375,39 @@ TEST_F(WeaponWorld, AShotAlertsTheMonstersPushesTheShooterAndLightsTheWeapon)
   EXPECT_EQ(player_settings.PlayerSelfLuminosity + (49152 * 3) / 3, player_data_at(0)->weapon_intensity);
   run(0, 3);
   EXPECT_EQ(0, player_data_at(0)->weapon_intensity_decay);
+}
+
+TEST_F(WeaponWorld, AMuzzleBeyondTheWallFiresFromJustShortOfIt)
+{
+  run(0, 11);
+  // Room 0's wall at y = 1024, 24 ahead of the body: the muzzle, 128 ahead,
+  // would lie outside the map.
+  move_body(0, point3d(512, 1000, 0));
+  body_object(0)->facing = QUARTER_CIRCLE;
+  initialize_player_physics_variables(0);
+  clear_calls();
+  run(FIRE, 1);
+  const std::vector<pending_world_call> made = pending_world_calls_named("new_projectile");
+  ASSERT_EQ(1u, made.size());
+  const world_point2d origin = {world_distance(made[0].arguments[0]), world_distance(made[0].arguments[1])};
+  EXPECT_EQ(0, made[0].arguments[3]) << "in room 0";
+  EXPECT_TRUE(point_in_polygon(0, origin)) << origin.x << ", " << origin.y;
+  EXPECT_LT(origin.y, 1024);
+
+  // In the open the muzzle is 128 ahead; one gun of a pair is not moved to
+  // its side.
+  move_body(0, point3d(512, 300, 0));
+  body_object(0)->facing = 0;
+  initialize_player_physics_variables(0);
+  run(0, 10);
+  clear_calls();
+  run(FIRE, 1);
+  const std::vector<pending_world_call> open = pending_world_calls_named("new_projectile");
+  ASSERT_EQ(1u, open.size());
+  EXPECT_EQ(512 + 128, open[0].arguments[0]);
+  EXPECT_EQ(300, open[0].arguments[1]);
+  EXPECT_EQ(0, open[0].arguments[3]);
+  EXPECT_EQ(512, open[0].arguments[4]) << "the vector: 512 along the facing";
 }
 
 TEST_F(WeaponWorld, AChargeLetGoEarlyIsAbandonedAndOnceChargedFires)
