@@ -478,6 +478,50 @@ TEST_F(WeaponWorld, AnAutomaticWeaponFiresEveryCycleAndPlaysItsReleaseAfterLongF
   EXPECT_EQ(0, std::count(played.begin(), played.end(), release)) << "once";
 }
 
+TEST_F(WeaponWorld, TheBallIsDroppedAtTheMuzzleWhenItsWeaponGoesDown)
+{
+  run(0, 11);
+  player_data_at(0)->items[_item_violet_ball] = 1;
+  weapons_on_item_gained(0, BALL_WEAPON_ITEM_TYPE);
+  EXPECT_EQ(_weapon_ball, weapons()->desired_weapon) << "the ball weapon is readied at once";
+  run(0, 30);
+  ASSERT_EQ(_weapon_ball, weapons()->current_weapon);
+  run(_af_next_weapon, 1);
+  EXPECT_EQ(_weapon_ball, weapons()->desired_weapon) << "no cycling away from the ball";
+
+  // A change of weapon (as the game rules make) lowers it and drops it.
+  weapons()->desired_weapon = F;
+  clear_calls();
+  run(0, 1);
+  EXPECT_EQ(lowering, trigger(_weapon_ball, 0).state);
+  run(0, get_weapon_definition(_weapon_ball)->ready_ticks);
+  const std::vector<pending_world_call> dropped = pending_world_calls_named("new_ball_projectile");
+  ASSERT_EQ(1u, dropped.size());
+  EXPECT_EQ(_item_violet_ball, dropped[0].arguments[6]);
+  EXPECT_EQ(0, dropped[0].arguments[3]) << "in room 0";
+  EXPECT_EQ(NONE, player_data_at(0)->items[_item_violet_ball]);
+  EXPECT_EQ(F, weapons()->current_weapon);
+}
+
+TEST_F(WeaponWorld, TakingTheBallAwayEmptiesItsWeaponAndReadiesAnother)
+{
+  run(0, 11);
+  player_data_at(0)->items[_item_red_ball] = 1;
+  weapons_on_item_gained(0, BALL_WEAPON_ITEM_TYPE);
+  run(0, 30);
+  ASSERT_EQ(_weapon_ball, weapons()->current_weapon);
+  clear_calls();
+  remove_carried_ball(0);
+  EXPECT_EQ(NONE, player_data_at(0)->items[_item_red_ball]);
+  EXPECT_EQ(0, trigger(_weapon_ball, 0).rounds_loaded);
+  EXPECT_EQ(std::vector<int32>{_item_knife}, arguments("inventory_item_changed", 1)) << "the weapons screen";
+  EXPECT_EQ(M, weapons()->desired_weapon);
+  run(0, 1);
+  run(0, get_weapon_definition(_weapon_ball)->ready_ticks);
+  EXPECT_TRUE(pending_world_calls_named("new_ball_projectile").empty()) << "nothing left to drop";
+  EXPECT_EQ(M, weapons()->current_weapon);
+}
+
 TEST_F(WeaponWorld, AModelWithoutWeaponsLeavesTheWeaponsAlone)
 {
   weapon_definition_table[0].weapon_class = NONE;
