@@ -21,7 +21,9 @@
 #include "objects.h"
 #include "physics.h"
 #include "player.h"
+#include "projectiles.h"
 #include "standin_hooks.h"
+#include "weapons.h"
 #include "standin_records.h"
 #include "world.h"
 #include "world_fixtures.h"
@@ -136,6 +138,63 @@ protected:
         return;
     }
     ADD_FAILURE() << "the dead body of player " << index << " never came to rest";
+  }
+
+  // The player's weapons made to look in use: the plasma pistol up with its
+  // second trigger charged and 3 shots fired, another light (for a player in
+  // play); reset_player_weapons puts them back.
+  static void use_weapons(int16 index)
+  {
+    player_weapon_data* w = get_player_weapon_data(index);
+    w->current_weapon = w->desired_weapon = _weapon_plasma_pistol;
+    weapon_data& plasma = w->weapons[_weapon_plasma_pistol];
+    plasma.flags = _primary_weapon_is_valid | _secondary_weapon_is_valid;
+    plasma.triggers[1].state = _weapon_charged;
+    plasma.triggers[1].phase = 100;
+    plasma.triggers[0].rounds_loaded = plasma.triggers[1].rounds_loaded = 20;
+    plasma.triggers[1].shots_fired = 3;
+    if (index < dynamic_world->player_count)
+      player(index)->weapon_intensity = 3 * FIXED_ONE;
+  }
+  // Put back, with shots fired counted.
+  static bool weapons_were_reset(int16 index, int16 shots_fired = 3)
+  {
+    const player_weapon_data* w = get_player_weapon_data(index);
+    const weapon_data& plasma = w->weapons[_weapon_plasma_pistol];
+    const trigger_data& t = plasma.triggers[1];
+    return w->current_weapon == NONE && w->desired_weapon == NONE && plasma.flags == 0 && t.state == _weapon_idle &&
+           t.rounds_loaded == 0 && t.shots_fired == shots_fired &&
+           player(index)->weapon_intensity == player_settings.PlayerSelfLuminosity;
+  }
+  // The shots of charged triggers fired with the overload spread.
+  static size_t discharged_shots()
+  {
+    size_t count = 0;
+    for (const pending_world_call& call : pending_world_calls_named("new_projectile"))
+      count += call.arguments[7] == 31 && call.arguments[8] == _projectile_fusion_bolt_major ? 1 : 0;
+    return count;
+  }
+  // The weapon in the player's hand (NONE: none) with its triggers in the
+  // states; both hands up and two of it held when it is a pair.
+  static void hold_weapon(int16 index, int16 weapon, int16 state0, int16 state1)
+  {
+    player_weapon_data* w = get_player_weapon_data(index);
+    w->current_weapon = w->desired_weapon = weapon;
+    if (weapon == NONE)
+      return;
+    weapon_data& held = w->weapons[weapon];
+    held.flags = _primary_weapon_is_valid | _secondary_weapon_is_valid;
+    held.triggers[0].state = state0;
+    held.triggers[1].state = state1;
+    player(index)->items[get_weapon_definition(weapon)->item_type] = 2;
+  }
+  // The magnum in the player's hand, idle with a full magazine.
+  static void magnum_in_hand(int16 index)
+  {
+    player_weapon_data* w = get_player_weapon_data(index);
+    w->current_weapon = w->desired_weapon = _weapon_magnum;
+    w->weapons[_weapon_magnum].flags = _primary_weapon_is_valid;
+    w->weapons[_weapon_magnum].triggers[0] = {_weapon_idle, 1000, 8, 0, 0, 100, 0, 0};
   }
 
   // The calls of the named stand-in, and one argument of each.
