@@ -413,12 +413,9 @@ TEST(TickAllocations, WeaponsFiringReloadingSwitchingAndInHandAllocateNothing)
   players[0].items[_item_shotgun_magazine] = 2;
   weapons_on_item_gained(0, _item_shotgun);
   ActionQueues queues(MAXIMUM_NUMBER_OF_PLAYERS, 4, true);
-  for (int i = 0; i < 2048; ++i) {
+  for (int i = 0; i < 2048; ++i)
     play_sound(1, nullptr, NONE, FIXED_ONE);
-    alert_nearby_monsters(0, 0, 0);
-  }
   clear_pending_sound_calls();
-  clear_pending_monster_alerts();
   auto recorder = standin_world_call;
   standin_world_call = nullptr;
 
@@ -432,7 +429,10 @@ TEST(TickAllocations, WeaponsFiringReloadingSwitchingAndInHandAllocateNothing)
     if (tick % 131 == 60)
       flags |= _af_previous_weapon;
     queues.enqueue(0, &flags, 1);
+    // The shots fly, hit and leave their effects as in the world's tick.
     update_players(&queues, false);
+    move_projectiles();
+    update_effects();
     dynamic_world->tick_count += 1;
     weapon_view_data view = weapon_view_data();
     for (int16 count = 0; weapon_in_hand_view_data(count, view);)
@@ -451,7 +451,6 @@ TEST(TickAllocations, WeaponsFiringReloadingSwitchingAndInHandAllocateNothing)
   EXPECT_GT(shots, 20);
   EXPECT_LT(players[0].items[_item_magnum_magazine], 3);
   clear_pending_sound_calls();
-  clear_pending_monster_alerts();
   initialize_players();
 }
 

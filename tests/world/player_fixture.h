@@ -166,12 +166,25 @@ protected:
            t.rounds_loaded == 0 && t.shots_fired == shots_fired &&
            player(index)->weapon_intensity == player_settings.PlayerSelfLuminosity;
   }
-  // The shots of charged triggers fired with the overload spread.
+  // The projectiles made since the calls were last cleared, in the order
+  // they were made (nothing here moves or removes them, so each takes the
+  // first slot free).
+  static std::vector<int16> made_projectiles()
+  {
+    std::vector<int16> made;
+    for (size_t i = 0; i < projectiles.size(); ++i)
+      if (SLOT_IS_USED(&projectiles[i]) && (i >= projectiles_at_clear().size() || !projectiles_at_clear()[i]))
+        made.push_back(int16(i));
+    return made;
+  }
+  // The shots of charged triggers: major fusion bolts of player 0's body.
   static size_t discharged_shots()
   {
     size_t count = 0;
-    for (const pending_world_call& call : pending_world_calls_named("new_projectile"))
-      count += call.arguments[7] == 31 && call.arguments[8] == _projectile_fusion_bolt_major ? 1 : 0;
+    for (int16 p : made_projectiles()) {
+      const projectile_data* made = get_projectile_data(p);
+      count += made->type == _projectile_fusion_bolt_major && made->owner_index == player(0)->monster_index ? 1 : 0;
+    }
     return count;
   }
   // The weapon in the player's hand (NONE: none) with its triggers in the
@@ -225,6 +238,15 @@ protected:
   {
     clear_pending_world_calls();
     clear_pending_sound_calls();
+    std::vector<bool>& used = projectiles_at_clear();
+    used.assign(projectiles.size(), false);
+    for (size_t i = 0; i < projectiles.size(); ++i)
+      used[i] = SLOT_IS_USED(&projectiles[i]);
+  }
+  static std::vector<bool>& projectiles_at_clear()
+  {
+    static std::vector<bool> used;
+    return used;
   }
 
   // A liquid of the type under polygon 0, its surface at height.

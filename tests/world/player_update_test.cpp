@@ -345,7 +345,7 @@ TEST_F(PlayerTick, ALivingPlayerPicksUpShootsUsesAndStandsOnItsFloor)
   tick({_af_action | _af_auto_map | _af_trigger});
   EXPECT_EQ(0, items_lying(_item_magnum_magazine)) << "the magazine at its feet is picked up";
   EXPECT_EQ(4, player(0)->items[_item_magnum_magazine]);
-  EXPECT_EQ(1u, calls("new_projectile")) << "the magnum fires";
+  EXPECT_EQ(1u, made_projectiles().size()) << "the magnum fires";
   EXPECT_EQ(7, get_trigger(0, _weapon_magnum, 0)->rounds_loaded);
   EXPECT_TRUE(switched_on(side)) << "the action key uses the switch it faces";
   EXPECT_EQ(std::vector<int32>{0}, arguments("script_hook_player_damaged", 0)) << "the floor it stands on";
@@ -367,7 +367,7 @@ TEST_F(PlayerTick, TheDeadPressNothingAndSeeNoMap)
   clear_calls();
   tick({_af_action | _af_trigger | _af_auto_map});
   EXPECT_EQ(0, player(0)->flags & _player_shows_overhead_map);
-  EXPECT_EQ(0u, calls("new_projectile")) << "the weapons are handed no fire";
+  EXPECT_EQ(0u, made_projectiles().size()) << "the weapons are handed no fire";
   EXPECT_EQ(8, get_trigger(0, _weapon_magnum, 0)->rounds_loaded);
   EXPECT_FALSE(switched_on(side)) << "the action key is not pressed";
   EXPECT_EQ(1, items_lying(_item_magnum_magazine)) << "nothing is picked up";

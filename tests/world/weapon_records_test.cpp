@@ -504,38 +504,51 @@ TEST_F(WeaponTables, TheHudShowsTheSecondGunsRoundsOnlyWithTwoGuns)
 
 TEST_F(WeaponTables, CollectionsOfTheWeaponsAndTheirProjectilesButTheBalls)
 {
-  clear_pending_collection_requests();
-  clear_pending_projectile_calls();
-  mark_weapon_collections(true);
-  ASSERT_EQ(size_t(NUMBER_OF_WEAPONS), pending_collection_requests().size());
+  // The projectile types of each weapon's two triggers, the ball's aside.
+  const std::vector<int16> projectile_types = {_projectile_fist,
+                                               _projectile_fist,
+                                               _projectile_pistol_bullet,
+                                               _projectile_pistol_bullet,
+                                               _projectile_fusion_bolt_minor,
+                                               _projectile_fusion_bolt_major,
+                                               _projectile_rifle_bullet,
+                                               _projectile_grenade,
+                                               _projectile_rocket,
+                                               _projectile_fist,
+                                               _projectile_flamethrower_burst,
+                                               _projectile_fist,
+                                               _projectile_alien_weapon,
+                                               _projectile_alien_weapon,
+                                               _projectile_shotgun_bullet,
+                                               _projectile_shotgun_bullet,
+                                               _projectile_smg_bullet,
+                                               _projectile_smg_bullet};
+  // Each weapon's collection, then what marking its projectiles asks for.
+  std::vector<pending_collection_request> expected;
+  size_t next_type = 0;
   for (int16 w = 0; w < NUMBER_OF_WEAPONS; ++w) {
-    EXPECT_EQ(weapon_definition_table[w].collection, pending_collection_requests()[size_t(w)].collection_code);
-    EXPECT_TRUE(pending_collection_requests()[size_t(w)].load);
+    expected.push_back({weapon_definition_table[w].collection, true});
+    if (w == _weapon_ball)
+      continue;
+    for (int t = 0; t < 2; ++t) {
+      ASSERT_LT(next_type, projectile_types.size());
+      clear_pending_collection_requests();
+      mark_projectile_collections(projectile_types[next_type++], true);
+      ASSERT_FALSE(pending_collection_requests().empty());
+      expected.insert(expected.end(), pending_collection_requests().begin(), pending_collection_requests().end());
+    }
   }
-  std::vector<int16> types;
-  for (const pending_projectile_call& call : pending_projectile_calls()) {
-    EXPECT_EQ(pending_projectile_call::collections, call.kind);
-    types.push_back(call.type);
+  ASSERT_EQ(projectile_types.size(), next_type);
+
+  clear_pending_collection_requests();
+  mark_weapon_collections(true);
+  const std::vector<pending_collection_request>& asked = pending_collection_requests();
+  ASSERT_EQ(expected.size(), asked.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(expected[i].collection_code, asked[i].collection_code);
+    EXPECT_TRUE(asked[i].load);
   }
-  const std::vector<int16> expected = {_projectile_fist,
-                                       _projectile_fist,
-                                       _projectile_pistol_bullet,
-                                       _projectile_pistol_bullet,
-                                       _projectile_fusion_bolt_minor,
-                                       _projectile_fusion_bolt_major,
-                                       _projectile_rifle_bullet,
-                                       _projectile_grenade,
-                                       _projectile_rocket,
-                                       _projectile_fist,
-                                       _projectile_flamethrower_burst,
-                                       _projectile_fist,
-                                       _projectile_alien_weapon,
-                                       _projectile_alien_weapon,
-                                       _projectile_shotgun_bullet,
-                                       _projectile_shotgun_bullet,
-                                       _projectile_smg_bullet,
-                                       _projectile_smg_bullet};
-  EXPECT_EQ(expected, types);
 }
 
 TEST_F(WeaponTables, TheWorldHashFollowsTheWeaponsButNotWhatTheDisplayMoves)

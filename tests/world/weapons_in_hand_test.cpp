@@ -125,7 +125,7 @@ TEST_F(WeaponsInHand, EachWeaponUsesItsRoundsShowsThemAndThrowsItsCasingsPerShot
     EXPECT_EQ(after, trigger_rounds_for_display(0, r.weapon, r.trigger)) << "the rounds shown";
     EXPECT_EQ(size_t(r.rounds_used), calls("flag_ammo_redraw")) << "the ammunition display told each round";
     const int burst = std::max<int16>(1, get_weapon_definition(r.weapon)->weapons_by_trigger[r.trigger].burst_count);
-    EXPECT_EQ(size_t(std::min<int>(burst, before)), calls("new_projectile"));
+    EXPECT_EQ(size_t(std::min<int>(burst, before)), made_projectiles().size());
     EXPECT_EQ(r.casing == NONE ? 0 : 1, used_casings());
     if (r.casing != NONE) {
       EXPECT_EQ(r.casing, get_player_weapon_data(0)->shell_casings[0].type);

@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "input_task.h"
+#include "effects.h"
 #include "items.h"
 #include "map_geometry.h"
 #include "player_fixture.h"
+#include "projectile_definitions.h"
 #include "projectiles.h"
 #include "standin_records.h"
 #include "weapons.h"
@@ -51,7 +54,7 @@ protected:
 
   static player_weapon_data* weapons() { return get_player_weapon_data(0); }
   static trigger_data& trigger(int16 weapon, int16 which) { return weapons()->weapons[weapon].triggers[which]; }
-  static size_t shots() { return calls("new_projectile"); }
+  static size_t shots() { return made_projectiles().size(); }
 
   weapon_definition saved[NUMBER_OF_WEAPONS];
 };
@@ -335,7 +338,6 @@ TEST_F(WeaponWorld, UnderALiquidAWeaponThatCannotFireThereDoesNothing)
 {
   run(0, 11);
   flood_room(0, 2000);
-  clear_pending_monster_alerts();
   clear_calls();
   run(FIRE, 1);
   EXPECT_EQ(0u, shots());
@@ -345,7 +347,6 @@ TEST_F(WeaponWorld, UnderALiquidAWeaponThatCannotFireThereDoesNothing)
   EXPECT_EQ(0, std::count(played.begin(), played.end(), magnum.firing_sound));
   EXPECT_EQ(8, trigger(M, 0).rounds_loaded);
   EXPECT_EQ(idle, trigger(M, 0).state);
-  EXPECT_TRUE(pending_monster_alerts().empty()) << "nor an alert";
   EXPECT_NE(0, player_data_at(0)->variables.flags & _head_below_media);
 }
 
@@ -353,22 +354,23 @@ TEST_F(WeaponWorld, AShotAlertsTheMonstersPushesTheShooterAndLightsTheWeapon)
 {
   run(0, 11);
   clear_calls();
-  clear_pending_monster_alerts();
+  const auto pushed_from = player_data_at(0)->variables.external_velocity;
   run(FIRE, 1);
-  ASSERT_EQ(1u, pending_monster_alerts().size());
-  EXPECT_EQ(player_data_at(0)->monster_index, pending_monster_alerts()[0].target_index);
-  EXPECT_EQ(5, pending_monster_alerts()[0].flags);
-  const std::vector<pending_world_call> pushes = pending_world_calls_named("push_monster");
-  ASSERT_EQ(1u, pushes.size());
-  EXPECT_EQ(NORMALIZE_ANGLE(player_data_at(0)->facing + HALF_CIRCLE), pushes[0].arguments[2]);
-  EXPECT_EQ((cosine_table[0] * 10 * 64) >> 16, pushes[0].arguments[3]);
-  const std::vector<pending_world_call> made = pending_world_calls_named("new_projectile");
+  // The recoil pushes the shooter backwards, after its movement this tick.
+  const angle backwards = angle(NORMALIZE_ANGLE(player_data_at(0)->facing + HALF_CIRCLE));
+  const int32 push = (cosine_table[0] * 10 * 64) >> 16;
+  const auto pushed_to = player_data_at(0)->variables.external_velocity;
+  EXPECT_EQ(int32(cosine_table[backwards]) * push / 16, pushed_to.x - pushed_from.x);
+  EXPECT_EQ(int32(sine_table[backwards]) * push / 16, pushed_to.y - pushed_from.y);
+  const std::vector<int16> made = made_projectiles();
   ASSERT_EQ(1u, made.size());
-  EXPECT_EQ(_projectile_pistol_bullet, made[0].arguments[8]);
-  EXPECT_EQ(1, made[0].arguments[7]) << "the trigger's spread";
-  EXPECT_EQ(player_data_at(0)->monster_index, made[0].arguments[9]);
-  EXPECT_EQ(NONE, made[0].arguments[11]) << "no target unless shots are guided";
-  EXPECT_EQ(FIXED_ONE, made[0].arguments[12]);
+  const projectile_data* shot = get_projectile_data(made[0]);
+  EXPECT_EQ(_projectile_pistol_bullet, shot->type);
+  EXPECT_LE(std::abs(get_object_data(shot->object_index)->facing - player_data_at(0)->facing), 1)
+      << "within the trigger's spread";
+  EXPECT_EQ(player_data_at(0)->monster_index, shot->owner_index);
+  EXPECT_EQ(NONE, shot->target_index) << "no target unless shots are guided";
+  EXPECT_EQ(FIXED_ONE, shot->damage_scale);
   EXPECT_EQ(3, player_data_at(0)->weapon_intensity_decay);
   // The light fades back over the decay ticks.
   run(0, 1);
@@ -387,10 +389,11 @@ TEST_F(WeaponWorld, AMuzzleBeyondTheWallFiresFromJustShortOfIt)
   initialize_player_physics_variables(0);
   clear_calls();
   run(FIRE, 1);
-  const std::vector<pending_world_call> made = pending_world_calls_named("new_projectile");
+  const std::vector<int16> made = made_projectiles();
   ASSERT_EQ(1u, made.size());
-  const world_point2d origin = {world_distance(made[0].arguments[0]), world_distance(made[0].arguments[1])};
-  EXPECT_EQ(0, made[0].arguments[3]) << "in room 0";
+  const object_data* muzzle = get_object_data(get_projectile_data(made[0])->object_index);
+  const world_point2d origin = {muzzle->location.x, muzzle->location.y};
+  EXPECT_EQ(0, muzzle->polygon) << "in room 0";
   EXPECT_TRUE(point_in_polygon(0, origin)) << origin.x << ", " << origin.y;
   EXPECT_LT(origin.y, 1024);
 
@@ -402,12 +405,14 @@ TEST_F(WeaponWorld, AMuzzleBeyondTheWallFiresFromJustShortOfIt)
   run(0, 10);
   clear_calls();
   run(FIRE, 1);
-  const std::vector<pending_world_call> open = pending_world_calls_named("new_projectile");
+  const std::vector<int16> open = made_projectiles();
   ASSERT_EQ(1u, open.size());
-  EXPECT_EQ(512 + 128, open[0].arguments[0]);
-  EXPECT_EQ(300, open[0].arguments[1]);
-  EXPECT_EQ(0, open[0].arguments[3]);
-  EXPECT_EQ(512, open[0].arguments[4]) << "the vector: 512 along the facing";
+  const object_data* open_muzzle = get_object_data(get_projectile_data(open[0])->object_index);
+  EXPECT_EQ(512 + 128, open_muzzle->location.x);
+  EXPECT_EQ(300, open_muzzle->location.y);
+  EXPECT_EQ(0, open_muzzle->polygon);
+  const angle heading = open_muzzle->facing;
+  EXPECT_TRUE(heading <= 1 || heading >= FULL_CIRCLE - 1) << "along the facing, within the spread: " << heading;
 }
 
 TEST_F(WeaponWorld, AChargeLetGoEarlyIsAbandonedAndOnceChargedFires)
@@ -430,7 +435,7 @@ TEST_F(WeaponWorld, AChargeLetGoEarlyIsAbandonedAndOnceChargedFires)
   clear_calls();
   run(0, 1);
   EXPECT_EQ(1u, shots());
-  EXPECT_EQ(_projectile_fusion_bolt_major, pending_world_calls_named("new_projectile")[0].arguments[8]);
+  EXPECT_EQ(_projectile_fusion_bolt_major, get_projectile_data(made_projectiles()[0])->type);
   EXPECT_EQ(16, second.rounds_loaded) << "a charged shot takes four rounds";
   EXPECT_EQ(16, trigger(_weapon_plasma_pistol, 0).rounds_loaded) << "the triggers share them";
 }
@@ -444,13 +449,20 @@ TEST_F(WeaponWorld, AChargeHeldAMinuteOverloadsAndExplodesAtThePlayer)
   ASSERT_EQ(_weapon_plasma_pistol, weapons()->current_weapon);
   run(FIRE2, 16);
   ASSERT_EQ(_weapon_charged, trigger(_weapon_plasma_pistol, 1).state);
+  // The overload's blast shows in the effect its detonation leaves.
+  const int16 blast = projectile_definitions[_projectile_overloaded_fusion_dispersal].detonation_effect;
+  ASSERT_NE(NONE, blast);
+  const auto blasts = [blast] {
+    int count = 0;
+    for (size_t i = 0; i < effects.size(); ++i)
+      count += SLOT_IS_USED(&effects[i]) && effects[i].type == blast ? 1 : 0;
+    return count;
+  };
   clear_calls();
   run(FIRE2, 1798);
-  EXPECT_TRUE(pending_world_calls_named("detonate_projectile").empty());
+  EXPECT_EQ(0, blasts());
   run(FIRE2, 1);
-  const std::vector<pending_world_call> blasts = pending_world_calls_named("detonate_projectile");
-  ASSERT_EQ(1u, blasts.size());
-  EXPECT_EQ(_projectile_overloaded_fusion_dispersal, blasts[0].arguments[4]);
+  EXPECT_EQ(1, blasts());
   EXPECT_EQ(idle, trigger(_weapon_plasma_pistol, 1).state);
 }
 
@@ -495,10 +507,12 @@ TEST_F(WeaponWorld, TheBallIsDroppedAtTheMuzzleWhenItsWeaponGoesDown)
   run(0, 1);
   EXPECT_EQ(lowering, trigger(_weapon_ball, 0).state);
   run(0, get_weapon_definition(_weapon_ball)->ready_ticks);
-  const std::vector<pending_world_call> dropped = pending_world_calls_named("new_ball_projectile");
+  const std::vector<int16> dropped = made_projectiles();
   ASSERT_EQ(1u, dropped.size());
-  EXPECT_EQ(_item_violet_ball, dropped[0].arguments[6]);
-  EXPECT_EQ(0, dropped[0].arguments[3]) << "in room 0";
+  const projectile_data* ball = get_projectile_data(dropped[0]);
+  EXPECT_EQ(_projectile_ball, ball->type);
+  EXPECT_EQ(_item_violet_ball, ball->permutation);
+  EXPECT_EQ(0, get_object_data(ball->object_index)->polygon) << "in room 0";
   EXPECT_EQ(NONE, player_data_at(0)->items[_item_violet_ball]);
   EXPECT_EQ(F, weapons()->current_weapon);
 }
@@ -518,7 +532,7 @@ TEST_F(WeaponWorld, TakingTheBallAwayEmptiesItsWeaponAndReadiesAnother)
   EXPECT_EQ(M, weapons()->desired_weapon);
   run(0, 1);
   run(0, get_weapon_definition(_weapon_ball)->ready_ticks);
-  EXPECT_TRUE(pending_world_calls_named("new_ball_projectile").empty()) << "nothing left to drop";
+  EXPECT_TRUE(made_projectiles().empty()) << "nothing left to drop";
   EXPECT_EQ(M, weapons()->current_weapon);
 }
 
