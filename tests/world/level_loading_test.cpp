@@ -17,6 +17,7 @@
 #include "effect_definitions.h"
 #include "flood_map.h"
 #include "game_wad.h"
+#include "import_definitions.h"
 #include "level_fixtures.h"
 #include "lightsource.h"
 #include "log_capture.h"
@@ -92,11 +93,13 @@ std::string name_of(const char* field, size_t capacity) { return std::string(fie
 
 // Values no built-in table holds, written into the projectile, effect and
 // weapon tables: a marker that survives a load shows the load left that
-// table alone.  The built-in values come back at the end of the scope.
+// table alone.  The built-in tables are kept aside (and put in place) first,
+// so that the markers never pass for built-in values; they come back at the
+// end of the scope.
 class DefinitionTablesMarked {
 public:
   DefinitionTablesMarked()
-      : speed(projectile_definitions[0].speed), delay(effect_definitions[0].delay),
+      : speed(builtin_first(projectile_definitions[0].speed)), delay(effect_definitions[0].delay),
         ready_ticks(weapon_definition_table[0].ready_ticks)
   {
     mark();
@@ -123,6 +126,12 @@ public:
   bool effects_built_in() const { return effect_definitions[0].delay == delay; }
 
 private:
+  template <typename T> static T builtin_first(const T& field)
+  {
+    restore_builtin_physics_definitions();
+    return field;
+  }
+
   world_distance speed;
   int16 delay;
   int16 ready_ticks;
@@ -854,8 +863,8 @@ TEST_F(LevelLoading, LevelRefusedOnceInPlaceLeavesTheWorldAndEveryTableAsTheyWer
   request_dynamic_limits(limits);
   ASSERT_TRUE(dynamic_limits_pending());
 
-  const std::vector<world_hash_part> world = world_state_hash_parts();
   const DefinitionTablesMarked tables;
+  const std::vector<world_hash_part> world = world_state_hash_parts();
   const bool had_physics = level_had_physics();
   const std::vector<object_frequency_definition> rules = rules_now();
   const std::vector<uint8> terminals = pending_terminal_records();

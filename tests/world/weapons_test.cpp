@@ -366,8 +366,8 @@ TEST_F(WeaponWorld, AShotAlertsTheMonstersPushesTheShooterAndLightsTheWeapon)
   ASSERT_EQ(1u, made.size());
   const projectile_data* shot = get_projectile_data(made[0]);
   EXPECT_EQ(_projectile_pistol_bullet, shot->type);
-  EXPECT_LE(std::abs(get_object_data(shot->object_index)->facing - player_data_at(0)->facing), 1)
-      << "within the trigger's spread";
+  const int32 aside = NORMALIZE_ANGLE(get_object_data(shot->object_index)->facing - player_data_at(0)->facing + HALF_CIRCLE);
+  EXPECT_LE(std::abs(aside - HALF_CIRCLE), 1) << "within the trigger's spread";
   EXPECT_EQ(player_data_at(0)->monster_index, shot->owner_index);
   EXPECT_EQ(NONE, shot->target_index) << "no target unless shots are guided";
   EXPECT_EQ(FIXED_ONE, shot->damage_scale);

@@ -398,8 +398,16 @@ TEST_F(WorldTick, ATickUpdatesEveryKindOfObjectInItsFixedOrder)
   ASSERT_NE(NONE, waiting_effect);
   get_effect_data(waiting_effect)->delay = 5;
 
+  // The magnum in hand, idle with a full magazine: the player fires as it
+  // walks, and the ammunition display hears of the round in the players'
+  // update.
+  player_weapon_data* weapons = get_player_weapon_data(0);
+  weapons->current_weapon = weapons->desired_weapon = _weapon_magnum;
+  weapons->weapons[_weapon_magnum].flags = _primary_weapon_is_valid;
+  weapons->weapons[_weapon_magnum].triggers[0] = {_weapon_idle, 1000, 8, 0, 0, 100, 0, 0};
+
   set_pending_script(true, nullptr);
-  queue(0, {_af_move_forward});
+  queue(0, {_af_move_forward | _af_trigger});
   heartbeat(1);
   const _fixed light_before = current_light_intensity(0);
   const world_distance liquid_before = media_data_at(0)->height;
@@ -430,8 +438,8 @@ TEST_F(WorldTick, ATickUpdatesEveryKindOfObjectInItsFixedOrder)
 
   // Each step and what had run by then: lights, liquids and platforms (they
   // run together, in that order, after the network pump), then the control
-  // panels (the recharger's air), then the players (the walk), placement,
-  // the random sound image and last the items' animation.
+  // panels (the recharger's air), then the players (the walk, then the shot),
+  // placement, the random sound image and last the items' animation.
   const struct {
     const char* step;
     bool world_moved;
@@ -481,7 +489,7 @@ TEST_F(WorldTick, ATickUpdatesEveryKindOfObjectInItsFixedOrder)
     if (call.sound_index == RANDOM_IMAGE_SOUND || call.sound_index == ITEM_FRAME_SOUND)
       sounds.push_back(call.sound_index);
   EXPECT_EQ((std::vector<int16>{RANDOM_IMAGE_SOUND, ITEM_FRAME_SOUND}), sounds);
-  EXPECT_EQ(std::vector<uint32>{_af_move_forward}, real_flags_used_by(0)) << "one real tick";
+  EXPECT_EQ(std::vector<uint32>{_af_move_forward | _af_trigger}, real_flags_used_by(0)) << "one real tick";
   EXPECT_EQ(1, count_calls("update_hud", {1}));
   EXPECT_EQ(PLACEMENT_PERIOD + 1, dynamic_world->tick_count);
 }
@@ -1014,10 +1022,15 @@ TEST_F(WorldTick, EnteringALevelAsksForItsCollectionsAndResetsTheQueues)
   heartbeat(0);
   world_tick();
   dynamic_world->tick_count = 77;
+  // The weapons ask for theirs and their projectiles'.
+  clear_pending_collection_requests();
+  mark_weapon_collections(true);
+  const size_t weapon_count = pending_collection_requests().size();
+  ASSERT_GT(weapon_count, size_t(NUMBER_OF_WEAPONS));
   size_t environment_count = 0;
   const std::vector<pending_collection_request> expected = level_collections(true, &environment_count);
   ASSERT_GT(environment_count, 0u) << "the environment's collections";
-  ASSERT_EQ(environment_count + 3 + NUMBER_OF_WEAPONS, expected.size())
+  ASSERT_EQ(environment_count + 3 + weapon_count, expected.size())
       << "the monster's, the players', the weapons' and the items'";
   EXPECT_EQ(monster_definition_at(placed)->collection, expected[environment_count].collection_code);
   EXPECT_EQ(player_shapes.collection, expected[environment_count + 1].collection_code);
