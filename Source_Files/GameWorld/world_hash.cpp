@@ -108,6 +108,13 @@ uint64 hash_projectiles()
   world_state_hasher h;
   h.add_32(uint32(projectiles.size()));
   for (const projectile_data& p : projectiles) {
+    // A free slot's leftovers are never read again (a new projectile
+    // overwrites the whole record) and a saved game does not keep those past
+    // the last slot in use: only whether the slot is free counts.
+    if (SLOT_IS_FREE(&p)) {
+      h.add_16(0);
+      continue;
+    }
     const int16 words[] = {p.type, p.object_index, p.target_index, p.elevation, p.owner_index, p.owner_type,
                            int16(p.flags), p.ticks_since_last_contrail, p.contrail_count, p.distance_travelled,
                            p.gravity, p.permutation};
@@ -137,6 +144,11 @@ uint64 hash_effects()
   world_state_hasher h;
   h.add_32(uint32(effects.size()));
   for (const effect_data& e : effects) {
+    // As with projectiles, a free slot counts only as free.
+    if (SLOT_IS_FREE(&e)) {
+      h.add_16(0);
+      continue;
+    }
     const int16 words[] = {e.type, e.object_index, int16(e.flags), e.data, e.delay};
     for (int16 w : words)
       h.add_16(uint16(w));
