@@ -811,6 +811,10 @@ bool check_saved_world(const staged_level& level)
                                                  level.polygons.size(), level.sides.size(), level.monster_count,
                                                  objects_stored.data(), count, &bad_player))
     return refuse(PLAYER_STRUCTURE_TAG, "player #%lu: %s", (unsigned long)bad_player, fault);
+  size_t bad_weapons = 0;
+  if (const char* fault = restored_player_weapons_fault(level.weapon_states.data, level.weapon_state_count,
+                                                        &bad_weapons))
+    return refuse(WEAPON_STATE_TAG, "the weapons of player #%lu: %s", (unsigned long)bad_weapons, fault);
   return true;
 }
 

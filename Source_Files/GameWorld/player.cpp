@@ -138,6 +138,7 @@ void initialize_players()
   if (dynamic_world)
     dynamic_world->player_count = 0;
   std::fill(players, players + MAXIMUM_NUMBER_OF_PLAYERS, player_data());
+  clear_player_weapons();
   local_player_index = current_player_index = NONE;
   local_player = current_player = nullptr;
   local_player_ticks_since_terminal = 0;

@@ -16,6 +16,7 @@
 #include "player.h"
 #include "projectiles.h"
 #include "solenari2.h"
+#include "weapons.h"
 
 void world_state_hasher::add_bytes(const uint8* bytes, size_t count)
 {
@@ -107,6 +108,13 @@ uint64 hash_projectiles()
   world_state_hasher h;
   h.add_32(uint32(projectiles.size()));
   for (const projectile_data& p : projectiles) {
+    // A free slot's leftovers are never read again (a new projectile
+    // overwrites the whole record) and a saved game does not keep those past
+    // the last slot in use: only whether the slot is free counts.
+    if (SLOT_IS_FREE(&p)) {
+      h.add_16(0);
+      continue;
+    }
     const int16 words[] = {p.type, p.object_index, p.target_index, p.elevation, p.owner_index, p.owner_type,
                            int16(p.flags), p.ticks_since_last_contrail, p.contrail_count, p.distance_travelled,
                            p.gravity, p.permutation};
@@ -136,6 +144,11 @@ uint64 hash_effects()
   world_state_hasher h;
   h.add_32(uint32(effects.size()));
   for (const effect_data& e : effects) {
+    // As with projectiles, a free slot counts only as free.
+    if (SLOT_IS_FREE(&e)) {
+      h.add_16(0);
+      continue;
+    }
     const int16 words[] = {e.type, e.object_index, int16(e.flags), e.data, e.delay};
     for (int16 w : words)
       h.add_16(uint16(w));
@@ -162,6 +175,46 @@ uint64 hash_players()
     for (int team = 0; team < NUMBER_OF_TEAM_COLORS; ++team)
       add_damage(h, table[team]);
   }
+  return h.value();
+}
+
+// The players' weapon states, without what the display moves at its own
+// pace and the local generator throws (the triggers' sequence frames and
+// the shell casings): those differ between machines that run alike.
+uint64 hash_player_weapons()
+{
+  world_state_hasher h;
+  const size_t count = players ? std::min(bound(dynamic_world->player_count), size_t(MAXIMUM_NUMBER_OF_PLAYERS)) : 0;
+  h.add_32(uint32(count));
+  for (size_t i = 0; i < count; ++i) {
+    const player_weapon_data* data = get_player_weapon_data(int16(i));
+    h.add_16(uint16(data->current_weapon));
+    h.add_16(uint16(data->desired_weapon));
+    for (const weapon_data& weapon : data->weapons) {
+      h.add_16(uint16(weapon.weapon_type));
+      h.add_16(weapon.flags);
+      h.add_16(weapon.unused);
+      for (const trigger_data& t : weapon.triggers) {
+        const int16 words[] = {t.state,     t.phase,     t.rounds_loaded, t.shots_fired,
+                               t.shots_hit, t.ticks_since_last_shot, t.ticks_firing};
+        for (int16 w : words)
+          h.add_16(uint16(w));
+      }
+    }
+  }
+  return h.value();
+}
+
+// The definitions change with physics and the level's preparation; the
+// order with the configuration.
+uint64 hash_weapon_definitions()
+{
+  uint8 bytes[NUMBER_OF_WEAPONS * SIZEOF_weapon_definition];
+  pack_weapon_definition(bytes, NUMBER_OF_WEAPONS);
+  world_state_hasher h;
+  h.add_bytes(bytes, sizeof(bytes));
+  for (int16 weapon : weapon_ordering_array)
+    h.add_16(uint16(weapon));
   return h.value();
 }
 
@@ -272,6 +325,8 @@ std::vector<world_hash_part> world_state_hash_parts()
   parts.push_back({"effects", hash_effects()});
   parts.push_back({"projectile and effect definitions", hash_projectile_and_effect_definitions()});
   parts.push_back({"players", hash_players()});
+  parts.push_back({"player weapons", hash_player_weapons()});
+  parts.push_back({"weapon definitions", hash_weapon_definitions()});
   parts.push_back({"physics models", hash_physics_models()});
   parts.push_back({"placement rules", hash_placement_rules()});
   parts.push_back({"prediction", hash_prediction()});

@@ -37,7 +37,8 @@ struct world_hash_part {
 // lines, sides, polygons, map indexes, annotations, map objects, sound
 // images, automap bits, lights, liquids, platforms, objects, monsters,
 // monster definitions (with the damage kicks), projectiles, effects, players,
-// physics models, placement rules, the predicted ticks applied, random seed.
+// player weapons, weapon definitions (with the weapon order), physics models,
+// placement rules, the predicted ticks applied, random seed.
 std::vector<world_hash_part> world_state_hash_parts();
 // All the parts in one value.
 uint64 world_state_hash();

@@ -22,6 +22,8 @@ void (*standin_terminal_states_read)(const uint8*, int16) = nullptr;
 
 // Stand in for the HUD: nothing is drawn.
 void update_hud(int16 ticks_elapsed) { report_standin_call("update_hud", {ticks_elapsed}); }
+void flag_weapon_redraw() { report_standin_call("flag_weapon_redraw", {}); }
+void flag_ammo_redraw() { report_standin_call("flag_ammo_redraw", {}); }
 void flag_energy_redraw() { report_standin_call("flag_energy_redraw", {}); }
 void flag_oxygen_redraw() { report_standin_call("flag_oxygen_redraw", {}); }
 void inventory_item_changed(int16 player_index, int16 item_type)

@@ -19,9 +19,6 @@ extern void (*standin_sound_played)(int16 sound_index, const world_location3d* s
                                     _fixed pitch);
 extern void (*standin_sounds_detached)(int16 identifier);
 
-// Physics: count stored weapon definitions unpacked into their table.
-extern void (*standin_weapon_definitions_read)(const uint8* records, size_t count);
-
 // The game flow: its state (requests are kept as asked), whether a player
 // (not a film) plays, and the input side's tick count.
 extern int16 standin_game_state;

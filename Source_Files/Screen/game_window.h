@@ -11,6 +11,9 @@ void init_game_interface();
 // Redraws the HUD parts marked for it after the ticks elapsed; -1 redraws
 // the whole HUD.
 void update_hud(int16 ticks_elapsed);
+// The HUD's weapon and ammunition displays are to be redrawn.
+void flag_weapon_redraw();
+void flag_ammo_redraw();
 // The viewed player's energy and oxygen bars are to be redrawn.
 void flag_energy_redraw();
 void flag_oxygen_redraw();

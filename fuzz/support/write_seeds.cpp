@@ -120,7 +120,10 @@ level_records level_with_physics()
   level.raw_tags[EFFECTS_PHYSICS_TAG] = wadfx::pattern(SIZEOF_effect_definition, 22);
   level.raw_tags[PROJECTILE_PHYSICS_TAG] = wadfx::pattern(SIZEOF_projectile_definition, 23);
   level.raw_tags[PHYSICS_PHYSICS_TAG] = wadfx::pattern(SIZEOF_physics_constants, 24);
-  level.raw_tags[WEAPONS_PHYSICS_TAG] = wadfx::pattern(SIZEOF_weapon_definition, 25);
+  // The first built-in weapon, which the weapons' check accepts.
+  std::vector<uint8> weapon(SIZEOF_weapon_definition);
+  pack_weapon_definition(weapon.data(), 1);
+  level.raw_tags[WEAPONS_PHYSICS_TAG] = weapon;
   return level;
 }
 
@@ -224,9 +227,11 @@ level_records saved_world()
   saved.raw_tags[MONSTERS_STRUCTURE_TAG] = std::vector<uint8>(2 * SIZEOF_monster_data, 0);
   saved.raw_tags[EFFECTS_STRUCTURE_TAG] = std::vector<uint8>(SIZEOF_effect_data, 0);
   saved.raw_tags[PROJECTILES_STRUCTURE_TAG] = std::vector<uint8>(SIZEOF_projectile_data, 0);
-  if (dynamic_world->player_count > 0)
-    saved.raw_tags[WEAPON_STATE_TAG] =
-        std::vector<uint8>(size_t(dynamic_world->player_count) * SIZEOF_player_weapon_data, 0);
+  if (dynamic_world->player_count > 0) {
+    std::vector<uint8> weapons(size_t(dynamic_world->player_count) * SIZEOF_player_weapon_data);
+    pack_player_weapon_data(weapons.data(), size_t(dynamic_world->player_count));
+    saved.raw_tags[WEAPON_STATE_TAG] = weapons;
+  }
   return saved;
 }
 

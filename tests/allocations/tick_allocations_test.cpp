@@ -38,6 +38,7 @@
 #include "standin_records.h"
 #include "world.h"
 #include "world_fixtures.h"
+#include "weapons.h"
 #include "world_hash.h"
 
 namespace {
@@ -390,6 +391,66 @@ TEST(TickAllocations, MonstersHuntingWalkingAndAlertingAllocateNothing)
   EXPECT_GT(get_object_data(monsters[1].object_index)->location.x, 1024);
   EXPECT_TRUE(MONSTER_IS_ACTIVE(&monsters[2]));
   monsters.zero_all();
+  initialize_players();
+}
+
+TEST(TickAllocations, WeaponsFiringReloadingSwitchingAndInHandAllocateNothing)
+{
+  build_trig_tables();
+  allocate_world_records();
+  reset_world_for_new_game();
+  reset_level_loader_state();
+  environment_prefs->non_vantro_warning = false;
+  game_is_networked = false;
+  random_seed_store(0x1357);
+  loaded_wad* wad = level_wad(three_room_level());
+  ASSERT_TRUE(unpack_level_wad(wad, false, 1));
+  release_wad(wad);
+  ASSERT_EQ(0, player_create(0, 0, 0));
+  select_local_player(0);
+  select_viewed_player(0);
+  players[0].items[_item_shotgun] = 2;
+  players[0].items[_item_shotgun_magazine] = 2;
+  weapons_on_item_gained(0, _item_shotgun);
+  ActionQueues queues(MAXIMUM_NUMBER_OF_PLAYERS, 4, true);
+  for (int i = 0; i < 2048; ++i)
+    play_sound(1, nullptr, NONE, FIXED_ONE);
+  clear_pending_sound_calls();
+  auto recorder = standin_world_call;
+  standin_world_call = nullptr;
+
+  allocation_count counted;
+  int16 images = 0;
+  for (int tick = 0; tick < 400; ++tick) {
+    // Fire with both buttons, now and then switch weapons.
+    action_flags flags = tick % 3 ? _af_trigger | _af_second_trigger : 0;
+    if (tick % 97 == 50)
+      flags |= _af_next_weapon;
+    if (tick % 131 == 60)
+      flags |= _af_previous_weapon;
+    queues.enqueue(0, &flags, 1);
+    // The shots fly, hit and leave their effects as in the world's tick.
+    update_players(&queues, false);
+    move_projectiles();
+    update_effects();
+    dynamic_world->tick_count += 1;
+    weapon_view_data view = weapon_view_data();
+    for (int16 count = 0; weapon_in_hand_view_data(count, view);)
+      ++images;
+  }
+  const size_t allocated = counted.count();
+  standin_world_call = recorder;
+  EXPECT_EQ(0u, allocated);
+
+  // The ticks did what they should have: shots were fired and magazines
+  // loaded.
+  int32 shots = 0;
+  for (int16 w = 0; w < NUMBER_OF_WEAPONS; ++w)
+    for (int16 t = 0; t < NUMBER_OF_TRIGGERS; ++t)
+      shots += get_trigger(0, w, t)->shots_fired;
+  EXPECT_GT(shots, 20);
+  EXPECT_LT(players[0].items[_item_magnum_magazine], 3);
+  clear_pending_sound_calls();
   initialize_players();
 }
 

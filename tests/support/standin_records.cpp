@@ -7,7 +7,6 @@
 #include "map_constructors.h"
 #include "standin_hooks.h"
 #include "terminals.h"
-#include "weapons.h"
 
 namespace {
 
@@ -46,22 +45,6 @@ void record_sound_load(int16 sound_index)
   call.sound_index = sound_index;
   call.identifier = NONE;
   sound_calls().push_back(call);
-}
-
-std::vector<pending_physics_call>& physics_calls()
-{
-  static std::vector<pending_physics_call> calls;
-  return calls;
-}
-
-void record_physics(const uint8* records, size_t count)
-{
-  pending_physics_call call;
-  call.kind = pending_physics_call::weapons;
-  call.count = count;
-  if (count > 0)
-    call.first_record.assign(records, records + SIZEOF_weapon_definition);
-  physics_calls().push_back(call);
 }
 
 void record_directional_sound(int16 sound_index, angle direction, int16 volume, _fixed pitch)
@@ -204,7 +187,6 @@ struct recorders_installed {
   {
     standin_sound_played = record_sound;
     standin_sounds_detached = record_detach;
-    standin_weapon_definitions_read = record_physics;
     standin_sequence_animation = stored_animation;
     standin_collection_requested = record_collection_request;
     standin_sequence_sounds = walk_sequence_sounds;
@@ -243,9 +225,6 @@ void set_pending_script(bool loaded, ActionQueues* queues)
 
 
 void set_pending_chase_cam(bool active) { standin_chase_cam_active = active; }
-
-const std::vector<pending_physics_call>& pending_physics_calls() { return physics_calls(); }
-void clear_pending_physics_calls() { physics_calls().clear(); }
 
 void set_pending_game_state(int16 state, bool played_live)
 {

@@ -17,15 +17,6 @@
 // The network: the local player's index that the topology answers.
 void set_pending_local_player_index(int16 index);
 
-// Physics: the weapon definition unpacker's calls, in order.
-struct pending_physics_call {
-  enum kind_type { weapons } kind;
-  size_t count; // records unpacked
-  std::vector<uint8> first_record; // the first record's bytes
-};
-const std::vector<pending_physics_call>& pending_physics_calls();
-void clear_pending_physics_calls();
-
 
 // The game flow: its state, whether the game is played live (a game in
 // progress, played live, until a test says), the input side's tick count.

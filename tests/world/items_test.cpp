@@ -25,6 +25,7 @@
 #include "platforms.h"
 #include "player.h"
 #include "standin_records.h"
+#include "weapons.h"
 #include "world_fixtures.h"
 #include "zml_fixtures.h"
 
@@ -217,10 +218,16 @@ TEST_F(ItemsWorld, CountedItemsUpToTheirMaximumWithAmmunitionUnlimitedAtTheHighe
     players[0].items[r.type] = r.carried;
     dynamic_world->game_information.difficulty_level = r.difficulty;
     clear_pending_world_calls();
+    for (int16 t = 0; t < NUMBER_OF_TRIGGERS; ++t)
+      get_trigger(0, _weapon_magnum, t)->rounds_loaded = 0;
     EXPECT_EQ(give_item_to_player(0, r.type), r.taken);
     EXPECT_EQ(players[0].items[r.type], r.after);
     EXPECT_EQ(take_played_sounds(), r.taken ? std::vector<int16>{GOT_ITEM_SOUND} : std::vector<int16>{});
-    EXPECT_EQ(pending_world_calls_named("weapons_on_item_gained").size(), r.taken ? 1u : 0u);
+    // The weapons hear of a magnum taken: the first loads the first gun, a
+    // second the second.
+    const bool magnum = r.taken && r.type == _item_magnum;
+    EXPECT_EQ(magnum && r.after == 1 ? 8 : 0, get_trigger(0, _weapon_magnum, 0)->rounds_loaded);
+    EXPECT_EQ(magnum && r.after == 2 ? 8 : 0, get_trigger(0, _weapon_magnum, 1)->rounds_loaded);
     EXPECT_EQ(pending_world_calls_named("raise_got_item_event").size(), r.taken ? 1u : 0u);
     EXPECT_EQ(pending_world_calls_named("start_world_fade").size(), r.taken ? 1u : 0u);
   }
@@ -238,10 +245,9 @@ TEST_F(ItemsWorld, OnlyTheViewedPlayerHearsAndSeesTheBonus)
   EXPECT_TRUE(pending_world_calls_named("start_world_fade").empty());
   ASSERT_EQ(pending_world_calls_named("raise_got_item_event").size(), 1u);
   EXPECT_EQ(pending_world_calls_named("raise_got_item_event")[0].arguments[0], _item_magnum);
-  const std::vector<pending_world_call> told = pending_world_calls_named("weapons_on_item_gained");
-  ASSERT_EQ(told.size(), 1u);
-  EXPECT_EQ(told[0].arguments[0], 1);
-  EXPECT_EQ(told[0].arguments[1], _item_magnum);
+  // The weapons of the player who took it hear of it.
+  EXPECT_EQ(8, get_trigger(1, _weapon_magnum, 0)->rounds_loaded);
+  EXPECT_EQ(0, get_trigger(0, _weapon_magnum, 0)->rounds_loaded);
 
   ASSERT_TRUE(give_item_to_player(0, _item_magnum));
   const std::vector<pending_sound_call> calls = pending_sound_calls();
@@ -332,9 +338,8 @@ TEST_F(ItemsWorld, BallsOneAtATimeAndTheOwnTeamsGoesHomeOutsideABase)
   EXPECT_EQ(players[0].items[_item_violet_ball], 1);
   EXPECT_EQ(carried_ball_color(0), 2);
   EXPECT_TRUE(take_played_sounds().empty());
-  const std::vector<pending_world_call> told = pending_world_calls_named("weapons_on_item_gained");
-  ASSERT_EQ(told.size(), 1u);
-  EXPECT_EQ(told[0].arguments[1], _item_red_ball);
+  EXPECT_EQ(1, get_trigger(0, _weapon_ball, 0)->rounds_loaded) << "the ball weapon told";
+  EXPECT_EQ(_weapon_ball, get_player_weapon_data(0)->desired_weapon);
 
   // One ball at a time.
   EXPECT_FALSE(give_item_to_player(0, _item_green_ball));

@@ -14,8 +14,10 @@
 #include "Packing.h"
 #include "csalerts.h"
 #include "dynamic_limits.h"
+#include "effect_definitions.h"
 #include "flood_map.h"
 #include "game_wad.h"
+#include "import_definitions.h"
 #include "level_fixtures.h"
 #include "lightsource.h"
 #include "log_capture.h"
@@ -25,6 +27,7 @@
 #include "objects.h"
 #include "placement.h"
 #include "platforms.h"
+#include "projectile_definitions.h"
 #include "player.h"
 #include "wad_fixtures.h"
 #include "world.h"
@@ -50,7 +53,6 @@ protected:
     allocate_world_records();
     reset_world_for_new_game();
     reset_level_loader_state();
-    clear_pending_physics_calls();
     environment_prefs->non_vantro_warning = true;
     game_is_networked = false;
     set_pending_local_player_index(0);
@@ -88,6 +90,52 @@ protected:
 };
 
 std::string name_of(const char* field, size_t capacity) { return std::string(field, strnlen(field, capacity)); }
+
+// Values no built-in table holds, written into the projectile, effect and
+// weapon tables: a marker that survives a load shows the load left that
+// table alone.  The built-in tables are kept aside (and put in place) first,
+// so that the markers never pass for built-in values; they come back at the
+// end of the scope.
+class DefinitionTablesMarked {
+public:
+  DefinitionTablesMarked()
+      : speed(builtin_first(projectile_definitions[0].speed)), delay(effect_definitions[0].delay),
+        ready_ticks(weapon_definition_table[0].ready_ticks)
+  {
+    mark();
+  }
+  ~DefinitionTablesMarked()
+  {
+    projectile_definitions[0].speed = speed;
+    effect_definitions[0].delay = delay;
+    weapon_definition_table[0].ready_ticks = ready_ticks;
+  }
+  DefinitionTablesMarked(const DefinitionTablesMarked&) = delete;
+  DefinitionTablesMarked& operator=(const DefinitionTablesMarked&) = delete;
+
+  void mark()
+  {
+    projectile_definitions[0].speed = world_distance(speed + 777);
+    effect_definitions[0].delay = int16(delay + 77);
+    weapon_definition_table[0].ready_ticks = int16(ready_ticks + 7);
+  }
+  bool projectiles_marked() const { return projectile_definitions[0].speed == world_distance(speed + 777); }
+  bool effects_marked() const { return effect_definitions[0].delay == int16(delay + 77); }
+  bool weapons_marked() const { return weapon_definition_table[0].ready_ticks == int16(ready_ticks + 7); }
+  bool projectiles_built_in() const { return projectile_definitions[0].speed == speed; }
+  bool effects_built_in() const { return effect_definitions[0].delay == delay; }
+
+private:
+  template <typename T> static T builtin_first(const T& field)
+  {
+    restore_builtin_physics_definitions();
+    return field;
+  }
+
+  world_distance speed;
+  int16 delay;
+  int16 ready_ticks;
+};
 
 // ---- Fresh levels ----
 
@@ -362,31 +410,41 @@ TEST_F(LevelLoading, PhysicsOfOneLevelDoNotOutliveIt)
   monsters[SIZEOF_monster_definition + 2] = 0x12;
   monsters[SIZEOF_monster_definition + 3] = 0x34;
   with_physics.raw_tags[MONSTER_PHYSICS_TAG] = monsters;
-  with_physics.raw_tags[WEAPONS_PHYSICS_TAG] = std::vector<uint8>(SIZEOF_weapon_definition, 1);
+  // The first weapon, with other ready ticks.
+  std::vector<uint8> weapons(SIZEOF_weapon_definition);
+  pack_weapon_definition(weapons.data(), 1);
+  weapons[52] = 0;
+  weapons[53] = 42;
+  with_physics.raw_tags[WEAPONS_PHYSICS_TAG] = weapons;
+  const int16 first_ready_ticks = get_weapon_definition(0)->ready_ticks;
+  ASSERT_NE(42, first_ready_ticks);
   const int16 second_vitality = monster_definition_at(1)->vitality;
   const int16 third_vitality = monster_definition_at(2)->vitality;
+  DefinitionTablesMarked tables;
 
   ASSERT_TRUE(load(with_physics));
   EXPECT_TRUE(level_had_physics());
   EXPECT_EQ(0x1234, monster_definition_at(1)->vitality);
   EXPECT_EQ(third_vitality, monster_definition_at(2)->vitality);
-  ASSERT_EQ(1u, pending_physics_calls().size());
-  EXPECT_EQ(pending_physics_call::weapons, pending_physics_calls()[0].kind);
+  EXPECT_EQ(42, get_weapon_definition(0)->ready_ticks);
+  EXPECT_TRUE(tables.projectiles_marked());
+  EXPECT_TRUE(tables.effects_marked());
 
   // No physics file is chosen: the built-in definitions come back, weapons
   // included.
-  clear_pending_physics_calls();
   ASSERT_TRUE(load(three_room_level()));
   EXPECT_EQ(second_vitality, monster_definition_at(1)->vitality);
-  ASSERT_EQ(1u, pending_physics_calls().size());
-  EXPECT_EQ(pending_physics_call::weapons, pending_physics_calls()[0].kind);
-  EXPECT_EQ(10u, pending_physics_calls()[0].count);
-  EXPECT_EQ(std::vector<uint8>(SIZEOF_weapon_definition, 0), pending_physics_calls()[0].first_record);
+  EXPECT_EQ(first_ready_ticks, get_weapon_definition(0)->ready_ticks);
+  EXPECT_TRUE(tables.projectiles_built_in());
+  EXPECT_TRUE(tables.effects_built_in());
   EXPECT_FALSE(level_had_physics());
 
-  clear_pending_physics_calls();
+  // After a level without physics the tables are not read again.
+  tables.mark();
   ASSERT_TRUE(load(three_room_level()));
-  EXPECT_TRUE(pending_physics_calls().empty());
+  EXPECT_TRUE(tables.projectiles_marked());
+  EXPECT_TRUE(tables.effects_marked());
+  EXPECT_TRUE(tables.weapons_marked());
 }
 
 TEST_F(LevelLoading, WarningAboutLevelsWithoutPrecomputedDataComesOnce)
@@ -805,8 +863,8 @@ TEST_F(LevelLoading, LevelRefusedOnceInPlaceLeavesTheWorldAndEveryTableAsTheyWer
   request_dynamic_limits(limits);
   ASSERT_TRUE(dynamic_limits_pending());
 
+  const DefinitionTablesMarked tables;
   const std::vector<world_hash_part> world = world_state_hash_parts();
-  const size_t physics_calls = pending_physics_calls().size();
   const bool had_physics = level_had_physics();
   const std::vector<object_frequency_definition> rules = rules_now();
   const std::vector<uint8> terminals = pending_terminal_records();
@@ -828,7 +886,9 @@ TEST_F(LevelLoading, LevelRefusedOnceInPlaceLeavesTheWorldAndEveryTableAsTheyWer
 
     // The random generator included: the refused level's lights drew from it.
     EXPECT_EQ("", differing_world_hash_parts(world, world_state_hash_parts()));
-    EXPECT_EQ(physics_calls, pending_physics_calls().size());
+    EXPECT_TRUE(tables.projectiles_marked());
+    EXPECT_TRUE(tables.effects_marked());
+    EXPECT_TRUE(tables.weapons_marked());
     EXPECT_EQ(marine.vitality, monster_definition_at(0)->vitality);
     EXPECT_EQ(had_physics, level_had_physics());
     EXPECT_TRUE(same_rules(rules, rules_now()));
@@ -914,7 +974,6 @@ protected:
 TEST_F(SavedWorlds, RestoredWorldIsTheWorldThatWasSaved)
 {
   ASSERT_TRUE(load(single_room_level()));
-  clear_pending_physics_calls();
   ASSERT_TRUE(load(saved, true, SOLENARI_PERENNIS_DATA_VERSION));
   EXPECT_EQ("", differing_world_hash_parts(expected, world_state_hash_parts()));
   EXPECT_EQ(4321, dynamic_world->tick_count);

@@ -88,7 +88,6 @@ protected:
   {
     GameFixture::SetUp();
     builtin = tables_now();
-    clear_pending_physics_calls();
   }
   std::string write_physics_file(const tables& t, int16 data_version, const std::string& name = "Physics Model")
   {
@@ -234,7 +233,6 @@ TEST_F(PhysicsFile, ATagOfFewerRecordsReplacesTheFirstEntriesOnly)
   EXPECT_TRUE(import_physics_wad(wad));
   release_wad(wad);
   EXPECT_TRUE(before == tables_now());
-  EXPECT_TRUE(pending_physics_calls().empty());
 }
 
 // A stored monster definition with a field that the game cannot follow.
@@ -276,7 +274,6 @@ TEST_F(PhysicsFile, DamagedPhysicsAreRefusedWholeAndChangeNothing)
     disturb_tables();
     const tables before = tables_now();
     const std::vector<world_hash_part> world = world_state_hash_parts();
-    clear_pending_physics_calls();
     game_error_clear();
     LogCapture log;
     loaded_wad* wad = wad_of(c.entries);
@@ -285,7 +282,6 @@ TEST_F(PhysicsFile, DamagedPhysicsAreRefusedWholeAndChangeNothing)
     EXPECT_EQ(errUnknownWadVersion, game_error_get());
     EXPECT_TRUE(before == tables_now());
     EXPECT_EQ("", differing_world_hash_parts(world, world_state_hash_parts()));
-    EXPECT_TRUE(pending_physics_calls().empty());
     EXPECT_NE(std::string::npos, log.body().find(c.reason));
 
     // The same in a physics file: the built-in tables, and the error.

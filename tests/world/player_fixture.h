@@ -21,7 +21,9 @@
 #include "objects.h"
 #include "physics.h"
 #include "player.h"
+#include "projectiles.h"
 #include "standin_hooks.h"
+#include "weapons.h"
 #include "standin_records.h"
 #include "world.h"
 #include "world_fixtures.h"
@@ -138,6 +140,76 @@ protected:
     ADD_FAILURE() << "the dead body of player " << index << " never came to rest";
   }
 
+  // The player's weapons made to look in use: the plasma pistol up with its
+  // second trigger charged and 3 shots fired, another light (for a player in
+  // play); reset_player_weapons puts them back.
+  static void use_weapons(int16 index)
+  {
+    player_weapon_data* w = get_player_weapon_data(index);
+    w->current_weapon = w->desired_weapon = _weapon_plasma_pistol;
+    weapon_data& plasma = w->weapons[_weapon_plasma_pistol];
+    plasma.flags = _primary_weapon_is_valid | _secondary_weapon_is_valid;
+    plasma.triggers[1].state = _weapon_charged;
+    plasma.triggers[1].phase = 100;
+    plasma.triggers[0].rounds_loaded = plasma.triggers[1].rounds_loaded = 20;
+    plasma.triggers[1].shots_fired = 3;
+    if (index < dynamic_world->player_count)
+      player(index)->weapon_intensity = 3 * FIXED_ONE;
+  }
+  // Put back, with shots fired counted.
+  static bool weapons_were_reset(int16 index, int16 shots_fired = 3)
+  {
+    const player_weapon_data* w = get_player_weapon_data(index);
+    const weapon_data& plasma = w->weapons[_weapon_plasma_pistol];
+    const trigger_data& t = plasma.triggers[1];
+    return w->current_weapon == NONE && w->desired_weapon == NONE && plasma.flags == 0 && t.state == _weapon_idle &&
+           t.rounds_loaded == 0 && t.shots_fired == shots_fired &&
+           player(index)->weapon_intensity == player_settings.PlayerSelfLuminosity;
+  }
+  // The projectiles made since the calls were last cleared, in the order
+  // they were made (nothing here moves or removes them, so each takes the
+  // first slot free).
+  static std::vector<int16> made_projectiles()
+  {
+    std::vector<int16> made;
+    for (size_t i = 0; i < projectiles.size(); ++i)
+      if (SLOT_IS_USED(&projectiles[i]) && (i >= projectiles_at_clear().size() || !projectiles_at_clear()[i]))
+        made.push_back(int16(i));
+    return made;
+  }
+  // The shots of charged triggers: major fusion bolts of player 0's body.
+  static size_t discharged_shots()
+  {
+    size_t count = 0;
+    for (int16 p : made_projectiles()) {
+      const projectile_data* made = get_projectile_data(p);
+      count += made->type == _projectile_fusion_bolt_major && made->owner_index == player(0)->monster_index ? 1 : 0;
+    }
+    return count;
+  }
+  // The weapon in the player's hand (NONE: none) with its triggers in the
+  // states; both hands up and two of it held when it is a pair.
+  static void hold_weapon(int16 index, int16 weapon, int16 state0, int16 state1)
+  {
+    player_weapon_data* w = get_player_weapon_data(index);
+    w->current_weapon = w->desired_weapon = weapon;
+    if (weapon == NONE)
+      return;
+    weapon_data& held = w->weapons[weapon];
+    held.flags = _primary_weapon_is_valid | _secondary_weapon_is_valid;
+    held.triggers[0].state = state0;
+    held.triggers[1].state = state1;
+    player(index)->items[get_weapon_definition(weapon)->item_type] = 2;
+  }
+  // The magnum in the player's hand, idle with a full magazine.
+  static void magnum_in_hand(int16 index)
+  {
+    player_weapon_data* w = get_player_weapon_data(index);
+    w->current_weapon = w->desired_weapon = _weapon_magnum;
+    w->weapons[_weapon_magnum].flags = _primary_weapon_is_valid;
+    w->weapons[_weapon_magnum].triggers[0] = {_weapon_idle, 1000, 8, 0, 0, 100, 0, 0};
+  }
+
   // The calls of the named stand-in, and one argument of each.
   static size_t calls(const std::string& name) { return pending_world_calls_named(name).size(); }
   static std::vector<int32> arguments(const std::string& name, size_t which)
@@ -166,6 +238,15 @@ protected:
   {
     clear_pending_world_calls();
     clear_pending_sound_calls();
+    std::vector<bool>& used = projectiles_at_clear();
+    used.assign(projectiles.size(), false);
+    for (size_t i = 0; i < projectiles.size(); ++i)
+      used[i] = SLOT_IS_USED(&projectiles[i]);
+  }
+  static std::vector<bool>& projectiles_at_clear()
+  {
+    static std::vector<bool> used;
+    return used;
   }
 
   // A liquid of the type under polygon 0, its surface at height.

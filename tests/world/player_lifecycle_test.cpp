@@ -26,6 +26,7 @@ typedef PlayerWorld PlayerLifecycleDeathTest;
 
 TEST_F(PlayerLifecycle, ANewPlayerHasItsRecordBodyWeaponsAndInitialItems)
 {
+  use_weapons(0);
   const int16 index = player_create(1, 3, int16(uint16(0xC005)));
   ASSERT_EQ(0, index);
   EXPECT_EQ(1, dynamic_world->player_count);
@@ -57,9 +58,19 @@ TEST_F(PlayerLifecycle, ANewPlayerHasItsRecordBodyWeaponsAndInitialItems)
   ASSERT_NE(NONE, legs->parasitic_object);
   EXPECT_TRUE(SLOT_IS_USED(torso(0)));
 
-  EXPECT_EQ(1u, calls("reset_player_weapons"));
-  EXPECT_EQ(std::vector<int32>({1, 0, 0, 2, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
-            arguments("weapons_on_item_gained", 1));
+  // The weapons were reset, then heard of the initial items: the fists and
+  // the magnum loaded, the magnum wanted.
+  const player_weapon_data* weapons = get_player_weapon_data(0);
+  EXPECT_EQ(NONE, weapons->current_weapon);
+  EXPECT_EQ(_weapon_magnum, weapons->desired_weapon);
+  EXPECT_EQ(_weapon_idle, weapons->weapons[_weapon_plasma_pistol].triggers[1].state);
+  EXPECT_EQ(0, weapons->weapons[_weapon_plasma_pistol].triggers[1].rounds_loaded);
+  EXPECT_EQ(3, weapons->weapons[_weapon_plasma_pistol].triggers[1].shots_fired) << "kept";
+  EXPECT_EQ(8, weapons->weapons[_weapon_magnum].triggers[0].rounds_loaded);
+  EXPECT_EQ(0, weapons->weapons[_weapon_magnum].triggers[1].rounds_loaded) << "one magnum";
+  EXPECT_EQ(1, weapons->weapons[_weapon_fist].triggers[0].rounds_loaded);
+  EXPECT_EQ(1, weapons->weapons[_weapon_fist].triggers[1].rounds_loaded);
+  EXPECT_EQ(player_settings.PlayerSelfLuminosity, p->weapon_intensity);
   EXPECT_EQ(std::vector<int32>{NONE}, arguments("inventory_item_changed", 1));
   EXPECT_EQ(std::vector<int32>{0}, arguments("force_inventory_screen", 1));
   EXPECT_EQ(1u, calls("leave_terminal"));
@@ -191,18 +202,18 @@ TEST_F(PlayerLifecycle, ALevelThatStripsKeepsOnlyTheFirstItemTypeAndCutsEnergy)
   // Energy below the stripped level stays.
   player(0)->suit_energy = 20;
   player(0)->items[5] = 2;
-  clear_calls();
+  use_weapons(0);
   apply_level_stripping(0);
   EXPECT_EQ(20, p->suit_energy);
   EXPECT_EQ(NONE, p->items[5]);
-  EXPECT_EQ(1u, calls("reset_player_weapons"));
+  EXPECT_TRUE(weapons_were_reset(0));
 
   static_world->environment_flags = 0;
   player(0)->items[5] = 2;
-  clear_calls();
+  use_weapons(0);
   apply_level_stripping(0);
   EXPECT_EQ(2, p->items[5]);
-  EXPECT_EQ(0u, calls("reset_player_weapons"));
+  EXPECT_FALSE(weapons_were_reset(0));
 }
 
 TEST_F(PlayerLifecycle, RemovingAnItemTakesOneUnit)
@@ -441,7 +452,11 @@ TEST_F(PlayerLifecycle, CollectionsFollowTheLevel)
   EXPECT_EQ(6, pending_collection_requests()[0].collection_code);
   EXPECT_TRUE(pending_collection_requests()[0].load);
   EXPECT_EQ(std::vector<int32>{6}, arguments("request_collection_strip", 0)) << "single player, no chase camera";
-  EXPECT_EQ(std::vector<int32>{1}, arguments("mark_weapon_collections", 0));
+  // The weapons' with them.
+  bool weapons_asked = false;
+  for (const pending_collection_request& r : pending_collection_requests())
+    weapons_asked = weapons_asked || (r.collection_code == get_weapon_definition(_weapon_magnum)->collection && r.load);
+  EXPECT_TRUE(weapons_asked);
   EXPECT_EQ(std::vector<int32>{1}, arguments("request_interface_collection", 0));
 
   set_pending_world_answer("chase_cam_allowed", 1);
@@ -461,13 +476,14 @@ TEST_F(PlayerLifecycle, APlayerWhoEnteredTheLevelDeadStaysDead)
   add_player();
   player(0)->flags |= _player_is_totally_dead | _player_is_teleporting | _player_shows_overhead_map;
   const int16 old_monster = player(0)->monster_index;
+  use_weapons(0);
   clear_calls();
   create_player_body(0);
   EXPECT_NE(old_monster, player(0)->monster_index);
   EXPECT_EQ(_player_is_teleporting | _player_is_dead, player(0)->flags) << "0x7C0 kept, dead again";
   EXPECT_EQ(_monster_is_dying_soft, body(0)->action);
   EXPECT_EQ(30, player(0)->reincarnation_delay);
-  EXPECT_EQ(1u, calls("discharge_charged_weapons"));
+  EXPECT_EQ(1u, discharged_shots());
   EXPECT_TRUE(OBJECT_IS_INVISIBLE(torso(0)));
   EXPECT_EQ(1u, calls("chase_cam_request_reset")) << "the viewed player";
 }

@@ -340,11 +340,13 @@ TEST_F(PlayerTick, ALivingPlayerPicksUpShootsUsesAndStandsOnItsFloor)
   // The floor harms whoever stands on it on this tick.
   polygon_data_at(0)->type = _polygon_is_major_ouch;
   dynamic_world->tick_count = 0;
+  magnum_in_hand(0);
   clear_calls();
   tick({_af_action | _af_auto_map | _af_trigger});
   EXPECT_EQ(0, items_lying(_item_magnum_magazine)) << "the magazine at its feet is picked up";
   EXPECT_EQ(4, player(0)->items[_item_magnum_magazine]);
-  EXPECT_EQ(std::vector<int32>{int32(_af_action | _af_auto_map | _af_trigger)}, arguments("update_player_weapons", 1));
+  EXPECT_EQ(1u, made_projectiles().size()) << "the magnum fires";
+  EXPECT_EQ(7, get_trigger(0, _weapon_magnum, 0)->rounds_loaded);
   EXPECT_TRUE(switched_on(side)) << "the action key uses the switch it faces";
   EXPECT_EQ(std::vector<int32>{0}, arguments("script_hook_player_damaged", 0)) << "the floor it stands on";
   EXPECT_EQ(std::vector<int32>{_damage_goo}, arguments("script_hook_player_damaged", 3));
@@ -361,10 +363,12 @@ TEST_F(PlayerTick, TheDeadPressNothingAndSeeNoMap)
   player(0)->flags |= _player_is_dead | _player_shows_overhead_map;
   polygon_data_at(0)->type = _polygon_is_major_ouch;
   dynamic_world->tick_count = 0;
+  magnum_in_hand(0);
   clear_calls();
   tick({_af_action | _af_trigger | _af_auto_map});
   EXPECT_EQ(0, player(0)->flags & _player_shows_overhead_map);
-  EXPECT_EQ(std::vector<int32>{0}, arguments("update_player_weapons", 1));
+  EXPECT_EQ(0u, made_projectiles().size()) << "the weapons are handed no fire";
+  EXPECT_EQ(8, get_trigger(0, _weapon_magnum, 0)->rounds_loaded);
   EXPECT_FALSE(switched_on(side)) << "the action key is not pressed";
   EXPECT_EQ(1, items_lying(_item_magnum_magazine)) << "nothing is picked up";
   EXPECT_EQ(3, player(0)->items[_item_magnum_magazine]);
@@ -674,6 +678,7 @@ TEST_F(PlayerTick, DeathDelaysFollowThePenalties)
     body(1)->flags = uint16(body(1)->flags | MONSTER_IS_ACTIVE_BIT);
     body(1)->mode = _monster_locked;
     body(1)->target_index = player(0)->monster_index;
+    use_weapons(0);
     clear_calls();
     kill_player(0, c.suicide ? int16(0) : int16(1), _monster_is_dying_hard);
     EXPECT_EQ(c.delay, player(0)->reincarnation_delay);
@@ -683,8 +688,8 @@ TEST_F(PlayerTick, DeathDelaysFollowThePenalties)
     EXPECT_TRUE(OBJECT_IS_INVISIBLE(torso(0)));
     EXPECT_EQ(NONE, body(1)->target_index);
     EXPECT_EQ(_monster_unlocked, body(1)->mode);
-    EXPECT_EQ(1u, calls("discharge_charged_weapons"));
-    EXPECT_EQ(1u, calls("reset_player_weapons"));
+    EXPECT_EQ(1u, discharged_shots()) << "the charge fired before the reset";
+    EXPECT_TRUE(weapons_were_reset(0, 4));
   }
 }
 
@@ -897,7 +902,7 @@ TEST_F(PlayerTick, TheBodyShowsItsPowerupsTeleportAndPose)
     p->flags |= c.flags;
     p->teleporting_phase = p->interlevel_teleport_phase = c.phase;
     p->variables.action = _player_running;
-    set_pending_world_answer("player_weapon_pose", (2 << 8) | 2);
+    hold_weapon(0, _weapon_plasma_pistol, _weapon_firing, _weapon_idle);
     update_player_shapes(0, false);
     EXPECT_EQ(c.mode, body_object(0)->transfer_mode);
     EXPECT_EQ(c.mode, torso(0)->transfer_mode);
@@ -914,14 +919,22 @@ TEST_F(PlayerTick, LegsAndTorsosFollowTheirTables)
   for (int16 frame = 0; frame < 40; ++frame)
     install_shape_animation(player_shape(0, frame), sequence(1, 1));
   add_player();
+  // The pose and firing level come from the weapon in hand and its triggers.
   const struct {
-    int16 action, pose, level, legs, torso;
-  } cases[] = {{_player_stationary, 0, 0, 7, 1},   {_player_walking, 11, 0, 0, 18}, {_player_sliding, 2, 1, 24, 21},
-               {_player_airborne, 9, 2, 23, 34}, {_player_stationary, 10, 2, 7, 6}};
+    int16 action, weapon, state0, state1, pose, level, legs, torso;
+  } cases[] = {{_player_stationary, NONE, _weapon_idle, _weapon_idle, 0, 0, 7, 1},
+               {_player_walking, _weapon_shotgun, _weapon_idle, _weapon_idle, 11, 0, 0, 18},
+               {_player_sliding, _weapon_plasma_pistol, _weapon_idle, _weapon_charging, 2, 1, 24, 21},
+               {_player_airborne, _weapon_smg, _weapon_recovering, _weapon_idle, 9, 2, 23, 34},
+               {_player_stationary, _weapon_magnum, _weapon_idle, _weapon_firing, 10, 2, 7, 6}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "action " << c.action << ", pose " << c.pose << ", level " << c.level);
     player(0)->variables.action = c.action;
-    set_pending_world_answer("player_weapon_pose", (c.level << 8) | c.pose);
+    hold_weapon(0, c.weapon, c.state0, c.state1);
+    int16 pose = -1, level = -1;
+    player_weapon_pose(0, &pose, &level);
+    EXPECT_EQ(c.pose, pose);
+    EXPECT_EQ(c.level, level);
     update_player_shapes(0, false);
     EXPECT_EQ(player_shape(0, c.legs), body_object(0)->shape);
     EXPECT_EQ(player_shape(0, c.torso), torso(0)->shape);
@@ -933,11 +946,6 @@ typedef PlayerWorld PlayerTickDeathTest;
 TEST_F(PlayerTickDeathTest, PosesOutsideTheTablesHalt)
 {
   add_player();
-  set_pending_world_answer("player_weapon_pose", 12);
-  EXPECT_DEATH(update_player_shapes(0, false), "Pseudo Weapon Type out of range: 12");
-  set_pending_world_answer("player_weapon_pose", 3 << 8);
-  EXPECT_DEATH(update_player_shapes(0, false), "Assertion failed: level >= 0");
-  set_pending_world_answer("player_weapon_pose", 0);
   player(0)->variables.action = 5;
   EXPECT_DEATH(update_player_shapes(0, false),
                "player->variables.action>=0 && player->variables.action<NUMBER_OF_PLAYER_ACTIONS");

@@ -27,6 +27,7 @@
 #include "physics.h"
 #include "platforms.h"
 #include "preprocess_map_shared.h"
+#include "weapons.h"
 #include "world_hash.h"
 
 namespace {
@@ -435,6 +436,37 @@ TEST_F(SavedGames, ASaveNamingALightOrLiquidNotInUseIsRefused)
     EXPECT_FALSE(restore_from(dir.file("Damaged")));
     EXPECT_NE(std::string::npos, log.body().find(c.reason));
   }
+}
+
+TEST_F(SavedGames, ThePlayersWeaponsComeBackWholeAndABadStateIsRefused)
+{
+  start_three_room_game();
+  player_weapon_data* w = get_player_weapon_data(0);
+  w->weapons[4].unused = 0x1234;
+  w->weapons[4].triggers[1] = {_weapon_idle, 7, 3, 11, 5, 9, 0, 0x2001};
+  w->shell_casings[3] = {1, 2, _shell_casing_is_used, 40000, 30000, -100, 200};
+  std::vector<uint8> saved(SIZEOF_player_weapon_data);
+  pack_player_weapon_data(saved.data(), 1);
+  const std::string path = dir.file("Weapons");
+  ASSERT_TRUE(save_to(path));
+  allocate_player_weapons();
+  ASSERT_TRUE(restore_from(path));
+  std::vector<uint8> restored(SIZEOF_player_weapon_data);
+  pack_player_weapon_data(restored.data(), 1);
+  EXPECT_EQ(saved, restored);
+
+  // Weapon 0's first trigger in state 32: no state the tick knows.
+  mapread::bytes bytes = mapread::read_file(path);
+  const char code[] = "weap";
+  auto at = std::search(bytes.begin(), bytes.end(), code, code + 4);
+  ASSERT_NE(bytes.end(), at);
+  const size_t data = size_t(at - bytes.begin()) + 16;
+  bytes.at(data + 10) = 0;
+  bytes.at(data + 11) = 32;
+  wadfx::write_file(dir.file("Damaged"), bytes);
+  LogCapture log;
+  EXPECT_FALSE(restore_from(dir.file("Damaged")));
+  EXPECT_NE(std::string::npos, log.body().find("a trigger's state is out of range")) << log.body();
 }
 
 TEST_F(SavedGames, ASaveThatDoesNotLoadChangesNothing)

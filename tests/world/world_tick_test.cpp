@@ -35,6 +35,7 @@
 #include "standin_records.h"
 #include "world.h"
 #include "world_fixtures.h"
+#include "weapons.h"
 #include "world_hash.h"
 
 namespace {
@@ -88,15 +89,25 @@ std::string as_regex(const std::string& text)
   return pattern;
 }
 
-// The flags each real tick of the players' update used for the player: what
-// it handed to the player's weapons.
+// The flags queued for each player, and how many real ticks had run when
+// the recorders were last cleared.  Each real tick uses one queued flag of
+// every player, in order, and calls the script's world-tick hook once.
+struct queued_flags {
+  std::vector<uint32> queued[MAXIMUM_NUMBER_OF_PLAYERS];
+  size_t ticks_at_clear = 0;
+};
+queued_flags flag_ledger;
+
+size_t real_ticks_since_clear() { return pending_world_calls_named("script_hook_world_tick").size(); }
+
+// The flags the real ticks since the recorders were cleared used for the
+// player (a flag of the level script in place of a real one still uses it).
 std::vector<uint32> real_flags_used_by(int16 player_index)
 {
-  std::vector<uint32> flags;
-  for (const pending_world_call& call : pending_world_calls_named("update_player_weapons"))
-    if (call.arguments.size() == 2 && call.arguments[0] == player_index)
-      flags.push_back(uint32(call.arguments[1]));
-  return flags;
+  const std::vector<uint32>& queued = flag_ledger.queued[player_index];
+  const size_t from = std::min(flag_ledger.ticks_at_clear, queued.size());
+  const size_t to = std::min(flag_ledger.ticks_at_clear + real_ticks_since_clear(), queued.size());
+  return std::vector<uint32>(queued.begin() + ptrdiff_t(from), queued.begin() + ptrdiff_t(to));
 }
 
 // The calls of the named stand-in with exactly these arguments.
@@ -144,6 +155,7 @@ int16 monster_type_with_sounds()
 
 void clear_recorders()
 {
+  flag_ledger.ticks_at_clear += real_ticks_since_clear();
   clear_pending_world_calls();
   clear_pending_sound_calls();
   clear_pending_collection_requests();
@@ -158,6 +170,9 @@ protected:
     builder = world_map_builder();
     start_world_subsystems();
     reset_world_for_new_game();
+    real_action_queues()->reset_all();
+    clear_pending_world_calls();
+    flag_ledger = queued_flags();
     monsters.zero_all();
     game_is_networked = false;
     set_world_prediction(false);
@@ -241,6 +256,8 @@ protected:
   static void queue(int16 player_index, const std::vector<uint32>& flags)
   {
     real_action_queues()->enqueue(player_index, flags.data(), flags.size());
+    std::vector<uint32>& queued = flag_ledger.queued[player_index];
+    queued.insert(queued.end(), flags.begin(), flags.end());
   }
   static void heartbeat(int32 ahead) { set_pending_input_tick_count(dynamic_world->tick_count + ahead); }
 
@@ -287,7 +304,7 @@ void take_snapshot(const char* step)
 {
   static const std::vector<std::string> observed = {
       "run_script_tick",     "script_hook_world_tick", "net_process_messages_in_game",
-      "flag_oxygen_redraw",  "update_player_weapons",
+      "flag_oxygen_redraw",  "flag_ammo_redraw",
       "step_all_animated_textures", "chase_cam_tick",  "score_net_game_tick",
       "advance_to_pending_level",   "update_hud",      "step_screen_fade",
       "service_film_queues"};
@@ -381,8 +398,16 @@ TEST_F(WorldTick, ATickUpdatesEveryKindOfObjectInItsFixedOrder)
   ASSERT_NE(NONE, waiting_effect);
   get_effect_data(waiting_effect)->delay = 5;
 
+  // The magnum in hand, idle with a full magazine: the player fires as it
+  // walks, and the ammunition display hears of the round in the players'
+  // update.
+  player_weapon_data* weapons = get_player_weapon_data(0);
+  weapons->current_weapon = weapons->desired_weapon = _weapon_magnum;
+  weapons->weapons[_weapon_magnum].flags = _primary_weapon_is_valid;
+  weapons->weapons[_weapon_magnum].triggers[0] = {_weapon_idle, 1000, 8, 0, 0, 100, 0, 0};
+
   set_pending_script(true, nullptr);
-  queue(0, {_af_move_forward});
+  queue(0, {_af_move_forward | _af_trigger});
   heartbeat(1);
   const _fixed light_before = current_light_intensity(0);
   const world_distance liquid_before = media_data_at(0)->height;
@@ -413,8 +438,8 @@ TEST_F(WorldTick, ATickUpdatesEveryKindOfObjectInItsFixedOrder)
 
   // Each step and what had run by then: lights, liquids and platforms (they
   // run together, in that order, after the network pump), then the control
-  // panels (the recharger's air), then the players (the walk), placement,
-  // the random sound image and last the items' animation.
+  // panels (the recharger's air), then the players (the walk, then the shot),
+  // placement, the random sound image and last the items' animation.
   const struct {
     const char* step;
     bool world_moved;
@@ -430,7 +455,7 @@ TEST_F(WorldTick, ATickUpdatesEveryKindOfObjectInItsFixedOrder)
       {"script_hook_world_tick", false, false, false, false, false, false, false, false},
       {"net_process_messages_in_game", false, false, false, false, false, false, false, false},
       {"flag_oxygen_redraw", true, true, false, false, false, false, false, false},
-      {"update_player_weapons", true, true, true, false, false, false, false, false},
+      {"flag_ammo_redraw", true, true, true, false, false, false, false, false},
       {"step_all_animated_textures", true, true, true, true, true, true, true, true},
       {"chase_cam_tick", true, true, true, true, true, true, true, true},
       {"score_net_game_tick", true, true, true, true, true, true, true, true},
@@ -464,7 +489,7 @@ TEST_F(WorldTick, ATickUpdatesEveryKindOfObjectInItsFixedOrder)
     if (call.sound_index == RANDOM_IMAGE_SOUND || call.sound_index == ITEM_FRAME_SOUND)
       sounds.push_back(call.sound_index);
   EXPECT_EQ((std::vector<int16>{RANDOM_IMAGE_SOUND, ITEM_FRAME_SOUND}), sounds);
-  EXPECT_EQ(std::vector<uint32>{_af_move_forward}, real_flags_used_by(0)) << "one real tick";
+  EXPECT_EQ(std::vector<uint32>{_af_move_forward | _af_trigger}, real_flags_used_by(0)) << "one real tick";
   EXPECT_EQ(1, count_calls("update_hud", {1}));
   EXPECT_EQ(PLACEMENT_PERIOD + 1, dynamic_world->tick_count);
 }
@@ -559,14 +584,17 @@ TEST_F(WorldTick, AFlagOfTheScriptReplacesTheRealOneWhichIsStillTaken)
   add_player(point3d(512, 512, 0), 0);
   add_player(point3d(1536, 512, 0), 1);
   ActionQueues script(MAXIMUM_NUMBER_OF_PLAYERS, 1024, true);
-  const uint32 scripted = 0x5C;
+  // The scripted flag shows the map, which the real one would not.
+  const uint32 scripted = _af_auto_map;
   script.enqueue(0, &scripted, 1);
   set_pending_script(false, &script);
   queue(0, {0x11, 0x12, 0x13});
   queue(1, {0x21, 0x22});
   heartbeat(5);
   EXPECT_EQ(2, world_tick().ticks);
-  EXPECT_EQ((std::vector<uint32>{scripted, 0x12}), real_flags_used_by(0));
+  EXPECT_TRUE(players[0].flags & _player_shows_overhead_map) << "the scripted flag was used";
+  EXPECT_FALSE(players[1].flags & _player_shows_overhead_map);
+  EXPECT_EQ((std::vector<uint32>{0x11, 0x12}), real_flags_used_by(0)) << "the real one taken all the same";
   EXPECT_EQ((std::vector<uint32>{0x21, 0x22}), real_flags_used_by(1));
   EXPECT_EQ(1u, real_action_queues()->count_available(0));
   EXPECT_EQ(0u, script.count_available(0));
@@ -994,10 +1022,16 @@ TEST_F(WorldTick, EnteringALevelAsksForItsCollectionsAndResetsTheQueues)
   heartbeat(0);
   world_tick();
   dynamic_world->tick_count = 77;
+  // The weapons ask for theirs and their projectiles'.
+  clear_pending_collection_requests();
+  mark_weapon_collections(true);
+  const size_t weapon_count = pending_collection_requests().size();
+  ASSERT_GT(weapon_count, size_t(NUMBER_OF_WEAPONS));
   size_t environment_count = 0;
   const std::vector<pending_collection_request> expected = level_collections(true, &environment_count);
   ASSERT_GT(environment_count, 0u) << "the environment's collections";
-  ASSERT_EQ(environment_count + 3, expected.size()) << "the monster's, the players' and the items'";
+  ASSERT_EQ(environment_count + 3 + weapon_count, expected.size())
+      << "the monster's, the players', the weapons' and the items'";
   EXPECT_EQ(monster_definition_at(placed)->collection, expected[environment_count].collection_code);
   EXPECT_EQ(player_shapes.collection, expected[environment_count + 1].collection_code);
   clear_recorders();
@@ -1006,27 +1040,24 @@ TEST_F(WorldTick, EnteringALevelAsksForItsCollectionsAndResetsTheQueues)
   set_pending_world_call_probe(note_level_step);
   ASSERT_TRUE(enter_level(false));
   set_pending_world_call_probe(nullptr);
-  EXPECT_EQ((std::vector<std::string>{"mark_weapon_collections", "request_interface_collection",
-                                      "load_needed_collections", "prepare_weapons_for_level",
+  EXPECT_EQ((std::vector<std::string>{"request_interface_collection", "load_needed_collections",
                                       "run_script_level_events", "script_hook_level_entered",
                                       "net_set_chat_callbacks", "end_screen_fade", "set_liquid_fade_effect"}),
-            pending_world_call_names({"mark_weapon_collections", "request_interface_collection",
-                                      "load_needed_collections", "prepare_weapons_for_level",
+            pending_world_call_names({"request_interface_collection", "load_needed_collections",
                                       "run_script_level_events", "script_hook_level_entered",
                                       "net_set_chat_callbacks", "end_screen_fade", "set_liquid_fade_effect"}));
   // The environment's, then the placed monster's, then the players' (the
   // weapons' with them), then everything asked for is loaded, and then the
   // placed monster's sounds.
   EXPECT_TRUE(same_requests(expected, pending_collection_requests()));
-  ASSERT_NE(nullptr, level_step_named("mark_weapon_collections"));
-  EXPECT_EQ(environment_count + 2, level_step_named("mark_weapon_collections")->collection_requests);
+  ASSERT_NE(nullptr, level_step_named("request_interface_collection"));
+  EXPECT_EQ(expected.size(), level_step_named("request_interface_collection")->collection_requests);
   ASSERT_NE(nullptr, level_step_named("load_needed_collections"));
   EXPECT_EQ(expected.size(), level_step_named("load_needed_collections")->collection_requests);
   EXPECT_EQ(0u, level_step_named("load_needed_collections")->sounds_loaded);
-  ASSERT_NE(nullptr, level_step_named("prepare_weapons_for_level"));
-  EXPECT_GT(level_step_named("prepare_weapons_for_level")->sounds_loaded, 0u) << "the placed monster's sounds";
-  EXPECT_EQ(sounds_loaded(), level_step_named("prepare_weapons_for_level")->sounds_loaded);
-  EXPECT_EQ(1, count_calls("mark_weapon_collections", {1}));
+  ASSERT_NE(nullptr, level_step_named("run_script_level_events"));
+  EXPECT_GT(level_step_named("run_script_level_events")->sounds_loaded, 0u) << "the placed monster's sounds";
+  EXPECT_EQ(sounds_loaded(), level_step_named("run_script_level_events")->sounds_loaded);
   EXPECT_EQ(1, count_calls("request_interface_collection", {1}));
   EXPECT_EQ(1, count_calls("run_script_level_events", {0}));
   EXPECT_EQ(1, count_calls("net_set_chat_callbacks", {1})) << "the in-game receiver";
@@ -1098,7 +1129,7 @@ TEST_F(WorldTick, ALevelWhoseNetworkProtocolCannotStartIsLeftAgain)
   EXPECT_TRUE(SLOT_IS_FREE(&projectiles[size_t(rocket)]));
   EXPECT_TRUE(SLOT_IS_FREE(&effects[size_t(ending)]));
   EXPECT_TRUE(SLOT_IS_USED(&effects[size_t(lasting)]));
-  const std::vector<std::string> exit_steps = {"mark_weapon_collections",   "request_interface_collection",
+  const std::vector<std::string> exit_steps = {"request_interface_collection",
                                                "script_hook_level_leaving", "script_hook_level_cleanup",
                                                "net_set_chat_callbacks",    "stop_and_close_music",
                                                "stop_sounds"};
@@ -1108,7 +1139,6 @@ TEST_F(WorldTick, ALevelWhoseNetworkProtocolCannotStartIsLeftAgain)
   ASSERT_GE(steps.size(), exit_steps.size());
   EXPECT_EQ(exit_steps, std::vector<std::string>(steps.end() - ptrdiff_t(exit_steps.size()), steps.end()));
   EXPECT_EQ(1, count_calls("net_start_protocol"));
-  EXPECT_EQ(1, count_calls("mark_weapon_collections", {0})) << "released again";
   EXPECT_EQ(1, count_calls("request_interface_collection", {0}));
   EXPECT_EQ(1, count_calls("net_set_chat_callbacks", {0})) << "the receiver removed";
   EXPECT_EQ(1, count_calls("stop_sounds", {NONE, NONE}));
