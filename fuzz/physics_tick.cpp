@@ -24,6 +24,7 @@
 #include "lightsource.h"
 #include "map.h"
 #include "map_constructors.h"
+#include "map_pieces.h"
 #include "monsters.h"
 #include "objects.h"
 #include "physics.h"
@@ -49,24 +50,10 @@ world_point2d point(world_distance x, world_distance y) { return world_point2d{x
 line_data line(int16 e0, int16 e1, int16 clockwise_owner, int16 clockwise_side, int16 counterclockwise_owner,
                int16 counterclockwise_side)
 {
-  line_data l = line_data();
-  l.endpoint_indexes[0] = e0;
-  l.endpoint_indexes[1] = e1;
-  l.flags = counterclockwise_owner == NONE ? SOLID_LINE_BIT : 0;
-  l.clockwise_polygon_owner = clockwise_owner;
-  l.clockwise_polygon_side_index = clockwise_side;
-  l.counterclockwise_polygon_owner = counterclockwise_owner;
-  l.counterclockwise_polygon_side_index = counterclockwise_side;
-  return l;
+  return fuzz::map_line(e0, e1, clockwise_owner, clockwise_side, counterclockwise_owner, counterclockwise_side);
 }
 
-side_data side()
-{
-  side_data s = side_data();
-  s.primary_texture.texture = s.secondary_texture.texture = s.transparent_texture.texture = NONE_SHAPE;
-  s.polygon_index = s.line_index = NONE;
-  return s;
-}
+side_data side() { return fuzz::blank_side(); }
 
 polygon_data room(std::initializer_list<int16> lines, world_distance floor)
 {
