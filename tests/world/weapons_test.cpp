@@ -353,6 +353,13 @@ TEST_F(WeaponWorld, UnderALiquidAWeaponThatCannotFireThereDoesNothing)
 TEST_F(WeaponWorld, AShotAlertsTheMonstersPushesTheShooterAndLightsTheWeapon)
 {
   run(0, 11);
+  // A dormant fighter in the next room, out of sight behind the shooter.
+  object_location place = object_location();
+  place.location = point3d(1536, 512, 0);
+  place.polygon_index = 1;
+  const int16 listener = create_monster(place, _monster_minor_fighter);
+  ASSERT_NE(NONE, listener);
+  ASSERT_FALSE(MONSTER_IS_ACTIVE(get_monster_data(listener)));
   clear_calls();
   const auto pushed_from = player_data_at(0)->variables.external_velocity;
   run(FIRE, 1);
@@ -372,6 +379,9 @@ TEST_F(WeaponWorld, AShotAlertsTheMonstersPushesTheShooterAndLightsTheWeapon)
   EXPECT_EQ(NONE, shot->target_index) << "no target unless shots are guided";
   EXPECT_EQ(FIXED_ONE, shot->damage_scale);
   EXPECT_EQ(3, player_data_at(0)->weapon_intensity_decay);
+  // The shot woke the fighter, which now hunts the shooter.
+  EXPECT_TRUE(MONSTER_IS_ACTIVE(get_monster_data(listener)));
+  EXPECT_EQ(player_data_at(0)->monster_index, get_monster_data(listener)->target_index);
   // The light fades back over the decay ticks.
   run(0, 1);
   EXPECT_EQ(player_settings.PlayerSelfLuminosity + (49152 * 3) / 3, player_data_at(0)->weapon_intensity);
