@@ -28,9 +28,7 @@
 #include "monsters.h"
 #include "objects.h"
 #include "physics.h"
-#include "physics_models.h"
 #include "player.h"
-#include "preferences.h"
 #include "wad.h"
 #include "world.h"
 
@@ -72,15 +70,6 @@ polygon_data room(std::initializer_list<int16> lines, world_distance floor)
   return p;
 }
 
-template <typename T>
-void put(loaded_wad* wad, uint32 tag, const std::vector<T>& records, size_t size,
-         uint8* (*pack)(uint8*, const T*, size_t))
-{
-  std::vector<uint8> bytes(records.size() * size);
-  pack(bytes.data(), records.data(), records.size());
-  put_tag_in_wad(wad, tag, bytes.data(), int32(bytes.size()));
-}
-
 // Two rooms along +x, 2048 square, the second one step higher.
 loaded_wad* two_rooms(const uint8_t* physics, size_t physics_length)
 {
@@ -92,53 +81,18 @@ loaded_wad* two_rooms(const uint8_t* physics, size_t physics_length)
                                         line(5, 2, 1, 7, NONE, NONE)};
   const std::vector<side_data> sides(8, side());
   const std::vector<polygon_data> polygons = {room({0, 1, 2, 3}, 0), room({4, 5, 6, 1}, MAXIMUM_PLAYER_STEP)};
-  static_light_data light = static_light_data();
-  light.flags = _light_is_initially_active;
-  for (lighting_function_specification* s : {&light.primary_active, &light.secondary_active, &light.becoming_active,
-                                             &light.primary_inactive, &light.secondary_inactive,
-                                             &light.becoming_inactive}) {
-    s->function = _constant_lighting_function;
-    s->period = 30;
-    s->intensity = FIXED_ONE;
-  }
   static_data information = static_data();
   information.entry_point_flags = 1;
 
-  loaded_wad* wad = new_empty_wad();
+  loaded_wad* wad = fuzz::room_wad(points, lines, sides, polygons, information);
   if (!wad)
     fail("no memory for a wad");
-  put(wad, POINT_TAG, points, SIZEOF_world_point2d, pack_world_point2d);
-  put(wad, LINE_TAG, lines, SIZEOF_line_data, pack_line_data);
-  put(wad, SIDE_TAG, sides, SIZEOF_side_data, pack_side_data);
-  put(wad, POLYGON_TAG, polygons, SIZEOF_polygon_data, pack_polygon_data);
-  put(wad, LIGHTSOURCE_TAG, std::vector<static_light_data>(1, light), SIZEOF_static_light_data,
-      pack_static_light_data);
-  put(wad, MAP_INFO_TAG, std::vector<static_data>(1, information), SIZEOF_static_data, pack_static_data);
   if (physics_length > 0)
     put_tag_in_wad(wad, PHYSICS_PHYSICS_TAG, physics, int32(physics_length));
   return wad;
 }
 
-void reset_world()
-{
-  fuzz::prepare_process();
-  static bool started = false;
-  if (!started) {
-    build_trig_tables();
-    allocate_world_records();
-    started = true;
-  }
-  reset_world_for_new_game();
-  reset_level_loader_state();
-  environment_prefs->non_vantro_warning = false;
-  game_is_networked = false;
-  game_error_clear();
-  random_seed_store(0x1234);
-  for (int i = 0; i < NUMBER_OF_PHYSICS_MODELS; ++i)
-    physics_models[i] = builtin_physics_models[i];
-  monsters.zero_all();
-  initialize_players();
-}
+void reset_world() { fuzz::reset_tick_world(0x1234); }
 
 // A player's body, legs and torso, in the first room.
 void make_body()

@@ -86,15 +86,6 @@ polygon_data room(std::initializer_list<int16> lines, const uint8_t* bytes)
   return p;
 }
 
-template <typename T>
-void put(loaded_wad* wad, uint32 tag, const std::vector<T>& records, size_t size,
-         uint8* (*pack)(uint8*, const T*, size_t))
-{
-  std::vector<uint8> bytes(records.size() * size);
-  pack(bytes.data(), records.data(), records.size());
-  put_tag_in_wad(wad, tag, bytes.data(), int32(bytes.size()));
-}
-
 // Three rooms of 1024 along +x, joined in a row.
 loaded_wad* three_rooms(const uint8_t* rooms, const uint8_t* image)
 {
@@ -108,15 +99,6 @@ loaded_wad* three_rooms(const uint8_t* rooms, const uint8_t* image)
   const std::vector<side_data> sides(12, side());
   const std::vector<polygon_data> polygons = {room({0, 1, 2, 3}, rooms), room({4, 5, 6, 1}, rooms + ROOM_BYTES),
                                               room({7, 8, 9, 5}, rooms + 2 * ROOM_BYTES)};
-  static_light_data light = static_light_data();
-  light.flags = _light_is_initially_active;
-  for (lighting_function_specification* s : {&light.primary_active, &light.secondary_active, &light.becoming_active,
-                                             &light.primary_inactive, &light.secondary_inactive,
-                                             &light.becoming_inactive}) {
-    s->function = _constant_lighting_function;
-    s->period = 30;
-    s->intensity = FIXED_ONE;
-  }
   static_data information = static_data();
   information.entry_point_flags = 1;
   information.mission_flags = 0x1F;
@@ -132,20 +114,13 @@ loaded_wad* three_rooms(const uint8_t* rooms, const uint8_t* image)
   ambient.sound_index = 6;
   ambient.volume = 128;
 
-  loaded_wad* wad = new_empty_wad();
+  loaded_wad* wad = fuzz::room_wad(points, lines, sides, polygons, information);
   if (!wad)
     fail("no memory for a wad");
-  put(wad, POINT_TAG, points, SIZEOF_world_point2d, pack_world_point2d);
-  put(wad, LINE_TAG, lines, SIZEOF_line_data, pack_line_data);
-  put(wad, SIDE_TAG, sides, SIZEOF_side_data, pack_side_data);
-  put(wad, POLYGON_TAG, polygons, SIZEOF_polygon_data, pack_polygon_data);
-  put(wad, LIGHTSOURCE_TAG, std::vector<static_light_data>(1, light), SIZEOF_static_light_data,
-      pack_static_light_data);
-  put(wad, MAP_INFO_TAG, std::vector<static_data>(1, information), SIZEOF_static_data, pack_static_data);
-  put(wad, RANDOM_SOUND_TAG, std::vector<random_sound_image_data>(1, random), SIZEOF_random_sound_image_data,
-      pack_random_sound_image_data);
-  put(wad, AMBIENT_SOUND_TAG, std::vector<ambient_sound_image_data>(1, ambient), SIZEOF_ambient_sound_image_data,
-      pack_ambient_sound_image_data);
+  fuzz::put_records(wad, RANDOM_SOUND_TAG, std::vector<random_sound_image_data>(1, random),
+                    SIZEOF_random_sound_image_data, pack_random_sound_image_data);
+  fuzz::put_records(wad, AMBIENT_SOUND_TAG, std::vector<ambient_sound_image_data>(1, ambient),
+                    SIZEOF_ambient_sound_image_data, pack_ambient_sound_image_data);
   return wad;
 }
 
