@@ -85,6 +85,28 @@ namespace {
 
 const shape_ref WALKER = 0x0301;
 
+// The world as before a level loads, the generator at the seed.
+void reset_for_a_level(int16 seed)
+{
+  build_trig_tables();
+  allocate_world_records();
+  reset_world_for_new_game();
+  reset_level_loader_state();
+  environment_prefs->non_vantro_warning = false;
+  game_is_networked = false;
+  random_seed_store(seed);
+}
+
+// The three rooms of the level fixtures loaded as a fresh level.
+bool load_three_rooms(int16 seed)
+{
+  reset_for_a_level(seed);
+  loaded_wad* wad = level_wad(three_room_level());
+  const bool loaded = unpack_level_wad(wad, false, 1);
+  release_wad(wad);
+  return loaded;
+}
+
 // Counts what the statements between its making and count() allocate.
 class allocation_count {
 public:
@@ -103,13 +125,7 @@ public:
 
 TEST(TickAllocations, LightsLiquidsPlatformsAndObjectMovesAllocateNothingAfterALevelLoads)
 {
-  build_trig_tables();
-  allocate_world_records();
-  reset_world_for_new_game();
-  reset_level_loader_state();
-  environment_prefs->non_vantro_warning = false;
-  game_is_networked = false;
-  random_seed_store(0x1357);
+  reset_for_a_level(0x1357);
 
   // Lights that change state, so that their periods are drawn anew.
   level_records level = three_room_level();
@@ -254,16 +270,7 @@ TEST(TickAllocations, MonsterLookupsAndTheAlienCountAllocateNothing)
 
 TEST(TickAllocations, PlayersLivingDyingAndRisingAllocateNothing)
 {
-  build_trig_tables();
-  allocate_world_records();
-  reset_world_for_new_game();
-  reset_level_loader_state();
-  environment_prefs->non_vantro_warning = false;
-  game_is_networked = false;
-  random_seed_store(0x2468);
-  loaded_wad* wad = level_wad(three_room_level());
-  ASSERT_TRUE(unpack_level_wad(wad, false, 1));
-  release_wad(wad);
+  ASSERT_TRUE(load_three_rooms(0x2468));
   static_world->environment_flags = _environment_vacuum;
   ASSERT_EQ(0, player_create(0, 0, 0));
   ASSERT_EQ(1, player_create(1, 1, 1));
@@ -396,16 +403,7 @@ TEST(TickAllocations, MonstersHuntingWalkingAndAlertingAllocateNothing)
 
 TEST(TickAllocations, WeaponsFiringReloadingSwitchingAndInHandAllocateNothing)
 {
-  build_trig_tables();
-  allocate_world_records();
-  reset_world_for_new_game();
-  reset_level_loader_state();
-  environment_prefs->non_vantro_warning = false;
-  game_is_networked = false;
-  random_seed_store(0x1357);
-  loaded_wad* wad = level_wad(three_room_level());
-  ASSERT_TRUE(unpack_level_wad(wad, false, 1));
-  release_wad(wad);
+  ASSERT_TRUE(load_three_rooms(0x1357));
   ASSERT_EQ(0, player_create(0, 0, 0));
   select_local_player(0);
   select_viewed_player(0);
@@ -637,16 +635,7 @@ TEST(TickAllocations, TheWorldTickWithPredictionAndUndoAllocatesNothingOnceALeve
 
 TEST(TickAllocations, MonstersLivingFightingAndDyingAllocateNothing)
 {
-  build_trig_tables();
-  allocate_world_records();
-  reset_world_for_new_game();
-  reset_level_loader_state();
-  environment_prefs->non_vantro_warning = false;
-  game_is_networked = false;
-  random_seed_store(0x2468);
-  loaded_wad* wad = level_wad(three_room_level());
-  ASSERT_TRUE(unpack_level_wad(wad, false, 1));
-  release_wad(wad);
+  ASSERT_TRUE(load_three_rooms(0x2468));
   dynamic_world->game_information.difficulty_level = 2;
 
   // A flying type that fires in pairs and bursts into shrapnel when it dies,
