@@ -57,6 +57,26 @@ uint64 packed_hash(const std::vector<T>& records, size_t count, size_t size,
   return h.value();
 }
 
+// Every slot of a slot array in stored form, a free slot counting only as
+// free: its leftovers are never read before a new record is made in it, and
+// a saved game does not keep those past the last slot in use.
+template <typename T>
+uint64 used_slots_hash(const std::vector<T>& records, size_t size, uint8* (*pack)(uint8*, const T*, size_t))
+{
+  world_state_hasher h;
+  h.add_32(uint32(records.size()));
+  std::vector<uint8> bytes(size);
+  for (const T& record : records) {
+    if (SLOT_IS_FREE(&record)) {
+      h.add_16(0);
+      continue;
+    }
+    pack(bytes.data(), &record, 1);
+    h.add_bytes(bytes.data(), bytes.size());
+  }
+  return h.value();
+}
+
 inline size_t bound(int16 count) { return count > 0 ? size_t(count) : 0; }
 
 uint64 hash_map_indexes()
@@ -318,8 +338,8 @@ std::vector<world_hash_part> world_state_hash_parts()
   parts.push_back({"liquids", packed_hash(medias, medias.size(), SIZEOF_media_data, pack_media_data)});
   parts.push_back({"platforms", packed_hash(platforms, bound(w.platform_count), SIZEOF_platform_data,
                                             pack_platform_data)});
-  parts.push_back({"objects", packed_hash(objects, objects.size(), SIZEOF_object_data, pack_object_data)});
-  parts.push_back({"monsters", packed_hash(monsters, monsters.size(), SIZEOF_monster_data, pack_monster_data)});
+  parts.push_back({"objects", used_slots_hash(objects, SIZEOF_object_data, pack_object_data)});
+  parts.push_back({"monsters", used_slots_hash(monsters, SIZEOF_monster_data, pack_monster_data)});
   parts.push_back({"monster definitions", hash_monster_definitions()});
   parts.push_back({"projectiles", hash_projectiles()});
   parts.push_back({"effects", hash_effects()});

@@ -861,11 +861,13 @@ TEST_F(Monsters, TheWorldHashCoversMonstersTheirDefinitionsAndTheKicks)
   const std::function<void()> changes[] = {
       [] { monsters[3].random_flight_height = 1; },
       [] { monsters[3].sound_location.z = 1; },
+      [] { monsters[3].last_alert_tick = 1; },
+      // A free slot's leftovers are never read again, nor saved.
       [] { monsters[monsters.size() - 1].last_alert_tick = 1; },
       [] { monster_definitions[46].ranged_attack.dz = 1; },
       [] { set_player_vision(0, 0, 0, 1); },
   };
-  const char* parts[] = {"monsters", "monsters", "monsters", "monster definitions", "monster definitions"};
+  const char* parts[] = {"monsters", "monsters", "monsters", "", "monster definitions", "monster definitions"};
   for (size_t i = 0; i < std::size(changes); ++i) {
     SCOPED_TRACE(i);
     MonsterDefinitionsKept kept;
