@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Prints the instructions one world tick takes in a game of one and of eight
 # players on the sample scenario's largest level, and of one player in the
-# fight room with 30 monsters, counted by callgrind over
-# the measured ticks of bench_tick_run (after a warm-up) in a release build:
+# fight room with 30 monsters, counted by callgrind over the measured ticks
+# of bench_tick_run (after a warm-up) in a release build.  The fight is
+# measured at its height, once every monster is awake (ticks 31 to 90), and
+# over its first 23 seconds, while they fall:
 #   bench/instructions_per_tick.sh [BUILD-DIRECTORY]    (default build-rel)
 # Needs valgrind (the Debian package of that name). The build
 # directory is configured as a release build when missing.
@@ -30,13 +32,15 @@ count() {
   run=$((run + 1))
   valgrind --tool=callgrind --callgrind-out-file="$out/callgrind.$run" \
     --toggle-collect='*run_measured_ticks*' \
-    "$build/bench/bench_tick_run" "$@" "$warm_up" "$measured" >"$out/run.$run" 2>"$out/valgrind.$run" || {
+    "$build/bench/bench_tick_run" "$@" >"$out/run.$run" 2>"$out/valgrind.$run" || {
     cat "$out/valgrind.$run" >&2
     exit 1
   }
   total=$(awk '/^(summary|totals):/ { print $2; exit }' "$out/callgrind.$run")
-  echo "$(head -n 1 "$out/run.$run"): $((total / measured)) instructions per tick"
+  ticks=${*: -1}
+  echo "$(head -n 1 "$out/run.$run"): $((total / ticks)) instructions per tick"
 }
-count 1
-count 8
-count fight 15
+count 1 "$warm_up" "$measured"
+count 8 "$warm_up" "$measured"
+count fight 15 30 60
+count fight 15 0 690

@@ -92,13 +92,14 @@ bool sample_game::start_fight(int16 monsters_per_side, std::string& error)
   level_index = 0;
   polygons = 1;
   name = "Fight Room, " + std::to_string(2 * monsters_per_side) + " monsters";
-  return start_game(path, 0, 1, _monsters_replenish, error);
+  return start_game(path, 0, 1, _monsters_replenish, error, true);
 }
 
 bool sample_game::start_game(const std::string& map_path, int16 level, int16 players, int16 game_options,
-                             std::string& error)
+                             std::string& error, bool animated)
 {
   trace::game_start start;
+  start.plain_animations = animated;
   start.game_options = game_options;
   start.map_path = map_path;
   start.level = level;

@@ -18,7 +18,8 @@ public:
   // game not started.
   bool start(int16 players, std::string& error);
   // A game of one player in the fight room with monsters_per_side monsters
-  // on each of its two sides.
+  // on each of its two sides, every sequence animating plainly so that the
+  // monsters strike.
   bool start_fight(int16 monsters_per_side, std::string& error);
   // One tick; false with the reason when the world did not run it.
   bool tick(std::string& error);
@@ -29,7 +30,10 @@ public:
   int16 polygon_count() const { return polygons; }
 
 private:
-  bool start_game(const std::string& map_path, int16 level, int16 players, int16 game_options, std::string& error);
+  // animated: every sequence animates plainly (plain_animations.h), so that
+  // monsters strike and effects end without a shapes file.
+  bool start_game(const std::string& map_path, int16 level, int16 players, int16 game_options, std::string& error,
+                  bool animated = false);
 
   trace::scripted_game game;
   int16 player_count = 0;

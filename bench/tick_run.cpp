@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "map.h"
+#include "monsters.h"
 #include "sample_game.h"
 
 namespace {
@@ -19,6 +21,15 @@ __attribute__((noinline)) bool run_measured_ticks(bench::sample_game& game, long
     if (!game.tick(error))
       return false;
   return true;
+}
+
+// Monsters alive, the players' bodies left out.
+int16 living_monsters()
+{
+  int16 count = 0;
+  for (const monster_data& monster : monsters)
+    count += SLOT_IS_USED(&monster) && monster.type != _monster_marine && monster.vitality != 0;
+  return count;
 }
 
 bool read_count(const char* text, long low, long high, long& value)
@@ -53,7 +64,8 @@ int main(int argc, char** argv)
     return 1;
   }
   if (fight)
-    std::printf("1 player, %ld ticks in the %s\n", measured, game.level_name().c_str());
+    std::printf("1 player, %ld ticks in the %s (%d left at the end)\n", measured, game.level_name().c_str(),
+                int(living_monsters()));
   else
     std::printf("%ld players, %ld ticks on level %d (%s, %d polygons)\n", players, measured, int(game.level()),
                 game.level_name().c_str(), int(game.polygon_count()));

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "map.h"
 #include "player.h"
 #include "trace_run.h"
 #include "trace_script.h"
@@ -29,6 +30,10 @@ const char USAGE[] =
     "  --ticks T              run T ticks (as many as the script has)\n"
     "  --seed S               the game's random seed, 0 to 32767 (1)\n"
     "  --difficulty D         0 to 4 (2)\n"
+    "  --monsters             monsters are placed (the game option that replenishes them)\n"
+    "  --plain-animations     every shape sequence animates in 4 frames of 2 ticks, its\n"
+    "                         key frame the third (no shapes file is read), so that\n"
+    "                         monsters strike, fall and effects end\n"
     "  --save-at K FILE       after tick K save the game as FILE and resume from it\n"
     "  --predict K N          after tick K player 0 runs N ticks ahead of the others,\n"
     "                         as a network player's machine predicts (2 players or more)\n"
@@ -107,6 +112,10 @@ int main(int argc, char** argv)
       if (!read_number(argv[++i], 0, 4, value))
         return usage_error("--difficulty takes 0 to 4");
       options.start.difficulty = int16(value);
+    } else if (arg == "--monsters") {
+      options.start.game_options = int16(options.start.game_options | _monsters_replenish);
+    } else if (arg == "--plain-animations") {
+      options.start.plain_animations = true;
     } else if (arg == "--save-at" && left >= 2) {
       if (!read_number(argv[++i], 0, trace::MAXIMUM_SCRIPT_TICKS, value))
         return usage_error("--save-at takes a tick and a file");

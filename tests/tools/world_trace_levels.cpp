@@ -1,5 +1,7 @@
 #include "world_trace_levels.h"
 
+#include "items.h"
+#include "monsters.h"
 
 namespace tracefx {
 
@@ -54,6 +56,59 @@ scenario::level walk_level(int starts)
 
   for (int team = 0; team < starts; ++team)
     l.player_start(hall, 512 + 128 * (team / 4), 1024 - 256 * (team % 4), 0, int16(team));
+  return l;
+}
+
+namespace {
+
+scenario::level fight_level(const char* name)
+{
+  scenario::level l;
+  l.name = name;
+  l.entry_point_flags = scenario::ENTRY_SOLO;
+  l.light(scenario::steady_light(1.0));
+  return l;
+}
+
+} // namespace
+
+scenario::level arena_level()
+{
+  scenario::level l = fight_level("Arena");
+  const int16 arena = l.rectangle(0, 0, 8192, 4096, plain_room("arena", 0));
+  l.player_start(arena, 512, 2048, 0);
+  const int16 weapons[] = {_item_magnum,  _item_plasma_pistol, _item_assault_rifle, _item_missile_launcher,
+                           _item_flamethrower, _item_alien_weapon, _item_shotgun, _item_smg};
+  const int16 ammunition[] = {_item_magnum_magazine,   _item_plasma_magazine,          _item_assault_rifle_magazine,
+                              _item_assault_grenade_magazine, _item_missile_launcher_magazine,
+                              _item_flamethrower_canister,    _item_alien_weapon_magazine,
+                              _item_shotgun_magazine,         _item_smg_ammo};
+  l.item(arena, 544, 2048, _item_triple_energy_powerup);
+  world_distance x = 560;
+  for (int16 type : weapons)
+    l.item(arena, x += 16, 2048, type);
+  for (int16 type : ammunition)
+    for (int copy = 0; copy < 2; ++copy)
+      l.item(arena, x += 16, 2048 + 32 * copy, type);
+
+  l.monster(arena, 4096, 2048, _monster_minor_fighter, HALF_CIRCLE);
+  l.monster(arena, 5120, 1280, _monster_minor_trooper, HALF_CIRCLE);
+  l.monster(arena, 5120, 2816, _monster_minor_drone, HALF_CIRCLE, 0, 512);
+  l.monster(arena, 7168, 2048, _monster_minor_compiler, HALF_CIRCLE);
+  return l;
+}
+
+scenario::level courtyard_level()
+{
+  scenario::level l = fight_level("Courtyard");
+  const int16 yard = l.rectangle(0, 0, 8192, 4096, plain_room("yard", 0));
+  l.player_start(yard, 512, 2048, 0);
+  const int16 vesk[] = {_monster_green_vesk, _monster_blue_vesk, _monster_security_vesk};
+  const int16 fighters[] = {_monster_minor_fighter, _monster_major_fighter, _monster_minor_projectile_fighter};
+  for (int n = 0; n < 3; ++n) {
+    l.monster(yard, 4096, world_distance(1024 + 1024 * n), vesk[n], 0);
+    l.monster(yard, 6656, world_distance(1024 + 1024 * n), fighters[n], HALF_CIRCLE);
+  }
   return l;
 }
 

@@ -40,6 +40,19 @@ const world_distance WATER_SURFACE = 1536;
 // first at (512, 1024).
 scenario::level walk_level(int starts = 1);
 
+// The fight levels: each one room 8192 by 4096 (x 0 to 8192, y 0 to 4096),
+// the player starting at (512, 2048) facing +x.
+//
+// The arena: the player starts among every weapon, two of each ammunition
+// and a triple energy powerup, facing the crew's enemies across the room: a
+// fighter at (4096, 2048), a trooper at (5120, 1280), a drone 512 up at
+// (5120, 2816), a compiler at (7168, 2048).
+scenario::level arena_level();
+// The courtyard: three vesk at x 4096 facing +x, three fighters at x 6656
+// facing them, a row 1024 apart from y 1024, each side the other's enemy;
+// the player stands behind the vesk.
+scenario::level courtyard_level();
+
 } // namespace tracefx
 
 #endif

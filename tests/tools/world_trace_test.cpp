@@ -1,7 +1,7 @@
 // Scripted games and their traces (tools/world_trace): reading scripts, the
 // same trace from the same script, saving and resuming and predicting
 // without a mark on the trace, what the program refuses, and the committed
-// golden trace, which every machine must reproduce.
+// golden traces (walks and fights), which every machine must reproduce.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -409,7 +409,7 @@ TEST_F(WorldTrace, TheProgramRefusesWhatItCannotRunAndSaysWhy)
   EXPECT_NE(std::string::npos, help.output.find("sidestep_right")) << "the keys are listed";
 }
 
-// ---- The golden trace ----
+// ---- The golden traces ----
 
 std::string read_text(const std::string& path)
 {
@@ -419,37 +419,106 @@ std::string read_text(const std::string& path)
   return all.str();
 }
 
-// The walk of two players traced as committed in tests/golden; with
-// CORVANE_REGENERATE_GOLDEN set (tools/regenerate-golden.sh) the trace is
-// written there instead.
-TEST(WorldTraceGolden, TheWalkOfTwoPlayersTracesAsCommitted)
-{
-  const std::string golden = std::string(CORVANE_SOURCE_DIR) + "/tests/golden/";
-  wadfx::scratch_dir dir;
-  std::string error;
-  ASSERT_TRUE(scenario::write_levels(dir.file("Walk"), {tracefx::walk_level(2)}, error)) << error;
-  const run_outcome outcome = run("--players 2 " + shell_word(dir.file("Walk")) + " 0 " +
-                                  shell_word(golden + "walk_two_players.script"));
-  ASSERT_EQ(0, outcome.status);
-  ASSERT_EQ(401, std::count(outcome.output.begin(), outcome.output.end(), '\n'))
-      << "the script's 400 ticks and the start";
+// The committed golden traces: each a script of tests/golden run on its
+// level by the program with its options, and saved and resumed after
+// save_at ticks when that is not -1.
+struct golden_trace {
+  const char* name; // NAME.trace
+  const char* script;
+  scenario::level (*level)();
+  const char* options;
+  long ticks;
+  long save_at;
+};
 
-  const char* regenerate = std::getenv("CORVANE_REGENERATE_GOLDEN");
-  if (regenerate && *regenerate) {
-    std::ofstream(golden + "walk_two_players.trace", std::ios::binary) << outcome.output;
-    GTEST_SKIP() << "regenerated " << golden << "walk_two_players.trace";
-  }
-  const std::string expected = read_text(golden + "walk_two_players.trace");
-  ASSERT_FALSE(expected.empty()) << "no golden trace: run tools/regenerate-golden.sh";
-  if (expected == outcome.output)
-    return;
-  // The first line that differs says from which tick the world went its own way.
-  std::istringstream ours(outcome.output), theirs(expected);
+scenario::level walk_of_two() { return tracefx::walk_level(2); }
+
+const char FIGHT_OPTIONS[] = "--difficulty 0 --monsters --plain-animations";
+
+const golden_trace GOLDEN_TRACES[] = {
+    {"walk_two_players", "walk_two_players.script", walk_of_two, "--players 2", 400, -1},
+    {"fight_with_each_weapon", "fight_with_each_weapon.script", tracefx::arena_level, FIGHT_OPTIONS, 827, -1},
+    // A saved game keeps no monster paths, so the resumed fight goes its own
+    // way once the monsters look for new ones.
+    {"fight_resumed_midway", "fight_with_each_weapon.script", tracefx::arena_level, FIGHT_OPTIONS, 827, 413},
+    {"courtyard_fight", "courtyard_fight.script", tracefx::courtyard_level, "--monsters --plain-animations", 300, -1},
+};
+
+std::string golden_directory() { return std::string(CORVANE_SOURCE_DIR) + "/tests/golden/"; }
+
+// The program's trace of the golden script.
+run_outcome golden_run(const golden_trace& golden, const wadfx::scratch_dir& dir)
+{
+  std::string error;
+  const std::string map = dir.file(golden.name);
+  EXPECT_TRUE(scenario::write_levels(map, {golden.level()}, error)) << error;
+  std::string options = golden.options;
+  if (golden.save_at >= 0)
+    options += " --save-at " + std::to_string(golden.save_at) + " " + shell_word(dir.file("Saved"));
+  return run(options + " " + shell_word(map) + " 0 " + shell_word(golden_directory() + golden.script));
+}
+
+// The first line where two traces part, for the failure message.
+std::string first_difference(const std::string& ours, const std::string& expected)
+{
+  std::istringstream a_lines(ours), b_lines(expected);
   std::string a, b;
-  while (std::getline(ours, a) && std::getline(theirs, b) && a == b) {
+  while (std::getline(a_lines, a) && std::getline(b_lines, b) && a == b) {
   }
-  ADD_FAILURE() << "the trace differs from tests/golden/walk_two_players.trace from \"" << b << "\" on: \"" << a
-                << "\"";
+  return "from \"" + b + "\" on: \"" + a + "\"";
+}
+
+// Each golden script traced as committed in tests/golden; with
+// CORVANE_REGENERATE_GOLDEN set (tools/regenerate-golden.sh) the traces are
+// written there instead.
+TEST(WorldTraceGolden, EveryScriptTracesAsCommitted)
+{
+  const char* regenerate = std::getenv("CORVANE_REGENERATE_GOLDEN");
+  for (const golden_trace& golden : GOLDEN_TRACES) {
+    SCOPED_TRACE(golden.name);
+    wadfx::scratch_dir dir;
+    const run_outcome outcome = golden_run(golden, dir);
+    ASSERT_EQ(0, outcome.status) << outcome.output;
+    ASSERT_EQ(golden.ticks + 1 + (golden.save_at >= 0), std::count(outcome.output.begin(), outcome.output.end(), '\n'))
+        << "the script's ticks, the start and the resumed game's tick";
+    const std::string trace_file = golden_directory() + golden.name + ".trace";
+    if (regenerate && *regenerate) {
+      std::ofstream(trace_file, std::ios::binary) << outcome.output;
+      continue;
+    }
+    const std::string expected = read_text(trace_file);
+    ASSERT_FALSE(expected.empty()) << "no golden trace: run tools/regenerate-golden.sh";
+    EXPECT_TRUE(expected == outcome.output)
+        << "the trace differs from tests/golden/" << golden.name << ".trace "
+        << first_difference(outcome.output, expected);
+  }
+  if (regenerate && *regenerate)
+    GTEST_SKIP() << "regenerated the traces in " << golden_directory();
+}
+
+// Up to its save a resumed golden game is the unbroken one of its script.
+TEST(WorldTraceGolden, AResumedGameIsTheUnbrokenOneUpToItsSave)
+{
+  for (const golden_trace& resumed : GOLDEN_TRACES) {
+    if (resumed.save_at < 0)
+      continue;
+    SCOPED_TRACE(resumed.name);
+    const golden_trace* unbroken = nullptr;
+    for (const golden_trace& golden : GOLDEN_TRACES)
+      if (golden.save_at < 0 && std::string(golden.script) == resumed.script)
+        unbroken = &golden;
+    ASSERT_NE(nullptr, unbroken) << "no unbroken trace of the script";
+    std::istringstream ours(read_text(golden_directory() + resumed.name + ".trace"));
+    std::istringstream theirs(read_text(golden_directory() + unbroken->name + ".trace"));
+    std::string a, b;
+    for (long tick = 0; tick <= resumed.save_at; ++tick) {
+      ASSERT_TRUE(std::getline(ours, a) && std::getline(theirs, b));
+      EXPECT_EQ(b, a);
+    }
+    ASSERT_TRUE(std::getline(ours, a));
+    EXPECT_EQ(std::to_string(resumed.save_at) + " ", a.substr(0, a.find(' ') + 1));
+    EXPECT_NE(std::string::npos, a.find(" restored")) << a;
+  }
 }
 
 } // namespace

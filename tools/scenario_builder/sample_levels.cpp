@@ -57,14 +57,10 @@ light_plan alternating_light(int16 first_function, double first, int16 second_fu
   return light;
 }
 
-// An item lying at the place when the level starts: placement puts one at
-// each of its type's item objects, as many as its rule's initial count.
+// An item lying at the place when the level starts.
 void place_item(level& l, int16 room, double x, double y, int16 item_type)
 {
   l.item(room, at(x), at(y), item_type);
-  object_frequency_definition& rule = l.item_rule(item_type);
-  ++rule.initial_count;
-  rule.maximum_count = std::max(rule.maximum_count, rule.initial_count);
 }
 
 // An item type that may turn up anywhere while the level runs, at most two

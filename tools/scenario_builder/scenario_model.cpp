@@ -158,7 +158,11 @@ int16 level::scenery(int16 room, world_distance x, world_distance y, int16 scene
 
 int16 level::item(int16 room, world_distance x, world_distance y, int16 item_type)
 {
-  return object(OBJECT_ITEM, item_type, room, x, y);
+  const int16 index = object(OBJECT_ITEM, item_type, room, x, y);
+  object_frequency_definition& rule = item_rule(item_type);
+  ++rule.initial_count;
+  rule.maximum_count = std::max(rule.maximum_count, rule.initial_count);
+  return index;
 }
 
 int16 level::monster(int16 room, world_distance x, world_distance y, int16 monster_type, angle facing, uint16 flags,

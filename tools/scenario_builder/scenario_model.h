@@ -302,6 +302,8 @@ struct level {
   int16 player_start(int16 room, world_distance x, world_distance y, angle facing, int16 team = 0);
   int16 goal(int16 room, world_distance x, world_distance y, int16 checkpoint);
   int16 scenery(int16 room, world_distance x, world_distance y, int16 scenery_type, angle facing = 0);
+  // An item lying there when the level starts: like monster() below, each
+  // raises its type's placement rule's initial (and maximum) count.
   int16 item(int16 room, world_distance x, world_distance y, int16 item_type);
   // A monster of the type; flags are the MONSTER_ ones below, z its height
   // above the floor (a flyer's).  Placement puts monsters at their objects

@@ -13,6 +13,7 @@
 #include "csalerts.h"
 #include "dynamic_limits.h"
 #include "game_wad.h"
+#include "import_definitions.h"
 #include "map.h"
 #include "player.h"
 #include "solenari2.h"
@@ -74,6 +75,10 @@ bool scripted_game::start(const game_start& start, std::string& error)
   }
   data_search_path = {FileSpecifier(directory.empty() ? "." : directory)};
 
+  // The definitions as the program started them: a game writes into them
+  // (timings derived from its weapons' sequences, the damage scales of
+  // detonations), and each scripted game starts as the program's first.
+  restore_builtin_physics_definitions();
   game_is_networked = false;
   initialize_players();
   reset_level_loader_state();
@@ -99,6 +104,10 @@ bool scripted_game::start(const game_start& start, std::string& error)
   player_count = 0;
   ticks_run = 0;
   local_ahead.clear();
+  if (start.plain_animations && !animated)
+    animated.reset(new plain_animations);
+  else if (!start.plain_animations)
+    animated.reset();
   if (!new_game(start.players, false, &setup, starts.data(), &entry)) {
     error = game_error_text(("level " + std::to_string(start.level) + " of \"" + start.map_path +
                              "\" could not be played")

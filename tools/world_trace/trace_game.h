@@ -17,12 +17,14 @@
 #define CORVANE_TRACE_GAME_H
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ActionQueues.h"
 #include "FileHandler.h"
 #include "cstypes.h"
+#include "plain_animations.h"
 
 namespace trace {
 
@@ -38,6 +40,9 @@ struct game_start {
   int16 difficulty = 2;
   int16 game_type = 0;
   int16 game_options = 0;
+  // Every shape sequence animates plainly (plain_animations.h) while the
+  // game lasts, since no shapes file is read.
+  bool plain_animations = false;
 };
 
 class scripted_game {
@@ -80,6 +85,7 @@ private:
   // The data search path before the game set its own.
   std::vector<FileSpecifier> kept_search_path;
   bool search_path_kept = false;
+  std::unique_ptr<plain_animations> animated;
 };
 
 } // namespace trace
