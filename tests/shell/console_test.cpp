@@ -162,8 +162,13 @@ TEST_F(ConsoleInput, ThereIsOneConsole)
   EXPECT_EQ(Console::shared(), Console::shared());
 }
 
+// The check is the system library's assert, which a release build leaves
+// out.
 TEST_F(ConsoleInput, OpeningAnOpenConsoleStops)
 {
+#ifdef NDEBUG
+  GTEST_SKIP() << "asserts are compiled out";
+#endif
   open("A");
   EXPECT_DEATH(open("B"), "m_active");
 }
