@@ -205,9 +205,11 @@ TEST_F(CheatsZml, OnSwitchesCheatsAndTheKeyModifierIsIgnored)
 TEST(CheatsAtStart, CheatsAreOffUntilZmlSwitchesThemOn)
 {
   // A fresh run of this test alone: nothing in the process has read ZML.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::exit(cheats_enabled ? 1 : 0), testing::ExitedWithCode(0), "");
   EXPECT_EXIT(std::exit(std::string(cheat_buffer).empty() ? 0 : 1), testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST_F(CheatsZml, AKeywordReplacesTheTextOfItsRecordAndKeepsTheCode)
