@@ -1,4 +1,5 @@
-// Writes the sample scenario's map files and physics file into a directory:
+// Writes the sample scenario into a directory: its map files, the physics
+// file and the shapes, sounds, images and fonts files start-up opens:
 //   build_scenario DIRECTORY
 #include <cstdio>
 #include <string>

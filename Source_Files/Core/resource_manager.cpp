@@ -142,7 +142,8 @@ bool resource_file_record::read_resource_map() {
     logNote("file's resource map header corrupt");
     return false;
   }
-  const int64 type_count = (int64)be16(field) + 1;
+  // Stored less one: a fork without resources holds -1.
+  const int64 type_count = be16(field) == 0xFFFF ? 0 : (int64)be16(field) + 1;
   if (T + 2 + type_count * TYPE_ENTRY_SIZE > E) {
     logNote("file's resource type list corrupt");
     return false;

@@ -1,5 +1,4 @@
 // Stand-ins for the shell and game flow until it is built.
-#include "cheats.h"
 #include "films.h"
 #include "gp2x_menus.h"
 #include "input_task.h"
@@ -110,13 +109,7 @@ sound_preferences_data* sound_prefs = &sound_record;
 network_preferences_data* network_prefs = &network_record;
 environment_preferences_data* environment_prefs = &environment_record;
 
-// The shell's "cheats" and "keyboard" elements accept their content silently until they are built.
-XML_ElementParser* get_cheats_parser()
-{
-  static XML_AcceptAnyParser parser("cheats");
-  return &parser;
-}
-
+// The shell's "keyboard" element accepts its content silently until it is built.
 XML_ElementParser* get_keyboard_parser()
 {
   static XML_AcceptAnyParser parser("keyboard");

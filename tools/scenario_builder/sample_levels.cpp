@@ -16,6 +16,7 @@ namespace scenario {
 const char* const SAMPLE_MAP_FILE_NAME = "Map";
 const char* const SAMPLE_MAP_VERSION_1_FILE_NAME = "Map (wad version 1)";
 const char* const SAMPLE_PHYSICS_FILE_NAME = "Physics Model";
+const char* const SAMPLE_EXIT_PAIR_FILE_NAME = "Exit Pair";
 
 namespace {
 
@@ -524,8 +525,31 @@ level tidewell_arena()
   return l;
 }
 
+// ---------------------------------------------------------------------------
+// The exit pair: one room, an automatic exit with the player starts in it.
+// Without a mission the level counts as finished from the first tick, so a
+// player who stands still is taken through the exit at once.
+level exit_step(const char* name, int16 destination)
+{
+  level l;
+  l.name = name;
+  l.form = level_form::fresh;
+  l.mission_flags = 0;
+  l.entry_point_flags = ENTRY_SOLO | ENTRY_COOPERATIVE;
+  const int16 light = l.light(steady_light(1.0));
+  room_plan step = room("exit", 0, 2, light, texture(17, 5), texture(17, 14), texture(17, 20));
+  step.type = _polygon_is_automatic_exit;
+  step.permutation = destination;
+  const int16 step_room = l.rectangle(at(0), at(0), at(2), at(2), step);
+  for (int16 team = 0; team < 4; ++team)
+    l.player_start(step_room, at(0.5 + team * 0.25), at(1), 0, team);
+  return l;
+}
+
 } // namespace
 
 std::vector<level> sample_levels() { return {cistern_gate(), ember_works(), tidewell_arena()}; }
+
+std::vector<level> exit_pair_levels() { return {exit_step("Threshold", 1), exit_step("Last Step", END_OF_GAME)}; }
 
 } // namespace scenario

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "map_writer.h"
+#include "media_files.h"
 #include "physics_writer.h"
 #include "sample_levels.h"
 
@@ -63,9 +64,10 @@ bool write_sample_scenario(const std::string& directory, std::string& error)
     return false;
   }
 
-  std::vector<compiled_level> levels;
+  std::vector<compiled_level> levels, exit_pair;
   try {
     levels = compile_levels(sample_levels());
+    exit_pair = compile_levels(exit_pair_levels());
   } catch (const scenario_error& e) {
     error = e.what();
     return false;
@@ -77,7 +79,8 @@ bool write_sample_scenario(const std::string& directory, std::string& error)
   oldest.wad_version = WADFILE_HAS_DIRECTORY_ENTRY;
   return write_map_file(directory + "/" + SAMPLE_MAP_FILE_NAME, levels, current, error) &&
          write_map_file(directory + "/" + SAMPLE_MAP_VERSION_1_FILE_NAME, levels, oldest, error) &&
-         write_physics_file(directory + "/" + SAMPLE_PHYSICS_FILE_NAME, error);
+         write_map_file(directory + "/" + SAMPLE_EXIT_PAIR_FILE_NAME, exit_pair, current, error) &&
+         write_physics_file(directory + "/" + SAMPLE_PHYSICS_FILE_NAME, error) && write_media_files(directory, error);
 }
 
 } // namespace scenario

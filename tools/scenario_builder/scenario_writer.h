@@ -1,5 +1,7 @@
 // Writes a whole scenario directory: the sample levels as the "Map" file in
-// wad version 4 and again in wad version 1, and the "Physics Model" file.
+// wad version 4 and again in wad version 1, the exit pair as a map file of
+// its own, the "Physics Model" file, and the shapes, sounds, images and
+// fonts files that start-up opens.
 #ifndef CORVANE_SCENARIO_WRITER_H
 #define CORVANE_SCENARIO_WRITER_H
 
@@ -19,8 +21,8 @@ std::vector<compiled_level> compile_levels(const std::vector<level>& levels);
 // the writing failed.
 bool write_levels(const std::string& path, const std::vector<level>& levels, std::string& error);
 
-// Creates the directory when it is missing and writes both map files and
-// the physics file into it. False, with the reason in error, when anything
+// Creates the directory when it is missing and writes every file of the
+// scenario into it. False, with the reason in error, when anything
 // failed.
 bool write_sample_scenario(const std::string& directory, std::string& error);
 

@@ -1,0 +1,173 @@
+// The shapes, sounds, images and fonts files the scenario builder writes for
+// start-up: their bytes against the layouts written out by hand, the kind
+// the engine tells from them, and the readers that exist for them (the
+// resource files through the engine's resource manager and through fondu).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FileHandler.h"
+#include "media_files.h"
+#include "resource_fork_writer.h"
+#include "resource_manager.h"
+#include "sample_levels.h"
+#include "scenario_writer.h"
+#include "wad_fixtures.h"
+#include "wad_writer.h"
+
+using namespace scenario;
+
+namespace {
+
+typedef std::vector<uint8> byte_list;
+
+void put(byte_list& b, std::initializer_list<int> values)
+{
+  for (int v : values)
+    b.push_back(uint8(v));
+}
+
+class MediaFiles : public testing::Test {
+protected:
+  static void SetUpTestSuite()
+  {
+    scratch.reset(new wadfx::scratch_dir);
+    std::string error;
+    written = write_sample_scenario(scratch->path(), error);
+    write_error = error;
+  }
+  static void TearDownTestSuite() { scratch.reset(); }
+  void SetUp() override { ASSERT_TRUE(written) << write_error; }
+
+  static std::string path(const std::string& name) { return scratch->file(name); }
+  static byte_list bytes_of(const std::string& name)
+  {
+    const wadfx::byte_vector b = wadfx::read_file(path(name));
+    return byte_list(b.begin(), b.end());
+  }
+
+  static std::unique_ptr<wadfx::scratch_dir> scratch;
+  static bool written;
+  static std::string write_error;
+};
+std::unique_ptr<wadfx::scratch_dir> MediaFiles::scratch;
+bool MediaFiles::written = false;
+std::string MediaFiles::write_error;
+
+// A fork without resources: the header, zeros up to the data at 256 (no
+// data), then the 30-byte map: the header again, next map 0, file
+// reference 0, attributes 0, the type list at 28, the names at 30, and the
+// type count less one, -1.
+byte_list empty_fork_by_hand()
+{
+  byte_list b;
+  put(b, {0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 30});
+  b.resize(256, 0);
+  put(b, {0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 30});
+  put(b, {0, 0, 0, 0, 0, 0, 0, 0});
+  put(b, {0, 28, 0, 30, 0xFF, 0xFF});
+  return b;
+}
+
+TEST_F(MediaFiles, TheBytesAreTheLayoutsWrittenOutByHand)
+{
+  // 32 collection headers: status 0, flags 0, both versions at offset -1
+  // with length 0, 12 reserved bytes.
+  byte_list shapes;
+  for (int i = 0; i < 32; ++i) {
+    put(shapes, {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0});
+    shapes.resize(shapes.size() + 12, 0);
+  }
+  EXPECT_EQ(shapes, bytes_of(SAMPLE_SHAPES_FILE_NAME));
+
+  // Version 1, 'snd2', source count 0, sound count 0, 248 reserved bytes.
+  byte_list sounds;
+  put(sounds, {0, 0, 0, 1, 's', 'n', 'd', '2', 0, 0, 0, 0});
+  sounds.resize(260, 0);
+  EXPECT_EQ(sounds, bytes_of(SAMPLE_SOUNDS_FILE_NAME));
+
+  EXPECT_EQ(empty_fork_by_hand(), bytes_of(SAMPLE_IMAGES_FILE_NAME));
+  EXPECT_EQ(empty_fork_by_hand(), bytes_of(SAMPLE_FONTS_FILE_NAME));
+}
+
+// The kind test reads the first bytes only: shapes and sounds are known as
+// theirs, the resource forks as none of the engine's kinds (so no search for
+// a map, a physics, shapes or sounds file can pick them up).
+TEST_F(MediaFiles, EachFileIsOfItsKind)
+{
+  const struct {
+    const char* name;
+    file_type_code kind;
+  } files[] = {
+      {SAMPLE_SHAPES_FILE_NAME, _file_type_shapes}, {SAMPLE_SOUNDS_FILE_NAME, _file_type_sounds},
+      {SAMPLE_IMAGES_FILE_NAME, _file_type_none},   {SAMPLE_FONTS_FILE_NAME, _file_type_none},
+      {SAMPLE_EXIT_PAIR_FILE_NAME, _file_type_map},
+  };
+  for (const auto& f : files) {
+    FileSpecifier file(path(f.name));
+    EXPECT_TRUE(file.exists()) << f.name;
+    EXPECT_EQ(f.kind, file.get_file_type()) << f.name;
+  }
+}
+
+TEST_F(MediaFiles, TheResourceFilesOpenAndHoldNoResources)
+{
+  for (const char* name : {SAMPLE_IMAGES_FILE_NAME, SAMPLE_FONTS_FILE_NAME}) {
+    FileSpecifier file(path(name));
+    ResourceFileHandle handle;
+    ASSERT_TRUE(file.open_resource_file(handle)) << name;
+    for (const char* type : {"PICT", "clut", "FOND", "NFNT", "FONT", "snd ", "TEXT"}) {
+      const uint32 code = tag_code(type);
+      EXPECT_FALSE(handle.has_resource(code, 128)) << name << " " << type;
+      make_resource_file_current(handle.get_file());
+      EXPECT_EQ(0u, count_resources_in_current_file(code)) << name << " " << type;
+    }
+    EXPECT_TRUE(handle.close());
+  }
+}
+
+// fondu, the font tools' reader of resource forks, takes the fonts file as
+// a fork without fonts, and refuses the same fork cut short.
+TEST_F(MediaFiles, FonduReadsTheFontsFileAsAResourceFork)
+{
+  wadfx::scratch_dir work;
+  const byte_list fork = bytes_of(SAMPLE_FONTS_FILE_NAME);
+  wadfx::write_file(work.file("Fonts"), wadfx::byte_vector(fork.begin(), fork.end()));
+  wadfx::write_file(work.file("Cut"), wadfx::byte_vector(fork.begin(), fork.end() - 16));
+  const std::string in = "cd '" + work.path() + "' && fondu -force ";
+  EXPECT_EQ(0, std::system((in + "Fonts >/dev/null 2>&1").c_str())) << "fondu (Debian package fondu) must be installed";
+  EXPECT_NE(0, std::system((in + "Cut >/dev/null 2>&1").c_str()));
+}
+
+// The fork writer's other path, with resources, read back through the
+// engine: each type's resources by id, their data whole.
+TEST(ResourceForkWriter, ResourcesReadBackThroughTheEngine)
+{
+  wadfx::scratch_dir work;
+  const std::vector<resource_plan> resources = {
+      {tag_code("TEXT"), 128, {'h', 'i'}},
+      {tag_code("PICT"), 1000, {1, 2, 3, 4, 5}},
+      {tag_code("TEXT"), 129, {}},
+  };
+  std::string error;
+  ASSERT_TRUE(write_resource_file(work.file("fork"), resources, error)) << error;
+
+  FileSpecifier file(work.file("fork"));
+  ResourceFileHandle handle;
+  ASSERT_TRUE(file.open_resource_file(handle));
+  for (const resource_plan& r : resources) {
+    ResourceBlock block;
+    ASSERT_TRUE(handle.get_resource(r.type, r.id, block)) << r.id;
+    ASSERT_EQ(r.data.size(), block.get_length()) << r.id;
+    const uint8* data = static_cast<const uint8*>(block.get_pointer());
+    EXPECT_EQ(r.data, byte_list(data, data + block.get_length())) << r.id;
+  }
+  EXPECT_FALSE(handle.has_resource(tag_code("PICT"), 128));
+  make_resource_file_current(handle.get_file());
+  EXPECT_EQ(2u, count_resources_in_current_file(tag_code("TEXT")));
+  EXPECT_TRUE(handle.close());
+}
+
+} // namespace
