@@ -349,6 +349,18 @@ TEST_F(HandheldMenus, PauseMenuEntriesGiveTheirItems)
   EXPECT_EQ(at("Options").pixel, pixel(255, 255, 255));
 }
 
+TEST_F(HandheldMenus, PauseMenuOfANetworkGameLoadsNothing)
+{
+  make_file(saved_games_dir, "Save 1", 100);
+  game_is_networked = true;
+  press({GP2X_DOWN, GP2X_X, GP2X_X, GP2X_START});
+  EXPECT_EQ(run_pause_menu(), 0);
+  game_is_networked = false;
+  EXPECT_TRUE(script.words.empty());
+  EXPECT_TRUE(menu.loaded.empty());
+  EXPECT_FALSE(drawn("Save 1 - (100i)")) << "no list was shown";
+}
+
 // A game on a map file with its checksum, saved by the world's writer into
 // the first slot.
 class PauseMenuLoad : public GameFixture, public MenuFixture {
