@@ -71,18 +71,6 @@ void pause_game() {}
 // Stands in for the game flow's resume after a modal screen.
 void resume_game() {}
 
-// Stands in for the game flow's cursor hiding.
-void hide_mouse_cursor() {}
-
-// Stands in for the ten-slot save list: the player cancels.
-bool choose_save_slot(FileSpecifier&, int16, const char*, const char*) { return false; }
-
-// Stands in for the ten-slot saved-game list: the player cancels.
-bool choose_saved_game_slot(FileSpecifier&, int16, const FileSpecifier*) { return false; }
-
-// Stands in for the shell's cursor call.
-void show_mouse_cursor() {}
-
 // Stands in for the shell's redraw of the current game state.
 void refresh_screen_on_activation() {}
 

@@ -13,4 +13,10 @@ void restore_default_fov();
 XML_ElementParser* get_view_parser();
 XML_ElementParser* get_landscapes_parser();
 
+// Declared ahead of its module.
+#include "cstypes.h"
+struct sdl_font_info;
+// The view font, opened on first use, and its style.
+const sdl_font_info* get_view_font(uint16& style);
+
 #endif

@@ -7,4 +7,8 @@ void show_screen_message(const char* format, ...) __attribute__((format(printf, 
 // The fold of a teleport on the view: arriving, or leaving.
 void begin_fold_effect(bool leaving);
 
+// Declared ahead of its module.
+// Fills the screen surface black and updates the whole screen.
+void blank_screen();
+
 #endif

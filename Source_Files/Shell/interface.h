@@ -46,4 +46,10 @@ void show_mouse_cursor();
 // Redraws what the current game state shows.
 void refresh_screen_on_activation();
 
+// Declared ahead of its module.
+class FileSpecifier;
+// Loads the saved game and starts it for the single player; false when it
+// does not load.
+bool load_saved_game(FileSpecifier& file);
+
 #endif
