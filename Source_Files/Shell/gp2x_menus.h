@@ -11,4 +11,10 @@ bool choose_save_slot(FileSpecifier& file, int16 file_kind, const char* prompt, 
 // The slot list for opening: true with an existing slot's file.
 bool choose_saved_game_slot(FileSpecifier& file, int16 file_kind, const FileSpecifier* preset);
 
+// Declared ahead of its module.
+// Start-up: the three built-in button maps; then "./gp2x.conf", whose scheme
+// and inversion replace the input preferences' and which chooses the map.
+void setup_builtin_control_schemes();
+void load_control_scheme_file();
+
 #endif
