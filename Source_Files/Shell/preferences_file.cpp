@@ -650,10 +650,11 @@ void initialize_preferences()
 {
   logContext("initializing preferences");
   setup_builtin_control_schemes();
-  if (parsers_linked)
+  static bool initialized = false;
+  if (initialized)
     return;
-  link_parsers();
-  preferences_load();
+  initialized = true;
+  preferences_load(); // links the parsers on its first call
   load_control_scheme_file();
 }
 
