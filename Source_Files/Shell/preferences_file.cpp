@@ -471,7 +471,9 @@ public:
       return true;
     }
     if (xml_names_equal(tag, "value")) {
-      if (!read_int16_value(value, key_code))
+      // Wider than a key code, so that any number names no key rather
+      // than being refused and leaving the old binding.
+      if (!read_int32_value(value, key_code))
         return false;
       value_seen = true;
       return true;
@@ -490,13 +492,13 @@ public:
       set_out_of_range_error();
       return false;
     }
-    input_prefs->keycodes[index] = key_code;
+    input_prefs->keycodes[index] = int16(key_code);
     return true;
   }
 
 private:
   int16 index = 0;
-  int16 key_code = 0;
+  int32 key_code = 0;
   bool index_seen = false;
   bool value_seen = false;
 };
