@@ -184,10 +184,12 @@ void set_preferences_defaults();
 // unless a test installs its own. Null or empty when there is none.
 extern const char* (*preferences_login_name)();
 
-// Start-up: allocates the records, reads the preferences file (the defaults
-// first), then "./gp2x.conf".
+// Start-up: the built-in button maps, then (on the first call only) the
+// preferences file over the defaults, then "./gp2x.conf".
 void initialize_preferences();
-// Reads the preferences file into the records, over their defaults.
+// Reads the preferences file into the records, over their defaults; a
+// damaged file is logged and shown in an alert, and what it held before the
+// damage stays.
 void preferences_load();
 // Writes the whole file from the records, replacing the old one only when
 // every byte got there; false (the old file untouched, the failure logged)
