@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -551,7 +552,9 @@ TEST_F(PreferencesTest, BrokenFilesKeepWhatWasReadBeforeTheDamageAndNeverCrash)
       {"another top element", "<solenari><player color=\"4\"/></solenari>", true},
       {"not ZML", "\x01\x02\xff\xfe garbage <<<", true},
       {"a lone NUL byte", std::string(1, '\0'), true},
-      {"nested too deep", std::string(5000, '<') , true},
+      {"nested too deep", std::string(5000, '<'), true},
+      // Far longer than any preferences file: not read into memory at all.
+      {"five megabytes", "<sole_prefs><player color=\"4\"/>" + std::string(5 << 20, ' ') + "</sole_prefs>", true},
   };
   for (const broken_case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -570,9 +573,11 @@ TEST_F(PreferencesTest, BrokenFilesKeepWhatWasReadBeforeTheDamageAndNeverCrash)
   EXPECT_EQ(sound_prefs->channel_count, 8);
   EXPECT_EQ(network_prefs->kill_limit, 10);
 
-  write_preferences("<solenari><player color=\"4\"/></solenari>");
-  load();
-  EXPECT_EQ(player_prefs->color, 0);
+  for (size_t c : {size_t(3), std::size(cases) - 1}) {
+    write_preferences(cases[c].text);
+    load();
+    EXPECT_EQ(player_prefs->color, 0) << cases[c].what;
+  }
 }
 
 TEST_F(PreferencesTest, OnlyTheFirstSixErrorsAreLogged)
