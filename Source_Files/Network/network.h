@@ -41,4 +41,15 @@ void prepare_net_game_level();
 void score_net_game_tick();
 bool net_game_over();
 
+// Declared ahead of its module.
+#include <cstdio>
+class XML_ElementParser;
+// The protocols' own settings inside the preferences' "network" element.
+XML_ElementParser* star_configuration_parser();
+XML_ElementParser* ring_configuration_parser();
+void star_default_preferences();
+void ring_default_preferences();
+void star_write_preferences(FILE* file);
+void ring_write_preferences(FILE* file);
+
 #endif

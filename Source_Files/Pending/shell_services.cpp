@@ -78,25 +78,6 @@ void refresh_screen_on_activation() {}
 // could be released, so it is a plain allocation.
 void* allocate_with_purge(size_t size) { return std::malloc(size); }
 
-namespace {
-graphics_preferences_data graphics_record = {};
-player_preferences_data player_record = {};
-input_preferences_data input_record = {};
-sound_preferences_data sound_record = {};
-network_preferences_data network_record = {};
-environment_preferences_data environment_record = {};
-bool standin_environment_defaults = (environment_record.non_vantro_warning = true);
-} // namespace
-
-// Stand in for the records as read from the preferences file: zero but for
-// the world's foreign-data warning, which is on.
-graphics_preferences_data* graphics_prefs = &graphics_record;
-player_preferences_data* player_prefs = &player_record;
-input_preferences_data* input_prefs = &input_record;
-sound_preferences_data* sound_prefs = &sound_record;
-network_preferences_data* network_prefs = &network_record;
-environment_preferences_data* environment_prefs = &environment_record;
-
 // The shell's "keyboard" element accepts its content silently until it is built.
 XML_ElementParser* get_keyboard_parser()
 {

@@ -47,4 +47,9 @@ void load_needed_collections(bool with_progress);
 // The "infravision" element for the configuration tree.
 XML_ElementParser* infravision_parser_tree();
 
+// Declared ahead of its module.
+class FileSpecifier;
+// Opens the shapes file and reads its collection headers.
+void read_collection_headers(FileSpecifier& file);
+
 #endif

@@ -56,4 +56,8 @@ void sync_input_tick_count();
 // The "keyboard" element for the configuration tree.
 XML_ElementParser* get_keyboard_parser();
 
+// Declared ahead of its module.
+// Copies key set which_default (0 the standard one) into the 21 key codes.
+void set_default_keys(int16* key_codes, int16 which_default);
+
 #endif

@@ -4,6 +4,9 @@
 #ifndef CORVANE_PREFERENCES_H
 #define CORVANE_PREFERENCES_H
 
+#include <cstdio>
+
+#include "ColorParser.h" // rgb_color
 #include "cstypes.h"
 
 // The screen mode at the head of the graphics record; the screen code takes
@@ -38,10 +41,6 @@ struct chase_cam_data {
 const int16 CHASE_CAM_FREE = 0x0001;        // not kept inside the map
 const int16 CHASE_CAM_FORBIDDEN = 0x0002;   // may not be used
 const int16 CHASE_CAM_ON_AT_START = 0x0004; // on when a level starts
-
-struct rgb_color {
-  uint16 red, green, blue;
-};
 
 // The crosshair's settings inside the player record.
 struct crosshair_data {
@@ -177,15 +176,35 @@ bool input_modifier_dont_auto_recenter();
 bool single_player_film_recording_allowed();
 
 void default_environment_preferences(environment_preferences_data* preferences);
+// The defaults of all six records, in the order every reading of the file
+// starts with.
+void set_preferences_defaults();
 
-// Start-up: allocates the records, reads the preferences file (the defaults
-// first), then "./gp2x.conf".
+// The login name the default player name comes from: the system's answer
+// unless a test installs its own. Null or empty when there is none.
+extern const char* (*preferences_login_name)();
+
+// Start-up: the built-in button maps, then (on the first call only) the
+// preferences file over the defaults, then "./gp2x.conf".
 void initialize_preferences();
-// Reads the preferences file into the records, over their defaults.
+// Reads the preferences file into the records, over their defaults; a
+// damaged file is logged and shown in an alert, and what it held before the
+// damage stays.
 void preferences_load();
-// Writes the whole file from the records.
-void preferences_save();
+// Writes the whole file from the records, replacing the old one only when
+// every byte got there; false (the old file untouched, the failure logged)
+// otherwise.
+bool preferences_save();
 // Applies the environment record's data files.
 void environment_apply();
+
+// The writer's pieces, each printing into the open file.
+const char* bool_text(bool value); // "true" or "false"
+void write_escaped_char(FILE* file, uint8 c);
+void write_terminated_text_attribute(FILE* file, const char* prefix, const char* text, const char* suffix);
+void write_prefixed_text_attribute(FILE* file, const char* prefix, const unsigned char* text, const char* suffix);
+// "<color red=... green=... blue=.../>" between prefix and suffix, each
+// channel as a fraction of 65535.
+void write_color_element(FILE* file, const rgb_color& color, const char* prefix, const char* suffix);
 
 #endif

@@ -50,4 +50,12 @@ int16 got_powerup_sound();
 // The "sounds" element for the configuration tree.
 XML_ElementParser* get_sounds_parser();
 
+// Declared ahead of its module.
+struct sound_preferences_data;
+class FileSpecifier;
+// Clears the parameters, then the default channels, volumes, flags and pitch.
+void default_sound_parameters(sound_preferences_data* parameters);
+// Reads a sounds file into the definition table; false when it is none.
+bool open_sound_file(FileSpecifier& file);
+
 #endif
