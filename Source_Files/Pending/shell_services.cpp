@@ -61,11 +61,6 @@ void set_change_level_destination(int16 level_number)
   report_standin_call("set_change_level_destination", {level_number});
 }
 
-// Stand in for ending and rewinding the film being recorded until films are
-// built.
-void finish_film() { report_standin_call("finish_film", {}); }
-void rewind_film_recording() { report_standin_call("rewind_film_recording", {}); }
-
 // Stands in for the game flow's pause before a modal screen.
 void pause_game() {}
 
@@ -110,22 +105,15 @@ sound_preferences_data* sound_prefs = &sound_record;
 network_preferences_data* network_prefs = &network_record;
 environment_preferences_data* environment_prefs = &environment_record;
 
-// The shell's "cheats" and "keyboard" elements accept their content silently until they are built.
+// The shell's "cheats" element accepts its content silently until it is built.
 XML_ElementParser* get_cheats_parser()
 {
   static XML_AcceptAnyParser parser("cheats");
   return &parser;
 }
 
-XML_ElementParser* get_keyboard_parser()
-{
-  static XML_AcceptAnyParser parser("keyboard");
-  return &parser;
-}
-
 int16 standin_game_state = _game_in_progress;
 bool standin_game_played_live = true;
-int32 standin_input_tick_count = 0;
 
 // Stands in for the game state record: a game in progress until a test
 // says, then what was last requested.
@@ -150,18 +138,6 @@ bool advance_to_pending_level()
   standin_game_state = _game_in_progress;
   return true;
 }
-
-// Stands in for the input task's tick count.
-int32 get_input_tick_count() { return standin_input_tick_count; }
-void sync_input_tick_count()
-{
-  report_standin_call("sync_input_tick_count", {});
-  standin_input_tick_count = dynamic_world ? dynamic_world->tick_count : 0;
-}
-
-// Stands in for the films: nothing is recorded or replayed.
-void service_film_queues() { report_standin_call("service_film_queues", {}); }
-void reset_recording_queues() { report_standin_call("reset_recording_queues", {}); }
 
 // Stand in for the game flow's script hooks: empty routines.
 void script_hook_world_tick() { report_standin_call("script_hook_world_tick", {}); }

@@ -11,4 +11,10 @@ bool choose_save_slot(FileSpecifier& file, int16 file_kind, const char* prompt, 
 // The slot list for opening: true with an existing slot's file.
 bool choose_saved_game_slot(FileSpecifier& file, int16 file_kind, const FileSpecifier* preset);
 
+// Declared ahead of its module.
+// The buttons' actions: rows 0..13 the buttons in control-scheme order,
+// columns the primary and the alternate action (998 and 999 select the
+// alternate column).
+extern int32 gp2x_button_map[16][2];
+
 #endif
