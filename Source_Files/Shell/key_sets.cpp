@@ -48,6 +48,9 @@ void ensure_key_sets()
 
 key_binding bindings[NUMBER_OF_KEYS];
 int16 key_set_being_edited = 0;
+// Whether the enclosing "keyboard" element named its set: the keys of one
+// that did not must not change the set edited before.
+bool edited_set_named = false;
 
 } // namespace
 
@@ -97,32 +100,30 @@ public:
 
   bool on_start() override
   {
-    have_index = have_code = false;
+    have_index = have_code = refused = false;
     return true;
   }
   bool on_attribute(const char* tag, const char* value) override
   {
-    if (xml_names_equal(tag, "index")) {
-      if (!read_bounded_int16_value(value, index, 0, NUMBER_OF_KEYS - 1))
-        return false;
-      have_index = true;
-      return true;
+    // One refused attribute refuses the whole key: the set stays as it was.
+    if (!read_attribute(tag, value)) {
+      refused = true;
+      return false;
     }
-    if (xml_names_equal(tag, "sdl")) {
-      if (!read_int16_value(value, code))
-        return false;
-      have_code = true;
-      return true;
-    }
-    if (xml_names_equal(tag, "mac"))
-      return true;
-    set_unrecognized_tag_error();
-    return false;
+    return true;
   }
   bool on_attributes_done() override
   {
+    if (refused) {
+      set_error_string("a key with a refused attribute");
+      return false;
+    }
     if (!have_index || !have_code) {
       set_attributes_missing_error();
+      return false;
+    }
+    if (!edited_set_named) {
+      set_error_string("a key outside a keyboard element with its set");
       return false;
     }
     ensure_key_sets();
@@ -132,10 +133,35 @@ public:
   }
 
 private:
+  bool read_attribute(const char* tag, const char* value)
+  {
+    if (xml_names_equal(tag, "index")) {
+      int16 row = 0;
+      if (!read_bounded_int16_value(value, row, 0, NUMBER_OF_KEYS - 1))
+        return false;
+      index = row;
+      have_index = true;
+      return true;
+    }
+    if (xml_names_equal(tag, "sdl")) {
+      int16 value_read = 0;
+      if (!read_int16_value(value, value_read))
+        return false;
+      code = value_read;
+      have_code = true;
+      return true;
+    }
+    if (xml_names_equal(tag, "mac"))
+      return true;
+    set_unrecognized_tag_error();
+    return false;
+  }
+
   int16 index = 0;
   int16 code = 0;
   bool have_index = false;
   bool have_code = false;
+  bool refused = false;
 };
 
 class XML_KeyboardParser : public XML_ElementParser {
@@ -145,6 +171,7 @@ public:
   bool on_start() override
   {
     have_set = false;
+    edited_set_named = false;
     return true;
   }
   bool on_attribute(const char* tag, const char* value) override
@@ -154,7 +181,7 @@ public:
       if (!read_bounded_int16_value(value, set, 0, NUMBER_OF_KEY_SETUPS - 1))
         return false;
       key_set_being_edited = set;
-      have_set = true;
+      have_set = edited_set_named = true;
       return true;
     }
     set_unrecognized_tag_error();
@@ -166,6 +193,11 @@ public:
       set_attributes_missing_error();
       return false;
     }
+    return true;
+  }
+  bool on_end() override
+  {
+    edited_set_named = false;
     return true;
   }
   bool on_reset_values() override
