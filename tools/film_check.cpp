@@ -63,6 +63,8 @@ int main(int argc, char** argv)
               be16s(bytes, 6), unsigned(be32(bytes, 8)), be16s(bytes, 12));
   if (players < 1 || players > 8)
     return damaged("the number of players is not 1 to 8");
+  if (be16s(bytes, 6) < 0)
+    return damaged("the level number is negative");
   for (int p = 0; p < players; ++p) {
     const size_t at = 14 + START_SIZE * size_t(p);
     std::string name;

@@ -44,6 +44,11 @@ void put32(bytes& b, uint32 v)
     b.push_back(uint8(v >> shift));
 }
 
+uint32 load32(const std::vector<uint8>& b, size_t at)
+{
+  return (uint32(b[at]) << 24) | (uint32(b[at + 1]) << 16) | (uint32(b[at + 2]) << 8) | uint32(b[at + 3]);
+}
+
 bytes header_bytes(const header_fields& f)
 {
   bytes b;

@@ -32,6 +32,7 @@ struct header_fields {
 bytes header_bytes(const header_fields& fields);
 void put16(bytes& b, int16 v);
 void put32(bytes& b, uint32 v);
+uint32 load32(const std::vector<uint8>& b, size_t at);
 // Blocks in passes for every player's words, then the final blocks; the
 // header's length brought up to date.
 bytes film_bytes(header_fields fields, const std::vector<std::vector<uint32>>& words);
