@@ -252,7 +252,8 @@ TEST_F(InputFlags, WhileTheConsoleIsOpenKeysGiveNothingButButtonsAct)
 
 TEST_F(InputFlags, AlwaysRunAndAlwaysSwimFlipTheRunBit)
 {
-  player_data player = player_data();
+  static player_data player;
+  player = player_data();
   local_player = &player;
   local_player_index = 0;
   const struct {
@@ -286,7 +287,8 @@ TEST_F(InputFlags, AlwaysRunAndAlwaysSwimFlipTheRunBit)
 
 TEST_F(InputFlags, AtATerminalTheWordIsTheTerminalKeys)
 {
-  player_data player = player_data();
+  static player_data player;
+  player = player_data();
   local_player = &player;
   local_player_index = 0;
   hold(264);
