@@ -169,6 +169,8 @@ bool write_block(int16 player_index)
 
 bool every_queue_holds_a_block()
 {
+  if (replay.header.num_players < 1)
+    return false;
   for (int16 p = 0; p < replay.header.num_players; ++p)
     if (get_recording_queue_size(p) < RECORD_CHUNK_SIZE)
       return false;

@@ -483,6 +483,40 @@ TEST_F(InputTask, AFullRecordingQueueEndsTheFilmInsteadOfWrapping)
   recording_fixture_end();
 }
 
+TEST_F(InputTask, StartingTheControllerResetsItAndBindsThePreferredKeys)
+{
+  advance_input_tick_count(9);
+  input_prefs->keycodes[13] = 13; // the trigger on Return
+  testing::internal::CaptureStdout();
+  initialize_keyboard_controller();
+  EXPECT_EQ("initialize_keyboard_controller\n", testing::internal::GetCapturedStdout());
+  EXPECT_EQ(0, get_input_tick_count());
+  EXPECT_FALSE(get_keyboard_controller_status());
+  EXPECT_FALSE(film_is_valid());
+  set_keyboard_controller_status(true);
+  hold(13);
+  EXPECT_EQ(_af_trigger, parse_keymap());
+  remove_periodic_task();
+  sync_input_tick_count();
+}
+
+TEST_F(InputTask, RemovingTheControllerEndsARecordingOrAReplay)
+{
+  recording_fixture_begin();
+  const action_flags words[3] = {1, 1, 2};
+  record_and_queue_flags(0, words, 3);
+  remove_input_controller();
+  EXPECT_FALSE(film_is_valid());
+  EXPECT_EQ(3, recording_fixture_words()) << "the film was finished with its words";
+  recording_fixture_end();
+
+  ASSERT_TRUE(replay_fixture_begin(10));
+  remove_input_controller();
+  EXPECT_FALSE(film_is_valid());
+  EXPECT_FALSE(film_is_replaying());
+  replay_fixture_end();
+}
+
 // ---- The "keyboard" element ----
 
 TEST(KeyboardElement, KeysChangeTheEditedBuiltInSet)
