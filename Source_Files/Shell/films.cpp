@@ -149,14 +149,12 @@ bool write_block(int16 player_index)
       ++run;
       ++i;
     }
-    packing_detail::store_be16(p, uint16(run));
-    packing_detail::store_be32(p + 2, word);
-    p += SIZEOF_film_pair;
+    pack_be_int16(p, run);
+    pack_be_uint32(p, word);
   }
   if (n < RECORD_CHUNK_SIZE) {
-    packing_detail::store_be16(p, uint16(END_OF_RECORDING_INDICATOR));
-    packing_detail::store_be32(p + 2, 0);
-    p += SIZEOF_film_pair;
+    pack_be_int16(p, END_OF_RECORDING_INDICATOR);
+    pack_be_uint32(p, 0);
   }
   const int32 size = int32(p - buffer);
   if (!replay.film_stream.write(size, buffer)) {
@@ -223,8 +221,11 @@ void read_block(int16 player_index)
       replay.have_read_last_chunk = true;
       break;
     }
-    const int16 count = int16(packing_detail::load_be16(bytes));
-    const uint32 word = packing_detail::load_be32(bytes + 2);
+    const uint8* s = bytes;
+    int16 count;
+    uint32 word;
+    unpack_be_int16(s, count);
+    unpack_be_uint32(s, word);
     if (count == END_OF_RECORDING_INDICATOR) {
       replay.have_read_last_chunk = true;
       break;
