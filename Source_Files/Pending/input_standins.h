@@ -5,6 +5,8 @@
 
 #include "cstypes.h"
 
+// Keys and clock come from these while set, else from SDL.
+extern bool standin_input_from_tests;
 extern uint8 standin_key_state[323];
 extern uint32 standin_button_word;
 // Yaw, pitch and forward deltas handed out (and cleared) by the next mouse test.

@@ -1,4 +1,6 @@
 // Stand-ins for what the input side reads from modules not built yet.
+#include <SDL.h>
+
 #include <cstring>
 
 #include "console.h"
@@ -16,9 +18,19 @@ bool standin_mouse_mode = false;
 int standin_mouse_samples = 0;
 uint32 standin_clock_ms = 0;
 uint32 standin_terminal_keys = 0;
+bool standin_input_from_tests = false;
 
-// Stands in for the key-state source: the keys a test holds.
-const uint8* input_key_state() { return standin_key_state; }
+// Stands in for the key-state source: SDL's, or the keys a test holds.
+const uint8* input_key_state()
+{
+  if (standin_input_from_tests)
+    return standin_key_state;
+  int count = 0;
+  const uint8* keys = SDL_GetKeyState(&count);
+  if (!keys || count < 323)
+    return standin_key_state;
+  return keys;
+}
 
 // Stands in for the button registers: the word a test holds.
 uint32 gp2x_read_buttons() { return standin_button_word; }
@@ -66,5 +78,5 @@ Console* Console::shared()
 // Stands in for the terminals' keys: what a test sets.
 uint32 terminal_key_flags(const uint8*) { return standin_terminal_keys; }
 
-// Stands in for the shell's clock: the time a test sets.
-uint32 shell_ticks() { return standin_clock_ms; }
+// Stands in for the shell's clock: SDL's, or the time a test sets.
+uint32 shell_ticks() { return standin_input_from_tests ? standin_clock_ms : SDL_GetTicks(); }

@@ -61,6 +61,7 @@ class FilmReplay : public testing::Test {
 protected:
   void SetUp() override
   {
+    standin_input_from_tests = true;
     allocate_recording_queues();
     *input_prefs = input_preferences_data();
     set_default_keys(input_prefs->keycodes, 0);

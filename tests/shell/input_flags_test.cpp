@@ -34,6 +34,7 @@ class InputFlags : public testing::Test {
 protected:
   void SetUp() override
   {
+    standin_input_from_tests = true;
     std::memset(standin_key_state, 0, sizeof standin_key_state);
     standin_button_word = 0;
     std::memset(standin_mouse_deltas, 0, sizeof standin_mouse_deltas);
