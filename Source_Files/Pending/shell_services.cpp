@@ -1,15 +1,10 @@
 // Stand-ins for the shell and game flow until it is built.
-#include "films.h"
-#include "gp2x_menus.h"
-#include "input_task.h"
 #include "interface.h"
-#include "preferences.h"
 #include "script_hooks.h"
 #include "shell.h"
 
 #include <cstdlib>
 
-#include "accept_any_parser.h"
 #include "map.h"
 #include "standin_hooks.h"
 
@@ -60,11 +55,6 @@ void set_change_level_destination(int16 level_number)
   report_standin_call("set_change_level_destination", {level_number});
 }
 
-// Stand in for ending and rewinding the film being recorded until films are
-// built.
-void finish_film() { report_standin_call("finish_film", {}); }
-void rewind_film_recording() { report_standin_call("rewind_film_recording", {}); }
-
 // Stands in for the game flow's pause before a modal screen.
 void pause_game() {}
 
@@ -78,16 +68,8 @@ void refresh_screen_on_activation() {}
 // could be released, so it is a plain allocation.
 void* allocate_with_purge(size_t size) { return std::malloc(size); }
 
-// The shell's "keyboard" element accepts its content silently until it is built.
-XML_ElementParser* get_keyboard_parser()
-{
-  static XML_AcceptAnyParser parser("keyboard");
-  return &parser;
-}
-
 int16 standin_game_state = _game_in_progress;
 bool standin_game_played_live = true;
-int32 standin_input_tick_count = 0;
 
 // Stands in for the game state record: a game in progress until a test
 // says, then what was last requested.
@@ -112,18 +94,6 @@ bool advance_to_pending_level()
   standin_game_state = _game_in_progress;
   return true;
 }
-
-// Stands in for the input task's tick count.
-int32 get_input_tick_count() { return standin_input_tick_count; }
-void sync_input_tick_count()
-{
-  report_standin_call("sync_input_tick_count", {});
-  standin_input_tick_count = dynamic_world ? dynamic_world->tick_count : 0;
-}
-
-// Stands in for the films: nothing is recorded or replayed.
-void service_film_queues() { report_standin_call("service_film_queues", {}); }
-void reset_recording_queues() { report_standin_call("reset_recording_queues", {}); }
 
 // Stand in for the game flow's script hooks: empty routines.
 void script_hook_world_tick() { report_standin_call("script_hook_world_tick", {}); }

@@ -11,12 +11,8 @@
 #include "screen.h"
 #include "screen_drawing.h"
 #include "sdl_fonts.h"
-#include "shell_clock.h"
 #include "standin_font.h"
 #include "standin_hooks.h"
-
-// Stands in for the shell's clock: SDL's milliseconds, or the observer's.
-uint32 shell_ticks() { return uint32(report_standin_call("shell_ticks", {}, int32(SDL_GetTicks()))); }
 
 // Stands in for the game flow's load: the world restores the saved game.
 bool load_saved_game(FileSpecifier& file)

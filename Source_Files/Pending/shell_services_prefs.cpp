@@ -1,9 +1,8 @@
-// Stand-ins for what the preferences call in modules not built yet: the key
-// sets, the sound manager's parameters and files, the shapes file, and the network protocols' own settings.
+// Stand-ins for what the preferences call in modules not built yet: the
+// sound manager's parameters and files, the shapes file, and the network protocols' own settings.
 #include <cstring>
 
 #include "FileHandler.h"
-#include "input_task.h"
 #include "network.h"
 #include "preferences.h"
 #include "shapes.h"
@@ -11,12 +10,6 @@
 
 #include "accept_any_parser.h"
 #include "standin_hooks.h"
-
-// Stands in for the key sets: no action has a key.
-void set_default_keys(int16* key_codes, int16)
-{
-  std::memset(key_codes, 0, NUMBER_OF_KEYS * sizeof(int16));
-}
 
 // Stands in for the sound manager's default parameters.
 void default_sound_parameters(sound_preferences_data* parameters)

@@ -92,6 +92,9 @@ void gp2x_release_registers()
 
 uint32 gp2x_read_buttons()
 {
+  uint32 held = 0;
+  if (input_button_word(held))
+    return held;
   if (platform_has_button_registers())
     return gp2x_button_word(platform_button_window().read());
   return gp2x_button_word(keyboard_button_registers(input_key_state()));

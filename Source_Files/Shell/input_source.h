@@ -19,6 +19,13 @@ public:
   // The buttons; the motion since the last call.
   virtual uint8 relative_mouse_state(int* dx, int* dy) = 0;
   virtual void warp_mouse(uint16 x, uint16 y) = 0;
+  // A source may hold the handheld's button word itself (true, with it);
+  // otherwise the word comes from the registers or the keys.
+  virtual bool button_word(uint32& word)
+  {
+    (void)word;
+    return false;
+  }
 };
 
 // A source whose state the caller sets; the pointer moves where it is warped.
@@ -30,6 +37,18 @@ public:
   uint8 mouse_state(int* x, int* y) override;
   uint8 relative_mouse_state(int* dx, int* dy) override;
   void warp_mouse(uint16 x, uint16 y) override;
+  bool button_word(uint32& word) override
+  {
+    word = buttons_held;
+    return holds_buttons;
+  }
+
+  // The button word held while holds_buttons is set.
+  void hold_buttons(uint32 word)
+  {
+    holds_buttons = true;
+    buttons_held = word;
+  }
 
   void press(SDLKey key, bool down = true) { keys[key] = down ? 1 : 0; }
   void release_all_keys();
@@ -40,6 +59,8 @@ public:
   int pointer_x = 0, pointer_y = 0;
   int motion_x = 0, motion_y = 0;
   int warps = 0;
+  bool holds_buttons = false;
+  uint32 buttons_held = 0;
 };
 
 // The source in use; nullptr puts SDL back.
@@ -50,5 +71,6 @@ SDLMod input_modifier_state();
 uint8 input_mouse_state(int* x, int* y);
 uint8 input_relative_mouse_state(int* dx, int* dy);
 void input_warp_mouse(uint16 x, uint16 y);
+bool input_button_word(uint32& word);
 
 #endif

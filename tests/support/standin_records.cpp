@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "input_task.h"
 #include "map_constructors.h"
 #include "standin_hooks.h"
 #include "terminals.h"
@@ -211,7 +212,7 @@ void set_pending_local_player_index(int16 index) { standin_local_player_index = 
 void set_pending_game_state(int16 state) { standin_game_state = state; }
 int16 pending_game_state() { return standin_game_state; }
 void set_pending_game_played_live(bool live) { standin_game_played_live = live; }
-void set_pending_input_tick_count(int32 count) { standin_input_tick_count = count; }
+void set_pending_input_tick_count(int32 count) { advance_input_tick_count(count - get_input_tick_count()); }
 
 void set_pending_net_time(int32 time) { standin_net_time = time; }
 void set_pending_net_protocol_starts(bool starts) { standin_net_protocol_starts = starts; }

@@ -19,11 +19,13 @@ void set_pending_local_player_index(int16 index);
 
 
 // The game flow: its state, whether the game is played live (a game in
-// progress, played live, until a test says), the input side's tick count.
+// progress, played live, until a test says).
 void set_pending_game_state(int16 state);
 void set_pending_game_state(int16 state, bool played_live);
 int16 pending_game_state();
 void set_pending_game_played_live(bool live);
+// The real input side's tick count, set as if it had produced that many
+// words.
 void set_pending_input_tick_count(int32 count);
 
 // The network: its clock, whether the protocol starts, whether the game is

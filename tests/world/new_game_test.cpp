@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "devices.h"
+#include "film_fixtures.h"
+#include "films.h"
+#include "input_task.h"
 #include "game_fixture.h"
 #include "interface.h"
 #include "items.h"
@@ -603,18 +606,29 @@ TEST_F(NewGames, RevertingAFreshGameStartsItOverFromItsFirstStart)
   tick_players(5);
   next_global_random();
 
+  // A film of the game is being recorded, with words waiting.
+  filmfx::film_directory films;
+  allocate_recording_queues();
+  ASSERT_TRUE(filmfx::start_one_player_recording(1, 0));
+  const action_flags waiting[3] = {1, 2, 3};
+  record_and_queue_flags(0, waiting, 3);
+
   clear_pending_world_calls();
   ASSERT_TRUE(revert_single_player_game());
+  // The film starts over from its header: nothing played before the revert stays.
+  EXPECT_TRUE(film_is_recording());
+  EXPECT_EQ(0, get_recording_queue_size(0));
   EXPECT_EQ(seed_at_start, get_random_seed());
   EXPECT_EQ(at_start_tick, uint64(dynamic_world->tick_count));
   EXPECT_EQ(1, dynamic_world->current_level_number);
   EXPECT_EQ(2, player_data_at(0)->team);
   EXPECT_EQ(std::string("Reverted"), player_data_at(0)->name);
   EXPECT_NE(9, player_data_at(0)->items[_item_knife]);
-  EXPECT_TRUE(called_in_order({LEVEL_LEFT, LEVEL_ENTERED, "rewind_film_recording", "update_hud",
-                               "chase_cam_request_reset", "restore_default_fov"}));
+  EXPECT_TRUE(called_in_order({LEVEL_LEFT, LEVEL_ENTERED, "update_hud", "chase_cam_request_reset",
+                               "restore_default_fov"}));
   EXPECT_EQ(std::vector<int32>{0}, level_entries());
-  EXPECT_EQ(0, count_of("finish_film"));
+  finish_film();
+  EXPECT_EQ(352 + 6, films.film_size()) << "the header and the end pair alone";
   EXPECT_EQ(std::vector<int32>{-1}, pending_world_calls_named("update_hud").back().arguments);
 
   // Only a game of one player reverts.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ActionQueues.h"
+#include "films.h"
 #include "input_task.h"
 #include "items.h"
 #include "monsters.h"
@@ -410,11 +411,20 @@ TEST_F(PlayerLifecycle, TheRealQueuesAreEmptiedWithTheOthers)
   const action_flags word = 77;
   real_action_queues()->enqueue(0, &word, 1);
   ASSERT_EQ(1u, real_action_queues()->count_available(0));
+  // The film queues are emptied and the input side's count follows the
+  // world's.
+  allocate_recording_queues();
+  recording_queue* film_queue = get_player_recording_queue(1);
+  film_queue->write_index = 3;
+  dynamic_world->tick_count = 41;
+  advance_input_tick_count(5);
   clear_calls();
   reset_all_action_queues();
   EXPECT_EQ(0u, real_action_queues()->count_available(0));
-  EXPECT_EQ(1u, calls("reset_recording_queues"));
-  EXPECT_EQ(1u, calls("sync_input_tick_count"));
+  EXPECT_EQ(0, get_recording_queue_size(1));
+  EXPECT_EQ(41, get_input_tick_count());
+  dynamic_world->tick_count = 0;
+  sync_input_tick_count();
 
   // The world's queues go too: the predicted ticks of the local player's
   // flags are forgotten, and a flag that had moved into the world's queues

@@ -15,6 +15,9 @@
 
 #include "../tools/map_file_reader.h"
 #include "file_faults.h"
+#include "film_fixtures.h"
+#include "films.h"
+#include "input_task.h"
 #include "game_fixture.h"
 #include "interface.h"
 #include "items.h"
@@ -615,18 +618,30 @@ TEST_F(SavedGames, RevertingASavedGameLoadsItAgainWithItsGenerator)
   run_world(10);
   for (int i = 0; i < 5; ++i)
     next_global_random();
+  filmfx::film_directory films;
+  allocate_recording_queues();
+  ASSERT_TRUE(filmfx::start_one_player_recording(0, 0));
+  const action_flags waiting[2] = {4, 5};
+  record_and_queue_flags(0, waiting, 2);
   clear_pending_world_calls();
   ASSERT_TRUE(revert_single_player_game());
   EXPECT_EQ("", differing_world_hash_parts(saved, world_state_hash_parts()));
-  EXPECT_TRUE(called_in_order({LEVEL_LEFT, LEVEL_ENTERED, "finish_film", "update_hud"}));
+  EXPECT_TRUE(called_in_order({LEVEL_LEFT, LEVEL_ENTERED, "update_hud"}));
   EXPECT_EQ(std::vector<int32>{1}, level_entries()) << "entered once, as a resumed game";
-  EXPECT_EQ(0, count_of("rewind_film_recording"));
+  // Reverting into a saved game ends the film with what it had.
+  EXPECT_FALSE(film_is_valid());
+  EXPECT_EQ(352 + 2 * 6 + 6, films.film_size()) << "two words, then the end pair";
 
-  // A new game makes the revert start afresh again.
+  // A new game makes the revert start afresh again: the film starts over.
   ASSERT_TRUE(start_single_game(0));
+  ASSERT_TRUE(filmfx::start_one_player_recording(0, 0));
+  record_and_queue_flags(0, waiting, 2);
   clear_pending_world_calls();
   ASSERT_TRUE(revert_single_player_game());
-  EXPECT_EQ(1, count_of("rewind_film_recording"));
+  EXPECT_TRUE(film_is_recording());
+  EXPECT_EQ(0, get_recording_queue_size(0));
+  finish_film();
+  EXPECT_EQ(352 + 6, films.film_size()) << "the header and the end pair alone";
 }
 
 // ---- The named save ----

@@ -306,8 +306,7 @@ void take_snapshot(const char* step)
       "run_script_tick",     "script_hook_world_tick", "net_process_messages_in_game",
       "flag_oxygen_redraw",  "flag_ammo_redraw",
       "step_all_animated_textures", "chase_cam_tick",  "score_net_game_tick",
-      "advance_to_pending_level",   "update_hud",      "step_screen_fade",
-      "service_film_queues"};
+      "advance_to_pending_level",   "update_hud",      "step_screen_fade"};
   if (std::find(observed.begin(), observed.end(), step) == observed.end())
     return;
   snapshots.push_back({step, current_light_intensity(0), media_data_at(0)->height, platform_data_at(0)->floor_height,
@@ -462,7 +461,6 @@ TEST_F(WorldTick, ATickUpdatesEveryKindOfObjectInItsFixedOrder)
       {"advance_to_pending_level", true, true, true, true, true, true, true, true},
       {"update_hud", true, true, true, true, true, true, true, true},
       {"step_screen_fade", true, true, true, true, true, true, true, true},
-      {"service_film_queues", true, true, true, true, true, true, true, true},
   };
   std::string seen_steps;
   for (const step_snapshot& seen : snapshots)
@@ -506,7 +504,7 @@ TEST_F(WorldTick, WithoutAFlagForEveryPlayerNoTickRuns)
   const world_tick_result result = world_tick();
   EXPECT_FALSE(result.changed);
   EXPECT_EQ(0, result.ticks);
-  EXPECT_EQ(std::vector<std::string>{"service_film_queues"}, pending_world_call_names());
+  EXPECT_EQ(std::vector<std::string>{}, pending_world_call_names());
   EXPECT_EQ(3u, real_action_queues()->count_available(0)) << "nothing is taken while a player has none";
   EXPECT_EQ(0, dynamic_world->tick_count);
   EXPECT_EQ(100, dynamic_world->game_information.game_time_remaining);
@@ -561,7 +559,6 @@ TEST_F(WorldTick, RealTicksRunOnlyWhileTheClockIsAheadOfTheWorld)
     EXPECT_EQ(c.ticks > 0 ? 1 : 0, count_calls("update_hud", {c.ticks})) << "the HUD hears the ticks run";
     EXPECT_EQ(c.ticks > 0 ? 1 : 0, count_calls("step_screen_fade"));
     EXPECT_EQ(0u, world_predicted_tick_count()) << "every local flag was used";
-    EXPECT_EQ("service_film_queues", pending_world_call_names().back());
   }
 }
 
@@ -630,7 +627,6 @@ TEST_F(WorldTick, ALevelChangeEndsTheCallWithoutHUDOrPrediction)
   EXPECT_EQ(0u, world_predicted_tick_count()) << "three local flags wait, but nothing is predicted";
   EXPECT_EQ(0, count_calls("update_hud", {2}));
   EXPECT_EQ(0, count_calls("step_screen_fade"));
-  EXPECT_EQ("service_film_queues", pending_world_call_names().back());
 }
 
 TEST_F(WorldTick, TheEndOfTheGameAsksForTheMenuInALiveGameAndTheNextDemoInAReplay)
@@ -654,7 +650,6 @@ TEST_F(WorldTick, TheEndOfTheGameAsksForTheMenuInALiveGameAndTheNextDemoInARepla
     EXPECT_EQ(live ? _returning_to_menu : _switch_demo, pending_game_state());
     EXPECT_EQ(1, count_calls("request_game_state", {live ? _returning_to_menu : _switch_demo}));
     EXPECT_EQ(0, count_calls("update_hud", {1}));
-    EXPECT_EQ("service_film_queues", pending_world_call_names().back());
   }
 }
 
@@ -902,7 +897,7 @@ TEST_F(WorldPrediction, AWorldWithoutPlayersNeitherLoopsNorPredicts)
   EXPECT_FALSE(result.changed);
   EXPECT_EQ(0, result.ticks);
   EXPECT_EQ(0, dynamic_world->tick_count);
-  EXPECT_EQ(std::vector<std::string>{"service_film_queues"}, pending_world_call_names());
+  EXPECT_EQ(std::vector<std::string>{}, pending_world_call_names());
 
   // Outside prediction the clock paces it, as far as it is ahead; the count
   // of ticks run holds at what 16 bits tell.
