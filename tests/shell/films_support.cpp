@@ -5,6 +5,7 @@
 
 #include "FileHandler.h"
 #include "films.h"
+#include "own_programs.h"
 #include "sample_levels.h"
 #include "scenario_writer.h"
 #include "wad.h"
@@ -121,7 +122,7 @@ bytes film_bytes(header_fields fields, const std::vector<std::vector<uint32>>& w
 check_result run_film_check(const std::string& path)
 {
   check_result result;
-  const std::string command = std::string(CORVANE_FILM_CHECK) + " '" + path + "' 2>&1";
+  const std::string command = ownprog::command(CORVANE_FILM_CHECK) + " '" + path + "' 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe)
     return result;
