@@ -55,22 +55,12 @@ void script_hook_player_damaged(int16 player_index, int16 aggressor_player_index
                                                      damage_type, damage_amount, projectile_index});
 }
 
-// Stands in for the game flow's next level.
-void set_change_level_destination(int16 level_number)
-{
-  report_standin_call("set_change_level_destination", {level_number});
-}
 
 // Stand in for ending and rewinding the film being recorded until films are
 // built.
 void finish_film() { report_standin_call("finish_film", {}); }
 void rewind_film_recording() { report_standin_call("rewind_film_recording", {}); }
 
-// Stands in for the game flow's pause before a modal screen.
-void pause_game() {}
-
-// Stands in for the game flow's resume after a modal screen.
-void resume_game() {}
 
 // Stands in for the game flow's cursor hiding.
 void hide_mouse_cursor() {}
@@ -84,12 +74,7 @@ bool choose_saved_game_slot(FileSpecifier&, int16, const FileSpecifier*) { retur
 // Stands in for the shell's cursor call.
 void show_mouse_cursor() {}
 
-// Stands in for the shell's redraw of the current game state.
-void refresh_screen_on_activation() {}
 
-// Stands in for the shell's allocation with purge: nothing is loaded yet that
-// could be released, so it is a plain allocation.
-void* allocate_with_purge(size_t size) { return std::malloc(size); }
 
 namespace {
 graphics_preferences_data graphics_record = {};
@@ -123,33 +108,7 @@ XML_ElementParser* get_keyboard_parser()
   return &parser;
 }
 
-int16 standin_game_state = _game_in_progress;
-bool standin_game_played_live = true;
 int32 standin_input_tick_count = 0;
-
-// Stands in for the game state record: a game in progress until a test
-// says, then what was last requested.
-int16 get_game_state() { return standin_game_state; }
-
-// Stands in for the game flow's state requests: each is kept as asked.
-void request_game_state(int16 new_state)
-{
-  report_standin_call("request_game_state", {new_state});
-  standin_game_state = new_state;
-}
-
-// Stands in for the game flow's user test: a player unless a test says.
-bool game_is_played_live() { return standin_game_played_live; }
-
-// Stands in for the level change: the game goes on, no level is loaded.
-bool advance_to_pending_level()
-{
-  report_standin_call("advance_to_pending_level", {});
-  if (standin_game_state != _change_level)
-    return false;
-  standin_game_state = _game_in_progress;
-  return true;
-}
 
 // Stands in for the input task's tick count.
 int32 get_input_tick_count() { return standin_input_tick_count; }

@@ -19,10 +19,7 @@ extern void (*standin_sound_played)(int16 sound_index, const world_location3d* s
                                     _fixed pitch);
 extern void (*standin_sounds_detached)(int16 identifier);
 
-// The game flow: its state (requests are kept as asked), whether a player
-// (not a film) plays, and the input side's tick count.
-extern int16 standin_game_state;
-extern bool standin_game_played_live;
+// The input side's tick count.
 extern int32 standin_input_tick_count;
 
 // Shapes: the animation record a sequence look-up answers with (none

@@ -47,4 +47,7 @@ void load_needed_collections(bool with_progress);
 // The "infravision" element for the configuration tree.
 XML_ElementParser* infravision_parser_tree();
 
+// Declared ahead of its module.
+void unload_all_collections();
+
 #endif

@@ -11,4 +11,9 @@ bool choose_save_slot(FileSpecifier& file, int16 file_kind, const char* prompt, 
 // The slot list for opening: true with an existing slot's file.
 bool choose_saved_game_slot(FileSpecifier& file, int16 file_kind, const FileSpecifier* preset);
 
+// Declared ahead of its module.
+int8 run_pause_menu();
+bool run_control_scheme_screen();
+void read_control_scheme_file();
+
 #endif

@@ -56,4 +56,12 @@ void sync_input_tick_count();
 // The "keyboard" element for the configuration tree.
 XML_ElementParser* get_keyboard_parser();
 
+// Declared ahead of its module.
+void initialize_keyboard_controller();
+void set_keyboard_controller_status(bool on);
+bool get_keyboard_controller_status();
+void run_periodic_task();
+void increment_replay_speed();
+void decrement_replay_speed();
+
 #endif

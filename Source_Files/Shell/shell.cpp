@@ -14,8 +14,19 @@
 #include "configuration_tree.h"
 #include "find_files.h"
 #include "game_wad.h"
+#include "fades.h"
+#include "gp2x_buttons.h"
 #include "gp2x_menus.h"
+#include "images.h"
+#include "input_task.h"
 #include "interface.h"
+#include "main_loop.h"
+#include "music.h"
+#include "preferences.h"
+#include "screen.h"
+#include "shapes.h"
+#include "solenari2.h"
+#include "sound_manager.h"
 #include "mytm.h"
 #include "platform_menu.h"
 #include "shell_options.h"
@@ -78,6 +89,7 @@ void initialize_application()
   SDL_WM_SetCaption("Corvane", "Corvane");
   atexit(shutdown_application);
   install_core_services();
+  gp2x_map_registers();
 
   SDL_JoystickOpen(0);
   printf("Joystick Inited\n");
@@ -96,7 +108,22 @@ void initialize_application()
     exit(1);
   }
 
+  initialize_preferences();
+  read_control_scheme_file();
+  // The screen mode of the command line wins over the stored one.
+  screen_mode_data& mode = graphics_prefs->screen_mode;
+  mode.acceleration = 0;
+  if (option_fullscreen)
+    mode.fullscreen = true;
+  if (option_windowed)
+    mode.fullscreen = false;
+  preferences_save();
+
   mytm_initialize();
+  initialize_keyboard_controller();
+  start_world_subsystems();
+  environment_apply();
+  initialize_game_state();
 }
 
 void shutdown_application()

@@ -16,3 +16,9 @@ void shell_wait(uint32 milliseconds)
 }
 
 void install_shell_clock(uint32 (*clock)()) { installed_clock = clock; }
+
+void shell_delay(uint32 milliseconds)
+{
+  if (!installed_clock)
+    SDL_Delay(milliseconds);
+}

@@ -10,6 +10,9 @@
 uint32 shell_ticks();
 // Busy-waits until the clock has moved on by milliseconds.
 void shell_wait(uint32 milliseconds);
+// Gives the processor back for milliseconds; does nothing under a test's
+// clock, whose time moves only as it is read.
+void shell_delay(uint32 milliseconds);
 // A test's clock; nullptr goes back to SDL's.
 void install_shell_clock(uint32 (*clock)());
 

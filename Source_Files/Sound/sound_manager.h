@@ -50,4 +50,9 @@ int16 got_powerup_sound();
 // The "sounds" element for the configuration tree.
 XML_ElementParser* get_sounds_parser();
 
+// Declared ahead of its module.
+void update_tracked_sounds();
+void set_sound_manager_volume(int16 volume);
+int16 interface_button_sound(int16 which);
+
 #endif

@@ -2,6 +2,8 @@
 // every test program that reads a record has them from its start.
 #include "standin_records.h"
 
+#include "interface.h"
+
 #include <map>
 
 #include "map_constructors.h"
@@ -208,9 +210,9 @@ void set_pending_local_player_index(int16 index) { standin_local_player_index = 
 
 
 
-void set_pending_game_state(int16 state) { standin_game_state = state; }
-int16 pending_game_state() { return standin_game_state; }
-void set_pending_game_played_live(bool live) { standin_game_played_live = live; }
+void set_pending_game_state(int16 state) { game_state.state = state; }
+int16 pending_game_state() { return game_state.state; }
+void set_pending_game_played_live(bool live) { game_state.user = live ? _single_player : _replay; }
 void set_pending_input_tick_count(int32 count) { standin_input_tick_count = count; }
 
 void set_pending_net_time(int32 time) { standin_net_time = time; }
@@ -228,8 +230,8 @@ void set_pending_chase_cam(bool active) { standin_chase_cam_active = active; }
 
 void set_pending_game_state(int16 state, bool played_live)
 {
-  standin_game_state = state;
-  standin_game_played_live = played_live;
+  game_state.state = state;
+  game_state.user = played_live ? _single_player : _replay;
 }
 
 void install_shape_animation(uint16 shape, const shape_animation_data& data)
