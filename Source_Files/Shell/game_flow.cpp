@@ -324,6 +324,8 @@ void finish_game(bool return_to_main_menu)
 
 bool advance_to_pending_level()
 {
+  if (const game_flow_requests* taken = get_game_flow_requests())
+    return taken->advance_to_pending_level();
   if (game_state.state != _change_level)
     return false;
   int16 level = game_state.current_screen;

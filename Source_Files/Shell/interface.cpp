@@ -41,6 +41,7 @@ const screen_data display_screens[NUMBER_OF_SCREENS] = {
 };
 
 void (*state_observer)(int16, int16) = nullptr;
+const game_flow_requests* taken_requests = nullptr;
 
 // The picture on screen: its colour table is held by the screen code; we
 // keep only whether there is one and whether the interface fade runs on it.
@@ -66,6 +67,9 @@ const screen_data* get_screen_data(int16 index)
   return &display_screens[index];
 }
 
+void set_game_flow_requests(const game_flow_requests* requests) { taken_requests = requests; }
+const game_flow_requests* get_game_flow_requests() { return taken_requests; }
+
 void set_game_state_observer(void (*observer)(int16, int16)) { state_observer = observer; }
 
 void set_game_state(int16 new_state)
@@ -87,12 +91,20 @@ bool game_is_played_live()
 
 void set_change_level_destination(int16 level_number)
 {
+  if (taken_requests) {
+    taken_requests->set_change_level_destination(level_number);
+    return;
+  }
   vassert(game_state.state == _change_level);
   game_state.current_screen = level_number;
 }
 
 void request_game_state(int16 new_state)
 {
+  if (taken_requests) {
+    taken_requests->request_game_state(new_state);
+    return;
+  }
   if (game_state.state != _game_in_progress) {
     set_game_state(new_state);
     return;
@@ -430,8 +442,10 @@ void draw_main_menu_entries()
     bool lit = i == game_state.highlighted_main_menu_entry;
     int16 x = int16((video_surface_width() - view_font_text_width(text)) / 2);
     draw_view_font_text(text, x, int16(50 + 20 * i), 255, lit ? 0 : 255, lit ? 0 : 255);
-    if (lit)
+    if (lit) {
       printf("%s\n", text);
+      fflush(stdout);
+    }
   }
 }
 

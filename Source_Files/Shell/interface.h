@@ -65,6 +65,17 @@ void set_game_state_observer(void (*observer)(int16 old_state, int16 new_state))
 // Changes game_state.state, telling the observer.
 void set_game_state(int16 new_state);
 
+// Tests of the world alone take its three calls into the game flow
+// (request_game_state, set_change_level_destination, advance_to_pending_level)
+// through these in place of the flow; nullptr gives them back to the flow.
+struct game_flow_requests {
+  void (*request_game_state)(int16 new_state);
+  void (*set_change_level_destination)(int16 level_number);
+  bool (*advance_to_pending_level)();
+};
+void set_game_flow_requests(const game_flow_requests* requests);
+const game_flow_requests* get_game_flow_requests();
+
 int16 get_game_state();
 int16 get_game_user();
 // Asks for a change of state; in a game, 4 means the epilogue (the game is

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -23,12 +24,42 @@ protected:
   }
   void TearDown() override { system(("rm -rf '" + dir + "'").c_str()); }
 
-  int run(std::string& err)
+  // Runs the program until it shows the main menu (it writes the highlighted
+  // entry), then asks it to quit as a closed window does (SDL turns the
+  // interrupt signal into its quit event).  Its exit status; its standard
+  // output and error in out and err.
+  int run(std::string& err) { return run(err, out); }
+  int run(std::string& err, std::string& output)
   {
     std::string err_file = dir + "/stderr.txt";
-    std::string command = "cd '" + dir + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
-                          ownprog::command(std::string(CORVANE_BINARY_DIR) + "/corvane") + " >/dev/null 2>'" + err_file + "'";
-    int status = system(command.c_str());
+    std::string command = "cd '" + dir + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec " +
+                          ownprog::command(std::string(CORVANE_BINARY_DIR) + "/corvane") + " 2>'" + err_file + "'";
+    int fds[2];
+    if (pipe(fds) != 0)
+      return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(fds[1], 1);
+      close(fds[0]);
+      close(fds[1]);
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    output.clear();
+    bool asked_to_quit = false;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof(buffer))) > 0) {
+      output.append(buffer, size_t(n));
+      if (!asked_to_quit && output.find("New Game\n") != std::string::npos) {
+        kill(pid, SIGINT);
+        asked_to_quit = true;
+      }
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
     std::ifstream in(err_file);
     err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -46,6 +77,7 @@ protected:
   }
 
   std::string dir;
+  std::string out;
 };
 
 size_t count_of(const std::string& text, const std::string& part)
