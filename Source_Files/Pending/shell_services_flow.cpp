@@ -7,6 +7,7 @@
 #include "cheats.h"
 #include "console.h"
 #include "fades.h"
+#include "find_files.h"
 #include "game_wad.h"
 #include "films.h"
 #include "game_window.h"
@@ -206,9 +207,17 @@ void Console::enter() {}
 void Console::abort() {}
 
 // Stand in for the preferences' calls until the preferences are built.
-void initialize_preferences() {}
+// The environment's defaults look the default map and shapes files up, and a
+// missing one ends the program with the fatal alert.
+void initialize_preferences()
+{
+  FileSpecifier file;
+  get_default_map_file(file);
+  get_default_shapes_file(file);
+}
 void preferences_save() { call("preferences_save"); }
-void environment_apply() {}
+// The environment's map is the default one.
+void environment_apply() { select_default_map(); }
 void force_standard_input_modifiers() {}
 void release_standard_input_modifiers() {}
 bool input_modifier_dont_switch_weapons() { return false; }

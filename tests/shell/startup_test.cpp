@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "level_fixtures.h"
 #include "own_programs.h"
 
 namespace {
@@ -21,6 +22,18 @@ protected:
     char templ[] = "/tmp/corvane-startup-XXXXXX";
     ASSERT_NE(mkdtemp(templ), nullptr);
     dir = templ;
+  }
+  // The data files start-up cannot do without: a map of one room and a
+  // shapes file.
+  void install_data_files(bool map = true, bool shapes = true)
+  {
+    mkdir((dir + "/data").c_str(), 0777);
+    std::string why;
+    if (map) {
+      ASSERT_TRUE(write_map_file(dir + "/data/Map", {single_room_level()}, 4, 1, &why)) << why;
+    }
+    if (shapes)
+      write_file("data/Shapes", "");
   }
   void TearDown() override { system(("rm -rf '" + dir + "'").c_str()); }
 
@@ -92,6 +105,7 @@ size_t count_of(const std::string& text, const std::string& part)
 
 TEST_F(StartUp, CreatesTheDataDirectories)
 {
+  install_data_files();
   std::string err;
   EXPECT_EQ(run(err), 0) << err;
   for (const char* d : {"data", "data/Saved Games", "data/Recordings", "data/ZML", "data/Themes"})
@@ -106,9 +120,40 @@ TEST_F(StartUp, ParsesEveryZmlFileOfTheSearchPathTwice)
   ASSERT_EQ(mkdir((dir + "/data/ZML/sub").c_str(), 0777), 0);
   write_file("data/ZML/broken.zml", "<solenari><stringset index=\"300\">");
   write_file("data/ZML/sub/also_broken.zml", "<solenari>");
+  install_data_files();
   std::string err;
   EXPECT_EQ(run(err), 0) << err;
   // "./data" stands twice in the search path; subfolders are not entered.
   EXPECT_EQ(count_of(err, "There were parsing errors in configuration file broken.zml\n"), 2u) << err;
   EXPECT_EQ(count_of(err, "also_broken"), 0u) << err;
+}
+
+TEST_F(StartUp, AMissingMapOrShapesFileEndsWithTheFatalAlert)
+{
+  const struct {
+    const char* name;
+    bool map;
+    bool shapes;
+  } rows[] = {{"no map", false, true}, {"no shapes", true, false}, {"neither", false, false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    system(("rm -rf '" + dir + "/data'").c_str());
+    install_data_files(row.map, row.shapes);
+    std::string err;
+    EXPECT_EQ(run(err), 1) << err;
+    EXPECT_NE(err.find("Please be sure the files 'Map', 'Shapes', 'Images' and 'Sounds' are correctly installed and "
+                       "try again."),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(out.find("New Game\n"), std::string::npos) << "no main menu";
+  }
+}
+
+TEST_F(StartUp, TheIntroWithoutPicturesGivesTheMainMenuAndAQuitEndsTheProgram)
+{
+  install_data_files();
+  std::string err;
+  EXPECT_EQ(run(err), 0) << err;
+  EXPECT_NE(out.find("Joystick Inited\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("New Game\n"), std::string::npos) << out;
 }
