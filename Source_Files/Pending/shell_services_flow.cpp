@@ -143,6 +143,7 @@ void show_postgame_carnage_report() { call("show_postgame_carnage_report"); }
 // Stand in for the buttons: none is down; the display area is reported.
 uint32 gp2x_read_buttons() { return uint32(report_standin_call("gp2x_read_buttons", {}, 0)); }
 void gp2x_map_registers() {}
+void gp2x_release_registers() {}
 void gp2x_set_display_area(int16 x, int16 y, int16 width, int16 height)
 {
   call("gp2x_set_display_area", {x, y, width, height});

@@ -8,6 +8,7 @@
 #include <SDL_net.h>
 
 #include "FileHandler.h"
+#include "Logging.h"
 #include "TextStrings.h"
 #include "XML_Loader_SDL.h"
 #include "alert_dialog.h"
@@ -131,7 +132,11 @@ void shutdown_application()
   if (shutdown_done)
     return;
   shutdown_done = true;
+  gp2x_release_registers();
   SDLNet_Quit();
   SDL_Quit();
+  // The menu program takes the process over: nothing buffered survives it.
+  flush_log_file();
+  fflush(nullptr);
   hand_back_to_platform_menu();
 }

@@ -12,6 +12,7 @@
 #include "interface.h"
 #include "main_loop.h"
 #include "shell_clock.h"
+#include "solenari2.h"
 #include "standin_records.h"
 
 namespace {
@@ -365,4 +366,33 @@ TEST_F(GameStates, GameErrorsShowTheirAlertTexts)
     EXPECT_NE(std::string::npos, err.find(row.text)) << err;
     EXPECT_FALSE(game_error_pending());
   }
+}
+
+TEST_F(GameStates, DuringAGameEventsAreHandledAtMostOnceIn167Milliseconds)
+{
+  ASSERT_EQ(0, SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError();
+  start_world_subsystems(); // the world tick runs in the idle step
+  choose_two_level_map();
+  start_game_from_the_menu();
+  SDL_Event drained;
+  while (SDL_PollEvent(&drained)) {
+  }
+  clock_step = 0;
+  const bool shown = position_display_on;
+
+  clock_now = 100000;
+  main_loop_pass(); // a batch is handled now
+  clock_now += 100;
+  SDL_Event f10 = key(SDLK_F10);
+  ASSERT_EQ(0, SDL_PushEvent(&f10));
+  main_loop_pass();
+  EXPECT_EQ(shown, position_display_on) << "100 ms after the last batch the key stays queued";
+  clock_now += 66;
+  main_loop_pass();
+  EXPECT_EQ(shown, position_display_on) << "166 ms";
+  clock_now += 1;
+  main_loop_pass();
+  EXPECT_NE(shown, position_display_on) << "167 ms: the key is handled";
+  position_display_on = shown;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
