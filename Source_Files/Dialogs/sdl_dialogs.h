@@ -49,5 +49,7 @@ XML_ElementParser* build_theme_parser_tree();
 struct entry_point;
 void handle_preferences();
 int16 run_start_level_dialog(const std::vector<entry_point>& levels);
+class FileSpecifier;
+void initialize_dialogs(FileSpecifier& theme);
 
 #endif

@@ -23,6 +23,8 @@
 #include "render.h"
 #include "screen.h"
 #include "sdl_dialogs.h"
+#include "sdl_fonts.h"
+#include "terminals.h"
 #include "shapes.h"
 #include "sound_manager.h"
 #include "standin_hooks.h"
@@ -224,3 +226,15 @@ void release_standard_input_modifiers() {}
 bool input_modifier_dont_switch_weapons() { return false; }
 bool input_modifier_dont_auto_recenter() { return false; }
 bool single_player_film_recording_allowed() { return true; }
+
+// Stand in for the start-up of the subsystems not built yet.
+void initialize_fonts() { call("initialize_fonts"); }
+void initialize_sound_manager(const sound_preferences_data*) { call("initialize_sound_manager"); }
+void set_intro_music_file(FileSpecifier&) { call("set_intro_music_file"); }
+void initialize_screen(screen_mode_data*) { call("initialize_screen"); }
+void init_interface_fonts() { call("init_interface_fonts"); }
+void initialize_dialogs(FileSpecifier&) { call("initialize_dialogs"); }
+void initialize_terminal_manager() { call("initialize_terminal_manager"); }
+void initialize_shape_handler() { call("initialize_shape_handler"); }
+void initialize_fades() { call("initialize_fades"); }
+void initialize_images_manager() { call("initialize_images_manager"); }

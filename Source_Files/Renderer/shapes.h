@@ -49,5 +49,6 @@ XML_ElementParser* infravision_parser_tree();
 
 // Declared ahead of its module.
 void unload_all_collections();
+void initialize_shape_handler();
 
 #endif

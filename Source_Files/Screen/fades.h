@@ -35,5 +35,6 @@ bool screen_fade_running();
 void show_world_colors();
 void change_gamma_level(int16 level);
 void force_liquid_effect_updates(int16 count);
+void initialize_fades();
 
 #endif

@@ -14,5 +14,6 @@ bool build_picture_color_table(int16 picture);
 void draw_full_screen_picture(int16 picture);
 bool scenario_picture_exists(int16 picture);
 void show_scenario_picture(int16 picture, bool slow);
+void initialize_images_manager();
 
 #endif

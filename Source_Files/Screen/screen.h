@@ -31,5 +31,8 @@ int16 video_surface_height();
 int16 main_menu_button_at(int16 x, int16 y);
 bool track_main_menu_button(int16 item);
 bool screen_as_bmp(std::vector<uint8>& bytes);
+struct graphics_preferences_data;
+void initialize_screen(screen_mode_data* mode);
+void init_interface_fonts();
 
 #endif

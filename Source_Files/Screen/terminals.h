@@ -33,4 +33,7 @@ void pack_terminal_records(uint8* buffer, int32 size);
 // Each player's terminal state packed, 20 bytes a player.
 void save_player_terminal_states(uint8* buffer, int16 player_count);
 
+// Declared ahead of its module.
+void initialize_terminal_manager();
+
 #endif

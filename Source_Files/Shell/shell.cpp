@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <sys/stat.h>
 
 #include <SDL.h>
@@ -25,6 +27,9 @@
 #include "music.h"
 #include "preferences.h"
 #include "screen.h"
+#include "sdl_dialogs.h"
+#include "sdl_fonts.h"
+#include "terminals.h"
 #include "shapes.h"
 #include "solenari2.h"
 #include "sound_manager.h"
@@ -74,6 +79,14 @@ void set_directories()
     mkdir(dir->get_path(), 0777);
 }
 
+// The default music file, when there is one, is the intro music.
+void initialize_intro_music()
+{
+  FileSpecifier file;
+  if (get_default_music_file(file))
+    set_intro_music_file(file);
+}
+
 } // namespace
 
 void initialize_application()
@@ -121,8 +134,21 @@ void initialize_application()
   preferences_save();
 
   mytm_initialize();
+  initialize_fonts();
+  initialize_sound_manager(sound_prefs);
+  initialize_intro_music();
   initialize_keyboard_controller();
+  initialize_screen(&graphics_prefs->screen_mode);
   start_world_subsystems();
+  init_interface_fonts();
+  // The stored path need not be terminated.
+  const char* theme_dir = environment_prefs->theme_dir;
+  FileSpecifier theme(std::string(theme_dir, strnlen(theme_dir, sizeof(environment_prefs->theme_dir))));
+  initialize_dialogs(theme);
+  initialize_terminal_manager();
+  initialize_shape_handler();
+  initialize_fades();
+  initialize_images_manager();
   environment_apply();
   initialize_game_state();
 }

@@ -12,5 +12,7 @@ void music_idle_proc();
 void fade_out_music(int16 duration);
 bool music_playing();
 void stop_music();
+class FileSpecifier;
+void set_intro_music_file(FileSpecifier& file);
 
 #endif

@@ -54,5 +54,7 @@ XML_ElementParser* get_sounds_parser();
 void update_tracked_sounds();
 void set_sound_manager_volume(int16 volume);
 int16 interface_button_sound(int16 which);
+struct sound_preferences_data;
+void initialize_sound_manager(const sound_preferences_data* preferences);
 
 #endif
