@@ -396,3 +396,52 @@ TEST_F(GameStates, DuringAGameEventsAreHandledAtMostOnceIn167Milliseconds)
   position_display_on = shown;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
+
+TEST_F(GameStates, GameMenuItemsActByWhoPlays)
+{
+  const struct {
+    const char* name;
+    int16 user;
+    int16 item;
+    int16 state;          // afterwards
+    bool input_on;        // the input task afterwards
+    const char* film_end; // the film call that ends the game, or nullptr
+  } rows[] = {
+      {"single player pauses", _single_player, 1, _game_in_progress, false, nullptr},
+      {"network pause does nothing", _network_player, 1, _game_in_progress, true, nullptr},
+      {"network save does nothing", _network_player, 2, _game_in_progress, true, nullptr},
+      {"a demo ends at pause", _demo, 1, _display_main_menu, false, "stop_replay"},
+      {"a replay pauses", _replay, 1, _game_in_progress, false, nullptr},
+      {"a replay ends at save", _replay, 2, _display_main_menu, false, "stop_replay"},
+      {"item 3 does nothing", _single_player, 3, _game_in_progress, true, nullptr},
+      {"item 4 ends the game", _single_player, 4, _display_main_menu, false, "finish_film"},
+      {"item 5 ends a replay", _replay, 5, _display_main_menu, false, "stop_replay"},
+  };
+  choose_two_level_map();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (get_game_state() != _game_in_progress) {
+      start_game_from_the_menu();
+    } else if (!get_keyboard_controller_status()) {
+      resume_game();
+    }
+    game_state.user = row.user;
+    clear_pending_world_calls();
+    do_menu_item(GAME_MENU, row.item, false);
+    EXPECT_EQ(row.state, get_game_state());
+    EXPECT_EQ(row.input_on, get_keyboard_controller_status());
+    EXPECT_EQ(row.film_end ? 1u : 0u, row.film_end ? pending_world_calls_named(row.film_end).size() : 0u);
+  }
+}
+
+TEST_F(GameStates, EscapeEndsASinglePlayerGameButNotRightAfterATerminal)
+{
+  choose_two_level_map();
+  start_game_from_the_menu();
+  local_player_ticks_since_terminal = 30;
+  press(SDLK_ESCAPE);
+  EXPECT_EQ(_game_in_progress, get_game_state());
+  local_player_ticks_since_terminal = 31;
+  press(SDLK_ESCAPE);
+  EXPECT_EQ(_display_main_menu, get_game_state());
+}
