@@ -44,4 +44,12 @@ const sdl_font_info* get_dialog_font(int index, uint16& style);
 // The "theme" element for the configuration tree.
 XML_ElementParser* build_theme_parser_tree();
 
+// Declared ahead of its module.
+#include <vector>
+struct entry_point;
+void handle_preferences();
+int16 run_start_level_dialog(const std::vector<entry_point>& levels);
+class FileSpecifier;
+void initialize_dialogs(FileSpecifier& theme);
+
 #endif

@@ -51,5 +51,38 @@ void star_default_preferences();
 void ring_default_preferences();
 void star_write_preferences(FILE* file);
 void ring_write_preferences(FILE* file);
+#include <string>
+
+struct player_start_data;
+struct game_info {
+  int32 time_limit;
+  int16 net_game_type;
+  int16 game_options;
+  uint16 cheat_flags;
+  int16 kill_limit;
+  int16 initial_random_seed;
+  int16 difficulty_level;
+  int16 level_number;
+  char level_name[66];
+  bool allow_mic;
+};
+const game_info* net_get_game_data();
+void net_get_player_start(int16 index, player_start_data* start);
+bool net_start_game();
+bool net_stop_protocol();
+void net_leave_network();
+bool net_await_game_data(uint32* checksum);
+bool net_load_received_level();
+void open_network_microphone();
+void open_network_speaker();
+void close_network_microphone();
+void close_network_speaker();
+void network_speaker_idle_proc();
+void network_microphone_idle_proc();
+void SendChatMessage(const std::string& line);
+std::string net_chat_prompt();
+bool host_network_game();
+int join_network_game();
+void show_postgame_carnage_report();
 
 #endif

@@ -49,51 +49,9 @@ void script_hook_player_damaged(int16 player_index, int16 aggressor_player_index
                                                      damage_type, damage_amount, projectile_index});
 }
 
-// Stands in for the game flow's next level.
-void set_change_level_destination(int16 level_number)
-{
-  report_standin_call("set_change_level_destination", {level_number});
-}
 
-// Stands in for the game flow's pause before a modal screen.
-void pause_game() {}
 
-// Stands in for the game flow's resume after a modal screen.
-void resume_game() {}
 
-// Stands in for the shell's redraw of the current game state.
-void refresh_screen_on_activation() {}
-
-// Stands in for the shell's allocation with purge: nothing is loaded yet that
-// could be released, so it is a plain allocation.
-void* allocate_with_purge(size_t size) { return std::malloc(size); }
-
-int16 standin_game_state = _game_in_progress;
-bool standin_game_played_live = true;
-
-// Stands in for the game state record: a game in progress until a test
-// says, then what was last requested.
-int16 get_game_state() { return standin_game_state; }
-
-// Stands in for the game flow's state requests: each is kept as asked.
-void request_game_state(int16 new_state)
-{
-  report_standin_call("request_game_state", {new_state});
-  standin_game_state = new_state;
-}
-
-// Stands in for the game flow's user test: a player unless a test says.
-bool game_is_played_live() { return standin_game_played_live; }
-
-// Stands in for the level change: the game goes on, no level is loaded.
-bool advance_to_pending_level()
-{
-  report_standin_call("advance_to_pending_level", {});
-  if (standin_game_state != _change_level)
-    return false;
-  standin_game_state = _game_in_progress;
-  return true;
-}
 
 // Stand in for the game flow's script hooks: empty routines.
 void script_hook_world_tick() { report_standin_call("script_hook_world_tick", {}); }

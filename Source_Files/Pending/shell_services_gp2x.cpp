@@ -14,13 +14,6 @@
 #include "standin_font.h"
 #include "standin_hooks.h"
 
-// Stands in for the game flow's load: the world restores the saved game.
-bool load_saved_game(FileSpecifier& file)
-{
-  report_standin_call("load_saved_game", {}, 0, file.get_path());
-  return restore_saved_game(file);
-}
-
 // Stands in for the screen's blanking: nothing is drawn.
 void blank_screen() { report_standin_call("blank_screen", {}); }
 

@@ -19,11 +19,6 @@ extern void (*standin_sound_played)(int16 sound_index, const world_location3d* s
                                     _fixed pitch);
 extern void (*standin_sounds_detached)(int16 identifier);
 
-// The game flow: its state (requests are kept as asked) and whether a
-// player (not a film) plays.
-extern int16 standin_game_state;
-extern bool standin_game_played_live;
-
 // Shapes: the animation record a sequence look-up answers with (none
 // without an answer), the collection requests, and the sequence sounds of a
 // collection handed to function (none without an answer).

@@ -14,4 +14,8 @@ void chase_cam_tick();
 // preferences say.
 void chase_cam_start_level();
 
+// Declared ahead of its module.
+void chase_cam_switch_sides();
+void chase_cam_set_active(bool on);
+
 #endif

@@ -51,5 +51,7 @@ XML_ElementParser* infravision_parser_tree();
 class FileSpecifier;
 // Opens the shapes file and reads its collection headers.
 void read_collection_headers(FileSpecifier& file);
+void unload_all_collections();
+void initialize_shape_handler();
 
 #endif

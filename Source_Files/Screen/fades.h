@@ -21,4 +21,20 @@ void set_liquid_fade_effect(int16 fade_effect);
 // The "faders" element for the configuration tree.
 XML_ElementParser* faders_parser_tree();
 
+// Declared ahead of its module.
+enum {
+  _fade_start_cinematic_fade_in = 0,
+  _fade_cinematic_fade_in = 1,
+  _fade_long_cinematic_fade_in = 2,
+  _fade_cinematic_fade_out = 3,
+  _fade_end_cinematic_fade_out = 4
+};
+void run_screen_fade(int16 fade_type);
+void begin_screen_fade(int16 fade_type);
+bool screen_fade_running();
+void show_world_colors();
+void change_gamma_level(int16 level);
+void force_liquid_effect_updates(int16 count);
+void initialize_fades();
+
 #endif

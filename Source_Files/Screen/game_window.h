@@ -29,4 +29,8 @@ void set_microphone_indicator(bool on);
 // The "interface" element for the configuration tree.
 XML_ElementParser* interface_parser_tree();
 
+// Declared ahead of its module.
+void draw_panels();
+void scroll_inventory(int16 direction);
+
 #endif

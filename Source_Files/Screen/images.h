@@ -7,4 +7,13 @@ class FileSpecifier;
 // The map file's resources become the source of the scenario's pictures.
 void attach_scenario_images(FileSpecifier& map_file);
 
+// Declared ahead of its module.
+#include "cstypes.h"
+bool images_picture_exists(int16 picture);
+bool build_picture_color_table(int16 picture);
+void draw_full_screen_picture(int16 picture);
+bool scenario_picture_exists(int16 picture);
+void show_scenario_picture(int16 picture, bool slow);
+void initialize_images_manager();
+
 #endif

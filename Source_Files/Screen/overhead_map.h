@@ -7,4 +7,8 @@ class XML_ElementParser;
 // The "overhead_map" element for the configuration tree.
 XML_ElementParser* overhead_map_parser_tree();
 
+// Declared ahead of its module.
+bool zoom_overhead_map_out();
+bool zoom_overhead_map_in();
+
 #endif

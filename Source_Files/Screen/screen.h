@@ -10,5 +10,31 @@ void begin_fold_effect(bool leaving);
 // Declared ahead of its module.
 // Fills the screen surface black and updates the whole screen.
 void blank_screen();
+#include <vector>
+struct screen_mode_data;
+void render_screen(int16 ticks_elapsed);
+void reset_screen();
+void enter_screen();
+void exit_screen();
+void darken_world_window();
+void screen_refresh_hook();
+void change_screen_mode(screen_mode_data* mode, bool redraw);
+bool screen_mode_in_use_is_fullscreen();
+void toggle_fullscreen();
+void set_tunnel_vision(bool on);
+bool tunnel_vision_on();
+void fill_screen_with_interface_color(int16 color_index);
+void fill_video_surface_black();
+void draw_view_font_text(const char* text, int16 x, int16 y, uint8 red, uint8 green, uint8 blue);
+int16 view_font_text_width(const char* text);
+int16 view_font_height();
+int16 video_surface_width();
+int16 video_surface_height();
+int16 main_menu_button_at(int16 x, int16 y);
+bool track_main_menu_button(int16 item);
+bool screen_as_bmp(std::vector<uint8>& bytes);
+struct graphics_preferences_data;
+void initialize_screen(screen_mode_data* mode);
+void init_interface_fonts();
 
 #endif

@@ -36,5 +36,6 @@ void save_player_terminal_states(uint8* buffer, int16 player_count);
 // Declared ahead of its module.
 // The terminal keys newly pressed by the local player.
 uint32 terminal_key_flags(const uint8* keys);
+void initialize_terminal_manager();
 
 #endif

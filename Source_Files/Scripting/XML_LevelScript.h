@@ -17,4 +17,8 @@ void run_restore_level_scripts();
 // may set or clear the pending game error.
 void start_level_scripts(int16 level_index);
 
+// Declared ahead of its module.
+void select_level_movie(int16 level);
+void select_end_screens(int16* first_picture, int16* count);
+
 #endif

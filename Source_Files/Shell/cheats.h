@@ -40,4 +40,10 @@ void give_items_up_to(int16 item_type, int16 limit);
 // The "cheats" element, with its "keyword" child, for the configuration tree.
 XML_ElementParser* get_cheats_parser();
 
+// Declared ahead of its module.
+#include "cstypes.h"
+extern bool cheats_enabled;
+int16 match_cheat_keyword(int key);
+void handle_cheat(int16 code);
+
 #endif

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "main_loop.h"
 #include "shell.h"
 #include "shell_options.h"
 
@@ -18,7 +19,7 @@ int main(int argc, char** argv)
   }
   try {
     initialize_application();
-    // The main loop arrives with the game states.
+    main_loop();
     return 0;
   } catch (const std::exception& e) {
     fprintf(stderr, "Unhandled exception: %s\n", e.what());

@@ -2,20 +2,37 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <sys/stat.h>
 
 #include <SDL.h>
 #include <SDL_net.h>
 
 #include "FileHandler.h"
+#include "Logging.h"
 #include "TextStrings.h"
 #include "XML_Loader_SDL.h"
 #include "alert_dialog.h"
 #include "configuration_tree.h"
 #include "find_files.h"
 #include "game_wad.h"
+#include "fades.h"
+#include "gp2x_buttons.h"
 #include "gp2x_menus.h"
+#include "images.h"
+#include "input_task.h"
 #include "interface.h"
+#include "main_loop.h"
+#include "music.h"
+#include "preferences.h"
+#include "screen.h"
+#include "sdl_dialogs.h"
+#include "sdl_fonts.h"
+#include "terminals.h"
+#include "shapes.h"
+#include "solenari2.h"
+#include "sound_manager.h"
 #include "mytm.h"
 #include "platform_menu.h"
 #include "shell_options.h"
@@ -62,6 +79,14 @@ void set_directories()
     mkdir(dir->get_path(), 0777);
 }
 
+// The default music file, when there is one, is the intro music.
+void initialize_intro_music()
+{
+  FileSpecifier file;
+  if (get_default_music_file(file))
+    set_intro_music_file(file);
+}
+
 } // namespace
 
 void initialize_application()
@@ -78,6 +103,7 @@ void initialize_application()
   SDL_WM_SetCaption("Corvane", "Corvane");
   atexit(shutdown_application);
   install_core_services();
+  gp2x_map_registers();
 
   SDL_JoystickOpen(0);
   printf("Joystick Inited\n");
@@ -96,7 +122,35 @@ void initialize_application()
     exit(1);
   }
 
+  initialize_preferences();
+  read_control_scheme_file();
+  // The screen mode of the command line wins over the stored one.
+  screen_mode_data& mode = graphics_prefs->screen_mode;
+  mode.acceleration = 0;
+  if (option_fullscreen)
+    mode.fullscreen = true;
+  if (option_windowed)
+    mode.fullscreen = false;
+  preferences_save();
+
   mytm_initialize();
+  initialize_fonts();
+  initialize_sound_manager(sound_prefs);
+  initialize_intro_music();
+  initialize_keyboard_controller();
+  initialize_screen(&graphics_prefs->screen_mode);
+  start_world_subsystems();
+  init_interface_fonts();
+  // The stored path need not be terminated.
+  const char* theme_dir = environment_prefs->theme_dir;
+  FileSpecifier theme(std::string(theme_dir, strnlen(theme_dir, sizeof(environment_prefs->theme_dir))));
+  initialize_dialogs(theme);
+  initialize_terminal_manager();
+  initialize_shape_handler();
+  initialize_fades();
+  initialize_images_manager();
+  environment_apply();
+  initialize_game_state();
 }
 
 void shutdown_application()
@@ -104,7 +158,11 @@ void shutdown_application()
   if (shutdown_done)
     return;
   shutdown_done = true;
+  gp2x_release_registers();
   SDLNet_Quit();
   SDL_Quit();
+  // The menu program takes the process over: nothing buffered survives it.
+  flush_log_file();
+  fflush(nullptr);
   hand_back_to_platform_menu();
 }

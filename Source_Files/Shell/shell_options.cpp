@@ -35,8 +35,7 @@ void write_usage(FILE* out, const char* program_name)
           "\t[-w | --windowed]      Run the game in a window\n"
           "\t[-s | --nosound]       Do not access the sound card\n"
           "\t[-m | --nogamma]       Disable gamma table effects (menu fades)\n"
-          "\nYou can use the CORVANE_DATA environment variable to specify\n"
-          "the data directory.\n",
+          "\nThe game reads its data from \"./data\".\n",
           program_name);
 }
 

@@ -5,4 +5,14 @@
 // Ends the level music and closes its file.
 void stop_and_close_music();
 
+// Declared ahead of its module.
+#include "cstypes.h"
+void start_intro_music();
+void music_idle_proc();
+void fade_out_music(int16 duration);
+bool music_playing();
+void stop_music();
+class FileSpecifier;
+void set_intro_music_file(FileSpecifier& file);
+
 #endif

@@ -57,5 +57,10 @@ class FileSpecifier;
 void default_sound_parameters(sound_preferences_data* parameters);
 // Reads a sounds file into the definition table; false when it is none.
 bool open_sound_file(FileSpecifier& file);
+void update_tracked_sounds();
+void set_sound_manager_volume(int16 volume);
+int16 interface_button_sound(int16 which);
+struct sound_preferences_data;
+void initialize_sound_manager(const sound_preferences_data* preferences);
 
 #endif

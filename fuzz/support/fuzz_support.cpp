@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "Logging.h"
+#include "interface.h"
 
 namespace fuzz {
 
@@ -57,6 +58,21 @@ void make_scratch_directory()
 
 } // namespace
 
+namespace {
+// The targets drive the world alone: its calls into the game flow keep the
+// state as asked and a level change just goes on.
+void keep_requested_state(int16 new_state) { game_state.state = new_state; }
+void keep_level_destination(int16) {}
+bool go_on_at_level_change()
+{
+  if (game_state.state != _change_level)
+    return false;
+  game_state.state = _game_in_progress;
+  return true;
+}
+const game_flow_requests world_alone = {keep_requested_state, keep_level_destination, go_on_at_level_change};
+} // namespace
+
 void prepare_process()
 {
   static bool prepared = false;
@@ -68,6 +84,8 @@ void prepare_process()
   // Inputs log a great deal; none of it is worth a disk.
   restart_log_at("/dev/null");
   make_scratch_directory();
+  set_game_flow_requests(&world_alone);
+  game_state.state = _game_in_progress;
 }
 
 std::string scratch_file(const char* name)

@@ -16,6 +16,7 @@
 
 #include "button_registers.h"
 #include "gp2x_buttons.h"
+#include "shell_clock.h"
 #include "input_source.h"
 #include "interface.h"
 #include "log_capture.h"
@@ -284,20 +285,16 @@ protected:
     input_prefs->sens_vertical = FIXED_ONE;
     input_prefs->mouse_acceleration = false;
     set_input_source(&source);
-    saved_observer = standin_world_call;
-    standin_world_call = answer_clock;
+    install_shell_clock(read_clock);
   }
   void TearDown() override
   {
     exit_mouse_mode(1);
     set_input_source(nullptr);
-    standin_world_call = saved_observer;
+    install_shell_clock(nullptr);
     *input_prefs = saved_prefs;
   }
-  static int32 answer_clock(const char* name, const int32*, size_t, const char*, int32 answer)
-  {
-    return strcmp(name, "shell_ticks") == 0 ? int32(clock_now) : answer;
-  }
+  static uint32 read_clock() { return clock_now; }
   // A sample with the pointer moved by (dx, dy) over the milliseconds.
   // The clock only goes forward, across the tests too: the time of the last
   // sample outlives each of them.
@@ -317,7 +314,6 @@ protected:
   static uint32 clock_now;
   ScriptedInputSource source;
   input_preferences_data saved_prefs;
-  int32 (*saved_observer)(const char*, const int32*, size_t, const char*, int32) = nullptr;
 };
 uint32 MouseController::clock_now = 1000;
 

@@ -25,6 +25,7 @@
 #include "game_wad.h"
 #include "gp2x_buttons.h"
 #include "gp2x_menus.h"
+#include "shell_clock.h"
 #include "input_source.h"
 #include "input_task.h"
 #include "preferences.h"
@@ -76,20 +77,15 @@ struct menu_record {
   uint32 now = 0;
   std::map<std::string, drawn_text> texts; // the last drawing of each text
   std::vector<std::string> calls;
-  std::vector<std::string> loaded;
 };
 menu_record* record = nullptr;
 
 int32 observe(const char* name, const int32* arguments, size_t count, const char* text, int32 answer)
 {
-  if (strcmp(name, "shell_ticks") == 0)
-    return int32(record->now += 10);
   if (strcmp(name, "draw_text_string") == 0 && count == 3 && text) {
     record->texts[text] = {arguments[0], arguments[1], uint32(arguments[2]), current_display_area()};
     return answer;
   }
-  if (strcmp(name, "load_saved_game") == 0 && text)
-    record->loaded.push_back(text);
   record->calls.push_back(name);
   return answer;
 }
@@ -112,11 +108,13 @@ protected:
     kept_observer = standin_world_call;
     standin_world_call = observe;
     record = &menu;
+    install_shell_clock([] { return uint32(record->now += 10); });
     set_input_source(&script);
   }
   void tear_down_menus()
   {
     set_input_source(nullptr);
+    install_shell_clock(nullptr);
     record = nullptr;
     standin_world_call = kept_observer;
     memcpy(gp2x_button_map, kept_map, sizeof(kept_map));
@@ -336,7 +334,6 @@ TEST_F(HandheldMenus, PauseMenuEntriesGiveTheirItems)
     EXPECT_EQ(run_pause_menu(), c.item) << c.what;
     EXPECT_FALSE(script.ran_out) << c.what;
     EXPECT_TRUE(script.words.empty()) << c.what;
-    EXPECT_TRUE(menu.loaded.empty()) << c.what;
     // Leaving shows the whole surface, blanks it and redraws the HUD.
     EXPECT_EQ(current_display_area().width, 640) << c.what;
     ASSERT_GE(menu.calls.size(), 2u) << c.what;
@@ -357,7 +354,6 @@ TEST_F(HandheldMenus, PauseMenuOfANetworkGameLoadsNothing)
   EXPECT_EQ(run_pause_menu(), 0);
   game_is_networked = false;
   EXPECT_TRUE(script.words.empty());
-  EXPECT_TRUE(menu.loaded.empty());
   EXPECT_FALSE(drawn("Save 1 - (100i)")) << "no list was shown";
 }
 
@@ -406,8 +402,7 @@ TEST_F(PauseMenuLoad, LoadGameLoadsTheChosenSaveAndNeverSaves)
   press({GP2X_DOWN, GP2X_X, GP2X_X});
   EXPECT_EQ(run_pause_menu(), 0) << "nothing more to perform, above all not the save command";
   EXPECT_FALSE(script.ran_out);
-  ASSERT_EQ(menu.loaded, std::vector<std::string>{slot.get_path_string()});
-  EXPECT_EQ(dynamic_world->tick_count, 77);
+  EXPECT_EQ(dynamic_world->tick_count, 77) << "the saved game was loaded";
   EXPECT_EQ(wadfx::read_file(slot.get_path()), saved);
   struct stat status;
   ASSERT_EQ(stat(slot.get_path(), &status), 0);

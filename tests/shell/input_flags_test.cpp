@@ -14,6 +14,7 @@
 #include "input_source.h"
 #include "input_standins.h"
 #include "input_task.h"
+#include "shell_clock.h"
 #include "interface.h"
 #include "map.h"
 #include "physics.h"
@@ -27,6 +28,10 @@
 
 namespace {
 
+// The shell's clock in the tests: what they set.
+uint32 test_clock_ms = 0;
+uint32 read_test_clock() { return test_clock_ms; }
+
 // Button indexes of the map, and their bits in the button word.
 enum { B_UP, B_DOWN, B_LEFT, B_RIGHT, B_SELECT, B_CLICK, B_VOLDOWN, B_VOLUP, B_A, B_B, B_X, B_Y, B_L, B_R };
 const int button_bits[14] = {0, 4, 2, 6, 9, 27, 22, 23, 12, 13, 14, 15, 10, 11};
@@ -36,7 +41,7 @@ class InputFlags : public testing::Test {
 protected:
   void SetUp() override
   {
-    standin_clock_from_tests = true;
+    install_shell_clock(read_test_clock);
     source.release_all_keys();
     source.hold_buttons(0);
     set_input_source(&source);
@@ -61,7 +66,7 @@ protected:
     *input_prefs = input_preferences_data();
     std::memset(gp2x_button_map, 0, sizeof gp2x_button_map);
     set_input_source(nullptr);
-    standin_clock_from_tests = false;
+    install_shell_clock(nullptr);
     Console::shared()->m_active = false;
     local_player = kept_local_player;
     local_player_index = kept_local_index;
@@ -334,11 +339,11 @@ TEST_F(InputFlags, TheMouseFillsTheAbsoluteFieldsWhereTheKeysLeaveRoom)
     set_keyboard_controller_status(false);
     input_prefs->input_device = c.device;
     set_keyboard_controller_status(true); // enters mouse mode for the mouse
-    standin_clock_ms += 1000;
+    test_clock_ms += 1000;
     mouse_idle(c.device); // the first sample after a long gap
     source.pointer_x = 320 + c.dx;
     source.pointer_y = 240 - c.dy;
-    standin_clock_ms += c.ms;
+    test_clock_ms += c.ms;
     mouse_idle(c.device);
     release_all();
     if (c.key)
@@ -350,7 +355,7 @@ TEST_F(InputFlags, TheMouseFillsTheAbsoluteFieldsWhereTheKeysLeaveRoom)
   input_prefs->input_device = _keyboard_or_game_pad;
   set_keyboard_controller_status(true);
   source.pointer_x = 330;
-  standin_clock_ms += 1;
+  test_clock_ms += 1;
   mouse_idle(_keyboard_or_game_pad);
   release_all();
   EXPECT_EQ(0u, parse_keymap());
@@ -472,7 +477,7 @@ TEST_F(InputTask, ThePeriodicTaskCatchesUpAndSamplesTheMouseOncePerPass)
   set_keyboard_controller_status(false);
   input_prefs->input_device = _mouse_yaw_pitch;
   set_keyboard_controller_status(true);
-  standin_clock_ms = 1000;
+  test_clock_ms = 1000;
   install_periodic_task(30, [] {
     ++*counter;
     return true;
@@ -480,11 +485,11 @@ TEST_F(InputTask, ThePeriodicTaskCatchesUpAndSamplesTheMouseOncePerPass)
   const int samples = source.warps;
   run_periodic_task_at(1032);
   EXPECT_EQ(0, runs) << "33 ms make one period";
-  standin_clock_ms = 1033;
+  test_clock_ms = 1033;
   run_periodic_task_at(1033);
   EXPECT_EQ(1, runs);
   EXPECT_EQ(samples + 1, source.warps);
-  standin_clock_ms = 1133;
+  test_clock_ms = 1133;
   run_periodic_task_at(1133); // a late pass: three periods and one ms
   EXPECT_EQ(4, runs);
   EXPECT_EQ(samples + 2, source.warps) << "once before the first run of a pass";

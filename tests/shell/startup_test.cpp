@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "level_fixtures.h"
 #include "own_programs.h"
 
 namespace {
@@ -21,14 +23,56 @@ protected:
     ASSERT_NE(mkdtemp(templ), nullptr);
     dir = templ;
   }
+  // The data files start-up cannot do without: a map of one room and a
+  // shapes file.
+  void install_data_files(bool map = true, bool shapes = true)
+  {
+    mkdir((dir + "/data").c_str(), 0777);
+    std::string why;
+    if (map) {
+      ASSERT_TRUE(write_map_file(dir + "/data/Map", {single_room_level()}, 4, 1, &why)) << why;
+    }
+    if (shapes)
+      write_file("data/Shapes", "");
+  }
   void TearDown() override { system(("rm -rf '" + dir + "'").c_str()); }
 
-  int run(std::string& err)
+  // Runs the program until it shows the main menu (it writes the highlighted
+  // entry), then asks it to quit as a closed window does (SDL turns the
+  // interrupt signal into its quit event).  Its exit status; its standard
+  // output and error in out and err.
+  int run(std::string& err) { return run(err, out); }
+  int run(std::string& err, std::string& output)
   {
     std::string err_file = dir + "/stderr.txt";
-    std::string command = "cd '" + dir + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
-                          ownprog::command(std::string(CORVANE_BINARY_DIR) + "/corvane") + " >/dev/null 2>'" + err_file + "'";
-    int status = system(command.c_str());
+    std::string command = "cd '" + dir + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec " +
+                          ownprog::command(std::string(CORVANE_BINARY_DIR) + "/corvane") + " 2>'" + err_file + "'";
+    int fds[2];
+    if (pipe(fds) != 0)
+      return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(fds[1], 1);
+      close(fds[0]);
+      close(fds[1]);
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    output.clear();
+    bool asked_to_quit = false;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof(buffer))) > 0) {
+      output.append(buffer, size_t(n));
+      if (!asked_to_quit && output.find("New Game\n") != std::string::npos) {
+        kill(pid, SIGINT);
+        asked_to_quit = true;
+      }
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
     std::ifstream in(err_file);
     err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -46,6 +90,7 @@ protected:
   }
 
   std::string dir;
+  std::string out;
 };
 
 size_t count_of(const std::string& text, const std::string& part)
@@ -60,6 +105,7 @@ size_t count_of(const std::string& text, const std::string& part)
 
 TEST_F(StartUp, CreatesTheDataDirectories)
 {
+  install_data_files();
   std::string err;
   EXPECT_EQ(run(err), 0) << err;
   for (const char* d : {"data", "data/Saved Games", "data/Recordings", "data/ZML", "data/Themes"})
@@ -74,9 +120,40 @@ TEST_F(StartUp, ParsesEveryZmlFileOfTheSearchPathTwice)
   ASSERT_EQ(mkdir((dir + "/data/ZML/sub").c_str(), 0777), 0);
   write_file("data/ZML/broken.zml", "<solenari><stringset index=\"300\">");
   write_file("data/ZML/sub/also_broken.zml", "<solenari>");
+  install_data_files();
   std::string err;
   EXPECT_EQ(run(err), 0) << err;
   // "./data" stands twice in the search path; subfolders are not entered.
   EXPECT_EQ(count_of(err, "There were parsing errors in configuration file broken.zml\n"), 2u) << err;
   EXPECT_EQ(count_of(err, "also_broken"), 0u) << err;
+}
+
+TEST_F(StartUp, AMissingMapOrShapesFileEndsWithTheFatalAlert)
+{
+  const struct {
+    const char* name;
+    bool map;
+    bool shapes;
+  } rows[] = {{"no map", false, true}, {"no shapes", true, false}, {"neither", false, false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    system(("rm -rf '" + dir + "/data'").c_str());
+    install_data_files(row.map, row.shapes);
+    std::string err;
+    EXPECT_EQ(run(err), 1) << err;
+    EXPECT_NE(err.find("Please be sure the files 'Map', 'Shapes', 'Images' and 'Sounds' are correctly installed and "
+                       "try again."),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(out.find("New Game\n"), std::string::npos) << "no main menu";
+  }
+}
+
+TEST_F(StartUp, TheIntroWithoutPicturesGivesTheMainMenuAndAQuitEndsTheProgram)
+{
+  install_data_files();
+  std::string err;
+  EXPECT_EQ(run(err), 0) << err;
+  EXPECT_NE(out.find("Joystick Inited\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("New Game\n"), std::string::npos) << out;
 }

@@ -2,6 +2,8 @@
 // every test program that reads a record has them from its start.
 #include "standin_records.h"
 
+#include "interface.h"
+
 #include <map>
 
 #include "input_task.h"
@@ -183,6 +185,27 @@ int32 record_world_call(const char* name, const int32* arguments, size_t count, 
   return found == plain_answers().end() ? answer : found->second;
 }
 
+// The world's calls into the game flow, as the world's tests see them:
+// reported, and the state kept as asked; a level change just goes on.
+void keep_requested_state(int16 new_state)
+{
+  report_standin_call("request_game_state", {new_state});
+  game_state.state = new_state;
+}
+void keep_level_destination(int16 level_number)
+{
+  report_standin_call("set_change_level_destination", {level_number});
+}
+bool go_on_at_level_change()
+{
+  report_standin_call("advance_to_pending_level", {});
+  if (game_state.state != _change_level)
+    return false;
+  game_state.state = _game_in_progress;
+  return true;
+}
+const game_flow_requests world_alone = {keep_requested_state, keep_level_destination, go_on_at_level_change};
+
 struct recorders_installed {
   recorders_installed()
   {
@@ -197,6 +220,8 @@ struct recorders_installed {
     standin_terminal_states_read = record_terminal_states;
     standin_world_call = record_world_call;
     standin_directional_sound_played = record_directional_sound;
+    take_game_flow_requests(true);
+    game_state.state = _game_in_progress;
   }
 } installed;
 
@@ -205,13 +230,15 @@ struct recorders_installed {
 
 
 
+void take_game_flow_requests(bool take) { set_game_flow_requests(take ? &world_alone : nullptr); }
+
 void set_pending_local_player_index(int16 index) { standin_local_player_index = index; }
 
 
 
-void set_pending_game_state(int16 state) { standin_game_state = state; }
-int16 pending_game_state() { return standin_game_state; }
-void set_pending_game_played_live(bool live) { standin_game_played_live = live; }
+void set_pending_game_state(int16 state) { game_state.state = state; }
+int16 pending_game_state() { return game_state.state; }
+void set_pending_game_played_live(bool live) { game_state.user = live ? _single_player : _replay; }
 void set_pending_input_tick_count(int32 count) { advance_input_tick_count(count - get_input_tick_count()); }
 
 void set_pending_net_time(int32 time) { standin_net_time = time; }
@@ -229,8 +256,8 @@ void set_pending_chase_cam(bool active) { standin_chase_cam_active = active; }
 
 void set_pending_game_state(int16 state, bool played_live)
 {
-  standin_game_state = state;
-  standin_game_played_live = played_live;
+  game_state.state = state;
+  game_state.user = played_live ? _single_player : _replay;
 }
 
 void install_shape_animation(uint16 shape, const shape_animation_data& data)

@@ -14,6 +14,12 @@
 #include "sound_manager.h"
 
 
+// The world's calls into the game flow (state requests, the level to change
+// to, the level change) are reported by name and the state kept as asked,
+// as the world's tests want them (the default); false gives them to the
+// game flow itself.
+void take_game_flow_requests(bool take);
+
 // The network: the local player's index that the topology answers.
 void set_pending_local_player_index(int16 index);
 

@@ -1,0 +1,532 @@
+// The main loop, its event throttle and the dispatch of keys and buttons to
+// the current game state.
+#include "main_loop.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "AtomicFileWriter.h"
+#include "ChaseCam.h"
+#include "FileHandler.h"
+#include "cheats.h"
+#include "console.h"
+#include "fades.h"
+#include "find_files.h"
+#include "game_flow.h"
+#include "game_wad.h"
+#include "game_window.h"
+#include "display_area.h"
+#include "gp2x_buttons.h"
+#include "gp2x_menus.h"
+#include "input_source.h"
+#include "input_task.h"
+#include "interface.h"
+#include "music.h"
+#include "network.h"
+#include "overhead_map.h"
+#include "player.h"
+#include "preferences.h"
+#include "render.h"
+#include "screen.h"
+#include "shapes.h"
+#include "shell.h"
+#include "shell_clock.h"
+#include "sound_manager.h"
+#include "world.h"
+
+
+bool fps_display_on = false;
+bool position_display_on = false;
+
+namespace {
+
+uint32 last_event_time = 0;
+
+// GP2X button bits.
+enum {
+  BUTTON_UP = 0,
+  BUTTON_LEFT = 2,
+  BUTTON_DOWN = 4,
+  BUTTON_RIGHT = 6,
+  BUTTON_START = 8,
+  BUTTON_SELECT = 9,
+  BUTTON_L = 10,
+  BUTTON_R = 11,
+  BUTTON_A = 12,
+  BUTTON_B = 13,
+  BUTTON_X = 14,
+  BUTTON_Y = 15,
+  BUTTON_VOL_DOWN = 22,
+  BUTTON_VOL_UP = 23,
+  BUTTON_CLICK = 27
+};
+
+constexpr uint32 bit(int b) { return uint32(1) << b; }
+
+const uint32 SYNTHETIC_EVENT_BUTTONS = bit(BUTTON_UP) | bit(BUTTON_LEFT) | bit(BUTTON_DOWN) | bit(BUTTON_RIGHT) |
+                                       bit(BUTTON_START) | bit(BUTTON_SELECT) | bit(BUTTON_L) | bit(BUTTON_R) |
+                                       bit(BUTTON_A) | bit(BUTTON_B) | bit(BUTTON_X) | bit(BUTTON_Y) |
+                                       bit(BUTTON_VOL_DOWN) | bit(BUTTON_VOL_UP) | bit(BUTTON_CLICK);
+// START and CLICK act once per dispatch; the others repeat.
+const uint32 REPEATED_BUTTONS = SYNTHETIC_EVENT_BUTTONS & ~(bit(BUTTON_START) | bit(BUTTON_CLICK));
+
+bool alt_or_meta(SDLMod mod) { return (mod & (KMOD_ALT | KMOD_META)) != 0; }
+
+bool is_key(const SDL_Event& event) { return event.type == SDL_KEYDOWN; }
+
+const int16 SOUND_SUCCESS = 0; // indexes into the interface's button sounds
+const int16 SOUND_FAILURE = 1;
+const int16 SOUND_INOPERATIVE = 2;
+const int16 SOUND_VOLUME = 18;
+
+void play_button_sound(int16 which)
+{
+  if (input_prefs->modifiers & _inputmod_use_button_sounds)
+    play_sound(which == SOUND_VOLUME ? SOUND_VOLUME : interface_button_sound(which), nullptr, NONE, FIXED_ONE);
+}
+
+void main_menu_input(SDL_Event& event, uint32 buttons)
+{
+  if (screen_fade_running())
+    stop_interface_fade();
+  int16 item = NONE;
+  if (is_key(event)) {
+    SDLKey key = event.key.keysym.sym;
+    switch (key) {
+    case SDLK_n: item = 1; break;
+    case SDLK_o: item = 2; break;
+    case SDLK_g: item = 3; break;
+    case SDLK_j: item = 4; break;
+    case SDLK_p: item = 5; break;
+    case SDLK_r: item = 8; break;
+    case SDLK_c: item = 9; break;
+    case SDLK_q: item = 10; break;
+    case SDLK_F9: save_screenshot(); break;
+    case SDLK_RETURN:
+      if (alt_or_meta(event.key.keysym.mod))
+        toggle_fullscreen();
+      break;
+    default: break;
+    }
+  }
+  int move = int((buttons & bit(BUTTON_DOWN)) != 0) - int((buttons & bit(BUTTON_UP)) != 0);
+  if (buttons & (bit(BUTTON_UP) | bit(BUTTON_DOWN))) {
+    int entry = game_state.highlighted_main_menu_entry + move;
+    entry = entry < 0 ? 0 : entry > 3 ? 3 : entry;
+    highlight_main_menu_entry(int16(entry));
+    draw_main_menu_entries();
+  }
+  if (buttons & bit(BUTTON_X)) {
+    switch (game_state.highlighted_main_menu_entry) {
+    case 0:
+      gp2x_set_display_area(0, 0, 640, 480);
+      item = 1;
+      break;
+    case 1:
+      item = 2;
+      break;
+    case 2:
+      run_control_scheme_screen();
+      show_main_menu();
+      return;
+    default:
+      item = 10;
+      break;
+    }
+  }
+  if (item != NONE)
+    do_menu_item(MAIN_MENU, item, shift_and_control_held());
+}
+
+void game_input(SDL_Event& event, uint32 buttons)
+{
+  if (buttons & bit(BUTTON_START)) {
+    pause_game();
+    int8 result = run_pause_menu();
+    shell_wait(500);
+    resume_game();
+    if (result > 0)
+      do_menu_item(GAME_MENU, result, shift_and_control_held());
+    return;
+  }
+  if (is_key(event) && alt_or_meta(event.key.keysym.mod)) {
+    switch (event.key.keysym.sym) {
+    case SDLK_p: do_menu_item(GAME_MENU, 1, shift_and_control_held()); return;
+    case SDLK_s: do_menu_item(GAME_MENU, 2, shift_and_control_held()); return;
+    case SDLK_r: do_menu_item(GAME_MENU, 3, shift_and_control_held()); return;
+    case SDLK_c: do_menu_item(GAME_MENU, 4, shift_and_control_held()); return;
+    case SDLK_q: do_menu_item(GAME_MENU, 5, shift_and_control_held()); return;
+    case SDLK_RETURN: toggle_fullscreen(); return;
+    default: break;
+    }
+  }
+  handle_game_key(event);
+}
+
+void apply_screen_mode_from_keys()
+{
+  screen_mode_data mode = graphics_prefs->screen_mode;
+  mode.fullscreen = screen_mode_in_use_is_fullscreen();
+  change_screen_mode(&mode, true);
+  render_screen(0);
+  preferences_save();
+}
+
+void change_volume(int step)
+{
+  int16 old = sound_prefs->volume;
+  int16 next = int16(old + step);
+  if (next < 0)
+    next = 0;
+  if (next > 8)
+    next = 8;
+  sound_prefs->volume = next;
+  set_sound_manager_volume(next);
+  play_button_sound(SOUND_VOLUME);
+  if (next != old)
+    preferences_save();
+}
+
+void chat_line_finished(const std::string& line) { SendChatMessage(line); }
+
+} // namespace
+
+bool shift_and_control_held()
+{
+  SDLMod mod = input_modifier_state();
+  return (mod & KMOD_SHIFT) && (mod & KMOD_CTRL) && !(mod & (KMOD_ALT | KMOD_META));
+}
+
+void stop_all_sounds() { stop_sounds(NONE, NONE); }
+
+void idle_step()
+{
+  music_idle_proc();
+  network_speaker_idle_proc();
+  network_microphone_idle_proc();
+  update_tracked_sounds();
+}
+
+void dispatch_event(SDL_Event& event)
+{
+  switch (event.type) {
+  case SDL_ACTIVEEVENT:
+    if ((event.active.state & SDL_APPACTIVE) && event.active.gain)
+      refresh_screen_on_activation();
+    break;
+  case SDL_KEYDOWN:
+  case SDL_JOYBUTTONDOWN:
+    handle_state_input(event);
+    break;
+  case SDL_MOUSEBUTTONDOWN:
+    handle_menu_mouse_click(int16(event.button.x), int16(event.button.y), shift_and_control_held());
+    break;
+  case SDL_QUIT:
+    request_game_state(_quitting);
+    break;
+  default:
+    break;
+  }
+  if (event.type != SDL_NOEVENT && (gp2x_read_buttons() & REPEATED_BUTTONS))
+    handle_state_input(event);
+}
+
+void handle_state_input(SDL_Event& event)
+{
+  uint32 buttons = gp2x_read_buttons();
+  switch (game_state.state) {
+  case _showing_intro:
+  case _showing_chapter:
+  case _showing_prologue:
+  case _showing_epilogue:
+  case _showing_credits:
+  case _showing_closing:
+    if (screen_fade_running())
+      stop_interface_fade();
+    else
+      skip_current_picture();
+    break;
+  case _display_main_menu:
+    main_menu_input(event, buttons);
+    break;
+  case _showing_demo_interlude:
+    stop_interface_fade();
+    show_main_menu();
+    break;
+  case _game_in_progress:
+    game_input(event, buttons);
+    break;
+  default:
+    break;
+  }
+}
+
+void handle_game_key(SDL_Event& event)
+{
+  bool key_event = is_key(event);
+  SDLKey key = key_event ? event.key.keysym.sym : SDLK_UNKNOWN;
+  if (key_event && !game_is_networked && (event.key.keysym.mod & KMOD_CTRL) && cheats_enabled) {
+    int16 code = match_cheat_keyword(int(key) & 0xFF);
+    if (code != -1)
+      handle_cheat(code);
+  }
+
+  Console* console = Console::shared();
+  if (console->m_active) {
+    if (!key_event)
+      return;
+    switch (key) {
+    case SDLK_RETURN: console->enter(); break;
+    case SDLK_ESCAPE: console->abort(); break;
+    case SDLK_BACKSPACE:
+    case SDLK_DELETE: console->backspace(); break;
+    default:
+      if (event.key.keysym.unicode >= 1 && event.key.keysym.unicode <= 127)
+        console->key(char(event.key.keysym.unicode));
+      break;
+    }
+    return;
+  }
+
+  uint32 buttons = gp2x_read_buttons();
+  if (buttons & bit(BUTTON_L)) {
+    if (buttons & bit(BUTTON_VOL_DOWN))
+      key = SDLK_COMMA;
+    else if (buttons & bit(BUTTON_VOL_UP))
+      key = SDLK_PERIOD;
+  }
+
+  bool live = game_is_played_live();
+  switch (key) {
+  case SDLK_BACKSPACE:
+    cycle_viewed_player();
+    render_screen(0);
+    break;
+  case SDLK_ESCAPE:
+    if (live) {
+      if (local_player_ticks_since_terminal <= 30)
+        break;
+      if (game_is_networked)
+        show_screen_message("If you wish to quit, press Alt+Q.");
+      else
+        do_menu_item(GAME_MENU, 5, false);
+    } else {
+      do_menu_item(GAME_MENU, 5, false);
+    }
+    break;
+  case SDLK_COMMA:
+    change_volume(-1);
+    break;
+  case SDLK_PERIOD:
+    change_volume(+1);
+    break;
+  case SDLK_MINUS:
+    play_button_sound(zoom_overhead_map_out() ? SOUND_SUCCESS : SOUND_FAILURE);
+    break;
+  case SDLK_EQUALS:
+    play_button_sound(zoom_overhead_map_in() ? SOUND_SUCCESS : SOUND_FAILURE);
+    break;
+  case SDLK_SLASH:
+  case SDLK_QUESTION:
+    if (key == SDLK_SLASH && !(key_event && (event.key.keysym.mod & KMOD_SHIFT)))
+      break;
+    play_button_sound(SOUND_SUCCESS);
+    fps_display_on = !fps_display_on;
+    break;
+  case SDLK_LEFTBRACKET:
+    if (live) {
+      play_button_sound(SOUND_SUCCESS);
+      scroll_inventory(-1);
+    } else {
+      decrement_replay_speed();
+    }
+    break;
+  case SDLK_RIGHTBRACKET:
+    if (live) {
+      play_button_sound(SOUND_SUCCESS);
+      scroll_inventory(1);
+    } else {
+      increment_replay_speed();
+    }
+    break;
+  case SDLK_BACKSLASH:
+    if (game_is_networked) {
+      Console::shared()->activate_input(chat_line_finished, net_chat_prompt());
+      play_button_sound(SOUND_SUCCESS);
+    } else {
+      play_button_sound(SOUND_FAILURE);
+    }
+    break;
+  case SDLK_F1:
+    if (graphics_prefs->screen_mode.size > 0) {
+      play_button_sound(SOUND_SUCCESS);
+      graphics_prefs->screen_mode.size -= 1;
+      apply_screen_mode_from_keys();
+    } else {
+      play_button_sound(SOUND_FAILURE);
+    }
+    break;
+  case SDLK_F2:
+    if (graphics_prefs->screen_mode.size <= 2) {
+      play_button_sound(SOUND_SUCCESS);
+      graphics_prefs->screen_mode.size += 1;
+      apply_screen_mode_from_keys();
+    } else {
+      play_button_sound(SOUND_FAILURE);
+    }
+    break;
+  case SDLK_F3:
+    play_button_sound(SOUND_SUCCESS);
+    graphics_prefs->screen_mode.high_resolution = !graphics_prefs->screen_mode.high_resolution;
+    apply_screen_mode_from_keys();
+    break;
+  case SDLK_F4:
+    play_button_sound(SOUND_INOPERATIVE);
+    break;
+  case SDLK_F5:
+    play_button_sound(chase_cam_on() ? SOUND_SUCCESS : SOUND_INOPERATIVE);
+    chase_cam_switch_sides();
+    break;
+  case SDLK_F6:
+    play_button_sound(SOUND_SUCCESS);
+    chase_cam_set_active(!chase_cam_on());
+    break;
+  case SDLK_F7:
+    play_button_sound(SOUND_SUCCESS);
+    set_tunnel_vision(!tunnel_vision_on());
+    break;
+  case SDLK_F8:
+    play_button_sound(SOUND_SUCCESS);
+    crosshair_set_active(!crosshair_active());
+    break;
+  case SDLK_F9:
+    save_screenshot();
+    break;
+  case SDLK_F10:
+    play_button_sound(SOUND_SUCCESS);
+    position_display_on = !position_display_on;
+    break;
+  case SDLK_F11:
+    if (graphics_prefs->screen_mode.gamma_level > 0) {
+      play_button_sound(SOUND_SUCCESS);
+      graphics_prefs->screen_mode.gamma_level -= 1;
+      change_gamma_level(graphics_prefs->screen_mode.gamma_level);
+      preferences_save();
+    } else {
+      play_button_sound(SOUND_FAILURE);
+    }
+    break;
+  case SDLK_F12:
+    if (graphics_prefs->screen_mode.gamma_level <= 6) {
+      play_button_sound(SOUND_SUCCESS);
+      graphics_prefs->screen_mode.gamma_level += 1;
+      change_gamma_level(graphics_prefs->screen_mode.gamma_level);
+      preferences_save();
+    } else {
+      play_button_sound(SOUND_FAILURE);
+    }
+    break;
+  default:
+    if (get_game_user() == _demo)
+      request_game_state(_returning_to_menu);
+    break;
+  }
+}
+
+void save_screenshot()
+{
+  FileSpecifier file;
+  for (unsigned n = 0;; ++n) {
+    char name[32];
+    snprintf(name, sizeof(name), "Screenshot_%04u.bmp", n);
+    file = local_data_dir;
+    file.append_part(name);
+    if (!file.exists())
+      break;
+  }
+  std::vector<uint8> bmp;
+  if (!screen_as_bmp(bmp))
+    return;
+  // Written whole or not at all; a failure is not reported.
+  write_file_atomically(file, [&](FileStream& out) { return out.write(int32(bmp.size()), bmp.data()); });
+}
+
+void main_loop_pass()
+{
+  bool wait = false;
+  bool handle_events = true;
+  switch (game_state.state) {
+  case _game_in_progress:
+  case _change_level:
+    if (!Console::shared()->m_active) {
+      uint32 now = shell_ticks();
+      if (now - last_event_time <= GAME_EVENT_INTERVAL - 1) {
+        SDL_PumpEvents();
+        handle_events = false;
+      } else {
+        last_event_time = now;
+      }
+    }
+    break;
+  case _returning_to_menu:
+  case _switch_demo:
+  case _revert_game:
+    wait = true;
+    break;
+  default:
+    wait = !screen_fade_running();
+    break;
+  }
+
+  SDL_Event event;
+  if (handle_events) {
+    idle_step();
+    event.type = SDL_NOEVENT;
+    bool got = SDL_PollEvent(&event) != 0;
+    if (wait && !got) {
+      for (int i = 0; i < 3 && !got; ++i) {
+        shell_delay(10);
+        got = SDL_PollEvent(&event) != 0;
+      }
+      dispatch_event(event);
+    } else {
+      while (got) {
+        dispatch_event(event);
+        event.type = SDL_NOEVENT;
+        got = SDL_PollEvent(&event) != 0;
+      }
+    }
+  }
+
+  if (gp2x_read_buttons() & SYNTHETIC_EVENT_BUTTONS) {
+    SDL_Event synthetic;
+    synthetic.type = SDL_JOYBUTTONDOWN;
+    synthetic.jbutton.which = 0;
+    synthetic.jbutton.button = 0;
+    synthetic.jbutton.state = SDL_PRESSED;
+    dispatch_event(synthetic);
+  }
+  run_periodic_task();
+  interface_idle();
+}
+
+void main_loop()
+{
+  last_event_time = 0;
+  while (get_game_state() != _quitting)
+    main_loop_pass();
+}
+
+void* allocate_with_purge(size_t size)
+{
+  void* memory = std::malloc(size);
+  if (memory)
+    return memory;
+  stop_all_sounds_and_unload();
+  memory = std::malloc(size);
+  if (memory)
+    return memory;
+  unload_all_collections();
+  return std::malloc(size);
+}

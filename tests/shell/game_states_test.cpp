@@ -1,0 +1,502 @@
+// The game states, the interface idle step, the main menu and the game flow,
+// driven through the dispatcher with a clock of our own.
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include <string>
+#include <vector>
+
+#include "../world/game_fixture.h"
+#include "find_files.h"
+#include "display_area.h"
+#include "films.h"
+#include "game_flow.h"
+#include "gp2x_buttons.h"
+#include "input_source.h"
+#include "input_task.h"
+#include "interface.h"
+#include "main_loop.h"
+#include "shell_clock.h"
+#include "solenari2.h"
+#include "standin_records.h"
+
+namespace {
+
+uint32 clock_now = 0;
+uint32 clock_step = 1;
+uint32 test_clock()
+{
+  uint32 t = clock_now;
+  clock_now += clock_step;
+  return t;
+}
+
+std::vector<int16> states_seen;
+void note_state(int16, int16 new_state) { states_seen.push_back(new_state); }
+
+std::string save_target;
+bool pick_save_target(FileSpecifier& file, int16, const char*, const char*)
+{
+  file = FileSpecifier(save_target);
+  return true;
+}
+bool no_saved_game(FileSpecifier&, int16, const FileSpecifier*) { return false; }
+void nothing() {}
+
+const uint32 START_BUTTON = 1u << 8;
+
+// The handheld's button word, one word of the queue per reading, then the
+// held one.
+class QueuedButtons : public ScriptedInputSource {
+public:
+  bool button_word(uint32& word) override
+  {
+    if (words.empty()) {
+      word = held;
+    } else {
+      word = words.front();
+      words.pop_front();
+    }
+    return true;
+  }
+  std::deque<uint32> words;
+  uint32 held = 0;
+};
+QueuedButtons buttons;
+
+class GameStates : public GameFixture {
+protected:
+  void SetUp() override
+  {
+    GameFixture::SetUp();
+    take_game_flow_requests(false);
+    clock_now = 1000;
+    clock_step = 1;
+    install_shell_clock(test_clock);
+    game_state = game_state_data();
+    game_state.state = _display_main_menu;
+    states_seen.clear();
+    set_game_state_observer(note_state);
+    clear_pending_world_calls();
+    clear_pending_world_answers();
+    buttons.words.clear();
+    buttons.held = 0;
+    set_input_source(&buttons);
+    allocate_recording_queues();
+  }
+  void TearDown() override
+  {
+    end_film();
+    if (get_keyboard_controller_status())
+      set_keyboard_controller_status(false);
+    set_game_state_observer(nullptr);
+    set_input_source(nullptr);
+    install_shell_clock(nullptr);
+    take_game_flow_requests(true);
+    set_saved_game_services(saved_game_services());
+    GameFixture::TearDown();
+  }
+
+  // The film a game left recording or replaying is ended.
+  static void end_film()
+  {
+    if (film_is_recording())
+      finish_film();
+    if (film_is_replaying())
+      stop_replay();
+  }
+
+  static SDL_Event key(SDLKey sym, SDLMod mod = KMOD_NONE)
+  {
+    SDL_Event event = SDL_Event();
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.sym = sym;
+    event.key.keysym.mod = mod;
+    return event;
+  }
+  static void press(SDLKey sym, SDLMod mod = KMOD_NONE)
+  {
+    SDL_Event event = key(sym, mod);
+    dispatch_event(event);
+  }
+
+  // Two levels: the first's exit leads to the second, whose exit ends the game.
+  void choose_two_level_map() { choose_map(write_map({exit_room("One", 1), exit_room("Two", 256)})); }
+
+  void start_game_from_the_menu()
+  {
+    show_main_menu();
+    press(SDLK_n);
+    ASSERT_EQ(_game_in_progress, get_game_state());
+  }
+
+  static int count_calls(const char* name, std::initializer_list<int32> arguments)
+  {
+    int n = 0;
+    for (const pending_world_call& call : pending_world_calls_named(name))
+      n += call.arguments == std::vector<int32>(arguments);
+    return n;
+  }
+};
+
+} // namespace
+
+TEST_F(GameStates, RequestsInAGameEnterTheTransitionStatesAndElsewhereTakeTheStateAsAsked)
+{
+  const struct {
+    int16 from;
+    int16 requested;
+    int16 state;
+    int32 phase;
+  } rows[] = {
+      {_game_in_progress, _showing_epilogue, _begin_display_of_epilogue, 0},
+      {_game_in_progress, _switch_demo, _switch_demo, 0},
+      {_game_in_progress, _revert_game, _revert_game, 0},
+      {_game_in_progress, _change_level, _change_level, 0},
+      {_display_main_menu, _quitting, _quitting, 77},
+      {_showing_intro, _quitting, _quitting, 77},
+      {_showing_credits, _display_main_menu, _display_main_menu, 77},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.requested);
+    game_state.state = row.from;
+    game_state.phase = 77;
+    request_game_state(row.requested);
+    EXPECT_EQ(row.state, get_game_state());
+    EXPECT_EQ(row.phase, game_state.phase);
+  }
+}
+
+TEST_F(GameStates, TheIdleStepCountsWholeTicksAndDropsTheRest)
+{
+  clock_step = 0;
+  game_state.state = _showing_credits;
+  game_state.phase = 27000;
+  game_state.last_ticks_on_idle = 0;
+  // 100 ms make three ticks.
+  clock_now = 100;
+  interface_idle();
+  EXPECT_EQ(26997, game_state.phase);
+  EXPECT_EQ(100u, game_state.last_ticks_on_idle);
+  // 20 ms make none and are kept; 40 make one and the other 6 ms are dropped.
+  clock_now = 120;
+  interface_idle();
+  EXPECT_EQ(26997, game_state.phase);
+  EXPECT_EQ(100u, game_state.last_ticks_on_idle);
+  clock_now = 140;
+  interface_idle();
+  EXPECT_EQ(26996, game_state.phase);
+  EXPECT_EQ(140u, game_state.last_ticks_on_idle);
+  // A phase for ever is never counted down.
+  game_state.phase = INDEFINITE_PHASE;
+  clock_now = 5000;
+  interface_idle();
+  EXPECT_EQ(INDEFINITE_PHASE, game_state.phase);
+}
+
+TEST_F(GameStates, AnIntroWithoutPicturesLeadsToTheMainMenu)
+{
+  initialize_game_state();
+  for (int pass = 0; pass < 5 && get_game_state() != _display_main_menu; ++pass)
+    interface_idle();
+  ASSERT_EQ(_display_main_menu, get_game_state());
+  EXPECT_EQ(_showing_intro, states_seen.front());
+  EXPECT_EQ(900, game_state.phase);
+  EXPECT_EQ(1, game_state.main_menu_display_count);
+  const display_area menu_area = current_display_area();
+  EXPECT_EQ(160, menu_area.x);
+  EXPECT_EQ(0, menu_area.y);
+  EXPECT_EQ(320, menu_area.width);
+  EXPECT_EQ(240, menu_area.height);
+
+  // The four entries centred at 50, 70, 90 and 110, the first lit red; the
+  // build text at the bottom right, in grey.
+  std::vector<std::pair<std::string, std::vector<int32>>> drawn;
+  for (const pending_world_call& call : pending_world_calls_named("draw_view_font_text"))
+    drawn.push_back({call.text, call.arguments});
+  const std::vector<std::pair<std::string, std::vector<int32>>> expected = {
+      {"New Game", {296, 50, 255, 0, 0}},   {"Load Game", {293, 70, 255, 255, 255}},
+      {"Options", {299, 90, 255, 255, 255}}, {"Exit", {308, 110, 255, 255, 255}},
+      {"SDL GP2X Oct 23 2006", {520, 476, 64, 64, 64}},
+  };
+  EXPECT_EQ(expected, drawn);
+}
+
+TEST_F(GameStates, AQuitEventDuringTheIntroEndsWithoutTheMainMenu)
+{
+  initialize_game_state();
+  ASSERT_EQ(_showing_intro, get_game_state());
+  SDL_Event quit = SDL_Event();
+  quit.type = SDL_QUIT;
+  dispatch_event(quit);
+  EXPECT_EQ(_quitting, get_game_state());
+  EXPECT_EQ(std::vector<int16>({_showing_intro, _quitting}), states_seen);
+}
+
+TEST_F(GameStates, MainMenuKeysPerformTheirItems)
+{
+  const struct {
+    SDLKey key;
+    int16 state;
+    int32 phase;
+  } rows[] = {
+      {SDLK_q, _quitting, 0},
+      // Without the credits' pictures the timer runs out at once, so the next
+      // idle step tries the next picture.
+      {SDLK_c, _showing_credits, 0},
+      {SDLK_x, _display_main_menu, 900},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.key);
+    show_main_menu();
+    press(row.key);
+    EXPECT_EQ(row.state, get_game_state());
+    EXPECT_EQ(row.phase, game_state.phase);
+  }
+}
+
+TEST_F(GameStates, TheMainMenuHighlightMovesAtMostOnceIn51Milliseconds)
+{
+  show_main_menu();
+  clock_step = 0;
+  buttons.held = GP2X_DOWN;
+  SDL_Event button = SDL_Event();
+  button.type = SDL_JOYBUTTONDOWN;
+  clock_now += 51;
+  dispatch_event(button); // the state handler runs twice; one move
+  EXPECT_EQ(1, game_state.highlighted_main_menu_entry);
+  clock_now += 50;
+  dispatch_event(button);
+  EXPECT_EQ(1, game_state.highlighted_main_menu_entry);
+  for (int i = 0; i < 6; ++i) {
+    clock_now += 51;
+    dispatch_event(button);
+  }
+  EXPECT_EQ(3, game_state.highlighted_main_menu_entry) << "the highlight stops at the last entry";
+}
+
+TEST_F(GameStates, NewGameStartsASinglePlayerGameOnTheFirstLevel)
+{
+  choose_two_level_map();
+  start_game_from_the_menu();
+  EXPECT_EQ(_single_player, get_game_user());
+  EXPECT_EQ(30, game_state.phase);
+  EXPECT_TRUE(get_keyboard_controller_status());
+  EXPECT_EQ(0, dynamic_world->current_level_number);
+  EXPECT_EQ(1, dynamic_world->player_count);
+  EXPECT_EQ(0x96, dynamic_world->game_information.game_options);
+  EXPECT_EQ(1, count_calls("scenario_picture_exists", {1500})) << "the chapter screen of level 0";
+  ASSERT_TRUE(film_is_recording()) << "the game is recorded";
+  int16 players = 0, level = NONE, version = 0;
+  uint32 checksum = 0;
+  player_start_data starts[MAXIMUM_NUMBER_OF_PLAYERS];
+  game_setup_data setup;
+  get_recording_header_data(&players, &level, &checksum, &version, starts, &setup);
+  EXPECT_EQ(1, players);
+  EXPECT_EQ(0, level);
+}
+
+TEST_F(GameStates, ALevelChangeGoesToTheNextLevelAndTheLastExitShowsTheEpilogue)
+{
+  choose_two_level_map();
+  start_game_from_the_menu();
+
+  // The world asks for the level change and names the level.
+  request_game_state(_change_level);
+  set_change_level_destination(1);
+  EXPECT_EQ(_change_level, get_game_state());
+  EXPECT_TRUE(advance_to_pending_level());
+  EXPECT_EQ(_game_in_progress, get_game_state());
+  EXPECT_EQ(1, dynamic_world->current_level_number);
+  EXPECT_TRUE(get_keyboard_controller_status());
+  EXPECT_EQ(1, count_calls("scenario_picture_exists", {1501}));
+  EXPECT_FALSE(advance_to_pending_level()) << "only in _change_level";
+
+  // The game is won: the game ends, the epilogue's state has no picture to
+  // show, and the next idle step shows the main menu.
+  states_seen.clear();
+  request_game_state(_showing_epilogue);
+  interface_idle();
+  EXPECT_EQ(_showing_epilogue, get_game_state());
+  EXPECT_FALSE(get_keyboard_controller_status());
+  interface_idle();
+  EXPECT_EQ(std::vector<int16>({_begin_display_of_epilogue, _showing_epilogue, _display_main_menu}), states_seen);
+}
+
+TEST_F(GameStates, PauseAndResumeSwitchTheInputTask)
+{
+  choose_two_level_map();
+  start_game_from_the_menu();
+  press(SDLK_p, KMOD_LALT);
+  EXPECT_FALSE(get_keyboard_controller_status());
+  EXPECT_EQ(1, count_calls("darken_world_window", {}));
+  press(SDLK_p, KMOD_LALT);
+  EXPECT_TRUE(get_keyboard_controller_status());
+  EXPECT_EQ(_game_in_progress, get_game_state());
+}
+
+TEST_F(GameStates, StartPausesAndTheGameResumesOnlyHalfASecondAfterThePauseMenu)
+{
+  choose_two_level_map();
+  start_game_from_the_menu();
+  // START opens the pause menu; START in the menu leaves it.
+  buttons.held = START_BUTTON;
+  const uint32 pressed_at = clock_now;
+  SDL_Event button = SDL_Event();
+  button.type = SDL_JOYBUTTONDOWN;
+  handle_state_input(button);
+  buttons.held = 0;
+  EXPECT_TRUE(get_keyboard_controller_status());
+  EXPECT_GE(clock_now - pressed_at, 1000u) << "half a second as the menu opens, and half a second after it";
+  EXPECT_EQ(_game_in_progress, get_game_state());
+}
+
+TEST_F(GameStates, SaveFromThePauseMenuAndLoadTheGameBack)
+{
+  choose_two_level_map();
+  start_game_from_the_menu();
+  save_target = dir.file("Save 1");
+  saved_game_services services;
+  services.pause_game = nothing;
+  services.resume_game = nothing;
+  services.hide_mouse_cursor = nothing;
+  services.choose_save_slot = pick_save_target;
+  services.choose_saved_game_slot = no_saved_game;
+  services.write_saved_game = write_saved_game;
+  set_saved_game_services(services);
+
+  // The pause menu answers its save entry.
+  player_data_at(0)->suit_energy = 123;
+  buttons.words = {START_BUTTON, GP2X_X}; // X on the first entry, "Save Game"
+  SDL_Event button = SDL_Event();
+  button.type = SDL_JOYBUTTONDOWN;
+  handle_state_input(button);
+  FileSpecifier saved(save_target);
+  ASSERT_TRUE(saved.exists());
+  EXPECT_EQ(_game_in_progress, get_game_state());
+
+  // End the game, then load it back; the saved game finds its map on the
+  // search path.
+  const std::vector<FileSpecifier> search_path = data_search_path;
+  data_search_path.assign(1, FileSpecifier(dir.path()));
+  player_data_at(0)->suit_energy = 5;
+  press(SDLK_q, KMOD_LALT);
+  ASSERT_EQ(_display_main_menu, get_game_state());
+  EXPECT_FALSE(get_keyboard_controller_status());
+  ASSERT_TRUE(load_saved_game(saved));
+  EXPECT_EQ(_game_in_progress, get_game_state());
+  EXPECT_EQ(_single_player, get_game_user());
+  EXPECT_EQ(123, player_data_at(0)->suit_energy);
+  EXPECT_EQ(0, local_player_index);
+  data_search_path = search_path;
+}
+
+TEST_F(GameStates, GameErrorsShowTheirAlertTexts)
+{
+  const struct {
+    int16 type;
+    int16 code;
+    const char* text;
+  } rows[] = {
+      {gameError, errServerDied, "The gathering computer has quit the game"},
+      {gameError, errUnsyncOnLevelChange, "Sorry, Corvane was unable to gracefully exit from the network game."},
+      {gameError, errUnknownWadVersion, "A game related error occurred"},
+      {systemError, 2, "A system error occurred"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    game_error_set(row.type, row.code);
+    testing::internal::CaptureStderr();
+    report_game_error();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, err.find(row.text)) << err;
+    EXPECT_FALSE(game_error_pending());
+  }
+}
+
+TEST_F(GameStates, DuringAGameEventsAreHandledAtMostOnceIn167Milliseconds)
+{
+  ASSERT_EQ(0, SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError();
+  start_world_subsystems(); // the world tick runs in the idle step
+  choose_two_level_map();
+  start_game_from_the_menu();
+  SDL_Event drained;
+  while (SDL_PollEvent(&drained)) {
+  }
+  clock_step = 0;
+  const bool shown = position_display_on;
+
+  clock_now = 100000;
+  main_loop_pass(); // a batch is handled now
+  clock_now += 100;
+  SDL_Event f10 = key(SDLK_F10);
+  ASSERT_EQ(0, SDL_PushEvent(&f10));
+  main_loop_pass();
+  EXPECT_EQ(shown, position_display_on) << "100 ms after the last batch the key stays queued";
+  clock_now += 66;
+  main_loop_pass();
+  EXPECT_EQ(shown, position_display_on) << "166 ms";
+  clock_now += 1;
+  main_loop_pass();
+  EXPECT_NE(shown, position_display_on) << "167 ms: the key is handled";
+  position_display_on = shown;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+TEST_F(GameStates, GameMenuItemsActByWhoPlays)
+{
+  const struct {
+    const char* name;
+    int16 user;
+    int16 item;
+    int16 state;          // afterwards
+    bool input_on;        // the input task afterwards
+    const char* film_end; // the film call that ends the game, or nullptr
+  } rows[] = {
+      {"single player pauses", _single_player, 1, _game_in_progress, false, nullptr},
+      {"network pause does nothing", _network_player, 1, _game_in_progress, true, nullptr},
+      {"network save does nothing", _network_player, 2, _game_in_progress, true, nullptr},
+      {"a demo ends at pause", _demo, 1, _display_main_menu, false, "stop_replay"},
+      {"a replay pauses", _replay, 1, _game_in_progress, false, nullptr},
+      {"a replay ends at save", _replay, 2, _display_main_menu, false, "stop_replay"},
+      {"item 3 does nothing", _single_player, 3, _game_in_progress, true, nullptr},
+      {"item 4 ends the game", _single_player, 4, _display_main_menu, false, "finish_film"},
+      {"item 5 ends a replay", _replay, 5, _display_main_menu, false, "stop_replay"},
+  };
+  choose_two_level_map();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (get_game_state() != _game_in_progress) {
+      end_film(); // a row played as a replay leaves the recording open
+      start_game_from_the_menu();
+    } else if (!get_keyboard_controller_status()) {
+      resume_game();
+    }
+    game_state.user = row.user;
+    clear_pending_world_calls();
+    do_menu_item(GAME_MENU, row.item, false);
+    EXPECT_EQ(row.state, get_game_state());
+    EXPECT_EQ(row.input_on, get_keyboard_controller_status());
+    // Rows played as a replay only claim to be one: no film replays, and the
+    // game's own recording goes on under them.
+    if (row.film_end && std::string(row.film_end) == "finish_film") {
+      EXPECT_FALSE(film_is_recording());
+    }
+    if (row.film_end) {
+      EXPECT_FALSE(film_is_replaying());
+    }
+  }
+}
+
+TEST_F(GameStates, EscapeEndsASinglePlayerGameButNotRightAfterATerminal)
+{
+  choose_two_level_map();
+  start_game_from_the_menu();
+  local_player_ticks_since_terminal = 30;
+  press(SDLK_ESCAPE);
+  EXPECT_EQ(_game_in_progress, get_game_state());
+  local_player_ticks_since_terminal = 31;
+  press(SDLK_ESCAPE);
+  EXPECT_EQ(_display_main_menu, get_game_state());
+}
