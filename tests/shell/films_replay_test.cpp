@@ -42,20 +42,6 @@ void hold_keys_for_step(int t)
   standin_key_state[122] = t % 50 > 44;        // sidestep left
 }
 
-// The world's hash but for the random sound images, whose timing comes from
-// the presentation's own generator: it runs on from game to game within one
-// program, so a replay right after its recording hears them elsewhere.
-uint64 game_hash()
-{
-  uint64 h = 1469598103934665603ull;
-  for (const world_hash_part& part : world_state_hash_parts()) {
-    if (part.name == "random sound images")
-      continue;
-    h = (h ^ part.hash) * 1099511628211ull;
-  }
-  return h;
-}
-
 struct played_game {
   std::map<int32, uint64> hash_after; // by ticks played in all
   int32 ticks = 0;
@@ -100,7 +86,7 @@ protected:
     std::string error;
     EXPECT_TRUE(game.start(start, error)) << error;
     set_world_prediction(false);
-    game_played.hash_after[0] = game_hash();
+    game_played.hash_after[0] = filmfx::game_hash();
     player_start_data starts[MAXIMUM_NUMBER_OF_PLAYERS] = {};
     starts[0].identifier = 0;
     std::snprintf(starts[0].name, sizeof starts[0].name, "Player 0");
@@ -114,7 +100,7 @@ protected:
       const world_tick_result r = world_tick();
       if (r.ticks > 0) {
         game_played.ticks += r.ticks;
-        game_played.hash_after[game_played.ticks] = game_hash();
+        game_played.hash_after[game_played.ticks] = filmfx::game_hash();
 
         EXPECT_TRUE(change_level_after(game_played.ticks, change_at));
       }
@@ -148,7 +134,7 @@ protected:
     EXPECT_TRUE(game.start(from_film, error)) << error;
     EXPECT_EQ(checksum, map_file_checksum());
     set_world_prediction(false);
-    game_played.hash_after[0] = game_hash();
+    game_played.hash_after[0] = filmfx::game_hash();
     set_replay_speed(speed);
     set_keyboard_controller_status(true);
     sync_input_tick_count();
@@ -158,7 +144,7 @@ protected:
       const world_tick_result r = world_tick();
       if (r.ticks > 0) {
         game_played.ticks += r.ticks;
-        game_played.hash_after[game_played.ticks] = game_hash();
+        game_played.hash_after[game_played.ticks] = filmfx::game_hash();
 
         EXPECT_TRUE(change_level_after(game_played.ticks, change_at));
       }
