@@ -1,6 +1,10 @@
-// Hooks the world calls at its events, for a script language to attach to.
+// Hooks the world and the screen call at their events, for a script language
+// to attach to.  No script engine attaches here: each hook does nothing but
+// tell the observer a test may set.
 #ifndef CORVANE_SCRIPT_HOOKS_H
 #define CORVANE_SCRIPT_HOOKS_H
+
+#include <cstddef>
 
 #include "cstypes.h"
 #include "world.h"
@@ -23,6 +27,7 @@ void script_hook_tag_switch_used(int16 tag, int16 player_index);
 void script_hook_light_switch_used(int16 light_index, int16 player_index);
 void script_hook_platform_switch_used(int16 polygon_index, int16 player_index);
 void script_hook_terminal_entered(int16 terminal_id);
+void script_hook_terminal_exited(int16 terminal_id);
 void script_hook_pattern_buffer_used(int16 permutation);
 void script_hook_item_gained(int16 item_type, int16 player_index);
 void script_hook_item_created(int16 object_index);
@@ -36,5 +41,12 @@ int16 clear_script_compass_overrides();
 void script_hook_level_entered(int16 compass_overrides_cleared);
 void script_hook_level_leaving();
 void script_hook_level_cleanup();
+
+// Each frame: 0, no script camera (the frame asks the level script's).
+int16 script_hook_camera_active();
+
+// Told of every hook called: its name and integer arguments.
+typedef void (*script_hook_observer)(const char* name, const int32* arguments, size_t count);
+void set_script_hook_observer(script_hook_observer observer);
 
 #endif

@@ -2,6 +2,8 @@
 // every test program that reads a record has them from its start.
 #include "standin_records.h"
 
+#include "script_hooks.h"
+
 #include "interface.h"
 
 #include <map>
@@ -206,9 +208,18 @@ bool go_on_at_level_change()
 }
 const game_flow_requests world_alone = {keep_requested_state, keep_level_destination, go_on_at_level_change};
 
+// The script hooks tell their calls as the stand-ins report theirs, to
+// whichever recorder is set (none while allocations are counted).
+void record_script_hook(const char* name, const int32* arguments, size_t count)
+{
+  if (standin_world_call)
+    standin_world_call(name, arguments, count, nullptr, 0);
+}
+
 struct recorders_installed {
   recorders_installed()
   {
+    set_script_hook_observer(record_script_hook);
     standin_sound_played = record_sound;
     standin_sounds_detached = record_detach;
     standin_sequence_animation = stored_animation;
