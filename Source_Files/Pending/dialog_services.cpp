@@ -1,5 +1,5 @@
-// Stand-ins for the dialog framework, the widgets, the theme and the player
-// name element.
+// Stand-ins for the dialog framework, the widgets, the theme, the player
+// name element, the preferences dialog and the start-level chooser.
 #include "sdl_dialogs.h"
 #include "sdl_widgets.h"
 #include "player_name.h"
@@ -8,6 +8,8 @@
 #include "standin_font.h"
 
 #include <cstdio>
+#include "game_wad.h"
+#include "standin_hooks.h"
 
 widget::~widget() {}
 
@@ -104,3 +106,14 @@ XML_ElementParser* get_player_name_parser()
   static XML_AcceptAnyParser parser("player_name");
   return &parser;
 }
+
+// Stand in for the preferences dialog and the start-level chooser, which
+// takes the first level.
+void handle_preferences() { standin_says("handle_preferences"); }
+int16 run_start_level_dialog(const std::vector<entry_point>& levels)
+{
+  return int16(report_standin_call("run_start_level_dialog", {int32(levels.size())}, levels.empty() ? -1 : 0));
+}
+
+// Stand in for the start-up of this subsystem until it is built.
+void initialize_dialogs(FileSpecifier&) { standin_says("initialize_dialogs"); }

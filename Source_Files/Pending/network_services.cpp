@@ -1,11 +1,12 @@
 // Stand-ins for the network: the topology, the game protocol's clock and
-// start, the message pump, the chat receiver, the game type's rules and the
-// level transfer.
+// start, the message pump, the chat receiver, the game type's rules, the
+// level transfer, gathering and joining, and the protocols' preferences.
 #include "game_wad.h"
 #include "map.h"
 #include "network.h"
 #include "network_games.h"
 #include "standin_hooks.h"
+#include "accept_any_parser.h"
 
 int16 standin_local_player_index = 0;
 int32 standin_net_time = 0;
@@ -68,3 +69,40 @@ void net_set_chat_callbacks(ChatCallbacks* callbacks) { report_standin_call("net
 void prepare_net_game_level() { report_standin_call("prepare_net_game_level", {}); }
 void score_net_game_tick() { report_standin_call("score_net_game_tick", {}); }
 bool net_game_over() { return standin_net_game_over; }
+
+// Stand in for the network games: none is gathered or joined.
+const game_info* net_get_game_data() { return nullptr; }
+void net_get_player_start(int16, player_start_data*) {}
+bool net_start_game() { return false; }
+bool net_stop_protocol() { return standin_says("net_stop_protocol", {}, 1); }
+void net_leave_network() { standin_says("net_leave_network"); }
+bool net_await_game_data(uint32*) { return false; }
+bool net_load_received_level() { return false; }
+void open_network_microphone() {}
+void open_network_speaker() {}
+void close_network_microphone() {}
+void close_network_speaker() {}
+void network_speaker_idle_proc() {}
+void network_microphone_idle_proc() {}
+void SendChatMessage(const std::string&) {}
+std::string net_chat_prompt() { return ":"; }
+bool host_network_game() { return standin_says("host_network_game"); }
+int join_network_game() { return int(report_standin_call("join_network_game", {}, 0)); }
+void show_postgame_carnage_report() { standin_says("show_postgame_carnage_report"); }
+
+// Stand in for the protocols' settings: their elements are accepted and
+// dropped, nothing is kept or written.
+XML_ElementParser* star_configuration_parser()
+{
+  static XML_AcceptAnyParser parser("star_protocol");
+  return &parser;
+}
+XML_ElementParser* ring_configuration_parser()
+{
+  static XML_AcceptAnyParser parser("ring_protocol");
+  return &parser;
+}
+void star_default_preferences() {}
+void ring_default_preferences() {}
+void star_write_preferences(FILE*) {}
+void ring_write_preferences(FILE*) {}

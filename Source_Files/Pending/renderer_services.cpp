@@ -1,5 +1,6 @@
-// Stand-ins for the renderer: the shapes collections' animation records, the
-// collection requests, the per-level buffers and the root element parsers.
+// Stand-ins for the renderer: the shapes file and its collections' animation
+// records, the collection requests, the per-level buffers, the view font,
+// the chase camera, the crosshair and the root element parsers.
 #include "ChaseCam.h"
 #include "animated_textures.h"
 #include "render.h"
@@ -7,6 +8,8 @@
 #include "ViewControl.h"
 #include "standin_hooks.h"
 #include "accept_any_parser.h"
+#include "FileHandler.h"
+#include "standin_font.h"
 
 shape_animation_data* (*standin_sequence_animation)(uint16) = nullptr;
 void (*standin_collection_requested)(int16, bool) = nullptr;
@@ -99,3 +102,28 @@ void step_all_animated_textures() { report_standin_call("step_all_animated_textu
 
 // Stands in for the chase camera's tick.
 void chase_cam_tick() { report_standin_call("chase_cam_tick", {}); }
+
+// Stand in for the overhead map's zoom, the chase camera and the crosshair.
+bool zoom_overhead_map_out() { return standin_says("zoom_overhead_map_out"); }
+bool zoom_overhead_map_in() { return standin_says("zoom_overhead_map_in"); }
+void chase_cam_switch_sides() { standin_says("chase_cam_switch_sides"); }
+void chase_cam_set_active(bool on) { standin_says("chase_cam_set_active", {on}); }
+void crosshair_set_active(bool on) { standin_says("crosshair_set_active", {on}); }
+bool crosshair_active() { return false; }
+
+// Stand in for the shapes file: nothing is loaded.
+void unload_all_collections() { standin_says("unload_all_collections"); }
+
+// Stand in for the start-up of this subsystem until it is built.
+void initialize_shape_handler() { standin_says("initialize_shape_handler"); }
+
+// Stands in for the view font: one of fixed-width glyphs.
+const sdl_font_info* get_view_font(uint16& style)
+{
+  static const sdl_font_info font = {32, 126, 7};
+  style = 0;
+  return &font;
+}
+
+// Stands in for the shapes file's headers: reported, nothing is read.
+void read_collection_headers(FileSpecifier& file) { report_standin_call("read_collection_headers", {}, 0, file.get_path()); }

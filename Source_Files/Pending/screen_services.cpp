@@ -1,5 +1,6 @@
-// Stand-ins for the screen and HUD: terminal records, the players' terminal
-// states, the glyph measure and the root element parsers.
+// Stand-ins for the screen and HUD: the video surface and frame, fades,
+// pictures, the HUD panel, text drawing, terminals and the root element
+// parsers.
 #include "fades.h"
 #include "game_window.h"
 #include "images.h"
@@ -16,6 +17,7 @@
 #include "standin_hooks.h"
 #include "accept_any_parser.h"
 #include "standin_font.h"
+#include "screen_drawing.h"
 
 void (*standin_terminal_records_read)(const uint8*, int32) = nullptr;
 void (*standin_terminal_states_read)(const uint8*, int16) = nullptr;
@@ -170,3 +172,82 @@ bool step_screen_fade()
   return false;
 }
 void end_screen_fade() { report_standin_call("end_screen_fade", {}); }
+
+// Stand in for the colour fades: each ends at once.
+void run_screen_fade(int16 type) { standin_says("run_screen_fade", {type}); }
+void begin_screen_fade(int16 type) { standin_says("begin_screen_fade", {type}); }
+bool screen_fade_running() { return standin_says("screen_fade_running"); }
+void show_world_colors() { standin_says("show_world_colors"); }
+void change_gamma_level(int16 level) { standin_says("change_gamma_level", {level}); }
+void force_liquid_effect_updates(int16 count) { standin_says("force_liquid_effect_updates", {count}); }
+
+// Stand in for the images file and the map file's pictures: none.
+bool images_picture_exists(int16 picture) { return standin_says("images_picture_exists", {picture}); }
+bool build_picture_color_table(int16 picture) { return standin_says("build_picture_color_table", {picture}); }
+void draw_full_screen_picture(int16 picture) { standin_says("draw_full_screen_picture", {picture}); }
+bool scenario_picture_exists(int16 picture) { return standin_says("scenario_picture_exists", {picture}); }
+void show_scenario_picture(int16 picture, bool slow) { standin_says("show_scenario_picture", {picture, slow}); }
+
+// Stand in for the HUD panel.
+void draw_panels() { standin_says("draw_panels"); }
+void scroll_inventory(int16 direction) { standin_says("scroll_inventory", {direction}); }
+
+// Stand in for the screen: nothing is drawn; the surface is 640 by 480 and
+// the view font 6 pixels a character, 12 high.
+void render_screen(int16 ticks) { standin_says("render_screen", {ticks}); }
+void reset_screen() { standin_says("reset_screen"); }
+void enter_screen() { standin_says("enter_screen"); }
+void exit_screen() { standin_says("exit_screen"); }
+void darken_world_window() { standin_says("darken_world_window"); }
+void screen_refresh_hook() { standin_says("screen_refresh_hook"); }
+void change_screen_mode(screen_mode_data*, bool) { standin_says("change_screen_mode"); }
+bool screen_mode_in_use_is_fullscreen() { return false; }
+void toggle_fullscreen() { standin_says("toggle_fullscreen"); }
+void set_tunnel_vision(bool on) { standin_says("set_tunnel_vision", {on}); }
+bool tunnel_vision_on() { return false; }
+void fill_screen_with_interface_color(int16 color_index) { standin_says("fill_screen_with_interface_color", {color_index}); }
+void fill_video_surface_black() { standin_says("fill_video_surface_black"); }
+void draw_view_font_text(const char* text, int16 x, int16 y, uint8 red, uint8 green, uint8 blue)
+{
+  report_standin_call("draw_view_font_text", {x, y, red, green, blue}, 0, text);
+}
+int16 view_font_text_width(const char* text) { return int16(6 * strlen(text)); }
+int16 view_font_height() { return 12; }
+int16 video_surface_width() { return 640; }
+int16 video_surface_height() { return 480; }
+int16 main_menu_button_at(int16 x, int16 y) { return int16(report_standin_call("main_menu_button_at", {x, y}, NONE)); }
+bool track_main_menu_button(int16 item) { return standin_says("track_main_menu_button", {item}, 1); }
+bool screen_as_bmp(std::vector<uint8>&) { return false; }
+
+// Stand in for the start-up of this subsystem until it is built.
+void initialize_fonts() { standin_says("initialize_fonts"); }
+void initialize_screen(screen_mode_data*) { standin_says("initialize_screen"); }
+void init_interface_fonts() { standin_says("init_interface_fonts"); }
+void initialize_terminal_manager() { standin_says("initialize_terminal_manager"); }
+void initialize_fades() { standin_says("initialize_fades"); }
+void initialize_images_manager() { standin_says("initialize_images_manager"); }
+
+// Stands in for the screen's blanking: nothing is drawn.
+void blank_screen() { report_standin_call("blank_screen", {}); }
+
+// Stands in for the text measure: the sum of the glyph advances.
+int text_pixel_width(const char* text, const sdl_font_info* font, uint16 style)
+{
+  int width = 0;
+  for (const char* c = text; *c; ++c)
+    width += glyph_advance(uint8(*c), font, style);
+  return width;
+}
+
+// Stands in for drawing text: reported with its place and pixel, nothing drawn.
+int draw_text_string(SDL_Surface*, const char* text, size_t length, int16 x, int16 y, uint32 pixel,
+                     const sdl_font_info* font, uint16 style)
+{
+  std::string shown(text, length);
+  report_standin_call("draw_text_string", {x, y, int32(pixel)}, 0, shown.c_str());
+  return text_pixel_width(shown.c_str(), font, style);
+}
+
+// Stands in for the terminals' keys: what a test sets.
+uint32 standin_terminal_keys = 0;
+uint32 terminal_key_flags(const uint8*) { return standin_terminal_keys; }

@@ -1,5 +1,5 @@
-// Stand-ins for the level scripts, the script's interpreter and its event
-// traps.
+// Stand-ins for the level scripts, the script's interpreter, its event traps
+// and its movies and end screens.
 #include "XML_LevelScript.h"
 #include "script_interpreter.h"
 #include "standin_hooks.h"
@@ -38,3 +38,11 @@ ActionQueues* get_script_action_queues() { return standin_script_action_queues; 
 void run_map_script(FileSpecifier&) { report_standin_call("run_map_script", {}); }
 void run_restore_level_scripts() { report_standin_call("run_restore_level_scripts", {}); }
 void start_level_scripts(int16 level_index) { report_standin_call("start_level_scripts", {level_index}); }
+
+// Stand in for the level script's movies and end screens: none.
+void select_level_movie(int16 level) { standin_says("select_level_movie", {level}); }
+void select_end_screens(int16* first_picture, int16* count)
+{
+  *first_picture = 0;
+  *count = int16(report_standin_call("select_end_screens", {}, 0));
+}

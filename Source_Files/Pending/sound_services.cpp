@@ -1,8 +1,10 @@
-// Stand-ins for the sound manager: nothing plays.
+// Stand-ins for the sound manager and the music player: nothing plays.
 #include "music.h"
 #include "sound_manager.h"
 #include "standin_hooks.h"
 #include "accept_any_parser.h"
+#include "game_wad.h"
+#include "preferences.h"
 
 void (*standin_sound_played)(int16, const world_location3d*, int16, _fixed) = nullptr;
 void (*standin_sounds_detached)(int16) = nullptr;
@@ -80,3 +82,36 @@ int16 random_sound_index(int16 sound_index) { return sound_index; }
 
 // Stands in for the music player: no music plays.
 void stop_and_close_music() { report_standin_call("stop_and_close_music", {}); }
+
+// Stand in for the music player: no music plays.
+void start_intro_music() { standin_says("start_intro_music"); }
+void music_idle_proc() {}
+void fade_out_music(int16 duration) { standin_says("fade_out_music", {duration}); }
+bool music_playing() { return false; }
+void stop_music() { standin_says("stop_music"); }
+
+// Stand in for the sound manager's volume, tracked sounds and button sounds.
+void update_tracked_sounds() {}
+void set_sound_manager_volume(int16 volume) { standin_says("set_sound_manager_volume", {volume}); }
+int16 interface_button_sound(int16 which) { return int16(which + 1); }
+
+// Stand in for the start-up of this subsystem until it is built.
+void initialize_sound_manager(const sound_preferences_data*) { standin_says("initialize_sound_manager"); }
+void set_intro_music_file(FileSpecifier&) { standin_says("set_intro_music_file"); }
+
+// Stands in for the sound manager's default parameters.
+void default_sound_parameters(sound_preferences_data* parameters)
+{
+  std::memset(parameters, 0, sizeof(*parameters));
+  parameters->channel_count = 8;
+  parameters->volume = 2;
+  parameters->flags = 0x3B;
+  parameters->pitch = FIXED_ONE;
+  parameters->music_volume = 4;
+}
+
+// Stands in for reading a sounds file: it is reported, nothing is read.
+bool open_sound_file(FileSpecifier& file)
+{
+  return report_standin_call("open_sound_file", {}, 1, file.get_path()) != 0;
+}

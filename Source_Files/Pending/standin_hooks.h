@@ -60,6 +60,14 @@ extern int32 (*standin_world_call)(const char* name, const int32* arguments, siz
                                    int32 answer);
 int32 report_standin_call(const char* name, std::initializer_list<int32> arguments, int32 answer = 0,
                           const char* text = nullptr);
+// The same, for stand-ins that answer yes or no.
+inline bool standin_says(const char* name, std::initializer_list<int32> arguments = {}, int32 answer = 0)
+{
+  return report_standin_call(name, arguments, answer) != 0;
+}
+
+// Terminals: the terminal keys the local player newly pressed.
+extern uint32 standin_terminal_keys;
 
 // The renderer: whether the chase camera is active.
 extern bool standin_chase_cam_active;

@@ -12,7 +12,7 @@
 #include "gp2x_buttons.h"
 #include "gp2x_menus.h"
 #include "input_source.h"
-#include "input_standins.h"
+#include "standin_hooks.h"
 #include "input_task.h"
 #include "shell_clock.h"
 #include "interface.h"
