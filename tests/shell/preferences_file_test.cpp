@@ -613,9 +613,12 @@ int save_in_unprivileged_child(const std::string& log_path)
   fflush(nullptr);
   pid_t child = fork();
   if (child == 0) {
+    // The log is opened first: the unprivileged user may not reach its
+    // directory on every machine.
+    if (!restart_log_at(log_path.c_str()))
+      _exit(4);
     if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
       _exit(3);
-    restart_log_at(log_path.c_str());
     freopen("/dev/null", "w", stdout);
     const bool saved = preferences_save();
     flush_log_file();
