@@ -19,13 +19,6 @@ extern void (*standin_sound_played)(int16 sound_index, const world_location3d* s
                                     _fixed pitch);
 extern void (*standin_sounds_detached)(int16 identifier);
 
-// Shapes: the animation record a sequence look-up answers with (none
-// without an answer), the collection requests, and the sequence sounds of a
-// collection handed to function (none without an answer).
-extern shape_animation_data* (*standin_sequence_animation)(uint16 shape);
-extern void (*standin_collection_requested)(int16 collection_code, bool load);
-extern void (*standin_sequence_sounds)(int16 collection_code, void (*function)(int16 sound_index));
-
 // Sounds: a sound being loaded.
 extern void (*standin_sound_loaded)(int16 sound_index);
 

@@ -6,10 +6,12 @@
 
 #include "interface.h"
 
+#include <cstring>
 #include <map>
 
 #include "input_task.h"
 #include "map_constructors.h"
+#include "shapes.h"
 #include "standin_hooks.h"
 #include "terminals.h"
 
@@ -73,44 +75,27 @@ std::map<uint16, shape_animation_data>& shape_store()
 // Collection and sequence, without the colour table.
 inline uint16 sequence_key(uint16 shape) { return uint16(shape & 0x1FFF); }
 
-int view_count(int16 view_kind)
+// The collections built from the store, one per collection it names; the
+// sequences it lacks below the last one it has are empty, without sounds.
+void install_stored_collections()
 {
-  switch (view_kind) {
-  case 1:
-  case 10:
-    return 1;
-  case 3:
-  case 4:
-    return 4;
-  case 2:
-  case 5:
-  case 8:
-    return 8;
-  case 9:
-  case 11:
-    return 5;
-  default:
-    return view_kind > 0 ? view_kind : 0;
-  }
-}
-
-shape_animation_data* stored_animation(uint16 shape)
-{
-  auto found = shape_store().find(sequence_key(shape));
-  return found == shape_store().end() ? nullptr : &found->second;
-}
-
-// The installed sequences of the collection (colour table aside), in
-// sequence order.
-void walk_sequence_sounds(int16 collection_code, void (*function)(int16 sound_index))
-{
-  const uint16 collection = uint16(collection_code & 0x1F);
+  std::map<int16, shape_collection*> built;
   for (const auto& entry : shape_store()) {
-    if ((entry.first >> 8) != collection)
-      continue;
-    function(entry.second.first_frame_sound);
-    function(entry.second.key_frame_sound);
-    function(entry.second.last_frame_sound);
+    const int16 collection = int16(entry.first >> 8);
+    const size_t sequence = entry.first & 0xFF;
+    shape_collection*& c = built[collection];
+    if (!c)
+      c = new shape_collection();
+    if (c->sequences.size() <= sequence) {
+      sequence_record empty = sequence_record();
+      empty.animation.first_frame_sound = empty.animation.key_frame_sound = empty.animation.last_frame_sound = NONE;
+      c->sequences.resize(sequence + 1, empty);
+    }
+    c->sequences[sequence].animation = entry.second;
+  }
+  for (int16 collection = 0; collection < MAXIMUM_COLLECTIONS; ++collection) {
+    auto found = built.find(collection);
+    delete install_collection(collection, found == built.end() ? nullptr : found->second);
   }
 }
 
@@ -123,6 +108,18 @@ std::vector<pending_collection_request>& collection_requests()
 void record_collection_request(int16 collection_code, bool load)
 {
   collection_requests().push_back({collection_code, load});
+}
+
+// The shapes module's requests and loads: the requests kept in order, the
+// rest reported as the stand-ins report their calls.
+void record_shapes_call(const char* name, int32 argument, int32 flag, const char* text)
+{
+  if (strcmp(name, "request_collection") == 0)
+    record_collection_request(int16(argument), flag != 0);
+  else if (strcmp(name, "request_collection_strip") == 0)
+    report_standin_call(name, {argument});
+  else
+    report_standin_call(name, {}, 0, text);
 }
 
 int render_buffer_sizings = 0;
@@ -222,9 +219,7 @@ struct recorders_installed {
     set_script_hook_observer(record_script_hook);
     standin_sound_played = record_sound;
     standin_sounds_detached = record_detach;
-    standin_sequence_animation = stored_animation;
-    standin_collection_requested = record_collection_request;
-    standin_sequence_sounds = walk_sequence_sounds;
+    set_shapes_call_observer(record_shapes_call);
     standin_sound_loaded = record_sound_load;
     standin_render_buffers_sized = record_render_buffer_sizing;
     standin_terminal_records_read = record_terminal_records;
@@ -275,10 +270,16 @@ void install_shape_animation(uint16 shape, const shape_animation_data& data)
 {
   shape_animation_data& record = shape_store()[sequence_key(shape)];
   record = data;
+  const int views = actual_view_count(data.number_of_views) > 0 ? actual_view_count(data.number_of_views) : 0;
   const int frames = data.frames_per_view > 0 ? data.frames_per_view : 0;
-  record.low_level_shape_indexes.resize(size_t(view_count(data.number_of_views) * frames), 0);
+  record.low_level_shape_indexes.resize(size_t(views * frames), 0);
+  install_stored_collections();
 }
-void clear_shape_animations() { shape_store().clear(); }
+void clear_shape_animations()
+{
+  shape_store().clear();
+  install_stored_collections();
+}
 
 const std::vector<pending_collection_request>& pending_collection_requests() { return collection_requests(); }
 void clear_pending_collection_requests() { collection_requests().clear(); }

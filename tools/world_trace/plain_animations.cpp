@@ -1,7 +1,6 @@
 #include "plain_animations.h"
 
 #include "csalerts.h"
-#include "standin_hooks.h"
 
 namespace trace {
 
@@ -23,25 +22,30 @@ shape_animation_data plain_record()
   return data;
 }
 
-shape_animation_data* plain_animation(uint16)
+// Every sequence a shape reference can name, alike.
+shape_collection* plain_collection()
 {
-  // Handed out writable, as a loaded collection's records are.
-  static shape_animation_data record = plain_record();
-  return &record;
+  shape_collection* c = new shape_collection();
+  sequence_record sequence = sequence_record();
+  sequence.animation = plain_record();
+  c->sequences.assign(MAXIMUM_SHAPES_PER_COLLECTION, sequence);
+  return c;
 }
 
 } // namespace
 
-plain_animations::plain_animations() : kept(standin_sequence_animation)
+plain_animations::plain_animations()
 {
   vassert_msg(!live, "one set of plain animations at a time");
   live = true;
-  standin_sequence_animation = plain_animation;
+  for (int16 i = 0; i < MAXIMUM_COLLECTIONS; ++i)
+    kept[i] = install_collection(i, plain_collection());
 }
 
 plain_animations::~plain_animations()
 {
-  standin_sequence_animation = kept;
+  for (int16 i = 0; i < MAXIMUM_COLLECTIONS; ++i)
+    delete install_collection(i, kept[i]);
   live = false;
 }
 

@@ -1,4 +1,4 @@
-// Plain animations for games played without a shapes file.  Without one no
+// Plain animations for games played without a shapes file's collections.  Without one no
 // sequence has frames, so nothing animates: no monster's attack reaches its
 // key frame, no dying monster falls and no effect ends.  While a
 // plain_animations lives, every sequence of every collection animates alike
@@ -8,7 +8,7 @@
 //   trace::plain_animations animated;
 //   ... play ...
 //
-// One at a time; the sequence look-up answers as before once it ends.
+// One at a time; the collections installed before come back once it ends.
 #ifndef CORVANE_TRACE_PLAIN_ANIMATIONS_H
 #define CORVANE_TRACE_PLAIN_ANIMATIONS_H
 
@@ -29,7 +29,8 @@ public:
   plain_animations& operator=(const plain_animations&) = delete;
 
 private:
-  shape_animation_data* (*kept)(uint16 shape);
+  // The collections installed before, put back at the end.
+  shape_collection* kept[MAXIMUM_COLLECTIONS];
 };
 
 } // namespace trace
