@@ -61,9 +61,6 @@ XML_ElementParser* get_landscapes_parser()
   return &parser;
 }
 
-// Stands in for the texture mapper's scratch tables: nothing draws yet.
-void allocate_texture_scratch() {}
-
 // Stands in for the animated textures' tick: there are none yet.
 void step_all_animated_textures() { report_standin_call("step_all_animated_textures", {}); }
 

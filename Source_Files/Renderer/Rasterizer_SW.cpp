@@ -1,0 +1,566 @@
+// The software rasterizer: edge tables, the per-row and per-column texture
+// set-up of each primitive, and the checks that keep the inner loops inside
+// the surface, the textures and the scratch tables.
+#include "Rasterizer_SW.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "render.h"
+#include "shapes.h"
+#include "world.h"
+
+namespace {
+
+// Scratch tables, sized for the largest view whatever the size of a pointer:
+// two edge tables (per row the left and right x, or per column the top and
+// bottom y), the row records and the column records.
+struct texture_scratch {
+  std::vector<int16> first_edge, second_edge;
+  std::vector<mapper_row> rows;
+  std::vector<mapper_column> columns;
+};
+texture_scratch* scratch = nullptr;
+
+texture_scratch& scratch_tables()
+{
+  allocate_texture_scratch();
+  return *scratch;
+}
+
+inline int32 clamp32(int64 value, int64 low, int64 high)
+{
+  return int32(std::min(std::max(value, low), high));
+}
+
+// Shifts that come from settings: left by s, right for a negative s, and
+// nothing left of a 32-bit value for 32 or more.
+inline uint32 shift_left(int64 value, int32 s)
+{
+  if (s >= 32)
+    return 0;
+  if (s < 0)
+    return s <= -63 ? uint32(value < 0 ? -1 : 0) : uint32(value >> -s);
+  return uint32(value) << s;
+}
+
+inline int32 shift_right(int32 value, int32 s)
+{
+  if (s < 0)
+    return int32(shift_left(value, -s));
+  return s >= 31 ? (value < 0 ? -1 : 0) : value >> s;
+}
+
+// Bresenham along the driving axis from a to b: one entry of the other
+// coordinate per step, in table[a .. b - 1].  False when the edge runs
+// backward.
+bool fill_edge(int32 a_drive, int32 a_other, int32 b_drive, int32 b_other, int16* table)
+{
+  const int32 steps = b_drive - a_drive;
+  if (steps < 0)
+    return false;
+  if (steps == 0)
+    return true;
+  const int32 delta = b_other - a_other;
+  const int32 sign = delta < 0 ? -1 : 1;
+  const int32 whole = (delta * sign) / steps, remainder = (delta * sign) % steps;
+  int32 other = a_other, error = -steps;
+  for (int32 i = 0; i < steps; ++i) {
+    table[a_drive + i] = int16(other);
+    other += sign * whole;
+    error += remainder;
+    if (error >= 0) {
+      other += sign;
+      error -= steps;
+    }
+  }
+  return true;
+}
+
+// Walks the polygon's vertices from one index to another by step (+1 or -1),
+// filling table from each edge.  Rows: the driving axis is y; columns: x.
+bool walk_edges(const textured_polygon& p, int32 from, int32 to, int32 step, bool rows, int16* table)
+{
+  const int32 n = p.vertex_count;
+  for (int32 i = from; i != to;) {
+    const int32 j = (i + step + n) % n;
+    const screen_point& a = p.vertices[i];
+    const screen_point& b = p.vertices[j];
+    if (!(rows ? fill_edge(a.y, a.x, b.y, b.x, table) : fill_edge(a.x, a.y, b.x, b.y, table)))
+      return false;
+    i = j;
+  }
+  return true;
+}
+
+// Every vertex on the surface (its far edges included).
+bool vertices_on_surface(const textured_polygon& p, const mapper_surface& s)
+{
+  if (p.vertex_count < 3 || p.vertex_count > MAXIMUM_VERTICES_PER_SCREEN_POLYGON)
+    return false;
+  for (int32 i = 0; i < p.vertex_count; ++i) {
+    const screen_point& v = p.vertices[i];
+    if (v.x < 0 || v.x > s.width || v.y < 0 || v.y > s.height)
+      return false;
+  }
+  return true;
+}
+
+// The bytes of n texture lines from slot 0 on, each of length bytes, all
+// inside the pixels.
+bool lines_inside(const bitmap_record& b, int32 n, int32 length)
+{
+  if (n < 1 || length < 0 || int32(b.row_offsets.size()) < n)
+    return false;
+  for (int32 k = 0; k < n; ++k)
+    if (uint64(b.row_offsets[size_t(k)]) + uint64(length) > b.pixels.size())
+      return false;
+  return true;
+}
+
+// Floors, ceilings and walls: a 128x128 column-ordered unpacked bitmap whose
+// 128 columns lie one after the other.
+bool wall_texture_usable(const bitmap_record* b)
+{
+  return b && (b->uses & _bitmap_draws_as_texture) && b->width == 128 && b->height == 128 &&
+         lines_inside(*b, 128, 128);
+}
+
+bool floor_texture_usable(const bitmap_record* b)
+{
+  return wall_texture_usable(b) && uint64(b->row_offsets[0]) + 128 * 128 <= b->pixels.size();
+}
+
+// Landscapes: any column-ordered unpacked bitmap.
+bool landscape_texture_usable(const bitmap_record* b)
+{
+  return b && (b->flags & _COLUMN_ORDER_BIT) && b->bytes_per_row != -1 && b->width > 0 && b->height > 0 &&
+         lines_inside(*b, b->width, b->height);
+}
+
+bool sprite_texture_usable(const bitmap_record* b)
+{
+  return b && (b->uses & _bitmap_draws_as_sprite) && (b->flags & _COLUMN_ORDER_BIT) && b->width > 0 &&
+         b->height > 0 && int32(b->row_offsets.size()) >= b->width;
+}
+
+bool table_aligned(const void* table, int16 bit_depth)
+{
+  return table && (reinterpret_cast<uintptr_t>(table) % uintptr_t(bit_depth / 8)) == 0;
+}
+
+// The landscape settings of a texture.  The view settings keep none yet, so
+// every landscape takes the defaults.
+struct landscape_mapping {
+  int16 horizontal_exponent, vertical_exponent, aspect_exponent;
+  bool vertical_repeat;
+  int16 azimuth;
+};
+landscape_mapping landscape_mapping_of(uint16 texture)
+{
+  (void)texture;
+  return landscape_mapping{1, 1, 0, false, 0};
+}
+
+} // namespace
+
+void allocate_texture_scratch()
+{
+  if (scratch)
+    return;
+  scratch = new texture_scratch;
+  scratch->first_edge.assign(MAXIMUM_SCRATCH_LINES, 0);
+  scratch->second_edge.assign(MAXIMUM_SCRATCH_LINES, 0);
+  scratch->rows.assign(MAXIMUM_SCRATCH_LINES, mapper_row{});
+  scratch->columns.assign(MAXIMUM_SCRATCH_LINES, mapper_column{});
+}
+
+shading_table_layout shading_layout_for_depth(int16 bit_depth)
+{
+  switch (bit_depth) {
+    case 8:
+      return shading_table_layout{32, 5, 256};
+    case 16:
+      return shading_table_layout{64, 6, 512};
+    case 32:
+      return shading_table_layout{256, 8, 1024};
+    default:
+      return shading_table_layout{0, 0, 0};
+  }
+}
+
+void* select_shading_table(const world_view_state* view, void* tables, int32 depth, _fixed ambient,
+                           const shading_table_layout& layout)
+{
+  const int32 down = 16 - layout.shift;
+  int64 index;
+  if (ambient < 0) {
+    index = (-int64(ambient)) >> down;
+  } else {
+    const int64 e = clamp32(int64(view->carried_light_intensity) - 8 * int64(depth), 0, FIXED_ONE);
+    const int64 light = e < ambient ? ambient + (e >> 1) : e + (int64(ambient) >> 1);
+    index = light >> down;
+  }
+  index = std::min<int64>(index, layout.count - 1);
+  return static_cast<uint8*>(tables) + size_t(index) * size_t(layout.table_bytes);
+}
+
+pixel_channels default_pixel_channels(int16 bit_depth)
+{
+  if (bit_depth == 16)
+    return pixel_channels{{0xF800, 0x07E0, 0x001F}, {11, 5, 0}, {3, 2, 3}};
+  return pixel_channels{{0xFF0000, 0x00FF00, 0x0000FF}, {16, 8, 0}, {0, 0, 0}};
+}
+
+// The destination must be a surface of rows at a depth we draw, no larger
+// than the scratch tables, each row inside its pixels and aligned.
+bool Rasterizer_SW_Class::surface_ready(mapper_surface& s) const
+{
+  const bitmap_record* d = destination;
+  if (!d || !view)
+    return false;
+  if (d->bit_depth != 8 && d->bit_depth != 16 && d->bit_depth != 32)
+    return false;
+  if (d->width < 1 || d->height < 1 || d->width > MAXIMUM_SCRATCH_LINES || d->height > MAXIMUM_SCRATCH_LINES)
+    return false;
+  if (int32(d->row_offsets.size()) < d->height)
+    return false;
+  const uint32 bytes = uint32(d->bit_depth / 8);
+  if (reinterpret_cast<uintptr_t>(d->pixels.data()) % bytes)
+    return false;
+  for (int32 y = 0; y < d->height; ++y) {
+    const uint32 offset = d->row_offsets[size_t(y)];
+    if (offset % bytes || uint64(offset) + uint64(d->width) * bytes > d->pixels.size())
+      return false;
+  }
+  s.pixels = const_cast<uint8*>(d->pixels.data());
+  s.row_offsets = d->row_offsets.data();
+  s.width = d->width;
+  s.height = d->height;
+  s.bit_depth = d->bit_depth;
+  return true;
+}
+
+// ---- Floors, ceilings and landscapes ----
+
+void Rasterizer_SW_Class::draw_horizontal_polygon(textured_polygon& p)
+{
+  if (p.transfer_mode == _static_transfer) {
+    draw_vertical_polygon(p);
+    return;
+  }
+  if (p.transfer_mode != _textured_transfer && p.transfer_mode != _big_landscaped_transfer)
+    return;
+  mapper_surface s;
+  if (!surface_ready(s) || !vertices_on_surface(p, s))
+    return;
+
+  int32 top = 0, bottom = 0;
+  for (int32 i = 1; i < p.vertex_count; ++i) {
+    if (p.vertices[i].y < p.vertices[top].y)
+      top = i;
+    if (p.vertices[i].y > p.vertices[bottom].y)
+      bottom = i;
+  }
+  const int16 first_row = p.vertices[top].y;
+  const int16 row_count = int16(p.vertices[bottom].y - first_row);
+  if (row_count <= 0)
+    return;
+  texture_scratch& t = scratch_tables();
+  if (!walk_edges(p, top, bottom, -1, true, t.first_edge.data()) ||
+      !walk_edges(p, top, bottom, +1, true, t.second_edge.data()))
+    return;
+
+  if (p.transfer_mode == _big_landscaped_transfer)
+    landscape_rows(p, s, first_row, row_count);
+  else
+    texture_rows(p, s, first_row, row_count);
+}
+
+void Rasterizer_SW_Class::texture_rows(const textured_polygon& p, const mapper_surface& s, int16 first_row,
+                                       int16 row_count)
+{
+  const shading_table_layout layout = shading_layout_for_depth(s.bit_depth);
+  if (!floor_texture_usable(p.texture) || !table_aligned(p.shading_tables, s.bit_depth))
+    return;
+  texture_scratch& t = scratch_tables();
+  const bool tinted = (p.flags & _SHADELESS_BIT) != 0;
+  const int64 sine = sine_table[NORMALIZE_ANGLE(view->yaw)];
+  const int64 cosine = cosine_table[NORMALIZE_ANGLE(view->yaw)];
+  const int64 K = view->world_to_screen_y;
+  const int64 h = p.origin_z;
+  const int64 ox = int64(p.origin_x) * 1024, oy = int64(p.origin_y) * 1024;
+  for (int32 k = 0; k < row_count; ++k) {
+    const int32 y = first_row + k;
+    int64 M = int64(view->half_screen_height) + view->pitch_shift - y;
+    if (M == 0)
+      M = 1;
+    const int64 d = int64(t.first_edge[size_t(y)]) - view->half_screen_width;
+    const int64 du = -(h * sine) / M, dv = (h * cosine) / M;
+    int64 u, v;
+    if (h >= -1023 && h <= 1023) {
+      u = (h * cosine * K - d * h * sine) / M + ox;
+      v = (h * sine * K + d * h * cosine) / M + oy;
+    } else {
+      u = ox + h * ((cosine * K - d * sine) / M);
+      v = oy + h * ((sine * K + d * cosine) / M);
+    }
+    mapper_row& row = t.rows[size_t(k)];
+    row.u = uint32(u) << 12;
+    row.v = uint32(v) << 12;
+    row.du = uint32(du) << 12;
+    row.dv = uint32(dv) << 12;
+    row.texels = nullptr;
+    if (tinted) {
+      row.shading_table = static_cast<const uint8*>(p.shading_tables);
+    } else {
+      const int64 depth = std::min<int64>(std::abs(h * K / M), 32767);
+      row.shading_table =
+          static_cast<const uint8*>(select_shading_table(view, p.shading_tables, int32(depth), p.ambient_shade, layout));
+    }
+  }
+  const mapper_rows rows{first_row, row_count, t.first_edge.data(), t.second_edge.data(), t.rows.data()};
+  map_texture_rows(s, rows, p.texture->pixels.data() + p.texture->row_offsets[0]);
+}
+
+void Rasterizer_SW_Class::landscape_rows(const textured_polygon& p, const mapper_surface& s, int16 first_row,
+                                         int16 row_count)
+{
+  const bitmap_record* b = p.texture;
+  if (!landscape_texture_usable(b) || !table_aligned(p.shading_tables, s.bit_depth))
+    return;
+  if (view->reference_width == 0)
+    return;
+  const landscape_mapping o = landscape_mapping_of(p.shape_descriptor);
+  int32 k = 0;
+  for (int32 n = b->height; n > 1; n >>= 1)
+    ++k;
+  const int32 L = o.horizontal_exponent, V = o.vertical_exponent;
+  const uint32 start = shift_left(int32(o.azimuth) + view->landscape_yaw, L + k + 7);
+  const uint32 step = uint32(int64(int32(shift_left(view->cone_angle, L + k + 8))) / view->reference_width);
+  const int64 q = int64(int32(shift_left(view->cone_angle, k + V + 8))) / view->reference_width;
+  const shading_table_layout layout = shading_layout_for_depth(s.bit_depth);
+  const uint8* shade = (p.flags & _SHADELESS_BIT)
+                           ? static_cast<const uint8*>(p.shading_tables)
+                           : static_cast<const uint8*>(select_shading_table(view, p.shading_tables, 0, FIXED_ONE, layout));
+  const int32 m = shift_right(b->height, o.aspect_exponent);
+  texture_scratch& t = scratch_tables();
+  for (int32 i = 0; i < row_count; ++i) {
+    const int32 y = first_row + i;
+    mapper_row& row = t.rows[size_t(i)];
+    row.u = shift_left(int32(start + step * uint32(int32(t.first_edge[size_t(y)]))), 16 - k);
+    row.du = shift_left(int32(step), 16 - k);
+    row.v = row.dv = 0;
+    int32 w = int32((q * (int64(y) - view->half_screen_height - view->pitch_shift)) >> 16);
+    if (o.vertical_repeat)
+      w = int16(((w + m / 2) & (m - 1)) - m / 2);
+    w = std::max(b->width / 2 + w, 0);
+    const int32 column = b->width - std::min(w, b->width - 1) - 1;
+    row.texels = b->pixels.data() + b->row_offsets[size_t(column)];
+    row.shading_table = shade;
+  }
+  const mapper_rows rows{first_row, row_count, t.first_edge.data(), t.second_edge.data(), t.rows.data()};
+  map_landscape_rows(s, rows, int16(32 - k));
+}
+
+// ---- Walls ----
+
+void Rasterizer_SW_Class::draw_vertical_polygon(textured_polygon& p)
+{
+  if (p.transfer_mode == _big_landscaped_transfer) {
+    draw_horizontal_polygon(p);
+    return;
+  }
+  // Static walls have column records but nothing to draw with them.
+  if (p.transfer_mode != _textured_transfer)
+    return;
+  mapper_surface s;
+  if (!surface_ready(s) || !vertices_on_surface(p, s))
+    return;
+  if (!wall_texture_usable(p.texture) || !table_aligned(p.shading_tables, s.bit_depth))
+    return;
+
+  int32 left = 0, right = 0;
+  for (int32 i = 1; i < p.vertex_count; ++i) {
+    if (p.vertices[i].x < p.vertices[left].x)
+      left = i;
+    if (p.vertices[i].x > p.vertices[right].x)
+      right = i;
+  }
+  const int16 first_column = p.vertices[left].x;
+  const int16 column_count = int16(p.vertices[right].x - first_column);
+  if (column_count <= 0)
+    return;
+  texture_scratch& t = scratch_tables();
+  int16* tops = t.first_edge.data();
+  int16* bottoms = t.second_edge.data();
+  if (!walk_edges(p, left, right, +1, false, tops) || !walk_edges(p, left, right, -1, false, bottoms))
+    return;
+
+  const int64 W = view->world_to_screen_x, K = view->world_to_screen_y;
+  const int64 ox = p.origin_x, oy = p.origin_y, oz = p.origin_z;
+  const int64 vx = p.vector_x, vy = p.vector_y, vz = p.vector_z;
+  const int64 G0 = K * vz, G1 = G0 >> 8;
+  if (G0 == 0 || G1 == 0)
+    return;
+  const shading_table_layout layout = shading_layout_for_depth(s.bit_depth);
+  const bool tinted = (p.flags & _SHADELESS_BIT) != 0;
+  const uint8* pixels = p.texture->pixels.data();
+  const int64 horizon = int64(view->half_screen_height) + view->pitch_shift;
+
+  int64 d = int64(first_column) - view->half_screen_width;
+  int64 t_run = W * oy - ox * d, w_run = vx * d - vy * W;
+  for (int32 i = 0; i < column_count; ++i, t_run -= ox, w_run += vx) {
+    const int32 x = first_column + i;
+    mapper_column& c = t.columns[size_t(i)];
+    // The tables are indexed from the first column from here on.
+    tops[i] = tops[x];
+    bottoms[i] = bottoms[x];
+    int64 tt = t_run, ww = w_run;
+    while (tt + (int64(1) << 24) < 0 || tt + (int64(1) << 24) > (int64(1) << 25) - 1) {
+      tt >>= 1;
+      ww >>= 1;
+    }
+    if (ww == 0)
+      ww = 1;
+    const int32 texture_column = int32(((tt << 7) / ww) & 127);
+    while (tt + 0x8000 < 0 || tt + 0x8000 > 0xFFFF) {
+      tt >>= 1;
+      ww >>= 1;
+    }
+    if (ww == 0)
+      ww = 1;
+    const int64 f = (tt << 16) / ww;
+    const int64 depth = std::abs(ox + ((vx * f) >> 16));
+
+    int64 H = depth * (horizon - tops[i]) - K * oz, G = G0;
+    while (H + 0x8000 < 0 || H + 0x8000 > 0xFFFF) {
+      H >>= 1;
+      G >>= 1;
+    }
+    int64 J = depth, G2 = G1;
+    while (J > 0x7FFF) {
+      J >>= 1;
+      G2 >>= 1;
+    }
+    if (G == 0 || G2 == 0) {
+      bottoms[i] = tops[i]; // too steep to map: the column stays empty
+      continue;
+    }
+    c.v = uint32(int32((H << 16) / G)) << 16;
+    c.dv = uint32(int32((-J << 16) / G2)) << 8;
+    c.texels = pixels + p.texture->row_offsets[size_t(texture_column)];
+    c.shading_table = tinted ? static_cast<const uint8*>(p.shading_tables)
+                             : static_cast<const uint8*>(select_shading_table(
+                                   view, p.shading_tables, int32(std::min<int64>(depth, 32767)), p.ambient_shade, layout));
+  }
+  const mapper_columns columns{25, first_column, column_count, tops, bottoms, t.columns.data()};
+  map_texture_columns(s, columns, (p.texture->flags & _TRANSPARENT_BIT) != 0);
+}
+
+// ---- Sprites ----
+
+void Rasterizer_SW_Class::draw_rectangle(textured_rectangle& r)
+{
+  if (r.x0 >= r.x1 || r.y0 >= r.y1)
+    return;
+  mapper_surface s;
+  if (!surface_ready(s))
+    return;
+  const bitmap_record* b = r.texture;
+  if (!sprite_texture_usable(b))
+    return;
+  if (r.transfer_mode != _static_transfer && !table_aligned(r.shading_tables, s.bit_depth))
+    return;
+  const shading_table_layout layout = shading_layout_for_depth(s.bit_depth);
+  if (r.transfer_mode == _tinted_transfer) {
+    // The tint blocks: t x 256 entries of 32 tables at 8 bits, two groups of
+    // 96 entries a block at 16 and eight groups of 768 at 32.
+    const int32 blocks = s.bit_depth == 8 ? layout.count : s.bit_depth == 16 ? layout.count / 2 : layout.count / 8;
+    if (r.transfer_data < 0 || r.transfer_data >= blocks)
+      return;
+  } else if (r.transfer_mode != _textured_transfer && r.transfer_mode != _static_transfer) {
+    return;
+  }
+
+  const int32 clip_left = (r.clip_left & 0x8000) ? 0 : r.clip_left;
+  const int32 clip_top = (r.clip_top & 0x8000) ? 0 : r.clip_top;
+  const int32 clip_right = std::min<int32>(r.clip_right, s.width);
+  const int32 clip_bottom = std::min<int32>(r.clip_bottom, s.height);
+  const int32 left = std::max<int32>(r.x0, clip_left), right = std::min<int32>(r.x1, clip_right);
+  const int32 top = std::max<int32>(r.y0, clip_top), bottom = std::min<int32>(r.y1, clip_bottom);
+  if (left >= right || top >= bottom || left >= s.width || top >= s.height)
+    return;
+
+  int64 du = (int64(b->width) << 16) / (int32(r.x1) - r.x0);
+  const int64 dv = (int64(b->height) << 16) / (int32(r.y1) - r.y0);
+  if (du == 0 || dv == 0)
+    return;
+  int64 u = du / 2;
+  if (r.flip_horizontal) {
+    du = -du;
+    u = (int64(b->width) << 16) + du / 2;
+  }
+  u += (left - r.x0) * du;
+  const int64 vt = (top - r.y0) * dv;
+
+  const uint8* shade = static_cast<const uint8*>(r.shading_tables);
+  if (r.transfer_mode == _textured_transfer && !(r.flags & _SHADELESS_BIT))
+    shade = static_cast<const uint8*>(select_shading_table(
+        view, r.shading_tables, std::min<int32>(r.depth, 32767), r.ambient_shade, layout));
+
+  texture_scratch& t = scratch_tables();
+  int16* tops = t.first_edge.data();
+  int16* bottoms = t.second_edge.data();
+  const bool packed = b->bytes_per_row == -1;
+  for (int32 x = left, i = 0; x < right; ++x, ++i, u += du) {
+    mapper_column& c = t.columns[size_t(i)];
+    tops[i] = bottoms[i] = int16(top);
+    const int64 column = u >> 16;
+    if (column < 0 || column >= b->width)
+      continue;
+    // The column's run of texels: a packed column starts with its first and
+    // last-plus-one rows, big-endian; an unpacked one is all of its rows.
+    const uint64 at = b->row_offsets[size_t(column)];
+    int32 first = 0, last = b->height;
+    uint64 texels = at;
+    if (packed) {
+      if (at + 4 > b->pixels.size())
+        continue;
+      const uint8* h = b->pixels.data() + at;
+      first = int16(uint16((h[0] << 8) | h[1]));
+      last = int16(uint16((h[2] << 8) | h[3]));
+      texels = at + 4;
+    }
+    if (first < 0 || last <= first || texels + uint64(last - first) > b->pixels.size())
+      continue;
+    // The screen rows whose v falls inside the run.
+    const int64 F = int64(first) << 16, L = int64(last) << 16;
+    int64 skip = 0;
+    if (F > vt)
+      skip = (F - vt + dv - 1) / dv;
+    const int64 keep = L > vt ? (L - vt + dv - 1) / dv : 0;
+    const int32 row0 = int32(std::min<int64>(top + skip, bottom));
+    const int32 row1 = int32(std::max<int64>(std::min<int64>(top + keep, bottom), row0));
+    tops[i] = int16(row0);
+    bottoms[i] = int16(row1);
+    c.texels = b->pixels.data() + texels;
+    c.v = uint32(vt + skip * dv - F);
+    c.dv = uint32(dv);
+    c.shading_table = shade;
+  }
+  const mapper_columns columns{16, int16(left), int16(right - left), tops, bottoms, t.columns.data()};
+  switch (r.transfer_mode) {
+    case _textured_transfer:
+      map_texture_columns(s, columns, true);
+      break;
+    case _static_transfer:
+      static_noise_state = map_static_columns(s, columns, uint16(r.transfer_data), static_noise_state);
+      break;
+    case _tinted_transfer:
+      map_tinted_columns(s, columns, shade, r.transfer_data, s.bit_depth == 16 ? channels16 : channels32);
+      break;
+  }
+}

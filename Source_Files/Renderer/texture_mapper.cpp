@@ -1,0 +1,340 @@
+// The inner loops of the software texture mapper, one template per loop over
+// the pixel type of the world surface.
+#include "texture_mapper.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Pixels and shading entries are aligned for their size (the callers check);
+// the copies below compile to single loads and stores.
+template <typename T>
+inline T load_entry(const uint8* table, uint32 index)
+{
+  const uint8* aligned = static_cast<const uint8*>(__builtin_assume_aligned(table, sizeof(T)));
+  T value;
+  std::memcpy(&value, aligned + size_t(index) * sizeof(T), sizeof(T));
+  return value;
+}
+
+template <typename T>
+inline void store_pixel(uint8* row, int32 x, T value)
+{
+  uint8* aligned = static_cast<uint8*>(__builtin_assume_aligned(row, sizeof(T)));
+  std::memcpy(aligned + size_t(x) * sizeof(T), &value, sizeof(T));
+}
+
+template <typename T>
+inline T load_pixel(const uint8* row, int32 x)
+{
+  return load_entry<T>(row, uint32(x));
+}
+
+// ---- Rows ----
+
+template <typename T>
+void texture_rows(const mapper_surface& s, const mapper_rows& r, const uint8* texture)
+{
+  for (int32 k = 0; k < r.row_count; ++k) {
+    const int32 y = r.first_row + k;
+    const int32 x0 = r.left[y], x1 = r.right[y];
+    if (x1 <= x0)
+      continue;
+    const mapper_row& row = r.rows[k];
+    uint32 u = row.u, v = row.v;
+    const uint32 du = row.du, dv = row.dv;
+    const uint8* shade = row.shading_table;
+    uint8* out = s.row(y);
+    for (int32 x = x0; x < x1; ++x) {
+      const uint8 texel = texture[((v >> 25) << 7) + (u >> 25)];
+      store_pixel<T>(out, x, load_entry<T>(shade, texel));
+      u += du;
+      v += dv;
+    }
+  }
+}
+
+template <typename T>
+void landscape_rows(const mapper_surface& s, const mapper_rows& r, int16 texel_shift)
+{
+  for (int32 k = 0; k < r.row_count; ++k) {
+    const int32 y = r.first_row + k;
+    const int32 x0 = r.left[y], x1 = r.right[y];
+    if (x1 <= x0)
+      continue;
+    const mapper_row& row = r.rows[k];
+    uint32 u = row.u;
+    const uint32 du = row.du;
+    const uint8* texels = row.texels;
+    const uint8* shade = row.shading_table;
+    uint8* out = s.row(y);
+    for (int32 x = x0; x < x1; ++x) {
+      const uint8 texel = texels[uint64(u) >> texel_shift];
+      store_pixel<T>(out, x, load_entry<T>(shade, texel));
+      u += du;
+    }
+  }
+}
+
+// ---- Columns ----
+
+// Draws the columns four at a time where four adjacent columns starting at a
+// multiple of 4 overlap: each alone down to the lowest of their tops, then the
+// four together row by row down to the highest of their bottoms, then each
+// alone to its own bottom.  Elsewhere one column at a time.
+template <typename Op>
+void walk_columns(const mapper_surface& s, const mapper_columns& c, Op& op)
+{
+  const int32 end = int32(c.first_column) + c.column_count;
+  int32 x = c.first_column;
+  while (x < end) {
+    const int32 i = x - c.first_column;
+    if (end - x >= 4 && (x & 3) == 0) {
+      const int32 lowest_top = std::max(std::max(c.top[i], c.top[i + 1]), std::max(c.top[i + 2], c.top[i + 3]));
+      const int32 highest_bottom =
+          std::min(std::min(c.bottom[i], c.bottom[i + 1]), std::min(c.bottom[i + 2], c.bottom[i + 3]));
+      if (lowest_top < highest_bottom) {
+        for (int32 k = 0; k < 4; ++k)
+          op.column(s, x + k, c.columns[i + k], c.top[i + k], lowest_top);
+        for (int32 y = lowest_top; y < highest_bottom; ++y) {
+          uint8* row = s.row(y);
+          op.pixel(row, x, c.columns[i]);
+          op.pixel(row, x + 1, c.columns[i + 1]);
+          op.pixel(row, x + 2, c.columns[i + 2]);
+          op.pixel(row, x + 3, c.columns[i + 3]);
+        }
+        for (int32 k = 0; k < 4; ++k)
+          op.column(s, x + k, c.columns[i + k], highest_bottom, c.bottom[i + k]);
+      } else {
+        for (int32 k = 0; k < 4; ++k)
+          op.column(s, x + k, c.columns[i + k], c.top[i + k], c.bottom[i + k]);
+      }
+      x += 4;
+    } else {
+      op.column(s, x, c.columns[i], c.top[i], c.bottom[i]);
+      ++x;
+    }
+  }
+}
+
+// The per-pixel work of one column loop, and its walk down one column.
+template <typename Derived>
+struct column_op {
+  int16 downshift;
+  void column(const mapper_surface& s, int32 x, mapper_column& col, int32 y0, int32 y1)
+  {
+    for (int32 y = y0; y < y1; ++y)
+      static_cast<Derived*>(this)->pixel(s.row(y), x, col);
+  }
+  uint8 next_texel(mapper_column& col)
+  {
+    const uint8 texel = col.texels[col.v >> downshift];
+    col.v += col.dv;
+    return texel;
+  }
+};
+
+template <typename T>
+struct opaque_op : column_op<opaque_op<T>> {
+  void pixel(uint8* row, int32 x, mapper_column& col)
+  {
+    store_pixel<T>(row, x, load_entry<T>(col.shading_table, this->next_texel(col)));
+  }
+};
+
+template <typename T>
+struct transparent_op : column_op<transparent_op<T>> {
+  void pixel(uint8* row, int32 x, mapper_column& col)
+  {
+    const uint8 texel = this->next_texel(col);
+    if (texel)
+      store_pixel<T>(row, x, load_entry<T>(col.shading_table, texel));
+  }
+};
+
+template <typename T>
+T tinted_pixel(T old, const uint8* block, const pixel_channels& ch);
+
+template <>
+uint8 tinted_pixel<uint8>(uint8 old, const uint8* block, const pixel_channels&)
+{
+  return block[old];
+}
+
+// 16 bits: three runs of 32 entries (red, green, blue) indexed by the top five
+// bits of each 8-bit component.
+template <>
+uint16 tinted_pixel<uint16>(uint16 old, const uint8* block, const pixel_channels& ch)
+{
+  uint32 result = 0;
+  for (int k = 0; k < 3; ++k) {
+    const uint32 component = ((old & ch.mask[k]) >> ch.shift[k]) << ch.loss[k];
+    result |= load_entry<uint16>(block, uint32(32 * k) + ((component >> 3) & 31));
+  }
+  return uint16(result);
+}
+
+// 32 bits: three runs of 256 entries indexed by the 8-bit components.
+template <>
+uint32 tinted_pixel<uint32>(uint32 old, const uint8* block, const pixel_channels& ch)
+{
+  uint32 result = 0;
+  for (int k = 0; k < 3; ++k) {
+    const uint32 component = ((old & ch.mask[k]) >> ch.shift[k]) << ch.loss[k];
+    result |= load_entry<uint32>(block, uint32(256 * k) + (component & 255));
+  }
+  return result;
+}
+
+template <typename T>
+struct tint_op : column_op<tint_op<T>> {
+  const uint8* block;
+  const pixel_channels* channels;
+  void pixel(uint8* row, int32 x, mapper_column& col)
+  {
+    if (this->next_texel(col))
+      store_pixel<T>(row, x, tinted_pixel<T>(load_pixel<T>(row, x), block, *channels));
+  }
+};
+
+template <typename T>
+T static_pixel(uint16 state);
+template <>
+uint8 static_pixel<uint8>(uint16 state)
+{
+  return uint8(state);
+}
+template <>
+uint16 static_pixel<uint16>(uint16 state)
+{
+  return state;
+}
+template <>
+uint32 static_pixel<uint32>(uint16 state)
+{
+  return uint32(state) ^ (uint32(state) << 8);
+}
+
+template <typename T>
+struct static_op : column_op<static_op<T>> {
+  uint16 threshold;
+  uint16 state;
+  void pixel(uint8* row, int32 x, mapper_column& col)
+  {
+    if (this->next_texel(col)) {
+      if (state >= threshold)
+        store_pixel<T>(row, x, static_pixel<T>(state));
+      state = next_static_noise(state);
+    }
+  }
+};
+
+// The tint block of tint index t: t x 256 entries at 8 bits, t x 384 bytes at
+// 16, t x 24576 bytes at 32.
+const uint8* tint_block(const uint8* tables, int16 bit_depth, int16 tint)
+{
+  switch (bit_depth) {
+    case 8:
+      return tables + size_t(tint) * 256;
+    case 16:
+      return tables + size_t(tint) * 384;
+    default:
+      return tables + size_t(tint) * 24576;
+  }
+}
+
+} // namespace
+
+void map_texture_rows(const mapper_surface& surface, const mapper_rows& rows, const uint8* texture)
+{
+  switch (surface.bit_depth) {
+    case 8:
+      texture_rows<uint8>(surface, rows, texture);
+      break;
+    case 16:
+      texture_rows<uint16>(surface, rows, texture);
+      break;
+    case 32:
+      texture_rows<uint32>(surface, rows, texture);
+      break;
+  }
+}
+
+void map_landscape_rows(const mapper_surface& surface, const mapper_rows& rows, int16 texel_shift)
+{
+  switch (surface.bit_depth) {
+    case 8:
+      landscape_rows<uint8>(surface, rows, texel_shift);
+      break;
+    case 16:
+      landscape_rows<uint16>(surface, rows, texel_shift);
+      break;
+    case 32:
+      landscape_rows<uint32>(surface, rows, texel_shift);
+      break;
+  }
+}
+
+namespace {
+// Builds the loop's op for the surface's depth, lets setup fill it, walks the
+// columns and hands the op to finish.
+template <template <typename> class Op, typename Setup, typename Finish>
+void walk_at_depth(const mapper_surface& surface, const mapper_columns& columns, Setup setup, Finish finish)
+{
+  auto run = [&](auto op) {
+    op.downshift = columns.downshift;
+    setup(op);
+    walk_columns(surface, columns, op);
+    finish(op);
+  };
+  switch (surface.bit_depth) {
+    case 8:
+      run(Op<uint8>{});
+      break;
+    case 16:
+      run(Op<uint16>{});
+      break;
+    case 32:
+      run(Op<uint32>{});
+      break;
+  }
+}
+
+auto nothing = [](auto&) {};
+} // namespace
+
+void map_texture_columns(const mapper_surface& surface, const mapper_columns& columns, bool transparent)
+{
+  if (transparent)
+    walk_at_depth<transparent_op>(surface, columns, nothing, nothing);
+  else
+    walk_at_depth<opaque_op>(surface, columns, nothing, nothing);
+}
+
+void map_tinted_columns(const mapper_surface& surface, const mapper_columns& columns, const uint8* tint_tables,
+                        int16 tint, const pixel_channels& channels)
+{
+  const uint8* block = tint_block(tint_tables, surface.bit_depth, tint);
+  walk_at_depth<tint_op>(
+      surface, columns,
+      [&](auto& op) {
+        op.block = block;
+        op.channels = &channels;
+      },
+      nothing);
+}
+
+uint16 map_static_columns(const mapper_surface& surface, const mapper_columns& columns, uint16 threshold,
+                          uint16 state)
+{
+  uint16 after = state;
+  walk_at_depth<static_op>(
+      surface, columns,
+      [&](auto& op) {
+        op.threshold = threshold;
+        op.state = state;
+      },
+      [&](auto& op) { after = op.state; });
+  return after;
+}
