@@ -1,6 +1,8 @@
 // Stand-ins for the renderer: the per-level buffers, the view font,
 // the chase camera, the crosshair and the root element parsers.
 #include "ChaseCam.h"
+#include "Rasterizer.h"
+#include "RenderRasterize.h"
 #include "animated_textures.h"
 #include "render.h"
 #include "shapes.h"
@@ -82,3 +84,17 @@ const sdl_font_info* get_view_font(uint16& style)
   style = 0;
   return &font;
 }
+
+// Stands in for the renderer's per-level render flags: none until sized.
+std::vector<uint16> render_flags;
+
+// Stands in for the frame driver's transfer modes: every surface textured.
+void instantiate_polygon_transfer_mode(const world_view_state*, textured_polygon* polygon, int16, bool)
+{
+  polygon->transfer_mode = _textured_transfer;
+  polygon->transfer_data = 0;
+}
+
+// Stands in for the polygon sorter's frame until the sorter is built: no
+// polygons.
+void collect_sorted_frame(RenderRasterize& rasterizer) { rasterizer.frame.clear(); }

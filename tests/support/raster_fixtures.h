@@ -4,6 +4,7 @@
 #define CORVANE_TESTS_RASTER_FIXTURES_H
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "Rasterizer.h"
@@ -50,7 +51,7 @@ public:
   void draw_vertical_polygon(textured_polygon& polygon) override;
   void draw_rectangle(textured_rectangle& rectangle) override;
 
-  std::vector<const char*> calls;
+  std::vector<std::string> calls;
   std::vector<textured_polygon> horizontal, vertical;
   std::vector<textured_rectangle> rectangles;
 };

@@ -1,0 +1,157 @@
+// The node rasterizer: the frame's sorted polygons, farthest first, each
+// clipped through its windows into ceiling, wall and floor pieces and handed
+// to the rasterizer, then its sprites.
+#ifndef CORVANE_RENDERRASTERIZE_H
+#define CORVANE_RENDERRASTERIZE_H
+
+#include <vector>
+
+#include "Rasterizer.h"
+#include "cstypes.h"
+#include "render.h"
+#include "world.h"
+
+class RenderSortPoly;
+struct polygon_data;
+
+// An edge of a window: a line through the camera in view space, given by a
+// vector (depth, lateral) for the left and right edges and (depth, height)
+// for the top and bottom ones.  The window lies right of its left edge, left
+// of its right edge, below its top edge and above its bottom edge.
+struct raster_edge {
+  int32 i, j;
+};
+
+// A screen region through which a polygon or a sprite shows.
+struct raster_window {
+  raster_edge left, right, top, bottom;
+  int16 x0, x1;         // columns [x0, x1)
+  int16 top_y, bottom_y; // rows [top_y, bottom_y)
+};
+
+// One sprite of a polygon and the windows it shows through.
+struct raster_object {
+  textured_rectangle rectangle;
+  int16 liquid_surface_row; // 32767 when no liquid surface cuts it
+  int32 first_window, window_count;
+};
+
+// One sorted polygon: its windows and its sprites (farthest first), as
+// ranges of the frame's lists.
+struct raster_node {
+  int16 polygon_index;
+  int32 first_window, window_count;
+  int32 first_object, object_count;
+};
+
+// The frame as the node rasterizer draws it; the lists keep their storage
+// from frame to frame.
+struct raster_frame {
+  std::vector<raster_window> windows;
+  std::vector<raster_object> objects;
+  std::vector<raster_node> nodes; // farthest first
+  void clear()
+  {
+    windows.clear();
+    objects.clear();
+    nodes.clear();
+  }
+};
+
+// The window edge a clipped vertex lies on.
+enum : uint16 {
+  _vertex_clipped_left = 0x0001,
+  _vertex_clipped_right = 0x0002,
+  _vertex_clipped_up = 0x0004,
+  _vertex_clipped_down = 0x0008
+};
+
+const int MAXIMUM_VERTICES_PER_CLIPPED_PIECE = 12;
+
+// A vertex while clipping: view-space depth and lateral offset, the height
+// over the camera (a floor's or ceiling's own height for all its vertices),
+// and the window edges it lies on.
+struct clip_vertex {
+  int32 depth, lateral;
+  int32 height;
+  uint16 flags;
+};
+
+// Which coordinate an edge clips: lateral for left and right, height for top
+// and bottom.
+enum clip_coordinate { _clip_by_lateral, _clip_by_height };
+
+// Clips a list of count vertices (a convex piece) against one window edge,
+// keeping the part on the window's side; the vertices that fall outside are
+// replaced by the two points where the edge crosses the piece, each on the
+// edge (flag) and on the window edges both its neighbours share.  Returns the
+// new count: the same when nothing was outside, 0 when everything was, or
+// when the piece is dropped (a crossing that cannot be computed, or a result
+// past 12 vertices: warned from warning_line).
+int16 clip_vertex_list(clip_vertex* vertices, int16 count, const raster_edge& edge, uint16 flag,
+                       clip_coordinate coordinate, long warning_line);
+// Clips a wall's base line against a left or right window edge; false when
+// it lies wholly outside or the crossing cannot be computed.
+bool clip_wall_edge(clip_vertex& end0, clip_vertex& end1, const raster_edge& edge, uint16 flag);
+
+// A floor, ceiling or liquid surface of a polygon, as drawn.
+struct horizontal_surface {
+  world_distance height;
+  uint16 texture;
+  int16 lightsource_index;
+  int16 transfer_mode;
+  world_point2d origin;
+};
+
+// One wall piece: heights relative to the camera, ends in view space.
+struct vertical_surface {
+  int16 lightsource_index;
+  _fixed ambient_delta;
+  world_distance length;
+  int32 bottom, texture_top, ceiling; // over the camera
+  wide_point2d p0, p1;                // (depth, lateral)
+  world_distance texture_x0, texture_y0;
+  uint16 texture;
+  int16 transfer_mode;
+};
+
+class RenderRasterize {
+public:
+  // Draws the frame's sorted nodes; the view, the sorter and the rasterizer
+  // must be set.
+  void rasterize_sorted_nodes();
+  // Draws a frame of sorted nodes.
+  void rasterize_frame(const raster_frame& nodes);
+
+  void render_node_floor_or_ceiling(const raster_window& window, const polygon_data* polygon,
+                                    const horizontal_surface& surface);
+  void render_node_side(const raster_window& window, const vertical_surface& surface);
+  // below_liquid: the side of a liquid surface the sprite is drawn for.
+  void render_node_object(const raster_frame& nodes, const raster_object& object, bool below_liquid);
+
+  // The bitmap and shading tables of a texture (after animation) for a
+  // shading mode; false when either is missing.
+  typedef bool (*texture_lookup_function)(uint16 texture, int16 shading_mode, bitmap_record*& bitmap,
+                                          void*& shading_tables);
+  // Tests may look textures up their own way; null: the shapes collections.
+  texture_lookup_function texture_lookup = nullptr;
+
+  world_view_state* view = nullptr;
+  RenderSortPoly* RSPtr = nullptr;
+  RasterizerClass* RasPtr = nullptr;
+
+  raster_frame frame; // this frame's nodes, read from the sorter
+
+private:
+  void render_node_walls(const raster_window& window, const polygon_data* polygon, const horizontal_surface& floor,
+                         const horizontal_surface& ceiling);
+  bool find_texture(uint16 texture, bitmap_record*& bitmap, void*& shading_tables) const;
+  int16 screen_x(const raster_window& window, const clip_vertex& v) const;
+  int16 screen_y(const raster_window& window, const clip_vertex& v) const;
+};
+
+// Fills the rasterizer's frame from the sorter's nodes, windows and render
+// objects.
+void collect_sorted_frame(RenderRasterize& rasterizer);
+
+#endif
