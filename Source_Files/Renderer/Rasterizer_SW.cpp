@@ -54,25 +54,28 @@ inline int32 shift_right(int32 value, int32 s)
 }
 
 // Bresenham along the driving axis from a to b: one entry of the other
-// coordinate per step, in table[a .. b - 1].  False when the edge runs
-// backward.
+// coordinate per step, in table[a .. b - 1], each the exact coordinate
+// rounded up.  Rows and columns then both take the pixels whose corner lies
+// on the polygon's side of the edge, so that a floor and the wall along its
+// edge meet without a crack.  False when the edge runs backward.
 bool fill_edge(int32 a_drive, int32 a_other, int32 b_drive, int32 b_other, int16* table)
 {
   const int32 steps = b_drive - a_drive;
   if (steps < 0)
     return false;
-  if (steps == 0)
-    return true;
   const int32 delta = b_other - a_other;
-  const int32 sign = delta < 0 ? -1 : 1;
-  const int32 whole = (delta * sign) / steps, remainder = (delta * sign) % steps;
-  int32 other = a_other, error = -steps;
+  int32 whole = steps ? delta / steps : 0, remainder = steps ? delta % steps : 0;
+  if (remainder < 0) {
+    remainder += steps;
+    whole -= 1;
+  }
+  int32 other = a_other, error = 0;
   for (int32 i = 0; i < steps; ++i) {
     table[a_drive + i] = int16(other);
-    other += sign * whole;
+    other += whole;
     error += remainder;
-    if (error >= 0) {
-      other += sign;
+    if (error > 0) {
+      other += 1;
       error -= steps;
     }
   }

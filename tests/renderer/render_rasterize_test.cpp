@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Rasterizer_SW.h"
 #include "RenderRasterize.h"
 #include "lightsource.h"
 #include "log_capture.h"
@@ -583,4 +584,69 @@ TEST(NodeRasterizerDeath, ViewSorterAndRasterizerMustBeSet)
     nodes.RasPtr = c.rasterizer;
     EXPECT_DEATH(nodes.rasterize_sorted_nodes(), c.message);
   }
+}
+
+namespace {
+bitmap_record scene_textures[3];
+std::vector<uint32> scene_tables;
+
+// Texture n of the scene: wall 1, floor 2, ceiling 3; one texel value each.
+bool scene_lookup(uint16 texture, int16, bitmap_record*& bitmap, void*& tables)
+{
+  if (texture < 1 || texture > 3)
+    return false;
+  bitmap = &scene_textures[texture - 1];
+  tables = scene_tables.data();
+  return true;
+}
+} // namespace
+
+// The node rasterizer's pieces drawn by the software rasterizer: a corridor
+// of three rooms seen from inside its first fills the whole view with
+// ceiling above, floor below and walls to the sides, but for the few pixels
+// that lie exactly on an edge where a floor meets a wall on its right.
+TEST_F(NodeRasterizer, CorridorDrawnWhole)
+{
+  allocate_world_records();
+  world_map_builder map;
+  rooms = map.add_corridor(3, 0, 0, 1024, 1024);
+  map.install();
+  view = make_view(320, 160, 20);
+  view.origin = point3d(300, 400, 600);
+  transform_endpoints();
+  for (int16 s = 0; s < dynamic_world->side_count; ++s) {
+    render_flags[size_t(s)] |= 0x0008;
+    side_data* side = side_data_at(s);
+    side->type = 0;
+    side->transparent_texture.texture = 0xFFFF;
+    side->primary_texture.texture = (line_data_at(side->line_index)->flags & SOLID_LINE_BIT) ? 1 : 0xFFFF;
+  }
+  for (int16 p : rooms) {
+    polygon_data_at(p)->floor_texture = 2;
+    polygon_data_at(p)->ceiling_texture = 3;
+  }
+  for (int k = 0; k < 3; ++k)
+    scene_textures[k] = make_wall_texture([k](int32, int32) { return uint8(k + 1); });
+  scene_tables = make_shading_tables(16);
+  bitmap_record surface = make_surface(320, 160, 16, 0xEEEE, 0);
+  Rasterizer_SW_Class software;
+  allocate_texture_scratch();
+  software.destination = &surface;
+  software.attach_view(&view);
+  nodes.RasPtr = &software;
+  nodes.texture_lookup = scene_lookup;
+  for (int i = 2; i >= 0; --i)
+    add_node(rooms[size_t(i)]);
+  nodes.rasterize_frame(frame);
+
+  int32 undrawn = 0;
+  for (int32 y = 0; y < 160; ++y)
+    for (int32 x = 0; x < 320; ++x)
+      undrawn += pixel_at(surface, x, y) == 0xEEEE;
+  EXPECT_LE(undrawn, 4);
+  auto texel_at = [&](int32 x, int32 y) { return int32(pixel_at(surface, x, y) & 0xFF); };
+  EXPECT_EQ(3, texel_at(160, 2)) << "ceiling above";
+  EXPECT_EQ(2, texel_at(160, 157)) << "floor below";
+  EXPECT_EQ(1, texel_at(2, 80)) << "wall to the left";
+  EXPECT_EQ(1, texel_at(317, 80)) << "wall to the right";
 }

@@ -85,6 +85,14 @@ struct raster_fixture {
   }
 };
 
+// The edges of a polygon: the exact coordinate at each row or column,
+// rounded up.
+int32 ceiling_of(int32 numerator, int32 denominator)
+{
+  const int32 q = numerator / denominator;
+  return q + ((numerator % denominator) > 0 ? 1 : 0);
+}
+
 textured_polygon quad(int16 x0, int16 y0, int16 x1, int16 y1)
 {
   textured_polygon p{};
@@ -252,8 +260,9 @@ TEST_P(TextureMapper, TintedFloorUsesItsOwnTable)
   });
 }
 
-// Rows filled from slanted edges, stepped from the top vertex down; a
-// polygon whose edge turns back up, or that leaves the surface, draws nothing.
+// Rows filled from slanted edges, stepped from the top vertex down, each
+// edge's exact column rounded up; a polygon whose edge turns back up, or that
+// leaves the surface, draws nothing.
 TEST(TextureMapperEdges, SlantedEdgesAndRefusedPolygons)
 {
   raster_fixture f(8);
@@ -272,7 +281,7 @@ TEST(TextureMapperEdges, SlantedEdgesAndRefusedPolygons)
   f.expect_pixels([&](int32 x, int32 y, uint32& want) {
     if (y < 10 || y >= 30)
       return false;
-    const int32 left = 20 - (15 * (y - 10)) / 20, right = 20 + (y - 10);
+    const int32 left = 20 + ceiling_of(-15 * (y - 10), 20), right = 20 + (y - 10);
     if (x < left || x >= right)
       return false;
     want = f.at(x, y) == f.blank() ? 0 : f.at(x, y); // shading aside: only coverage counts here
@@ -394,11 +403,7 @@ TEST_P(TextureMapper, WallAtAnAngle)
   p.vertices[3] = {xl, row(-324, 1024)};
   f.raster.draw_vertical_polygon(p);
 
-  auto edge = [](screen_point a, screen_point b, int32 x) {
-    const int32 dx = b.x - a.x, dy = b.y - a.y;
-    const int32 sign = dy < 0 ? -1 : 1;
-    return a.y + sign * ((std::abs(dy) * (x - a.x)) / dx);
-  };
+  auto edge = [](screen_point a, screen_point b, int32 x) { return a.y + ceiling_of((b.y - a.y) * (x - a.x), b.x - a.x); };
   // The column reference: halved by arithmetic shifts exactly as the rule says.
   bitmap_record want = make_surface(64, 48, f.depth, SENTINEL);
   for (int32 x = xl; x < xr; ++x) {
@@ -901,4 +906,43 @@ TEST(TextureMapperScratch, TallestAndWidestViews)
     f.raster.draw_horizontal_polygon(p);
     EXPECT_EQ(0, f.touched());
   }
+}
+
+// A floor and the wall standing on its right edge share that edge: rows and
+// columns round it the same way, so that no pixel between them is left
+// undrawn (but for the corner where the edge starts, which lies on it
+// exactly).
+TEST(TextureMapperEdges, FloorMeetsTheWallOnItsEdge)
+{
+  raster_fixture f(16);
+  bitmap_record texture = make_wall_texture(wall_texel);
+  textured_polygon floor{};
+  floor.transfer_mode = _textured_transfer;
+  floor.texture = &texture;
+  floor.shading_tables = f.shading();
+  floor.origin_z = -1024;
+  floor.vertex_count = 4;
+  floor.vertices[0] = {0, 10};
+  floor.vertices[1] = {40, 10};
+  floor.vertices[2] = {53, 47};
+  floor.vertices[3] = {0, 47};
+  textured_polygon wall = floor;
+  wall.origin_x = 2048;
+  wall.origin_y = -1024;
+  wall.origin_z = 512;
+  wall.vector_y = 1024;
+  wall.vector_z = -1024;
+  wall.vertex_count = 5;
+  wall.vertices[0] = {40, 0};
+  wall.vertices[1] = {64, 0};
+  wall.vertices[2] = {64, 47};
+  wall.vertices[3] = {53, 47};
+  wall.vertices[4] = {40, 10};
+  f.raster.draw_vertical_polygon(wall);
+  f.raster.draw_horizontal_polygon(floor);
+  for (int32 y = 10; y < 47; ++y)
+    for (int32 x = 0; x < 64; ++x)
+      if (!(x == 40 && y == 10))
+        EXPECT_NE(f.blank(), f.at(x, y)) << x << ", " << y;
+  EXPECT_EQ(f.blank(), f.at(40, 10));
 }
