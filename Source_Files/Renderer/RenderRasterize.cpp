@@ -94,7 +94,7 @@ int16 clip_vertex_list(clip_vertex* v, int16 count, const raster_edge& edge, uin
 {
   if (count <= 0 || count > MAXIMUM_VERTICES_PER_CLIPPED_PIECE)
     return 0;
-  bool outside[MAXIMUM_VERTICES_PER_CLIPPED_PIECE];
+  bool outside[MAXIMUM_VERTICES_PER_CLIPPED_PIECE] = {};
   int32 outside_count = 0;
   for (int32 i = 0; i < count; ++i) {
     outside[i] = side_of(v[i], edge, coordinate) < 0;
