@@ -942,7 +942,8 @@ TEST(TextureMapperEdges, FloorMeetsTheWallOnItsEdge)
   f.raster.draw_horizontal_polygon(floor);
   for (int32 y = 10; y < 47; ++y)
     for (int32 x = 0; x < 64; ++x)
-      if (!(x == 40 && y == 10))
+      if (!(x == 40 && y == 10)) {
         EXPECT_NE(f.blank(), f.at(x, y)) << x << ", " << y;
+      }
   EXPECT_EQ(f.blank(), f.at(40, 10));
 }
