@@ -62,9 +62,6 @@ inline bool standin_says(const char* name, std::initializer_list<int32> argument
 // Terminals: the terminal keys the local player newly pressed.
 extern uint32 standin_terminal_keys;
 
-// The renderer: whether the chase camera is active.
-extern bool standin_chase_cam_active;
-
 // The network: the local player's index in the topology.
 extern int16 standin_local_player_index;
 

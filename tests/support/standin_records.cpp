@@ -258,7 +258,6 @@ void set_pending_script(bool loaded, ActionQueues* queues)
 }
 
 
-void set_pending_chase_cam(bool active) { standin_chase_cam_active = active; }
 
 void set_pending_game_state(int16 state, bool played_live)
 {

@@ -45,9 +45,6 @@ class ActionQueues;
 void set_pending_script(bool loaded, ActionQueues* queues);
 
 
-// The renderer: turns the chase camera on or off.
-void set_pending_chase_cam(bool active);
-
 // Shapes: the animation records sequence_animation_info answers with.  The
 // index table is sized to the views of the view kind times the frames per
 // view (missing entries become 0).
