@@ -1,7 +1,8 @@
-// Stand-ins for the renderer: the per-level buffers, the view font,
+// Stand-ins for the renderer: the sprites' transfer modes and bitmaps, the view font,
 // the chase camera, the crosshair and the root element parsers.
 #include "ChaseCam.h"
 #include "animated_textures.h"
+#include "Rasterizer.h"
 #include "render.h"
 #include "shapes.h"
 #include "ViewControl.h"
@@ -10,7 +11,6 @@
 #include "FileHandler.h"
 #include "standin_font.h"
 
-void (*standin_render_buffers_sized)() = nullptr;
 bool standin_chase_cam_active = false;
 
 // Stands in for the chase camera: off unless a test turns it on.
@@ -29,11 +29,21 @@ void chase_cam_start_level() { report_standin_call("chase_cam_start_level", {});
 void set_fov_target_extra(bool extra) { report_standin_call("set_fov_target_extra", {extra}); }
 void restore_default_fov() { report_standin_call("restore_default_fov", {}); }
 
-// Stands in for the renderer's per-level buffers: nothing to size yet.
-void size_render_buffers()
+// Stands in for the frame driver's transfer modes: every sprite textured.
+void instantiate_rectangle_transfer_mode(const world_view_state*, textured_rectangle* rectangle, int16, _fixed)
 {
-  if (standin_render_buffers_sized)
-    standin_render_buffers_sized();
+  rectangle->transfer_mode = _textured_transfer;
+}
+
+// Stands in for the shapes file's look-up of a frame's bitmap and shading
+// tables: the frame's bitmap, no tables.
+void shape_bitmap_and_shading(int16 collection_code, int16 low_level_shape_index, bitmap_record** bitmap,
+                              void** shading_tables, int16)
+{
+  const low_level_shape_record* shape = low_level_shape_or_none(collection_code, low_level_shape_index);
+  *bitmap = shape ? collection_bitmap(int16(collection_code & 0x1F), shape->bitmap_index) : nullptr;
+  if (shading_tables)
+    *shading_tables = nullptr;
 }
 
 // The renderer's root element parsers accept their content silently until they are built.
