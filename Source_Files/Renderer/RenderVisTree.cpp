@@ -165,7 +165,7 @@ void RenderVisTree::build_visibility_tree()
   }
 }
 
-int32 RenderVisTree::child_of(int32 node_index, int16 polygon_index)
+int32 RenderVisTree::find_or_add_child(int32 node_index, int16 polygon_index)
 {
   int32 last = NONE;
   for (int32 c = nodes[size_t(node_index)].children; c != NONE; c = nodes[size_t(c)].siblings) {
@@ -235,7 +235,7 @@ void RenderVisTree::cast_view_ray(const wide_point2d& direction, int16 clip_endp
       if (nodes[size_t(n)].polygon_index == polygon)
         return;
 
-    const int32 child = child_of(node_index, polygon);
+    const int32 child = find_or_add_child(node_index, polygon);
     if (clip_line != NONE) {
       if (!TEST_RENDER_FLAG(clip_line, _line_has_clip_data))
         make_line_clip(clip_line, flags);

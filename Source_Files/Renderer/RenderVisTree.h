@@ -115,6 +115,9 @@ public:
   void make_line_clip(int16 line_index, uint16 clip_flags);
   int16 make_endpoint_clip(int16 endpoint_index, uint16 clip_flags);
   void queue_visible_polygon(int16 polygon_index);
+  // The node's child for the polygon, made (and put in the polygon-sort
+  // tree) when it has none.
+  int32 find_or_add_child(int32 node_index, int16 polygon_index);
 
   // The endpoint's position in the camera's frame (depth, lateral), without
   // storing it.
@@ -134,7 +137,6 @@ public:
   std::vector<int32> line_clip_indexes; // per line, valid with _line_has_clip_data
 
 private:
-  int32 child_of(int32 node_index, int16 polygon_index);
   void transform_endpoint(int16 endpoint_index);
 };
 
