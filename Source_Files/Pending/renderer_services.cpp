@@ -1,18 +1,11 @@
-// Stand-ins for the renderer: the per-level buffers, the texture mapper's
-// tables, the overhead map's zoom and the infravision element.
+// Stand-ins for the renderer: the texture mapper's tables, the overhead map's
+// zoom, the infravision element, the sprites' transfer modes and the frames'
+// bitmaps.
+#include "Rasterizer.h"
 #include "render.h"
 #include "shapes.h"
 #include "standin_hooks.h"
 #include "accept_any_parser.h"
-
-void (*standin_render_buffers_sized)() = nullptr;
-
-// Stands in for the renderer's per-level buffers: nothing to size yet.
-void size_render_buffers()
-{
-  if (standin_render_buffers_sized)
-    standin_render_buffers_sized();
-}
 
 // The infravision element accepts its content silently until it is built.
 XML_ElementParser* infravision_parser_tree()
@@ -27,3 +20,20 @@ void allocate_texture_scratch() {}
 // Stand in for the overhead map's zoom.
 bool zoom_overhead_map_out() { return standin_says("zoom_overhead_map_out"); }
 bool zoom_overhead_map_in() { return standin_says("zoom_overhead_map_in"); }
+
+// Stands in for the frame driver's transfer modes: every sprite textured.
+void instantiate_rectangle_transfer_mode(const world_view_state*, textured_rectangle* rectangle, int16, _fixed)
+{
+  rectangle->transfer_mode = _textured_transfer;
+}
+
+// Stands in for the shapes file's look-up of a frame's bitmap and shading
+// tables: the frame's bitmap, no tables.
+void shape_bitmap_and_shading(int16 collection_code, int16 low_level_shape_index, bitmap_record** bitmap,
+                              void** shading_tables, int16)
+{
+  const low_level_shape_record* shape = low_level_shape_or_none(collection_code, low_level_shape_index);
+  *bitmap = shape ? collection_bitmap(int16(collection_code & 0x1F), shape->bitmap_index) : nullptr;
+  if (shading_tables)
+    *shading_tables = nullptr;
+}

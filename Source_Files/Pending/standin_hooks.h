@@ -22,9 +22,6 @@ extern void (*standin_sounds_detached)(int16 identifier);
 // Sounds: a sound being loaded.
 extern void (*standin_sound_loaded)(int16 sound_index);
 
-// The renderer's per-level buffers being sized.
-extern void (*standin_render_buffers_sized)();
-
 // Terminals: the level's records and the players' states handed over.
 extern void (*standin_terminal_records_read)(const uint8* data, int32 length);
 extern void (*standin_terminal_states_read)(const uint8* data, int16 player_count);

@@ -63,9 +63,6 @@ struct pending_collection_request {
 const std::vector<pending_collection_request>& pending_collection_requests();
 void clear_pending_collection_requests();
 
-// The renderer: how often its per-level buffers were sized.
-int pending_render_buffer_sizings();
-
 // Terminals: the bytes last handed over.
 const std::vector<uint8>& pending_terminal_records();
 const std::vector<uint8>& pending_player_terminal_states();
