@@ -41,6 +41,3 @@ void instantiate_polygon_transfer_mode(const world_view_state*, textured_polygon
   polygon->transfer_data = 0;
 }
 
-// Stands in for reading the polygon sorter's frame: no polygons.
-#include "RenderRasterize.h"
-void collect_sorted_frame(RenderRasterize& rasterizer) { rasterizer.frame.clear(); }

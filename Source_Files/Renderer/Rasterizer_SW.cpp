@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "ViewControl.h"
 #include "render.h"
 #include "shapes.h"
 #include "world.h"
@@ -152,19 +153,6 @@ bool sprite_texture_usable(const bitmap_record* b)
 bool table_aligned(const void* table, int16 bit_depth)
 {
   return table && (reinterpret_cast<uintptr_t>(table) % uintptr_t(bit_depth / 8)) == 0;
-}
-
-// The landscape settings of a texture.  The view settings keep none yet, so
-// every landscape takes the defaults.
-struct landscape_mapping {
-  int16 horizontal_exponent, vertical_exponent, aspect_exponent;
-  bool vertical_repeat;
-  int16 azimuth;
-};
-landscape_mapping landscape_mapping_of(uint16 texture)
-{
-  (void)texture;
-  return landscape_mapping{1, 1, 0, false, 0};
 }
 
 } // namespace
@@ -336,7 +324,7 @@ void Rasterizer_SW_Class::landscape_rows(const textured_polygon& p, const mapper
     return;
   if (view->reference_width == 0)
     return;
-  const landscape_mapping o = landscape_mapping_of(p.shape_descriptor);
+  const landscape_options& o = *get_landscape_options(p.shape_descriptor);
   int32 k = 0;
   for (int32 n = b->height; n > 1; n >>= 1)
     ++k;

@@ -5,33 +5,28 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "animated_textures.h"
 #include "csalerts.h"
 #include "lightsource.h"
 #include "map.h"
 #include "media.h"
 #include "shapes.h"
 
+// Declared ahead of its module: the bitmap and shading tables of a frame
+// for a shading mode; none for both when the frame is missing.
+void shape_bitmap_and_shading(int16 collection_code, int16 low_level_shape_index, bitmap_record** bitmap,
+                              void** shading_tables, int16 shading_mode);
+
 namespace {
 
-// The visibility tree's render flag of a side a ray left through.
-const uint16 SIDE_IS_VISIBLE_FLAG = 0x0008;
+const char* const SOURCE_NAME = "RenderRasterize";
 
-// The texture a surface shows this tick.  No texture animates yet.
-uint16 animated_texture(uint16 texture)
-{
-  return texture;
-}
-
-// The shapes collections' bitmap for a texture; the collections keep no
-// shading tables yet, so nothing is found with both.
+// A texture's frame in the shapes collections: collection and colour table
+// from bits 8-15, the frame from bits 0-7.
 bool shapes_texture_lookup(uint16 texture, int16 shading_mode, bitmap_record*& bitmap, void*& shading_tables)
 {
-  (void)shading_mode;
-  const int16 collection = int16((texture >> 8) & 31);
-  const low_level_shape_record* shape = collection_low_level_shape(collection, int16(texture & 0xFF));
-  bitmap = shape ? collection_bitmap(collection, shape->bitmap_index) : nullptr;
-  shading_tables = nullptr;
-  return false;
+  shape_bitmap_and_shading(int16(texture >> 8), int16(texture & 0xFF), &bitmap, &shading_tables, shading_mode);
+  return bitmap && shading_tables;
 }
 
 inline int32 mul32(int32 a, int32 b)
@@ -45,7 +40,7 @@ inline int32 coordinate_of(const clip_vertex& v, clip_coordinate c)
 }
 
 // The side of the edge a vertex is on: positive inside the window.
-inline double side_of(const clip_vertex& v, const raster_edge& e, clip_coordinate c)
+inline double side_of(const clip_vertex& v, const clip_vector& e, clip_coordinate c)
 {
   return double(e.i) * double(coordinate_of(v, c)) - double(e.j) * double(v.depth);
 }
@@ -53,7 +48,7 @@ inline double side_of(const clip_vertex& v, const raster_edge& e, clip_coordinat
 // Where the edge crosses the piece's edge from a to b (taken from the end
 // with the smaller coordinate, then the smaller depth): a 16.16 fraction from
 // a normalised division, in 32 bits.  False when the divisor vanishes.
-bool crossing(const clip_vertex& a_in, const clip_vertex& b_in, const raster_edge& e, clip_coordinate c, uint16 flag,
+bool crossing(const clip_vertex& a_in, const clip_vertex& b_in, const clip_vector& e, clip_coordinate c, uint16 flag,
               clip_vertex& out)
 {
   const bool swap = coordinate_of(b_in, c) < coordinate_of(a_in, c) ||
@@ -89,7 +84,7 @@ bool crossing(const clip_vertex& a_in, const clip_vertex& b_in, const raster_edg
 
 } // namespace
 
-int16 clip_vertex_list(clip_vertex* v, int16 count, const raster_edge& edge, uint16 flag, clip_coordinate coordinate,
+int16 clip_vertex_list(clip_vertex* v, int16 count, const clip_vector& edge, uint16 flag, clip_coordinate coordinate,
                        long warning_line)
 {
   if (count <= 0 || count > MAXIMUM_VERTICES_PER_CLIPPED_PIECE)
@@ -115,7 +110,7 @@ int16 clip_vertex_list(clip_vertex* v, int16 count, const raster_edge& edge, uin
   if (kept < 1 || kept > MAXIMUM_VERTICES_PER_CLIPPED_PIECE - 2) {
     char message[64];
     std::snprintf(message, sizeof message, "vertex overflow or underflow (#%d);g;", int(kept + 2));
-    warning_report("RenderRasterize", warning_line, message);
+    warning_report(SOURCE_NAME, warning_line, message);
     return 0;
   }
   const int32 last = (first + run - 1) % count;
@@ -138,7 +133,7 @@ int16 clip_vertex_list(clip_vertex* v, int16 count, const raster_edge& edge, uin
   return int16(n);
 }
 
-bool clip_wall_edge(clip_vertex& end0, clip_vertex& end1, const raster_edge& edge, uint16 flag)
+bool clip_wall_edge(clip_vertex& end0, clip_vertex& end1, const clip_vector& edge, uint16 flag)
 {
   const bool out0 = side_of(end0, edge, _clip_by_lateral) < 0;
   const bool out1 = side_of(end1, edge, _clip_by_lateral) < 0;
@@ -155,21 +150,26 @@ bool clip_wall_edge(clip_vertex& end0, clip_vertex& end1, const raster_edge& edg
 
 // ---- The walk ----
 
+const clipping_window& RenderRasterize::window_at(int32 index) const
+{
+  const std::vector<clipping_window>& windows = RSPtr->RVPtr->clipping_windows;
+  if (index < 0 || size_t(index) >= windows.size())
+    assertion_failure(SOURCE_NAME, __LINE__, "Assertion failed: window index in range");
+  return windows[size_t(index)];
+}
+
 void RenderRasterize::rasterize_sorted_nodes()
 {
   if (!view)
-    assertion_failure("RenderRasterize", 64, "Assertion failed: view");
+    assertion_failure(SOURCE_NAME, 64, "Assertion failed: view");
   if (!RSPtr)
-    assertion_failure("RenderRasterize", 65, "Assertion failed: RSPtr");
+    assertion_failure(SOURCE_NAME, 65, "Assertion failed: RSPtr");
   if (!RasPtr)
-    assertion_failure("RenderRasterize", 66, "Assertion failed: RasPtr");
-  collect_sorted_frame(*this);
-  rasterize_frame(frame);
-}
+    assertion_failure(SOURCE_NAME, 66, "Assertion failed: RasPtr");
+  if (!RSPtr->RVPtr)
+    assertion_failure(SOURCE_NAME, __LINE__, "Assertion failed: RSPtr->RVPtr");
 
-void RenderRasterize::rasterize_frame(const raster_frame& f)
-{
-  for (const raster_node& node : f.nodes) {
+  for (const sorted_node& node : RSPtr->SortedNodes) {
     const polygon_data* polygon = polygon_data_at(node.polygon_index);
     horizontal_surface ceiling{polygon->ceiling_height, polygon->ceiling_texture, polygon->ceiling_lightsource_index,
                                polygon->ceiling_transfer_mode, polygon->ceiling_origin};
@@ -196,8 +196,8 @@ void RenderRasterize::rasterize_frame(const raster_frame& f)
       }
     }
 
-    for (int32 w = 0; w < node.window_count; ++w) {
-      const raster_window& window = f.windows[size_t(node.first_window + w)];
+    for (int32 w = node.clipping_windows; w != NONE; w = window_at(w).next) {
+      const clipping_window& window = window_at(w);
       if (floor.height >= ceiling.height)
         continue;
       if (view->origin.z < ceiling.height)
@@ -207,12 +207,19 @@ void RenderRasterize::rasterize_frame(const raster_frame& f)
         render_node_floor_or_ceiling(window, polygon, floor);
     }
 
-    for (int32 o = 0; o < node.object_count; ++o)
-      render_node_object(f, f.objects[size_t(node.first_object + o)], false);
+    if (node.objects != NONE && !RPOPtr)
+      assertion_failure(SOURCE_NAME, __LINE__, "Assertion failed: RPOPtr");
+    for (int32 o = node.objects; o != NONE;) {
+      if (o < 0 || size_t(o) >= RPOPtr->RenderObjects.size())
+        assertion_failure(SOURCE_NAME, __LINE__, "Assertion failed: render object index in range");
+      const render_object& object = RPOPtr->RenderObjects[size_t(o)];
+      render_node_object(object, false);
+      o = object.next_object;
+    }
   }
 }
 
-void RenderRasterize::render_node_walls(const raster_window& window, const polygon_data* polygon,
+void RenderRasterize::render_node_walls(const clipping_window& window, const polygon_data* polygon,
                                         const horizontal_surface& floor, const horizontal_surface& ceiling)
 {
   const int32 z = view->origin.z;
@@ -220,7 +227,7 @@ void RenderRasterize::render_node_walls(const raster_window& window, const polyg
   for (int i = 0; i < count; ++i) {
     const int16 side_index = polygon->side_indexes[i];
     if (side_index < 0 || side_index >= dynamic_world->side_count || size_t(side_index) >= render_flags.size() ||
-        !(render_flags[size_t(side_index)] & SIDE_IS_VISIBLE_FLAG))
+        !(render_flags[size_t(side_index)] & _side_is_visible))
       continue;
     const side_data* side = side_data_at(side_index);
     const line_data* line = line_data_at(polygon->line_indexes[i]);
@@ -284,22 +291,22 @@ void RenderRasterize::render_node_walls(const raster_window& window, const polyg
 
 // ---- Projection ----
 
-int16 RenderRasterize::screen_x(const raster_window& window, const clip_vertex& v) const
+int16 RenderRasterize::screen_x(const clipping_window& window, const clip_vertex& v) const
 {
-  if (v.flags & _vertex_clipped_left)
+  if (v.flags & _clip_left)
     return window.x0;
-  if (v.flags & _vertex_clipped_right)
+  if (v.flags & _clip_right)
     return window.x1;
   const int64 depth = v.depth == 0 ? 1 : v.depth;
   const int64 x = int64(v.lateral) * view->world_to_screen_x / depth + view->half_screen_width;
   return int16(std::min<int64>(std::max<int64>(x, 0), view->screen_width));
 }
 
-int16 RenderRasterize::screen_y(const raster_window& window, const clip_vertex& v) const
+int16 RenderRasterize::screen_y(const clipping_window& window, const clip_vertex& v) const
 {
-  if (v.flags & _vertex_clipped_up)
+  if (v.flags & _clip_up)
     return window.top_y;
-  if (v.flags & _vertex_clipped_down)
+  if (v.flags & _clip_down)
     return window.bottom_y;
   const int64 depth = v.depth == 0 ? 1 : v.depth;
   const int64 y = int64(view->half_screen_height) + view->pitch_shift -
@@ -317,10 +324,10 @@ bool RenderRasterize::find_texture(uint16 texture, bitmap_record*& bitmap, void*
 
 // ---- Floors, ceilings and liquid surfaces ----
 
-void RenderRasterize::render_node_floor_or_ceiling(const raster_window& window, const polygon_data* polygon,
+void RenderRasterize::render_node_floor_or_ceiling(const clipping_window& window, const polygon_data* polygon,
                                                    const horizontal_surface& surface)
 {
-  const uint16 texture = animated_texture(surface.texture);
+  const uint16 texture = animate_texture_descriptor(surface.texture);
   if (texture == 0xFFFF)
     return;
   const int32 h = int32(surface.height) - view->origin.z;
@@ -333,10 +340,10 @@ void RenderRasterize::render_node_floor_or_ceiling(const raster_window& window, 
     v[i] = clip_vertex{p.x, p.y, h, 0};
   }
   int16 n = int16(count);
-  n = clip_vertex_list(v, n, window.left, _vertex_clipped_left, _clip_by_lateral, 758);
-  n = clip_vertex_list(v, n, window.right, _vertex_clipped_right, _clip_by_lateral, 758);
-  n = clip_vertex_list(v, n, window.top, _vertex_clipped_up, _clip_by_height, 978);
-  n = clip_vertex_list(v, n, window.bottom, _vertex_clipped_down, _clip_by_height, 978);
+  n = clip_vertex_list(v, n, window.left, _clip_left, _clip_by_lateral, 758);
+  n = clip_vertex_list(v, n, window.right, _clip_right, _clip_by_lateral, 758);
+  n = clip_vertex_list(v, n, window.top, _clip_up, _clip_by_height, 978);
+  n = clip_vertex_list(v, n, window.bottom, _clip_down, _clip_by_height, 978);
   if (n == 0)
     return;
 
@@ -362,15 +369,15 @@ void RenderRasterize::render_node_floor_or_ceiling(const raster_window& window, 
 
 // ---- Walls ----
 
-void RenderRasterize::render_node_side(const raster_window& window, const vertical_surface& surface)
+void RenderRasterize::render_node_side(const clipping_window& window, const vertical_surface& surface)
 {
-  const uint16 texture = animated_texture(surface.texture);
+  const uint16 texture = animate_texture_descriptor(surface.texture);
   const int32 top = std::min(surface.texture_top, surface.ceiling);
   if (surface.bottom >= top || texture == 0xFFFF)
     return;
   clip_vertex e0{surface.p0.x, surface.p0.y, 0, 0}, e1{surface.p1.x, surface.p1.y, 0, 0};
-  if (!clip_wall_edge(e0, e1, window.left, _vertex_clipped_left) ||
-      !clip_wall_edge(e0, e1, window.right, _vertex_clipped_right))
+  if (!clip_wall_edge(e0, e1, window.left, _clip_left) ||
+      !clip_wall_edge(e0, e1, window.right, _clip_right))
     return;
   clip_vertex v[MAXIMUM_VERTICES_PER_CLIPPED_PIECE] = {
       {e0.depth, e0.lateral, top, e0.flags},
@@ -378,8 +385,8 @@ void RenderRasterize::render_node_side(const raster_window& window, const vertic
       {e1.depth, e1.lateral, surface.bottom, e1.flags},
       {e0.depth, e0.lateral, surface.bottom, e0.flags},
   };
-  int16 n = clip_vertex_list(v, 4, window.top, _vertex_clipped_up, _clip_by_height, 1245);
-  n = clip_vertex_list(v, n, window.bottom, _vertex_clipped_down, _clip_by_height, 1245);
+  int16 n = clip_vertex_list(v, 4, window.top, _clip_up, _clip_by_height, 1245);
+  n = clip_vertex_list(v, n, window.bottom, _clip_down, _clip_by_height, 1245);
   if (n == 0)
     return;
 
@@ -411,10 +418,10 @@ void RenderRasterize::render_node_side(const raster_window& window, const vertic
 
 // ---- Sprites ----
 
-void RenderRasterize::render_node_object(const raster_frame& f, const raster_object& object, bool below_liquid)
+void RenderRasterize::render_node_object(const render_object& object, bool below_liquid)
 {
-  for (int32 w = 0; w < object.window_count; ++w) {
-    const raster_window& window = f.windows[size_t(object.first_window + w)];
+  for (int32 w = object.clipping_windows; w != NONE; w = window_at(w).next) {
+    const clipping_window& window = window_at(w);
     textured_rectangle r = object.rectangle;
     r.clip_left = window.x0;
     r.clip_right = window.x1;

@@ -7,70 +7,21 @@
 #include <vector>
 
 #include "Rasterizer.h"
+#include "RenderPlaceObjs.h"
+#include "RenderSortPoly.h"
+#include "RenderVisTree.h"
 #include "cstypes.h"
 #include "render.h"
 #include "world.h"
 
-class RenderSortPoly;
 struct polygon_data;
-
-// An edge of a window: a line through the camera in view space, given by a
-// vector (depth, lateral) for the left and right edges and (depth, height)
-// for the top and bottom ones.  The window lies right of its left edge, left
-// of its right edge, below its top edge and above its bottom edge.
-struct raster_edge {
-  int32 i, j;
-};
-
-// A screen region through which a polygon or a sprite shows.
-struct raster_window {
-  raster_edge left, right, top, bottom;
-  int16 x0, x1;         // columns [x0, x1)
-  int16 top_y, bottom_y; // rows [top_y, bottom_y)
-};
-
-// One sprite of a polygon and the windows it shows through.
-struct raster_object {
-  textured_rectangle rectangle;
-  int16 liquid_surface_row; // 32767 when no liquid surface cuts it
-  int32 first_window, window_count;
-};
-
-// One sorted polygon: its windows and its sprites (farthest first), as
-// ranges of the frame's lists.
-struct raster_node {
-  int16 polygon_index;
-  int32 first_window, window_count;
-  int32 first_object, object_count;
-};
-
-// The frame as the node rasterizer draws it; the lists keep their storage
-// from frame to frame.
-struct raster_frame {
-  std::vector<raster_window> windows;
-  std::vector<raster_object> objects;
-  std::vector<raster_node> nodes; // farthest first
-  void clear()
-  {
-    windows.clear();
-    objects.clear();
-    nodes.clear();
-  }
-};
-
-// The window edge a clipped vertex lies on.
-enum : uint16 {
-  _vertex_clipped_left = 0x0001,
-  _vertex_clipped_right = 0x0002,
-  _vertex_clipped_up = 0x0004,
-  _vertex_clipped_down = 0x0008
-};
 
 const int MAXIMUM_VERTICES_PER_CLIPPED_PIECE = 12;
 
 // A vertex while clipping: view-space depth and lateral offset, the height
 // over the camera (a floor's or ceiling's own height for all its vertices),
-// and the window edges it lies on.
+// and the window edges it lies on (_clip_left, _clip_right, _clip_up,
+// _clip_down).
 struct clip_vertex {
   int32 depth, lateral;
   int32 height;
@@ -88,11 +39,11 @@ enum clip_coordinate { _clip_by_lateral, _clip_by_height };
 // new count: the same when nothing was outside, 0 when everything was, or
 // when the piece is dropped (a crossing that cannot be computed, or a result
 // past 12 vertices: warned from warning_line).
-int16 clip_vertex_list(clip_vertex* vertices, int16 count, const raster_edge& edge, uint16 flag,
+int16 clip_vertex_list(clip_vertex* vertices, int16 count, const clip_vector& edge, uint16 flag,
                        clip_coordinate coordinate, long warning_line);
 // Clips a wall's base line against a left or right window edge; false when
 // it lies wholly outside or the crossing cannot be computed.
-bool clip_wall_edge(clip_vertex& end0, clip_vertex& end1, const raster_edge& edge, uint16 flag);
+bool clip_wall_edge(clip_vertex& end0, clip_vertex& end1, const clip_vector& edge, uint16 flag);
 
 // A floor, ceiling or liquid surface of a polygon, as drawn.
 struct horizontal_surface {
@@ -117,17 +68,17 @@ struct vertical_surface {
 
 class RenderRasterize {
 public:
-  // Draws the frame's sorted nodes; the view, the sorter and the rasterizer
-  // must be set.
+  // Draws the sorter's nodes, farthest first, through their windows (the
+  // tree builder's), then each node's render objects (the placer's).  The
+  // view, the sorter and the rasterizer must be set, and the placer when a
+  // node has objects.
   void rasterize_sorted_nodes();
-  // Draws a frame of sorted nodes.
-  void rasterize_frame(const raster_frame& nodes);
 
-  void render_node_floor_or_ceiling(const raster_window& window, const polygon_data* polygon,
+  void render_node_floor_or_ceiling(const clipping_window& window, const polygon_data* polygon,
                                     const horizontal_surface& surface);
-  void render_node_side(const raster_window& window, const vertical_surface& surface);
+  void render_node_side(const clipping_window& window, const vertical_surface& surface);
   // below_liquid: the side of a liquid surface the sprite is drawn for.
-  void render_node_object(const raster_frame& nodes, const raster_object& object, bool below_liquid);
+  void render_node_object(const render_object& object, bool below_liquid);
 
   // The bitmap and shading tables of a texture (after animation) for a
   // shading mode; false when either is missing.
@@ -138,20 +89,16 @@ public:
 
   world_view_state* view = nullptr;
   RenderSortPoly* RSPtr = nullptr;
+  RenderPlaceObjs* RPOPtr = nullptr;
   RasterizerClass* RasPtr = nullptr;
 
-  raster_frame frame; // this frame's nodes, read from the sorter
-
 private:
-  void render_node_walls(const raster_window& window, const polygon_data* polygon, const horizontal_surface& floor,
+  const clipping_window& window_at(int32 index) const;
+  void render_node_walls(const clipping_window& window, const polygon_data* polygon, const horizontal_surface& floor,
                          const horizontal_surface& ceiling);
   bool find_texture(uint16 texture, bitmap_record*& bitmap, void*& shading_tables) const;
-  int16 screen_x(const raster_window& window, const clip_vertex& v) const;
-  int16 screen_y(const raster_window& window, const clip_vertex& v) const;
+  int16 screen_x(const clipping_window& window, const clip_vertex& v) const;
+  int16 screen_y(const clipping_window& window, const clip_vertex& v) const;
 };
-
-// Fills the rasterizer's frame from the sorter's nodes, windows and render
-// objects.
-void collect_sorted_frame(RenderRasterize& rasterizer);
 
 #endif

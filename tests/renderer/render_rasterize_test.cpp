@@ -19,7 +19,7 @@ using namespace rasterfx;
 
 namespace {
 
-std::vector<clip_vertex> clip(std::vector<clip_vertex> v, const raster_edge& edge, uint16 flag,
+std::vector<clip_vertex> clip(std::vector<clip_vertex> v, const clip_vector& edge, uint16 flag,
                               clip_coordinate coordinate)
 {
   const int16 count = int16(v.size());
@@ -38,7 +38,7 @@ std::string describe(const std::vector<clip_vertex>& v)
   return s;
 }
 
-const uint16 L = _vertex_clipped_left, R = _vertex_clipped_right, U = _vertex_clipped_up, D = _vertex_clipped_down;
+const uint16 L = _clip_left, R = _clip_right, U = _clip_up, D = _clip_down;
 
 } // namespace
 
@@ -47,14 +47,14 @@ const uint16 L = _vertex_clipped_left, R = _vertex_clipped_right, U = _vertex_cl
 TEST(ClipVertexList, CasesAgainstOneEdge)
 {
   // A left edge at 45 degrees: inside where lateral >= -depth.
-  const raster_edge left{1, -1};
+  const clip_vector left{1, -1};
   // A bottom edge for a 32-pixel scale, 24 rows below the horizon: inside
   // where 32 height + 24 depth >= 0.
-  const raster_edge bottom{32, -24};
+  const clip_vector bottom{32, -24};
   struct {
     const char* what;
     std::vector<clip_vertex> in;
-    raster_edge edge;
+    clip_vector edge;
     uint16 flag;
     clip_coordinate coordinate;
     std::vector<clip_vertex> out;
@@ -108,7 +108,7 @@ TEST(ClipVertexList, OverflowDropsThePieceWithAWarning)
   for (const auto& c : corners)
     v.push_back({c[0] + 3000, c[1], 0, 0});
   // Inside where lateral <= 990: the top vertex alone is outside.
-  const raster_edge right{-1, 0};
+  const clip_vector right{-1, 0};
   std::vector<clip_vertex> list = v;
   for (clip_vertex& c : list)
     c.lateral -= 990;
@@ -124,7 +124,7 @@ TEST(ClipVertexList, OverflowDropsThePieceWithAWarning)
 
 TEST(ClipWallEdge, EndsOfAWallBase)
 {
-  const raster_edge left{1, -1};
+  const clip_vector left{1, -1};
   clip_vertex a{100, 0, 0, 0}, b{300, -400, 0, U};
   ASSERT_TRUE(clip_wall_edge(a, b, left, L));
   EXPECT_EQ(describe({{100, 0, 0, 0}, {200, -200, 0, L}}), describe({a, b}));
@@ -140,6 +140,24 @@ namespace {
 bitmap_record lookup_bitmap;
 uint32 lookup_tables[4];
 const uint16 MISSING_TEXTURE = 0x0505;
+
+// Collections 0 and 1 in memory with 64 frames each, so that their textures
+// are found (collection 5 stays empty).
+struct installed_frames {
+  installed_frames()
+  {
+    for (int16 c : {0, 1}) {
+      shape_collection* collection = new shape_collection();
+      collection->low_level_shapes.resize(64);
+      delete install_collection(c, collection);
+    }
+  }
+  ~installed_frames()
+  {
+    for (int16 c : {0, 1})
+      delete install_collection(c, nullptr);
+  }
+};
 
 bool test_lookup(uint16 texture, int16, bitmap_record*& bitmap, void*& tables)
 {
@@ -158,8 +176,11 @@ protected:
   world_view_state view;
   RecordingRasterizer raster;
   RenderRasterize nodes;
-  raster_frame frame;
+  RenderVisTree tree;
+  RenderSortPoly sorter;
+  RenderPlaceObjs placer;
   std::vector<int16> rooms;
+  installed_frames frames;
 
   void SetUp() override
   {
@@ -188,6 +209,10 @@ protected:
     raster.destination = nullptr;
     nodes.view = &view;
     nodes.RasPtr = &raster;
+    nodes.RSPtr = &sorter;
+    nodes.RPOPtr = &placer;
+    sorter.RVPtr = &tree;
+    tree.clipping_windows.clear();
     nodes.texture_lookup = test_lookup;
     render_flags.assign(64, 0);
     transform_endpoints();
@@ -210,9 +235,9 @@ protected:
     }
   }
 
-  raster_window whole_view() const
+  clipping_window whole_view() const
   {
-    raster_window w{};
+    clipping_window w{};
     w.left = {view.left_edge.x, view.left_edge.y};
     w.right = {view.right_edge.x, view.right_edge.y};
     w.top = {view.top_edge.x, view.top_edge.y};
@@ -221,23 +246,38 @@ protected:
     w.x1 = view.screen_width;
     w.top_y = 0;
     w.bottom_y = view.screen_height;
+    w.next = NONE;
     return w;
   }
 
-  // The node of a room, seen through the whole view, with its sprites.
-  void add_node(int16 polygon, int windows = 1, const std::vector<raster_object>& objects = {})
+  // Appends windows chained one to the next; the first's index, NONE for none.
+  int32 add_windows(const std::vector<clipping_window>& windows)
   {
-    raster_node node{polygon, int32(frame.windows.size()), windows, int32(frame.objects.size()),
-                     int32(objects.size())};
-    for (int i = 0; i < windows; ++i)
-      frame.windows.push_back(whole_view());
-    for (raster_object o : objects) {
-      o.first_window = int32(frame.windows.size());
-      o.window_count = 1;
-      frame.windows.push_back(whole_view());
-      frame.objects.push_back(o);
+    int32 first = NONE;
+    for (size_t i = 0; i < windows.size(); ++i) {
+      clipping_window w = windows[i];
+      w.next = i + 1 < windows.size() ? int32(tree.clipping_windows.size() + 1) : NONE;
+      if (i == 0)
+        first = int32(tree.clipping_windows.size());
+      tree.clipping_windows.push_back(w);
     }
-    frame.nodes.push_back(node);
+    return first;
+  }
+
+  // The node of a room, seen through the whole view, with its sprites each
+  // seen through the whole view too.
+  void add_node(int16 polygon, int windows = 1, const std::vector<render_object>& objects = {})
+  {
+    sorted_node node{polygon, NONE, add_windows(std::vector<clipping_window>(size_t(windows), whole_view()))};
+    for (size_t i = objects.size(); i-- > 0;) {
+      render_object o = objects[i];
+      o.node = int32(sorter.SortedNodes.size());
+      o.clipping_windows = add_windows({whole_view()});
+      o.next_object = node.objects;
+      node.objects = int32(placer.RenderObjects.size());
+      placer.RenderObjects.push_back(o);
+    }
+    sorter.SortedNodes.push_back(node);
   }
 
   // The side of the room's far wall (at x = 2048 for the second room).
@@ -257,9 +297,9 @@ protected:
     return s;
   }
 
-  static raster_object sprite(int16 liquid_row = 32767)
+  static render_object sprite(int16 liquid_row = 32767)
   {
-    raster_object o{};
+    render_object o{};
     o.rectangle.x0 = 20;
     o.rectangle.x1 = 30;
     o.rectangle.y0 = 10;
@@ -281,7 +321,7 @@ TEST_F(NodeRasterizer, ProjectsTheRoomAhead)
   side->ambient_delta = 0x1000;
   side->transparent_texture.texture = 0xFFFF;
   add_node(rooms[1]);
-  nodes.rasterize_frame(frame);
+  nodes.rasterize_sorted_nodes();
 
   ASSERT_EQ(2u, raster.horizontal.size()) << "a ceiling and a floor";
   const textured_polygon& ceiling = raster.horizontal[0];
@@ -327,7 +367,7 @@ TEST_F(NodeRasterizer, InfravisionAndMissingTextures)
   side->transparent_texture.texture = 0xFFFF;
   polygon_data_at(rooms[1])->ceiling_texture = 0xFFFF;
   add_node(rooms[1]);
-  nodes.rasterize_frame(frame);
+  nodes.rasterize_sorted_nodes();
   ASSERT_EQ(1u, raster.horizontal.size());
   EXPECT_EQ(_SHADELESS_BIT, raster.horizontal[0].flags);
   EXPECT_EQ(0x0101, raster.horizontal[0].shape_descriptor);
@@ -346,7 +386,7 @@ TEST_F(NodeRasterizer, WallLightIsClamped)
   for (_fixed delta : {0x10000, -0x10000}) {
     raster.vertical.clear();
     side->ambient_delta = delta;
-    nodes.rasterize_frame(frame);
+    nodes.rasterize_sorted_nodes();
     ASSERT_EQ(1u, raster.vertical.size());
     EXPECT_EQ(delta > 0 ? 0x10000 : 0, raster.vertical[0].ambient_shade);
   }
@@ -363,7 +403,7 @@ TEST_F(NodeRasterizer, SplitSideDrawsTwoPiecesAndTheTransparentOne)
   side->secondary_texture = {0, 0, 0x0111};
   side->transparent_texture = {0, 0, 0x0112};
   add_node(rooms[1]);
-  nodes.rasterize_frame(frame);
+  nodes.rasterize_sorted_nodes();
   ASSERT_EQ(3u, raster.vertical.size());
   // Below: floor to the higher floor across (256 - 512); above: the lower
   // ceiling across (768 - 512) to the ceiling; the see-through piece between.
@@ -395,7 +435,7 @@ TEST_F(NodeRasterizer, WallsBySideType)
   for (const auto& c : cases) {
     raster.vertical.clear();
     side->type = c.type;
-    nodes.rasterize_frame(frame);
+    nodes.rasterize_sorted_nodes();
     if (*c.piece) {
       ASSERT_EQ(1u, raster.vertical.size()) << c.type;
       EXPECT_EQ(c.piece, points(raster.vertical[0])) << c.type;
@@ -407,7 +447,7 @@ TEST_F(NodeRasterizer, WallsBySideType)
   raster.vertical.clear();
   side->type = 0;
   render_flags[size_t(polygon_data_at(rooms[1])->side_indexes[1])] = 0;
-  nodes.rasterize_frame(frame);
+  nodes.rasterize_sorted_nodes();
   EXPECT_TRUE(raster.vertical.empty());
 }
 
@@ -420,7 +460,7 @@ TEST_F(NodeRasterizer, FloorAtCeilingHeightDrawsOnlyItsObjects)
   polygon_data_at(rooms[1])->floor_height = 700;
   polygon_data_at(rooms[1])->ceiling_height = 700;
   add_node(rooms[1], 2, {sprite()});
-  nodes.rasterize_frame(frame);
+  nodes.rasterize_sorted_nodes();
   EXPECT_TRUE(raster.horizontal.empty());
   EXPECT_TRUE(raster.vertical.empty());
   ASSERT_EQ(1u, raster.rectangles.size());
@@ -430,12 +470,12 @@ TEST_F(NodeRasterizer, CameraAtCeilingOrFloorHeight)
 {
   add_node(rooms[1]);
   view.origin.z = 1024;
-  nodes.rasterize_frame(frame);
+  nodes.rasterize_sorted_nodes();
   ASSERT_EQ(1u, raster.horizontal.size());
   EXPECT_EQ(0x0101, raster.horizontal[0].shape_descriptor) << "only the floor";
   raster.horizontal.clear();
   view.origin.z = 0;
-  nodes.rasterize_frame(frame);
+  nodes.rasterize_sorted_nodes();
   ASSERT_EQ(1u, raster.horizontal.size());
   EXPECT_EQ(0x0102, raster.horizontal[0].shape_descriptor) << "only the ceiling";
 }
@@ -477,7 +517,7 @@ TEST_F(NodeRasterizer, LiquidSurfaces)
     view.origin.z = c.camera_z;
     view.under_liquid = c.under;
     liquid.height = c.liquid_height;
-    nodes.rasterize_frame(frame);
+    nodes.rasterize_sorted_nodes();
     std::vector<uint16> surfaces;
     for (const textured_polygon& p : raster.horizontal)
       surfaces.push_back(p.shape_descriptor);
@@ -492,7 +532,7 @@ TEST_F(NodeRasterizer, LiquidSurfaces)
   view.under_liquid = false;
   liquid.height = 300;
   raster.horizontal.clear();
-  nodes.rasterize_frame(frame);
+  nodes.rasterize_sorted_nodes();
   const textured_polygon& surface = raster.horizontal.back();
   EXPECT_EQ(5 + 512, surface.origin_x);
   EXPECT_EQ(6 + 512, surface.origin_y);
@@ -502,14 +542,10 @@ TEST_F(NodeRasterizer, LiquidSurfaces)
 
 TEST_F(NodeRasterizer, SpritesThroughEachOfTheirWindows)
 {
-  raster_object o = sprite();
-  o.rectangle.depth = 900;
   add_node(rooms[1], 0);
-  frame.nodes[0].first_object = 0;
-  frame.nodes[0].object_count = 1;
-  o.first_window = int32(frame.windows.size());
-  o.window_count = 2;
-  raster_window a = whole_view(), b = whole_view();
+  render_object o = sprite();
+  o.rectangle.depth = 900;
+  clipping_window a = whole_view(), b = whole_view();
   a.x0 = 3;
   a.x1 = 25;
   a.top_y = 2;
@@ -518,10 +554,16 @@ TEST_F(NodeRasterizer, SpritesThroughEachOfTheirWindows)
   b.x1 = 60;
   b.top_y = 7;
   b.bottom_y = 33;
-  frame.windows.push_back(a);
-  frame.windows.push_back(b);
-  frame.objects.push_back(o);
-  nodes.rasterize_frame(frame);
+  o.clipping_windows = add_windows({a, b});
+  o.next_object = NONE;
+  sorter.SortedNodes[0].objects = 0;
+  placer.RenderObjects.push_back(o);
+  render_object hidden = sprite();
+  hidden.clipping_windows = NONE; // no window: not drawn
+  hidden.next_object = NONE;
+  placer.RenderObjects[0].next_object = 1;
+  placer.RenderObjects.push_back(hidden);
+  nodes.rasterize_sorted_nodes();
   EXPECT_TRUE(raster.horizontal.empty()) << "a node without windows draws no surfaces";
   ASSERT_EQ(2u, raster.rectangles.size());
   EXPECT_EQ(3, raster.rectangles[0].clip_left);
@@ -534,6 +576,21 @@ TEST_F(NodeRasterizer, SpritesThroughEachOfTheirWindows)
   EXPECT_EQ(20, raster.rectangles[1].x0);
 }
 
+// The sprites of a node are drawn in their list's order, after the node.
+TEST_F(NodeRasterizer, SpritesInListOrderAfterTheirNode)
+{
+  render_object far = sprite(), near = sprite();
+  far.rectangle.depth = 2000;
+  near.rectangle.depth = 1000;
+  add_node(rooms[1], 1, {far, near});
+  nodes.rasterize_sorted_nodes();
+  ASSERT_EQ(2u, raster.rectangles.size());
+  EXPECT_EQ(2000, raster.rectangles[0].depth);
+  EXPECT_EQ(1000, raster.rectangles[1].depth);
+  EXPECT_EQ("draw_rectangle", raster.calls.back());
+  EXPECT_EQ("draw_horizontal_polygon", raster.calls[raster.calls.size() - 3]);
+}
+
 // Pieces clipped by a window narrower than the view take the window's
 // columns where they were clipped.
 TEST_F(NodeRasterizer, NarrowWindow)
@@ -542,16 +599,15 @@ TEST_F(NodeRasterizer, NarrowWindow)
   side->type = 0;
   side->primary_texture = {0, 0, 0x0110};
   side->transparent_texture.texture = 0xFFFF;
-  frame.nodes.push_back(raster_node{rooms[1], 0, 1, 0, 0});
-  raster_window w = whole_view();
+  clipping_window w = whole_view();
   // Columns 30 to 36: edges through the camera and the points at depth 32,
   // laterals -2 and 4.
   w.left = {32, -2};
   w.right = {-32, -4};
   w.x0 = 30;
   w.x1 = 36;
-  frame.windows.push_back(w);
-  nodes.rasterize_frame(frame);
+  sorter.SortedNodes.push_back(sorted_node{rooms[1], NONE, add_windows({w})});
+  nodes.rasterize_sorted_nodes();
   ASSERT_EQ(1u, raster.vertical.size());
   EXPECT_EQ("(30,14)(36,14)(36,34)(30,34)", points(raster.vertical[0]));
   ASSERT_EQ(2u, raster.horizontal.size());
@@ -566,7 +622,10 @@ TEST(NodeRasterizerDeath, ViewSorterAndRasterizerMustBeSet)
 {
   world_view_state view = make_view(64, 48);
   RecordingRasterizer raster;
-  RenderSortPoly* sorter = reinterpret_cast<RenderSortPoly*>(&view); // only tested for null
+  RenderVisTree tree;
+  RenderSortPoly sorting;
+  sorting.RVPtr = &tree;
+  RenderSortPoly* sorter = &sorting;
   struct {
     world_view_state* view;
     RenderSortPoly* sorter;
@@ -637,7 +696,7 @@ TEST_F(NodeRasterizer, CorridorDrawnWhole)
   nodes.texture_lookup = scene_lookup;
   for (int i = 2; i >= 0; --i)
     add_node(rooms[size_t(i)]);
-  nodes.rasterize_frame(frame);
+  nodes.rasterize_sorted_nodes();
 
   int32 undrawn = 0;
   for (int32 y = 0; y < 160; ++y)

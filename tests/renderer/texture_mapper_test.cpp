@@ -10,6 +10,9 @@
 #include <string>
 
 #include "Rasterizer_SW.h"
+#include "ViewControl.h"
+#include "XML_ElementParser.h"
+#include "zml_fixtures.h"
 #include "raster_fixtures.h"
 #include "render.h"
 #include "world.h"
@@ -733,37 +736,64 @@ TEST_P(TextureMapper, StaticNoiseSequence)
   EXPECT_EQ(world_seed, get_random_seed());
 }
 
-// Default landscape settings: the texture wraps twice a turn across, and the
-// row picks the texture's column from the middle out.
+// Landscapes with the default settings (the texture wraps twice a turn
+// across, the row picks the texture's column from the middle out) and with
+// settings from "landscapes": exponents, vertical repeat and azimuth.
 TEST_P(TextureMapper, Landscape)
 {
-  raster_fixture f(GetParam());
-  f.view.yaw = 100;
-  f.view.landscape_yaw = angle(100 - f.view.cone_angle);
-  f.view.pitch_shift = 4;
-  bitmap_record texture = make_landscape(20, 128, [](int32 k, int32 row) { return uint8(k * 12 + row); });
-  textured_polygon p = quad(0, 0, 64, 30);
-  p.transfer_mode = _big_landscaped_transfer;
-  p.texture = &texture;
-  p.shading_tables = f.shading();
-  p.ambient_shade = 0x1000;
-  f.raster.draw_horizontal_polygon(p);
-  const int32 k = 7;
-  const uint32 start = uint32(int32(f.view.landscape_yaw)) << (1 + k + 7);
-  const uint32 step = uint32((int32(f.view.cone_angle) << (1 + k + 8)) / f.view.reference_width);
-  const int64 q = (int64(f.view.cone_angle) << (k + 1 + 8)) / f.view.reference_width;
-  const int32 table = expected_table(f.view, f.depth, 0, 0x10000);
-  f.expect_pixels([&](int32 x, int32 y, uint32& want) {
-    if (y >= 30)
-      return false;
-    const int32 w = std::max(10 + int32((q * (y - 24 - 4)) >> 16), 0);
-    const int32 column = 20 - std::min(w, 19) - 1;
-    const uint32 u = (start << (16 - k)) + uint32(x) * (step << (16 - k));
-    want = f.shaded(table, texture.pixels[size_t(column * 128 + (u >> (32 - k)))]);
-    return true;
-  });
-  // The texture's columns change with the row.
-  EXPECT_NE(f.at(5, 0), f.at(5, 29));
+  XML_ElementParser root("");
+  root.attach_child(get_landscapes_parser());
+  struct {
+    const char* zml;
+    int32 L, V, A;
+    bool repeat;
+    int32 azimuth;
+  } settings[] = {
+      {"", 1, 1, 0, false, 0},
+      {"<landscapes><landscape coll=\"5\" frame=\"3\" horiz_exp=\"2\" vert_exp=\"3\" ogl_asprat_exp=\"1\""
+       " vert_repeat=\"true\" azimuth=\"90\"/></landscapes>",
+       2, 3, 1, true, 128},
+  };
+  for (const auto& o : settings) {
+    if (*o.zml) {
+      RecordingDataBlock block;
+      ASSERT_TRUE(parse_block(block, &root, o.zml));
+    }
+    raster_fixture f(GetParam());
+    f.view.yaw = 100;
+    f.view.landscape_yaw = angle(100 - f.view.cone_angle);
+    f.view.pitch_shift = 4;
+    bitmap_record texture = make_landscape(20, 128, [](int32 k, int32 row) { return uint8(k * 12 + row); });
+    textured_polygon p = quad(0, 0, 64, 30);
+    p.transfer_mode = _big_landscaped_transfer;
+    p.texture = &texture;
+    p.shading_tables = f.shading();
+    p.ambient_shade = 0x1000;
+    p.shape_descriptor = 0x0503;
+    f.raster.draw_horizontal_polygon(p);
+    const int32 k = 7;
+    const uint32 start = uint32(int32(o.azimuth + f.view.landscape_yaw)) << (o.L + k + 7);
+    const uint32 step = uint32((int32(f.view.cone_angle) << (o.L + k + 8)) / f.view.reference_width);
+    const int64 q = (int64(f.view.cone_angle) << (k + o.V + 8)) / f.view.reference_width;
+    const int32 table = expected_table(f.view, f.depth, 0, 0x10000);
+    f.expect_pixels([&](int32 x, int32 y, uint32& want) {
+      if (y >= 30)
+        return false;
+      int32 w = int32((q * (y - 24 - 4)) >> 16);
+      if (o.repeat) {
+        const int32 m = 128 >> o.A;
+        w = int16(((w + m / 2) & (m - 1)) - m / 2);
+      }
+      w = std::max(10 + w, 0);
+      const int32 column = 20 - std::min(w, 19) - 1;
+      const uint32 u = (start << (16 - k)) + uint32(x) * (step << (16 - k));
+      want = f.shaded(table, texture.pixels[size_t(column * 128 + (u >> (32 - k)))]);
+      return true;
+    });
+    // The texture's columns change with the row.
+    EXPECT_NE(f.at(5, 0), f.at(5, 29));
+  }
+  root.reset_descendant_values();
 }
 
 // Modes a primitive is not drawn in, and textures that do not qualify.
