@@ -54,12 +54,18 @@ inline int32 shift_right(int32 value, int32 s)
   return s >= 31 ? (value < 0 ? -1 : 0) : value >> s;
 }
 
+// How an edge rounds the exact coordinate it crosses each row or column at:
+// up, so that rows and columns both start at the first pixel on or past the
+// edge and stop before the first pixel on or past their other edge; or, for
+// the bottoms of walls, to the pixel the edge runs through, so that a wall
+// also takes the pixels lying exactly on the edge along which it stands on a
+// floor, which the floor's rows leave out on its right.
+enum edge_rounding { _round_up, _round_through };
+
 // Bresenham along the driving axis from a to b: one entry of the other
-// coordinate per step, in table[a .. b - 1], each the exact coordinate
-// rounded up.  Rows and columns then both take the pixels whose corner lies
-// on the polygon's side of the edge, so that a floor and the wall along its
-// edge meet without a crack.  False when the edge runs backward.
-bool fill_edge(int32 a_drive, int32 a_other, int32 b_drive, int32 b_other, int16* table)
+// coordinate per step, in table[a .. b - 1].  False when the edge runs
+// backward.
+bool fill_edge(int32 a_drive, int32 a_other, int32 b_drive, int32 b_other, edge_rounding rounding, int16* table)
 {
   const int32 steps = b_drive - a_drive;
   if (steps < 0)
@@ -70,12 +76,14 @@ bool fill_edge(int32 a_drive, int32 a_other, int32 b_drive, int32 b_other, int16
     remainder += steps;
     whole -= 1;
   }
-  int32 other = a_other, error = 0;
+  // The error runs over (-steps, 0] rounding up, and [0, steps) otherwise.
+  const bool up = rounding == _round_up;
+  int32 other = up ? a_other : a_other + 1, error = 0;
   for (int32 i = 0; i < steps; ++i) {
     table[a_drive + i] = int16(other);
     other += whole;
     error += remainder;
-    if (error > 0) {
+    if (up ? error > 0 : error >= steps) {
       other += 1;
       error -= steps;
     }
@@ -85,14 +93,15 @@ bool fill_edge(int32 a_drive, int32 a_other, int32 b_drive, int32 b_other, int16
 
 // Walks the polygon's vertices from one index to another by step (+1 or -1),
 // filling table from each edge.  Rows: the driving axis is y; columns: x.
-bool walk_edges(const textured_polygon& p, int32 from, int32 to, int32 step, bool rows, int16* table)
+bool walk_edges(const textured_polygon& p, int32 from, int32 to, int32 step, bool rows, edge_rounding rounding,
+                int16* table)
 {
   const int32 n = p.vertex_count;
   for (int32 i = from; i != to;) {
     const int32 j = (i + step + n) % n;
     const screen_point& a = p.vertices[i];
     const screen_point& b = p.vertices[j];
-    if (!(rows ? fill_edge(a.y, a.x, b.y, b.x, table) : fill_edge(a.x, a.y, b.x, b.y, table)))
+    if (!(rows ? fill_edge(a.y, a.x, b.y, b.x, rounding, table) : fill_edge(a.x, a.y, b.x, b.y, rounding, table)))
       return false;
     i = j;
   }
@@ -260,8 +269,8 @@ void Rasterizer_SW_Class::draw_horizontal_polygon(textured_polygon& p)
   if (row_count <= 0)
     return;
   texture_scratch& t = scratch_tables();
-  if (!walk_edges(p, top, bottom, -1, true, t.first_edge.data()) ||
-      !walk_edges(p, top, bottom, +1, true, t.second_edge.data()))
+  if (!walk_edges(p, top, bottom, -1, true, _round_up, t.first_edge.data()) ||
+      !walk_edges(p, top, bottom, +1, true, _round_up, t.second_edge.data()))
     return;
 
   if (p.transfer_mode == _big_landscaped_transfer)
@@ -387,8 +396,15 @@ void Rasterizer_SW_Class::draw_vertical_polygon(textured_polygon& p)
   texture_scratch& t = scratch_tables();
   int16* tops = t.first_edge.data();
   int16* bottoms = t.second_edge.data();
-  if (!walk_edges(p, left, right, +1, false, tops) || !walk_edges(p, left, right, -1, false, bottoms))
+  if (!walk_edges(p, left, right, +1, false, _round_up, tops) ||
+      !walk_edges(p, left, right, -1, false, _round_through, bottoms))
     return;
+  // Never past the polygon's lowest vertex (nor the surface's last row).
+  int16 lowest = p.vertices[0].y;
+  for (int32 i = 1; i < p.vertex_count; ++i)
+    lowest = std::max(lowest, p.vertices[i].y);
+  for (int32 x = first_column; x < first_column + column_count; ++x)
+    bottoms[x] = std::min(bottoms[x], lowest);
 
   const int64 W = view->world_to_screen_x, K = view->world_to_screen_y;
   const int64 ox = p.origin_x, oy = p.origin_y, oz = p.origin_z;

@@ -14,6 +14,8 @@
 #include "media.h"
 #include "raster_fixtures.h"
 #include "world_fixtures.h"
+#include "stage_maps.h"
+#include "render_buffers.h"
 
 using namespace rasterfx;
 
@@ -646,6 +648,7 @@ TEST(NodeRasterizerDeath, ViewSorterAndRasterizerMustBeSet)
 }
 
 namespace {
+const uint32 SENTINEL_PIXEL = 0xEEEEEEEE;
 bitmap_record scene_textures[3];
 std::vector<uint32> scene_tables;
 
@@ -662,8 +665,7 @@ bool scene_lookup(uint16 texture, int16, bitmap_record*& bitmap, void*& tables)
 
 // The node rasterizer's pieces drawn by the software rasterizer: a corridor
 // of three rooms seen from inside its first fills the whole view with
-// ceiling above, floor below and walls to the sides, but for the few pixels
-// that lie exactly on an edge where a floor meets a wall on its right.
+// ceiling above, floor below and walls to the sides, without a crack.
 TEST_F(NodeRasterizer, CorridorDrawnWhole)
 {
   allocate_world_records();
@@ -702,10 +704,89 @@ TEST_F(NodeRasterizer, CorridorDrawnWhole)
   for (int32 y = 0; y < 160; ++y)
     for (int32 x = 0; x < 320; ++x)
       undrawn += pixel_at(surface, x, y) == 0xEEEE;
-  EXPECT_LE(undrawn, 4);
+  EXPECT_EQ(0, undrawn);
   auto texel_at = [&](int32 x, int32 y) { return int32(pixel_at(surface, x, y) & 0xFF); };
   EXPECT_EQ(3, texel_at(160, 2)) << "ceiling above";
   EXPECT_EQ(2, texel_at(160, 157)) << "floor below";
   EXPECT_EQ(1, texel_at(2, 80)) << "wall to the left";
   EXPECT_EQ(1, texel_at(317, 80)) << "wall to the right";
+}
+
+namespace {
+
+// Every side textured as a map's would be: solid lines full walls, and on
+// see-through lines the faces of a step up or a lower ceiling across.
+void texture_the_sides()
+{
+  for (int16 s = 0; s < dynamic_world->side_count; ++s) {
+    side_data* side = side_data_at(s);
+    const line_data* line = line_data_at(side->line_index);
+    const polygon_data* polygon = polygon_data_at(side->polygon_index);
+    side->transparent_texture.texture = 0xFFFF;
+    side->primary_texture.texture = 1;
+    side->secondary_texture.texture = 1;
+    if (!(line->flags & TRANSPARENT_LINE_BIT)) {
+      side->type = 0;
+      continue;
+    }
+    const bool step = polygon->floor_height < line->highest_adjacent_floor;
+    const bool lintel = polygon->ceiling_height > line->lowest_adjacent_ceiling;
+    side->type = step && lintel ? 4 : step ? 2 : lintel ? 1 : 0;
+    if (side->type == 0)
+      side->primary_texture.texture = 0xFFFF;
+  }
+}
+
+} // namespace
+
+// The whole way from the map: the visibility tree, the sort and the
+// placement make the nodes and windows, and both rasterizers draw them.
+// Through a door with a step up and a lower lintel into the room beyond,
+// every pixel is drawn.
+TEST(NodeRasterizerStages, RoomsThroughADoor)
+{
+  installed_frames frames;
+  allocate_world_records();
+  world_map_builder map;
+  const viewfx::door_map rooms = viewfx::install_door_map(map, 256, 768);
+  for (int16 p = 0; p < dynamic_world->polygon_count; ++p) {
+    polygon_data_at(p)->floor_texture = 2;
+    polygon_data_at(p)->ceiling_texture = 3;
+  }
+  texture_the_sides();
+  lights.assign_zeroed(1);
+  MARK_SLOT_AS_USED(&lights[0]);
+  lights[0].intensity = 0xC000;
+  world_view_state view = viewfx::test_view(point3d(200, 500, 500), rooms.a, 12);
+  viewfx::start_test_frame(view);
+  viewfx::build_sort_and_place();
+  ASSERT_EQ(std::vector<int16>({rooms.c, rooms.b, rooms.a}), viewfx::sorted_polygons());
+
+  for (int k = 0; k < 3; ++k)
+    scene_textures[k] = make_wall_texture([k](int32 column, int32 row) { return uint8(4 * (k + 1) + (column / 32 + row / 32) % 4); });
+  scene_tables = make_shading_tables(32);
+  bitmap_record surface = make_surface(viewfx::SCREEN_WIDTH, viewfx::SCREEN_HEIGHT, 32, SENTINEL_PIXEL, 0);
+  Rasterizer_SW_Class software;
+  allocate_texture_scratch();
+  software.destination = &surface;
+  software.attach_view(&view);
+  RenderRasterize nodes;
+  nodes.view = &view;
+  nodes.RSPtr = &render_polygon_sorter;
+  nodes.RPOPtr = &render_object_placer;
+  nodes.RasPtr = &software;
+  nodes.texture_lookup = scene_lookup;
+  nodes.rasterize_sorted_nodes();
+
+  int32 undrawn = 0;
+  for (int32 y = 0; y < surface.height; ++y)
+    for (int32 x = 0; x < surface.width; ++x)
+      undrawn += pixel_at(surface, x, y) == SENTINEL_PIXEL;
+  EXPECT_EQ(0, undrawn);
+  // Down the middle of the door: the lintel, the door's ceiling, the far
+  // room's wall, the door's floor, the step.
+  auto texture_at = [&](int32 y) { return int32(pixel_at(surface, 137, y) & 0xFF) / 4; };
+  EXPECT_EQ(std::vector<int32>({1, 3, 1, 2, 1}),
+            std::vector<int32>({texture_at(15), texture_at(38), texture_at(60), texture_at(120), texture_at(145)}));
+  lights.release();
 }

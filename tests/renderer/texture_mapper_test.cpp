@@ -406,7 +406,13 @@ TEST_P(TextureMapper, WallAtAnAngle)
   p.vertices[3] = {xl, row(-324, 1024)};
   f.raster.draw_vertical_polygon(p);
 
+  // Tops: the edge's row rounded up; bottoms: the row it runs through, plus
+  // one, but never past the lowest vertex.
   auto edge = [](screen_point a, screen_point b, int32 x) { return a.y + ceiling_of((b.y - a.y) * (x - a.x), b.x - a.x); };
+  auto bottom_edge = [&](screen_point a, screen_point b, int32 x) {
+    const int32 lowest = std::max({p.vertices[0].y, p.vertices[1].y, p.vertices[2].y, p.vertices[3].y});
+    return std::min(a.y - ceiling_of(-(b.y - a.y) * (x - a.x), b.x - a.x) + 1, lowest);
+  };
   // The column reference: halved by arithmetic shifts exactly as the rule says.
   bitmap_record want = make_surface(64, 48, f.depth, SENTINEL);
   for (int32 x = xl; x < xr; ++x) {
@@ -426,7 +432,7 @@ TEST_P(TextureMapper, WallAtAnAngle)
     if (w == 0)
       w = 1;
     const int64 depth = std::abs(p.origin_x + ((p.vector_x * ((t * 65536) / w)) >> 16));
-    const int32 top = edge(p.vertices[0], p.vertices[1], x), bottom = edge(p.vertices[3], p.vertices[2], x);
+    const int32 top = edge(p.vertices[0], p.vertices[1], x), bottom = bottom_edge(p.vertices[3], p.vertices[2], x);
     int64 H = depth * (24 - 2 - top) - K * p.origin_z, G = K * p.vector_z;
     while (H + 0x8000 < 0 || H + 0x8000 > 0xFFFF) {
       H >>= 1;
@@ -938,10 +944,9 @@ TEST(TextureMapperScratch, TallestAndWidestViews)
   }
 }
 
-// A floor and the wall standing on its right edge share that edge: rows and
-// columns round it the same way, so that no pixel between them is left
-// undrawn (but for the corner where the edge starts, which lies on it
-// exactly).
+// A floor and the wall standing on its right edge share that edge: the rows
+// and the columns round it so that no pixel between them is left undrawn,
+// not even those lying exactly on it (its ends).
 TEST(TextureMapperEdges, FloorMeetsTheWallOnItsEdge)
 {
   raster_fixture f(16);
@@ -972,8 +977,8 @@ TEST(TextureMapperEdges, FloorMeetsTheWallOnItsEdge)
   f.raster.draw_horizontal_polygon(floor);
   for (int32 y = 10; y < 47; ++y)
     for (int32 x = 0; x < 64; ++x)
-      if (!(x == 40 && y == 10)) {
-        EXPECT_NE(f.blank(), f.at(x, y)) << x << ", " << y;
-      }
-  EXPECT_EQ(f.blank(), f.at(40, 10));
+      EXPECT_NE(f.blank(), f.at(x, y)) << x << ", " << y;
+  // The wall stops at its lowest vertex.
+  for (int32 x = 0; x < 64; ++x)
+    EXPECT_EQ(f.blank(), f.at(x, 47));
 }
