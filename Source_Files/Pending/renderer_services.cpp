@@ -3,7 +3,6 @@
 #include "ChaseCam.h"
 #include "animated_textures.h"
 #include "render.h"
-#include "shapes.h"
 #include "ViewControl.h"
 #include "standin_hooks.h"
 #include "accept_any_parser.h"
@@ -37,12 +36,6 @@ void size_render_buffers()
 }
 
 // The renderer's root element parsers accept their content silently until they are built.
-XML_ElementParser* infravision_parser_tree()
-{
-  static XML_AcceptAnyParser parser("infravision");
-  return &parser;
-}
-
 XML_ElementParser* animated_textures_parser()
 {
   static XML_AcceptAnyParser parser("animated_textures");

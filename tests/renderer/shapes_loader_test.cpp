@@ -8,7 +8,6 @@
 
 #include "FileHandler.h"
 #include "csalerts.h"
-#include "preferences.h"
 #include "shapes.h"
 #include "shapes_bytes.h"
 #include "wad_fixtures.h"
@@ -272,9 +271,6 @@ class ShapesFile : public ::testing::Test {
 protected:
   void SetUp() override
   {
-    kept_prefs = graphics_prefs;
-    prefs = graphics_preferences_data();
-    graphics_prefs = &prefs;
     depth(8);
     game_error_clear();
   }
@@ -283,10 +279,10 @@ protected:
     release_all_collections();
     FileSpecifier none(scratch.file("absent"));
     read_collection_headers(none);
-    graphics_prefs = kept_prefs;
+    set_world_pixel_format(16, 16);
     game_error_clear();
   }
-  void depth(int16 bits) { prefs.screen_mode.bit_depth = bits; }
+  void depth(int16 bits) { set_world_pixel_format(bits, bits); }
 
   // A version of the reference collection whose first colour's red tells it.
   static byte_vector marked(int16 red)
@@ -336,8 +332,6 @@ protected:
   }
 
   wadfx::scratch_dir scratch;
-  graphics_preferences_data prefs;
-  graphics_preferences_data* kept_prefs = nullptr;
   byte_vector file_bytes;
 };
 
