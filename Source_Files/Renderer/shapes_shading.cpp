@@ -441,9 +441,11 @@ void shape_bitmap_and_shading(int16 collection_code, int16 low_level_shape_index
 {
   const int16 collection = collection_code_collection(collection_code);
   const int16 clut = collection_code_clut(collection_code);
-  vassert(!(clut + 1 == MAXIMUM_CLUTS_PER_COLLECTION && collection + 1 == MAXIMUM_COLLECTIONS &&
-            low_level_shape_index + 1 == MAXIMUM_SHAPES_PER_COLLECTION));
-  vassert(shading_mode == _shading_normal || shading_mode == _shading_infravision);
+  vassert_msg(!(clut + 1 == MAXIMUM_CLUTS_PER_COLLECTION && collection + 1 == MAXIMUM_COLLECTIONS &&
+                low_level_shape_index + 1 == MAXIMUM_SHAPES_PER_COLLECTION),
+              "Assertion failed: !(clut_index+1 == MAXIMUM_CLUTS_PER_COLLECTION && collection_index+1 == "
+              "MAXIMUM_COLLECTIONS && low_level_shape_index+1 == MAXIMUM_SHAPES_PER_COLLECTION)");
+  vassert_msg(shading_mode == _shading_normal || shading_mode == _shading_infravision, "Assertion failed: false");
   *bitmap = nullptr;
   if (shading_tables)
     *shading_tables = nullptr;
