@@ -1,18 +1,8 @@
 // Stand-ins for the renderer: the texture mapper's tables, the overhead map's
-// zoom, the infravision element, the sprites' transfer modes and the frames'
-// bitmaps.
+// zoom and the sprites' transfer modes.
 #include "Rasterizer.h"
 #include "render.h"
-#include "shapes.h"
 #include "standin_hooks.h"
-#include "accept_any_parser.h"
-
-// The infravision element accepts its content silently until it is built.
-XML_ElementParser* infravision_parser_tree()
-{
-  static XML_AcceptAnyParser parser("infravision");
-  return &parser;
-}
 
 // Stands in for the texture mapper's scratch tables: nothing draws yet.
 void allocate_texture_scratch() {}
@@ -25,15 +15,4 @@ bool zoom_overhead_map_in() { return standin_says("zoom_overhead_map_in"); }
 void instantiate_rectangle_transfer_mode(const world_view_state*, textured_rectangle* rectangle, int16, _fixed)
 {
   rectangle->transfer_mode = _textured_transfer;
-}
-
-// Stands in for the shapes file's look-up of a frame's bitmap and shading
-// tables: the frame's bitmap, no tables.
-void shape_bitmap_and_shading(int16 collection_code, int16 low_level_shape_index, bitmap_record** bitmap,
-                              void** shading_tables, int16)
-{
-  const low_level_shape_record* shape = low_level_shape_or_none(collection_code, low_level_shape_index);
-  *bitmap = shape ? collection_bitmap(int16(collection_code & 0x1F), shape->bitmap_index) : nullptr;
-  if (shading_tables)
-    *shading_tables = nullptr;
 }
