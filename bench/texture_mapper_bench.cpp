@@ -60,7 +60,8 @@ struct scene {
         sprite.pixels.push_back(uint8((c + r) % 7 ? 3 : 0));
     }
     sprite.row_offsets.push_back(uint32(sprite.pixels.size()));
-    tables.assign(size_t(shading_layout_for_depth(depth).count) * 256 * size_t(depth / 8) / 4, 0x01020304);
+    set_world_pixel_format(depth, depth);
+    tables.assign(size_t(shading_table_set_size) / 4, 0x01020304);
     raster.destination = &surface;
     raster.attach_view(&view);
   }

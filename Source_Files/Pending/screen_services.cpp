@@ -18,6 +18,8 @@
 #include "accept_any_parser.h"
 #include "standin_font.h"
 #include "screen_drawing.h"
+#include "preferences.h"
+#include "shapes.h"
 
 void (*standin_terminal_records_read)(const uint8*, int32) = nullptr;
 void (*standin_terminal_states_read)(const uint8*, int16) = nullptr;
@@ -221,7 +223,15 @@ bool screen_as_bmp(std::vector<uint8>&) { return false; }
 
 // Stand in for the start-up of this subsystem until it is built.
 void initialize_fonts() { standin_says("initialize_fonts"); }
-void initialize_screen(screen_mode_data*) { standin_says("initialize_screen"); }
+// Stands in for opening the screen: the world's depth follows the mode's, as
+// the shapes need it to choose their versions (16 bits where the mode's is
+// not one the world can have).
+void initialize_screen(screen_mode_data* mode)
+{
+  standin_says("initialize_screen");
+  const int16 depth = mode && (mode->bit_depth == 8 || mode->bit_depth == 32) ? mode->bit_depth : int16(16);
+  set_world_pixel_format(depth, depth);
+}
 void init_interface_fonts() { standin_says("init_interface_fonts"); }
 void initialize_terminal_manager() { standin_says("initialize_terminal_manager"); }
 void initialize_fades() { standin_says("initialize_fades"); }

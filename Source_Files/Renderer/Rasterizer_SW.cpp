@@ -177,24 +177,9 @@ void allocate_texture_scratch()
   scratch->columns.assign(MAXIMUM_SCRATCH_LINES, mapper_column{});
 }
 
-shading_table_layout shading_layout_for_depth(int16 bit_depth)
+void* select_shading_table(const world_view_state* view, void* tables, int32 depth, _fixed ambient)
 {
-  switch (bit_depth) {
-    case 8:
-      return shading_table_layout{32, 5, 256};
-    case 16:
-      return shading_table_layout{64, 6, 512};
-    case 32:
-      return shading_table_layout{256, 8, 1024};
-    default:
-      return shading_table_layout{0, 0, 0};
-  }
-}
-
-void* select_shading_table(const world_view_state* view, void* tables, int32 depth, _fixed ambient,
-                           const shading_table_layout& layout)
-{
-  const int32 down = 16 - layout.shift;
+  const int32 down = 16 - shading_shift;
   int64 index;
   if (ambient < 0) {
     index = (-int64(ambient)) >> down;
@@ -203,25 +188,18 @@ void* select_shading_table(const world_view_state* view, void* tables, int32 dep
     const int64 light = e < ambient ? ambient + (e >> 1) : e + (int64(ambient) >> 1);
     index = light >> down;
   }
-  index = std::min<int64>(index, layout.count - 1);
-  return static_cast<uint8*>(tables) + size_t(index) * size_t(layout.table_bytes);
+  index = std::min<int64>(index, shading_table_count - 1);
+  return static_cast<uint8*>(tables) + size_t(index) * size_t(shading_table_bytes);
 }
 
-pixel_channels default_pixel_channels(int16 bit_depth)
-{
-  if (bit_depth == 16)
-    return pixel_channels{{0xF800, 0x07E0, 0x001F}, {11, 5, 0}, {3, 2, 3}};
-  return pixel_channels{{0xFF0000, 0x00FF00, 0x0000FF}, {16, 8, 0}, {0, 0, 0}};
-}
-
-// The destination must be a surface of rows at a depth we draw, no larger
+// The destination must be a surface of rows at the world's depth, no larger
 // than the scratch tables, each row inside its pixels and aligned.
 bool Rasterizer_SW_Class::surface_ready(mapper_surface& s) const
 {
   const bitmap_record* d = destination;
   if (!d || !view)
     return false;
-  if (d->bit_depth != 8 && d->bit_depth != 16 && d->bit_depth != 32)
+  if (d->bit_depth != current_world_pixel_format().bit_depth || d->bit_depth / 8 * 256 != shading_table_bytes)
     return false;
   if (d->width < 1 || d->height < 1 || d->width > MAXIMUM_SCRATCH_LINES || d->height > MAXIMUM_SCRATCH_LINES)
     return false;
@@ -282,7 +260,6 @@ void Rasterizer_SW_Class::draw_horizontal_polygon(textured_polygon& p)
 void Rasterizer_SW_Class::texture_rows(const textured_polygon& p, const mapper_surface& s, int16 first_row,
                                        int16 row_count)
 {
-  const shading_table_layout layout = shading_layout_for_depth(s.bit_depth);
   if (!floor_texture_usable(p.texture) || !table_aligned(p.shading_tables, s.bit_depth))
     return;
   texture_scratch& t = scratch_tables();
@@ -318,7 +295,7 @@ void Rasterizer_SW_Class::texture_rows(const textured_polygon& p, const mapper_s
     } else {
       const int64 depth = std::min<int64>(std::abs(h * K / M), 32767);
       row.shading_table =
-          static_cast<const uint8*>(select_shading_table(view, p.shading_tables, int32(depth), p.ambient_shade, layout));
+          static_cast<const uint8*>(select_shading_table(view, p.shading_tables, int32(depth), p.ambient_shade));
     }
   }
   const mapper_rows rows{first_row, row_count, t.first_edge.data(), t.second_edge.data(), t.rows.data()};
@@ -341,10 +318,9 @@ void Rasterizer_SW_Class::landscape_rows(const textured_polygon& p, const mapper
   const uint32 start = shift_left(int32(o.azimuth) + view->landscape_yaw, L + k + 7);
   const uint32 step = uint32(int64(int32(shift_left(view->cone_angle, L + k + 8))) / view->reference_width);
   const int64 q = int64(int32(shift_left(view->cone_angle, k + V + 8))) / view->reference_width;
-  const shading_table_layout layout = shading_layout_for_depth(s.bit_depth);
   const uint8* shade = (p.flags & _SHADELESS_BIT)
                            ? static_cast<const uint8*>(p.shading_tables)
-                           : static_cast<const uint8*>(select_shading_table(view, p.shading_tables, 0, FIXED_ONE, layout));
+                           : static_cast<const uint8*>(select_shading_table(view, p.shading_tables, 0, FIXED_ONE));
   const int32 m = shift_right(b->height, o.aspect_exponent);
   texture_scratch& t = scratch_tables();
   for (int32 i = 0; i < row_count; ++i) {
@@ -412,7 +388,6 @@ void Rasterizer_SW_Class::draw_vertical_polygon(textured_polygon& p)
   const int64 G0 = K * vz, G1 = G0 >> 8;
   if (G0 == 0 || G1 == 0)
     return;
-  const shading_table_layout layout = shading_layout_for_depth(s.bit_depth);
   const bool tinted = (p.flags & _SHADELESS_BIT) != 0;
   const uint8* pixels = p.texture->pixels.data();
   const int64 horizon = int64(view->half_screen_height) + view->pitch_shift;
@@ -461,13 +436,24 @@ void Rasterizer_SW_Class::draw_vertical_polygon(textured_polygon& p)
     c.texels = pixels + p.texture->row_offsets[size_t(texture_column)];
     c.shading_table = tinted ? static_cast<const uint8*>(p.shading_tables)
                              : static_cast<const uint8*>(select_shading_table(
-                                   view, p.shading_tables, int32(std::min<int64>(depth, 32767)), p.ambient_shade, layout));
+                                   view, p.shading_tables, int32(std::min<int64>(depth, 32767)), p.ambient_shade));
   }
   const mapper_columns columns{25, first_column, column_count, tops, bottoms, t.columns.data()};
   map_texture_columns(s, columns, (p.texture->flags & _TRANSPARENT_BIT) != 0);
 }
 
 // ---- Sprites ----
+
+namespace {
+// The channels of the world surface's pixels.
+pixel_channels surface_channels()
+{
+  const world_pixel_format& f = current_world_pixel_format();
+  return pixel_channels{{f.red_mask, f.green_mask, f.blue_mask},
+                        {f.red_shift, f.green_shift, f.blue_shift},
+                        {f.red_loss, f.green_loss, f.blue_loss}};
+}
+} // namespace
 
 void Rasterizer_SW_Class::draw_rectangle(textured_rectangle& r)
 {
@@ -481,11 +467,10 @@ void Rasterizer_SW_Class::draw_rectangle(textured_rectangle& r)
     return;
   if (r.transfer_mode != _static_transfer && !table_aligned(r.shading_tables, s.bit_depth))
     return;
-  const shading_table_layout layout = shading_layout_for_depth(s.bit_depth);
   if (r.transfer_mode == _tinted_transfer) {
     // The tint blocks: t x 256 entries of 32 tables at 8 bits, two groups of
     // 96 entries a block at 16 and eight groups of 768 at 32.
-    const int32 blocks = s.bit_depth == 8 ? layout.count : s.bit_depth == 16 ? layout.count / 2 : layout.count / 8;
+    const int32 blocks = s.bit_depth == 8 ? shading_table_count : s.bit_depth == 16 ? shading_table_count / 2 : shading_table_count / 8;
     if (r.transfer_data < 0 || r.transfer_data >= blocks)
       return;
   } else if (r.transfer_mode != _textured_transfer && r.transfer_mode != _static_transfer) {
@@ -516,7 +501,7 @@ void Rasterizer_SW_Class::draw_rectangle(textured_rectangle& r)
   const uint8* shade = static_cast<const uint8*>(r.shading_tables);
   if (r.transfer_mode == _textured_transfer && !(r.flags & _SHADELESS_BIT))
     shade = static_cast<const uint8*>(select_shading_table(
-        view, r.shading_tables, std::min<int32>(r.depth, 32767), r.ambient_shade, layout));
+        view, r.shading_tables, std::min<int32>(r.depth, 32767), r.ambient_shade));
 
   texture_scratch& t = scratch_tables();
   int16* tops = t.first_edge.data();
@@ -567,7 +552,7 @@ void Rasterizer_SW_Class::draw_rectangle(textured_rectangle& r)
       static_noise_state = map_static_columns(s, columns, uint16(r.transfer_data), static_noise_state);
       break;
     case _tinted_transfer:
-      map_tinted_columns(s, columns, shade, r.transfer_data, s.bit_depth == 16 ? channels16 : channels32);
+      map_tinted_columns(s, columns, shade, r.transfer_data, surface_channels());
       break;
   }
 }

@@ -15,11 +15,6 @@
 #include "objects.h"
 #include "shapes.h"
 
-// Declared ahead of its module: the bitmap and shading tables of a frame
-// for a shading mode; none for both when the frame is missing.
-void shape_bitmap_and_shading(int16 collection_code, int16 low_level_shape_index, bitmap_record** bitmap,
-                              void** shading_tables, int16 shading_mode);
-
 namespace {
 
 const char* const SOURCE_NAME = "RenderPlaceObjs";

@@ -1,6 +1,7 @@
 #include "shapes.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -9,14 +10,20 @@
 #include "Logging.h"
 #include "csalerts.h"
 #include "find_files.h"
-#include "preferences.h"
+#include "main_loop.h"
+#include "progress_dialog.h"
 #include "shapes_records.h"
+#include "shapes_shading.h"
 
 namespace {
 
-// Alert strings: the shapes file cannot be opened.
+// Alert strings: the shapes file cannot be opened; out of memory.
 const int16 ALERT_STRINGS = 128;
 const int16 BAD_SHAPES_FILE_ENTRY = 5;
+const int16 OUT_OF_MEMORY_ENTRY = 14;
+// The progress message while collections load, and the steps it counts.
+const int16 LOADING_MESSAGE = 7;
+const int32 LOADING_STEPS = 2 * MAXIMUM_COLLECTIONS;
 
 collection_header headers[MAXIMUM_COLLECTIONS];
 FileSpecifier shapes_file;
@@ -33,10 +40,15 @@ void tell(const char* name, int32 argument = 0, int32 flag = 0, const char* text
 void clear_headers()
 {
   for (collection_header& h : headers) {
-    shape_collection* kept = h.installed ? h.collection : nullptr;
-    if (!h.installed)
+    collection_header fresh;
+    if (h.installed) {
+      fresh.collection = h.collection;
+      fresh.installed = true;
+      fresh.shading = std::move(h.shading);
+    } else {
       delete h.collection;
-    h = collection_header{0, 0, -1, 0, -1, 0, kept, kept != nullptr};
+    }
+    h = std::move(fresh);
   }
 }
 
@@ -263,6 +275,17 @@ shape_collection* decode_collection(const uint8* bytes, int32 length, std::strin
     in.fail("a negative shape count");
     goto refused;
   }
+  // A shape names its colour table in three bits, and the shading block
+  // grows with every table.
+  if (d.clut_count > MAXIMUM_CLUTS_PER_COLLECTION) {
+    in.fail("more colour tables than a shape can name");
+    goto refused;
+  }
+  // The shading tables are built from colour table 0.
+  if (d.bitmap_count > 0 && (d.clut_count == 0 || d.color_count == 0)) {
+    in.fail("bitmaps without colours");
+    goto refused;
+  }
   allowance += int64_t(d.bitmap_count) * COLLECTION_EXTRA_PER_BITMAP +
                int64_t(d.low_level_shape_count) * COLLECTION_EXTRA_PER_LOW_LEVEL_SHAPE +
                int64_t(d.high_level_shape_count) * COLLECTION_EXTRA_PER_SEQUENCE + COLLECTION_EXTRA;
@@ -325,27 +348,32 @@ int16 bitmap_slot_count(const bitmap_record& bitmap)
   return (bitmap.flags & _COLUMN_ORDER_BIT) ? bitmap.width : bitmap.height;
 }
 
-uint8* bitmap_pixel_origin(bitmap_record& bitmap) { return bitmap.pixels.data(); }
+uint8* bitmap_pixel_origin(bitmap_record& bitmap) { return bitmap.pixel_base(); }
 
 bool fill_bitmap_row_addresses(bitmap_record& bitmap)
 {
   const int16 n = bitmap_slot_count(bitmap);
   if (n < 0 || bitmap.row_offsets.size() < size_t(n) + 1)
     return false;
-  uint32 at = bitmap.row_offsets[0];
+  const size_t length = bitmap.pixel_length();
+  size_t at = bitmap.row_offsets[0];
   for (int16 k = 0; k < n; ++k) {
-    bitmap.row_offsets[size_t(k)] = at;
     if (bitmap.bytes_per_row == -1) {
-      if (size_t(at) + 4 > bitmap.pixels.size())
+      if (at + 4 > length)
         return false;
-      const uint8* run = bitmap.pixels.data() + at;
+      const uint8* run = bitmap.pixel_base() + at;
       const int32 first = int16(uint16((run[0] << 8) | run[1]));
       const int32 last = int16(uint16((run[2] << 8) | run[3]));
-      if (last < first || size_t(at) + 4 + size_t(last - first) > bitmap.pixels.size())
+      if (last < first || at + 4 + size_t(last - first) > length)
         return false;
-      at += uint32(4 + last - first);
+      bitmap.row_offsets[size_t(k)] = uint32(at);
+      at += size_t(4 + last - first);
     } else {
-      at += uint32(bitmap.bytes_per_row);
+      const size_t row = bitmap.bytes_per_row < 0 ? 0 : size_t(bitmap.bytes_per_row);
+      if (bitmap.bytes_per_row < 0 || at + row > length)
+        return false;
+      bitmap.row_offsets[size_t(k)] = uint32(at);
+      at += row;
     }
   }
   return true;
@@ -361,7 +389,7 @@ void remap_bitmap_pixels(bitmap_record& bitmap, const uint8* table)
 {
   const int16 n = bitmap_slot_count(bitmap);
   for (int16 k = 0; k < n; ++k) {
-    uint8* p = bitmap.pixels.data() + bitmap.row_offsets[size_t(k)];
+    uint8* p = bitmap.row_address(k);
     if (bitmap.bytes_per_row == -1) {
       const int32 first = int16(uint16((p[0] << 8) | p[1]));
       const int32 last = int16(uint16((p[2] << 8) | p[3]));
@@ -390,7 +418,12 @@ bool read_collection_headers(FileSpecifier& file)
     stored_collection_header_record r;
     unpack_records(stored_collection_header_record_layout, bytes + i * SIZEOF_stored_collection_header_record, &r, 1);
     collection_header& h = headers[i];
-    h = collection_header{r.status, r.flags, r.offset, r.length, r.offset16, r.length16, h.collection, h.installed};
+    h.status = r.status;
+    h.flags = r.flags;
+    h.offset = r.offset;
+    h.length = r.length;
+    h.offset16 = r.offset16;
+    h.length16 = r.length16;
   }
   shapes_file_known = true;
   return true;
@@ -444,6 +477,7 @@ void unload_collection(collection_header& h)
     return;
   delete h.collection;
   h.collection = nullptr;
+  h.shading = collection_shading();
 }
 
 // Refusal of a collection from the file: a warning, the pending game error,
@@ -477,13 +511,19 @@ void load_collection(int16 index, collection_header& h, int16 bit_depth)
     refuse_collection(index, "a version outside the file");
     return;
   }
-  std::vector<uint8> bytes(static_cast<size_t>(length));
-  if (!stream.set_position(offset) || !stream.read(length, bytes.data())) {
-    refuse_collection(index, "the file could not be read");
-    return;
-  }
   std::string reason;
-  shape_collection* c = decode_collection(bytes.data(), length, reason);
+  shape_collection* c = nullptr;
+  try {
+    std::vector<uint8> bytes(static_cast<size_t>(length));
+    if (!stream.set_position(offset) || !stream.read(length, bytes.data())) {
+      refuse_collection(index, "the file could not be read");
+      return;
+    }
+    c = decode_collection(bytes.data(), length, reason);
+  } catch (const std::bad_alloc&) {
+    show_string_set_alert(fatalError, ALERT_STRINGS, OUT_OF_MEMORY_ENTRY, 0);
+    abort();
+  }
   if (!c) {
     refuse_collection(index, reason.c_str());
     return;
@@ -494,20 +534,35 @@ void load_collection(int16 index, collection_header& h, int16 bit_depth)
 
 } // namespace
 
-void load_needed_collections(bool)
+void load_needed_collections(bool with_progress)
 {
   tell("load_needed_collections");
-  const int16 depth = graphics_prefs ? graphics_prefs->screen_mode.bit_depth : 8;
-  for (collection_header& h : headers)
-    if (h.collection && (h.status & _collection_unload_bit) && !(h.status & _collection_load_bit))
-      unload_collection(h);
+  if (with_progress) {
+    open_progress_dialog(LOADING_MESSAGE);
+    draw_progress_bar(0, LOADING_STEPS);
+  }
+  const int16 depth = current_world_pixel_format().bit_depth;
+  set_shading_parameters(depth);
+  stop_all_sounds();
   for (int16 i = 0; i < MAXIMUM_COLLECTIONS; ++i) {
     collection_header& h = headers[i];
+    if (with_progress)
+      draw_progress_bar(i, LOADING_STEPS);
+    if (h.collection && (h.status & _collection_unload_bit) && !(h.status & _collection_load_bit))
+      unload_collection(h);
+  }
+  for (int16 i = 0; i < MAXIMUM_COLLECTIONS; ++i) {
+    collection_header& h = headers[i];
+    if (with_progress)
+      draw_progress_bar(MAXIMUM_COLLECTIONS + i, LOADING_STEPS);
     if (!h.collection && (h.status & _collection_load_bit))
       load_collection(i, h, depth);
     h.status = 0;
     h.flags = 0;
   }
+  build_collection_color_tables();
+  if (with_progress)
+    close_progress_dialog();
 }
 
 void release_all_collections()
@@ -530,6 +585,7 @@ shape_collection* install_collection(int16 collection_index, shape_collection* c
     delete h->collection;
   h->collection = collection;
   h->installed = collection != nullptr;
+  h->shading = collection_shading();
   return earlier;
 }
 

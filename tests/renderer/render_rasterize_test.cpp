@@ -688,6 +688,7 @@ TEST_F(NodeRasterizer, CorridorDrawnWhole)
   }
   for (int k = 0; k < 3; ++k)
     scene_textures[k] = make_wall_texture([k](int32, int32) { return uint8(k + 1); });
+  world_depth_for_test world_depth(16);
   scene_tables = make_shading_tables(16);
   bitmap_record surface = make_surface(320, 160, 16, 0xEEEE, 0);
   Rasterizer_SW_Class software;
@@ -764,6 +765,7 @@ TEST(NodeRasterizerStages, RoomsThroughADoor)
 
   for (int k = 0; k < 3; ++k)
     scene_textures[k] = make_wall_texture([k](int32 column, int32 row) { return uint8(4 * (k + 1) + (column / 32 + row / 32) % 4); });
+  world_depth_for_test world_depth(32);
   scene_tables = make_shading_tables(32);
   bitmap_record surface = make_surface(viewfx::SCREEN_WIDTH, viewfx::SCREEN_HEIGHT, 32, SENTINEL_PIXEL, 0);
   Rasterizer_SW_Class software;

@@ -8,9 +8,9 @@
 
 #include "FileHandler.h"
 #include "csalerts.h"
-#include "preferences.h"
 #include "shapes.h"
 #include "shapes_bytes.h"
+#include "standin_records.h"
 #include "wad_fixtures.h"
 
 using namespace shapesfx;
@@ -163,6 +163,9 @@ TEST(ShapesDecode, DamagedVersionsAreRefused)
       {"rows past the end", REF_BITMAP_ROWS + 4, 2, 0x7FFF},
       {"negative bytes per row other than -1", REF_BITMAP_ROWS + 4, 2, -2},
       {"texture taller than its bytes", REF_BITMAP_TEXTURE + 2, 2, 129},
+      {"more colour tables than a shape can name", 8, 2, 9},
+      {"bitmaps without colours", 6, 2, 0},
+      {"bitmaps without colour tables", 8, 2, 0},
   };
   for (const auto& k : cases) {
     byte_vector b = reference_collection();
@@ -272,9 +275,6 @@ class ShapesFile : public ::testing::Test {
 protected:
   void SetUp() override
   {
-    kept_prefs = graphics_prefs;
-    prefs = graphics_preferences_data();
-    graphics_prefs = &prefs;
     depth(8);
     game_error_clear();
   }
@@ -283,10 +283,10 @@ protected:
     release_all_collections();
     FileSpecifier none(scratch.file("absent"));
     read_collection_headers(none);
-    graphics_prefs = kept_prefs;
+    set_world_pixel_format(16, 16);
     game_error_clear();
   }
-  void depth(int16 bits) { prefs.screen_mode.bit_depth = bits; }
+  void depth(int16 bits) { set_world_pixel_format(bits, bits); }
 
   // A version of the reference collection whose first colour's red tells it.
   static byte_vector marked(int16 red)
@@ -336,8 +336,6 @@ protected:
   }
 
   wadfx::scratch_dir scratch;
-  graphics_preferences_data prefs;
-  graphics_preferences_data* kept_prefs = nullptr;
   byte_vector file_bytes;
 };
 
@@ -390,6 +388,26 @@ TEST_F(ShapesFile, RequestsAccumulateUntilTheLoad)
   request_collection(int16(0xE0 | SLOT), true);
   load_needed_collections(false);
   EXPECT_NE(nullptr, collection_definition(SLOT)) << "only the low five bits name the collection";
+}
+
+TEST_F(ShapesFile, ALoadStopsTheSoundsShowsItsProgressAndBuildsTheTables)
+{
+  write(marked(0x0808), {});
+  clear_pending_world_calls();
+  request_collection(SLOT, true);
+  load_needed_collections(true);
+  const std::vector<std::string> steps = {"open_progress_dialog", "stop_sounds", "close_progress_dialog"};
+  EXPECT_EQ(steps, pending_world_call_names(steps));
+  ASSERT_EQ(1u, pending_world_calls_named("open_progress_dialog").size());
+  EXPECT_EQ(std::vector<int32>{7}, pending_world_calls_named("open_progress_dialog")[0].arguments);
+  EXPECT_NE(nullptr, collection_shading_tables(SLOT, 0));
+  EXPECT_NE(nullptr, collection_tint_table(SLOT, 0));
+
+  clear_pending_world_calls();
+  load_needed_collections(false);
+  EXPECT_EQ(std::vector<std::string>{"stop_sounds"}, pending_world_call_names(steps)) << "no dialog without progress";
+  release_all_collections();
+  EXPECT_EQ(nullptr, collection_shading_tables(SLOT, 0)) << "the tables go with the collection";
 }
 
 TEST_F(ShapesFile, AStripRequestLoadsTheWholeCollection)

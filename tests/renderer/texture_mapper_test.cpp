@@ -31,7 +31,7 @@ uint32 sentinel(int16 depth)
 // The shading table picked by depth and light, worked out from the rule.
 int32 expected_table(const world_view_state& view, int16 bit_depth, int64 depth, int64 ambient)
 {
-  const int32 count = shading_table_count(bit_depth);
+  const int32 count = tables_at_depth(bit_depth);
   const int32 bits = bit_depth == 8 ? 5 : bit_depth == 16 ? 6 : 8;
   int64 index;
   if (ambient < 0) {
@@ -47,13 +47,14 @@ int32 expected_table(const world_view_state& view, int16 bit_depth, int64 depth,
 
 struct raster_fixture {
   int16 depth;
+  world_depth_for_test world_depth;
   world_view_state view;
   bitmap_record surface;
   std::vector<uint32> tables;
   Rasterizer_SW_Class raster;
 
   explicit raster_fixture(int16 bit_depth, int16 width = 64, int16 height = 48)
-      : depth(bit_depth), view(make_view(width, height)), surface(make_surface(width, height, bit_depth, SENTINEL)),
+      : depth(bit_depth), world_depth(bit_depth), view(make_view(width, height)), surface(make_surface(width, height, bit_depth, SENTINEL)),
         tables(make_shading_tables(bit_depth))
   {
     allocate_texture_scratch();
@@ -122,7 +123,6 @@ INSTANTIATE_TEST_SUITE_P(Depths, TextureMapper, testing::Values(int16(8), int16(
 TEST(ShadingTableSelection, ByLightDepthAndTableCount)
 {
   world_view_state view = make_view(64, 48);
-  std::vector<uint32> tables = make_shading_tables(16);
   struct {
     _fixed carried;
     int32 depth;
@@ -144,16 +144,15 @@ TEST(ShadingTableSelection, ByLightDepthAndTableCount)
       {0, 0, 0x7FFFFFFF, 32, 255},
   };
   for (const auto& c : cases) {
+    world_depth_for_test world_depth(c.bit_depth);
     view.carried_light_intensity = c.carried;
     std::vector<uint32> set = make_shading_tables(c.bit_depth);
     uint8* base = reinterpret_cast<uint8*>(set.data());
-    const uint8* got = static_cast<uint8*>(
-        select_shading_table(&view, base, c.depth, c.ambient, shading_layout_for_depth(c.bit_depth)));
-    EXPECT_EQ(c.table, (got - base) / shading_table_bytes(c.bit_depth))
+    const uint8* got = static_cast<uint8*>(select_shading_table(&view, base, c.depth, c.ambient));
+    EXPECT_EQ(c.table, (got - base) / table_bytes_at_depth(c.bit_depth))
         << "carried " << c.carried << " depth " << c.depth << " ambient " << c.ambient << " at " << c.bit_depth;
     EXPECT_EQ(c.table, expected_table(view, c.bit_depth, c.depth, c.ambient));
   }
-  EXPECT_EQ(0, shading_layout_for_depth(24).count);
 }
 
 // A floor one world unit below the camera, looking along +x: the texture's
@@ -251,7 +250,7 @@ TEST_P(TextureMapper, TintedFloorUsesItsOwnTable)
   textured_polygon p = quad(10, 30, 20, 35);
   p.flags = _SHADELESS_BIT;
   p.texture = &texture;
-  p.shading_tables = static_cast<uint8*>(f.shading()) + 5 * shading_table_bytes(f.depth);
+  p.shading_tables = static_cast<uint8*>(f.shading()) + 5 * table_bytes_at_depth(f.depth);
   p.ambient_shade = 0x10000;
   p.origin_z = -1024;
   f.raster.draw_horizontal_polygon(p);
@@ -890,6 +889,7 @@ TEST(TextureMapperRefusals, ModesTexturesAndDivisors)
     std::function<void(bitmap_record&)> spoil;
   } surfaces[] = {
       {"24 bits", [](bitmap_record& s) { s.bit_depth = 24; }},
+      {"a depth other than the world's", [](bitmap_record& s) { s = make_surface(64, 48, 32, SENTINEL); }},
       {"rows past the pixels", [](bitmap_record& s) { s.row_offsets[47] = uint32(s.pixels.size()); }},
       {"too few rows", [](bitmap_record& s) { s.row_offsets.resize(20); }},
       {"a row out of line", [](bitmap_record& s) { s.row_offsets[3] += 1; }},

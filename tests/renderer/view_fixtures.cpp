@@ -134,6 +134,11 @@ sprite_collection::sprite_collection(int16 slot, const std::vector<low_level_sha
   shape_collection* c = new shape_collection();
   c->version = 3;
   c->type = 2;
+  // One colour table, so the frames get shading tables.
+  c->clut_count = 1;
+  c->color_count = 8;
+  for (int16 k = 0; k < c->color_count; ++k)
+    c->colors.push_back({0, uint8(k), uint16(k * 8000), uint16(k * 4000), uint16(k * 2000)});
   for (size_t i = 0; i < frames.size(); ++i) {
     sequence_record sequence = sequence_record();
     shape_animation_data& a = sequence.animation;
@@ -162,6 +167,7 @@ sprite_collection::sprite_collection(int16 slot, const std::vector<low_level_sha
     c->bitmaps.push_back(bitmap);
   }
   delete install_collection(slot_, c);
+  build_collection_color_tables();
 }
 
 sprite_collection::~sprite_collection() { delete install_collection(slot_, nullptr); }

@@ -9,6 +9,7 @@
 
 #include "map.h"
 #include "stage_maps.h"
+#include "world_hash.h"
 
 using namespace viewfx;
 
@@ -402,4 +403,19 @@ TEST_F(VisibilityTree, LinksHoldWhileTheNodesGrow)
     EXPECT_TRUE(chained) << k;
   }
   EXPECT_EQ(visible_polygons(), reached);
+}
+
+TEST_F(VisibilityTree, DrawingLeavesTheWorldHashAsItWas)
+{
+  const int16 room = install_closed_room(map);
+  const uint64 before = world_state_hash();
+  view = test_view(point3d(512, 512, 512), room, 0);
+  start_test_frame(view);
+  tree().build_visibility_tree();
+  // The tree wrote view-space points and their high bits into the endpoints.
+  bool written = false;
+  for (int16 e = 0; e < 4; ++e)
+    written = written || endpoint_data_at(e)->transformed.x != 0 || endpoint_data_at(e)->transformed.y != 0;
+  ASSERT_TRUE(written);
+  EXPECT_EQ(before, world_state_hash());
 }

@@ -7,6 +7,14 @@
 
 namespace rasterfx {
 
+world_depth_for_test::world_depth_for_test(int16 bit_depth)
+    : world_(current_world_pixel_format().bit_depth), interface_(current_world_pixel_format().interface_bit_depth)
+{
+  set_world_pixel_format(bit_depth, bit_depth);
+}
+
+world_depth_for_test::~world_depth_for_test() { set_world_pixel_format(world_, interface_); }
+
 bitmap_record make_surface(int16 width, int16 height, int16 bit_depth, uint32 fill, int16 pad)
 {
   bitmap_record s{};
@@ -64,12 +72,12 @@ void set_pixel(bitmap_record& s, int32 x, int32 y, uint32 value)
   }
 }
 
-int32 shading_table_count(int16 bit_depth)
+int32 tables_at_depth(int16 bit_depth)
 {
   return bit_depth == 8 ? 32 : bit_depth == 16 ? 64 : 256;
 }
 
-int32 shading_table_bytes(int16 bit_depth)
+int32 table_bytes_at_depth(int16 bit_depth)
 {
   return 256 * (bit_depth / 8);
 }
@@ -88,8 +96,8 @@ uint32 shade_value(int16 bit_depth, int32 table, int32 texel)
 
 std::vector<uint32> make_shading_tables(int16 bit_depth)
 {
-  const int32 count = shading_table_count(bit_depth);
-  const int32 bytes = shading_table_bytes(bit_depth);
+  const int32 count = tables_at_depth(bit_depth);
+  const int32 bytes = table_bytes_at_depth(bit_depth);
   std::vector<uint32> words(size_t(count * bytes) / 4);
   uint8* base = reinterpret_cast<uint8*>(words.data());
   for (int32 k = 0; k < count; ++k)

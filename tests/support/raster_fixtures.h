@@ -13,6 +13,19 @@
 
 namespace rasterfx {
 
+// The world's depth (and its 5-6-5 or 8-8-8 pixels) set for a test, the
+// depths before put back at its end.
+class world_depth_for_test {
+public:
+  explicit world_depth_for_test(int16 bit_depth);
+  ~world_depth_for_test();
+  world_depth_for_test(const world_depth_for_test&) = delete;
+  world_depth_for_test& operator=(const world_depth_for_test&) = delete;
+
+private:
+  int16 world_, interface_;
+};
+
 // A world surface of rows, every pixel set to fill; rows padded by pad pixels.
 bitmap_record make_surface(int16 width, int16 height, int16 bit_depth, uint32 fill, int16 pad = 3);
 uint32 pixel_at(const bitmap_record& surface, int32 x, int32 y);
@@ -23,8 +36,8 @@ void set_pixel(bitmap_record& surface, int32 x, int32 y, uint32 value);
 // tells which table shaded which texel.
 std::vector<uint32> make_shading_tables(int16 bit_depth); // 32-bit words keep the bytes aligned
 uint32 shade_value(int16 bit_depth, int32 table, int32 texel);
-int32 shading_table_count(int16 bit_depth);
-int32 shading_table_bytes(int16 bit_depth);
+int32 tables_at_depth(int16 bit_depth);
+int32 table_bytes_at_depth(int16 bit_depth);
 
 // A 128x128 column-ordered unpacked texture; texel(column, row).
 bitmap_record make_wall_texture(const std::function<uint8(int32, int32)>& texel, bool transparent = false);

@@ -1194,7 +1194,7 @@ TEST_F(WorldTick, ALevelWhoseNetworkProtocolCannotStartIsLeftAgain)
   EXPECT_EQ(1, count_calls("net_start_protocol"));
   EXPECT_EQ(1, count_calls("request_interface_collection", {0}));
   EXPECT_EQ(1, count_calls("net_set_chat_callbacks", {0})) << "the receiver removed";
-  EXPECT_EQ(1, count_calls("stop_sounds", {NONE, NONE}));
+  EXPECT_EQ(2, count_calls("stop_sounds", {NONE, NONE})) << "once as the collections load, once as the level is left";
   // What was asked for is released again, the environment's first, then
   // the placed monster's, then the players'; all before the script hooks.
   std::vector<pending_collection_request> both = asked;
