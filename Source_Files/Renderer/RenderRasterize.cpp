@@ -16,13 +16,6 @@ namespace {
 
 const char* const SOURCE_NAME = "RenderRasterize";
 
-// A texture's frame in the shapes collections: collection and colour table
-// from bits 8-15, the frame from bits 0-7.
-bool shapes_texture_lookup(uint16 texture, int16 shading_mode, bitmap_record*& bitmap, void*& shading_tables)
-{
-  shape_bitmap_and_shading(int16(texture >> 8), int16(texture & 0xFF), &bitmap, &shading_tables, shading_mode);
-  return bitmap && shading_tables;
-}
 
 inline int32 mul32(int32 a, int32 b)
 {
@@ -311,10 +304,11 @@ int16 RenderRasterize::screen_y(const clipping_window& window, const clip_vertex
 
 bool RenderRasterize::find_texture(uint16 texture, bitmap_record*& bitmap, void*& shading_tables) const
 {
+  // Collection and colour table in bits 8-15, the frame in bits 0-7.
   bitmap = nullptr;
   shading_tables = nullptr;
-  const texture_lookup_function lookup = texture_lookup ? texture_lookup : shapes_texture_lookup;
-  return lookup(texture, view->shading_mode, bitmap, shading_tables) && bitmap && shading_tables;
+  shape_bitmap_and_shading(int16(texture >> 8), int16(texture & 0xFF), &bitmap, &shading_tables, view->shading_mode);
+  return bitmap && shading_tables;
 }
 
 // ---- Floors, ceilings and liquid surfaces ----

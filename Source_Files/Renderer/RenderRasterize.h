@@ -80,13 +80,6 @@ public:
   // below_liquid: the side of a liquid surface the sprite is drawn for.
   void render_node_object(const render_object& object, bool below_liquid);
 
-  // The bitmap and shading tables of a texture (after animation) for a
-  // shading mode; false when either is missing.
-  typedef bool (*texture_lookup_function)(uint16 texture, int16 shading_mode, bitmap_record*& bitmap,
-                                          void*& shading_tables);
-  // Tests may look textures up their own way; null: the shapes collections.
-  texture_lookup_function texture_lookup = nullptr;
-
   world_view_state* view = nullptr;
   RenderSortPoly* RSPtr = nullptr;
   RenderPlaceObjs* RPOPtr = nullptr;

@@ -139,35 +139,39 @@ TEST(ClipWallEdge, EndsOfAWallBase)
 
 namespace {
 
-bitmap_record lookup_bitmap;
-uint32 lookup_tables[4];
-const uint16 MISSING_TEXTURE = 0x0505;
+const uint16 MISSING_TEXTURE = 0x0505; // collection 5 stays empty
 
-// Collections 0 and 1 in memory with 64 frames each, so that their textures
-// are found (collection 5 stays empty).
-struct installed_frames {
-  installed_frames()
-  {
-    for (int16 c : {0, 1}) {
-      shape_collection* collection = new shape_collection();
-      collection->low_level_shapes.resize(64);
-      delete install_collection(c, collection);
-    }
-  }
-  ~installed_frames()
-  {
-    for (int16 c : {0, 1})
-      delete install_collection(c, nullptr);
-  }
-};
-
-bool test_lookup(uint16 texture, int16, bitmap_record*& bitmap, void*& tables)
+// Collection 1: 64 frames of one texture, for the primitives' textures.
+texture_collection surface_textures()
 {
-  if (texture == MISSING_TEXTURE)
-    return false;
-  bitmap = &lookup_bitmap;
-  tables = lookup_tables;
-  return true;
+  return texture_collection(1, 64, 1, [](int32, int32, int32) { return uint8(3); }, {{0xFFFF, 0x8000, 0}});
+}
+
+// Collection 0 for pictures: frame 1 the walls, 2 the floors, 3 the
+// ceilings, in reds, greens and blues, checked in squares of 32 texels.
+const uint16 WALL = 1, FLOOR = 2, CEILING = 3;
+texture_collection scene_textures()
+{
+  return texture_collection(
+      0, 4, 4, [](int32 b, int32 column, int32 row) { return uint8(3 + 2 * (b == 0 ? 0 : b - 1) + ((column / 32 + row / 32) & 1)); },
+      {{0xFFFF, 0x2000, 0x2000}, {0x9000, 0, 0}, {0x2000, 0xFFFF, 0x2000}, {0, 0x9000, 0}, {0x2000, 0x2000, 0xFFFF},
+       {0, 0, 0x9000}});
+}
+
+// Which of the scene's textures a pixel shows: the channel that stands out.
+int32 scene_texture_of(uint32 pixel)
+{
+  const world_pixel_format& f = current_world_pixel_format();
+  const uint32 red = ((pixel & f.red_mask) >> f.red_shift) << f.red_loss;
+  const uint32 green = ((pixel & f.green_mask) >> f.green_shift) << f.green_loss;
+  const uint32 blue = ((pixel & f.blue_mask) >> f.blue_shift) << f.blue_loss;
+  if (red > 2 * green && red > 2 * blue)
+    return WALL;
+  if (green > 2 * red && green > 2 * blue)
+    return FLOOR;
+  if (blue > 2 * red && blue > 2 * green)
+    return CEILING;
+  return 0;
 }
 
 // Two rooms along +x, 1024 square, floor 0 and ceiling 1024, the camera in
@@ -182,7 +186,7 @@ protected:
   RenderSortPoly sorter;
   RenderPlaceObjs placer;
   std::vector<int16> rooms;
-  installed_frames frames;
+  texture_collection frames = surface_textures();
 
   void SetUp() override
   {
@@ -215,7 +219,6 @@ protected:
     nodes.RPOPtr = &placer;
     sorter.RVPtr = &tree;
     tree.clipping_windows.clear();
-    nodes.texture_lookup = test_lookup;
     render_flags.assign(64, 0);
     transform_endpoints();
   }
@@ -339,8 +342,8 @@ TEST_F(NodeRasterizer, ProjectsTheRoomAhead)
   EXPECT_EQ(10 + 512, floor.origin_x);
   EXPECT_EQ(-512, floor.origin_z);
   EXPECT_EQ(0x8000, floor.ambient_shade);
-  EXPECT_EQ(&lookup_bitmap, floor.texture);
-  EXPECT_EQ(static_cast<void*>(lookup_tables), floor.shading_tables);
+  EXPECT_EQ(collection_bitmap(1, 0), floor.texture);
+  EXPECT_EQ(collection_shading_tables(1, 0), floor.shading_tables);
   EXPECT_EQ(_textured_transfer, floor.transfer_mode);
   EXPECT_EQ(0, floor.flags);
 
@@ -372,6 +375,7 @@ TEST_F(NodeRasterizer, InfravisionAndMissingTextures)
   nodes.rasterize_sorted_nodes();
   ASSERT_EQ(1u, raster.horizontal.size());
   EXPECT_EQ(_SHADELESS_BIT, raster.horizontal[0].flags);
+  EXPECT_EQ(collection_tint_table(1, 0), raster.horizontal[0].shading_tables);
   EXPECT_EQ(0x0101, raster.horizontal[0].shape_descriptor);
   EXPECT_TRUE(raster.vertical.empty());
 }
@@ -649,18 +653,6 @@ TEST(NodeRasterizerDeath, ViewSorterAndRasterizerMustBeSet)
 
 namespace {
 const uint32 SENTINEL_PIXEL = 0xEEEEEEEE;
-bitmap_record scene_textures[3];
-std::vector<uint32> scene_tables;
-
-// Texture n of the scene: wall 1, floor 2, ceiling 3; one texel value each.
-bool scene_lookup(uint16 texture, int16, bitmap_record*& bitmap, void*& tables)
-{
-  if (texture < 1 || texture > 3)
-    return false;
-  bitmap = &scene_textures[texture - 1];
-  tables = scene_tables.data();
-  return true;
-}
 } // namespace
 
 // The node rasterizer's pieces drawn by the software rasterizer: a corridor
@@ -683,20 +675,17 @@ TEST_F(NodeRasterizer, CorridorDrawnWhole)
     side->primary_texture.texture = (line_data_at(side->line_index)->flags & SOLID_LINE_BIT) ? 1 : 0xFFFF;
   }
   for (int16 p : rooms) {
-    polygon_data_at(p)->floor_texture = 2;
-    polygon_data_at(p)->ceiling_texture = 3;
+    polygon_data_at(p)->floor_texture = FLOOR;
+    polygon_data_at(p)->ceiling_texture = CEILING;
   }
-  for (int k = 0; k < 3; ++k)
-    scene_textures[k] = make_wall_texture([k](int32, int32) { return uint8(k + 1); });
   world_depth_for_test world_depth(16);
-  scene_tables = make_shading_tables(16);
+  texture_collection textures = scene_textures();
   bitmap_record surface = make_surface(320, 160, 16, 0xEEEE, 0);
   Rasterizer_SW_Class software;
   allocate_texture_scratch();
   software.destination = &surface;
   software.attach_view(&view);
   nodes.RasPtr = &software;
-  nodes.texture_lookup = scene_lookup;
   for (int i = 2; i >= 0; --i)
     add_node(rooms[size_t(i)]);
   nodes.rasterize_sorted_nodes();
@@ -706,11 +695,11 @@ TEST_F(NodeRasterizer, CorridorDrawnWhole)
     for (int32 x = 0; x < 320; ++x)
       undrawn += pixel_at(surface, x, y) == 0xEEEE;
   EXPECT_EQ(0, undrawn);
-  auto texel_at = [&](int32 x, int32 y) { return int32(pixel_at(surface, x, y) & 0xFF); };
-  EXPECT_EQ(3, texel_at(160, 2)) << "ceiling above";
-  EXPECT_EQ(2, texel_at(160, 157)) << "floor below";
-  EXPECT_EQ(1, texel_at(2, 80)) << "wall to the left";
-  EXPECT_EQ(1, texel_at(317, 80)) << "wall to the right";
+  auto texture_at = [&](int32 x, int32 y) { return scene_texture_of(pixel_at(surface, x, y)); };
+  EXPECT_EQ(CEILING, texture_at(160, 2)) << "ceiling above";
+  EXPECT_EQ(FLOOR, texture_at(160, 157)) << "floor below";
+  EXPECT_EQ(WALL, texture_at(2, 80)) << "wall to the left";
+  EXPECT_EQ(WALL, texture_at(317, 80)) << "wall to the right";
 }
 
 namespace {
@@ -746,13 +735,12 @@ void texture_the_sides()
 // every pixel is drawn.
 TEST(NodeRasterizerStages, RoomsThroughADoor)
 {
-  installed_frames frames;
   allocate_world_records();
   world_map_builder map;
   const viewfx::door_map rooms = viewfx::install_door_map(map, 256, 768);
   for (int16 p = 0; p < dynamic_world->polygon_count; ++p) {
-    polygon_data_at(p)->floor_texture = 2;
-    polygon_data_at(p)->ceiling_texture = 3;
+    polygon_data_at(p)->floor_texture = FLOOR;
+    polygon_data_at(p)->ceiling_texture = CEILING;
   }
   texture_the_sides();
   lights.assign_zeroed(1);
@@ -763,10 +751,8 @@ TEST(NodeRasterizerStages, RoomsThroughADoor)
   viewfx::build_sort_and_place();
   ASSERT_EQ(std::vector<int16>({rooms.c, rooms.b, rooms.a}), viewfx::sorted_polygons());
 
-  for (int k = 0; k < 3; ++k)
-    scene_textures[k] = make_wall_texture([k](int32 column, int32 row) { return uint8(4 * (k + 1) + (column / 32 + row / 32) % 4); });
   world_depth_for_test world_depth(32);
-  scene_tables = make_shading_tables(32);
+  texture_collection textures = scene_textures();
   bitmap_record surface = make_surface(viewfx::SCREEN_WIDTH, viewfx::SCREEN_HEIGHT, 32, SENTINEL_PIXEL, 0);
   Rasterizer_SW_Class software;
   allocate_texture_scratch();
@@ -777,7 +763,6 @@ TEST(NodeRasterizerStages, RoomsThroughADoor)
   nodes.RSPtr = &render_polygon_sorter;
   nodes.RPOPtr = &render_object_placer;
   nodes.RasPtr = &software;
-  nodes.texture_lookup = scene_lookup;
   nodes.rasterize_sorted_nodes();
 
   int32 undrawn = 0;
@@ -787,8 +772,8 @@ TEST(NodeRasterizerStages, RoomsThroughADoor)
   EXPECT_EQ(0, undrawn);
   // Down the middle of the door: the lintel, the door's ceiling, the far
   // room's wall, the door's floor, the step.
-  auto texture_at = [&](int32 y) { return int32(pixel_at(surface, 137, y) & 0xFF) / 4; };
-  EXPECT_EQ(std::vector<int32>({1, 3, 1, 2, 1}),
+  auto texture_at = [&](int32 y) { return scene_texture_of(pixel_at(surface, 137, y)); };
+  EXPECT_EQ(std::vector<int32>({WALL, CEILING, WALL, FLOOR, WALL}),
             std::vector<int32>({texture_at(15), texture_at(38), texture_at(60), texture_at(120), texture_at(145)}));
   lights.release();
 }

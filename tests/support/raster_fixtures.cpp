@@ -184,6 +184,33 @@ bitmap_record make_landscape(int16 width, int16 height, const std::function<uint
   return b;
 }
 
+texture_collection::texture_collection(int16 slot, int16 frames, int16 bitmaps,
+                                       const std::function<uint8(int32, int32, int32)>& texel,
+                                       const std::vector<texture_colour>& colours)
+    : slot_(slot)
+{
+  shape_collection* c = new shape_collection();
+  c->version = 3;
+  c->type = 1;
+  c->clut_count = 1;
+  c->color_count = int16(colours.size() + 3);
+  for (int16 k = 0; k < c->color_count; ++k) {
+    const texture_colour colour = k < 3 ? texture_colour{0, 0, 0} : colours[size_t(k - 3)];
+    c->colors.push_back({0, uint8(k), colour.red, colour.green, colour.blue});
+  }
+  for (int16 f = 0; f < frames; ++f) {
+    low_level_shape_record frame = low_level_shape_record();
+    frame.bitmap_index = int16(f % bitmaps);
+    c->low_level_shapes.push_back(frame);
+  }
+  for (int16 b = 0; b < bitmaps; ++b)
+    c->bitmaps.push_back(make_wall_texture([&](int32 column, int32 row) { return texel(b, column, row); }));
+  delete install_collection(slot, c);
+  build_collection_color_tables();
+}
+
+texture_collection::~texture_collection() { delete install_collection(slot_, nullptr); }
+
 world_view_state make_view(int16 width, int16 height, angle yaw)
 {
   build_trig_tables();

@@ -49,6 +49,26 @@ bitmap_record make_sprite(int16 width, int16 height, const std::vector<int16>& f
 // A column-ordered unpacked bitmap of width x height (a landscape).
 bitmap_record make_landscape(int16 width, int16 height, const std::function<uint8(int32, int32)>& texel);
 
+// A collection of wall, floor and ceiling textures installed in a slot for a
+// test, its shading tables built at the world's depth: frame f shows bitmap
+// f % bitmaps, each a 128x128 texture of colour values texel(bitmap, column,
+// row); one colour table whose colour k (value k) is colours[k - 3], from 3
+// on.  The slot is emptied at the end.
+struct texture_colour {
+  uint16 red, green, blue;
+};
+class texture_collection {
+public:
+  texture_collection(int16 slot, int16 frames, int16 bitmaps, const std::function<uint8(int32, int32, int32)>& texel,
+                     const std::vector<texture_colour>& colours);
+  ~texture_collection();
+  texture_collection(const texture_collection&) = delete;
+  texture_collection& operator=(const texture_collection&) = delete;
+
+private:
+  int16 slot_;
+};
+
 // A view of width x height pixels with its projection as the frame driver
 // makes it for a 90-degree field of view, at the given yaw, no pitch.
 world_view_state make_view(int16 width, int16 height, angle yaw = 0);
