@@ -133,8 +133,9 @@ bool lines_inside(const bitmap_record& b, int32 n, int32 length)
   return true;
 }
 
-// Floors, ceilings and walls: a 128x128 column-ordered unpacked bitmap whose
-// 128 columns lie one after the other.
+// Walls: a 128x128 column-ordered unpacked bitmap, every column inside its
+// pixels; floors and ceilings read the 128 columns as one block from the
+// first.
 bool wall_texture_usable(const bitmap_record* b)
 {
   return b && (b->uses & _bitmap_draws_as_texture) && b->width == 128 && b->height == 128 &&
