@@ -197,6 +197,15 @@ void scroll_inventory(int16 direction) { standin_says("scroll_inventory", {direc
 // Stand in for the screen: nothing is drawn; the surface is 640 by 480 and
 // the view font 6 pixels a character, 12 high.
 void render_screen(int16 ticks) { standin_says("render_screen", {ticks}); }
+void render_terminal_view(world_view_state*) { standin_says("render_terminal_view"); }
+void render_overhead_view(world_view_state*) { standin_says("render_overhead_view"); }
+
+// Stand in for the overhead map's zoom.
+bool zoom_overhead_map_out() { return standin_says("zoom_overhead_map_out"); }
+bool zoom_overhead_map_in() { return standin_says("zoom_overhead_map_in"); }
+
+// Stands in for the overhead map's automap mode: the bits as exploring left them.
+void apply_automap_mode() {}
 void reset_screen() { standin_says("reset_screen"); }
 void enter_screen() { standin_says("enter_screen"); }
 void exit_screen() { standin_says("exit_screen"); }

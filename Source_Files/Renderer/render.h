@@ -77,6 +77,17 @@ void instantiate_rectangle_transfer_mode(const world_view_state* view, textured_
 void instantiate_polygon_transfer_mode(const world_view_state* view, textured_polygon* polygon,
                                        int16 transfer_mode, bool horizontal);
 
+// Steps of the frame, open to tests.
+// The effect's phase moved on by the ticks elapsed and the projection it gives.
+void update_view_effect(world_view_state* view);
+// The cone's edges and the pitch's shift of the horizon.
+void update_view_edges(world_view_state* view);
+// A camera standing on a vertex of its polygon moves one unit inside.
+void nudge_camera_off_vertex(world_view_state* view);
+// The two screen coordinates of one axis of a weapon in hand.
+void position_sprite_axis(int16 scale, int16 extent, int16 mode, _fixed position, bool flip, int16 low, int16 high,
+                          int16& low_out, int16& high_out);
+
 // The texture mapper's scratch tables, once at start.
 void allocate_texture_scratch();
 

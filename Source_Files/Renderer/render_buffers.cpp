@@ -11,6 +11,8 @@ std::vector<uint16> render_flags;
 RenderVisTree render_visibility_tree;
 RenderSortPoly render_polygon_sorter;
 RenderPlaceObjs render_object_placer;
+RenderRasterize render_node_rasterizer;
+Rasterizer_SW_Class software_rasterizer;
 
 void size_render_buffers()
 {
@@ -26,4 +28,6 @@ void size_render_buffers()
   render_polygon_sorter.RVPtr = &render_visibility_tree;
   render_object_placer.RVPtr = &render_visibility_tree;
   render_object_placer.RSPtr = &render_polygon_sorter;
+  render_node_rasterizer.RSPtr = &render_polygon_sorter;
+  render_node_rasterizer.RPOPtr = &render_object_placer;
 }

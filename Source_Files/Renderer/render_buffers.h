@@ -3,12 +3,16 @@
 #ifndef CORVANE_RENDER_BUFFERS_H
 #define CORVANE_RENDER_BUFFERS_H
 
+#include "Rasterizer_SW.h"
 #include "RenderPlaceObjs.h"
+#include "RenderRasterize.h"
 #include "RenderSortPoly.h"
 #include "RenderVisTree.h"
 
 extern RenderVisTree render_visibility_tree;
 extern RenderSortPoly render_polygon_sorter;
 extern RenderPlaceObjs render_object_placer;
+extern RenderRasterize render_node_rasterizer;
+extern Rasterizer_SW_Class software_rasterizer;
 
 #endif

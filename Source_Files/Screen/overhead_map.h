@@ -10,5 +10,7 @@ XML_ElementParser* overhead_map_parser_tree();
 // Declared ahead of its module.
 bool zoom_overhead_map_out();
 bool zoom_overhead_map_in();
+// Clears or sets every automap bit when the automap mode asks it; each frame.
+void apply_automap_mode();
 
 #endif

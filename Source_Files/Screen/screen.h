@@ -13,6 +13,11 @@ void blank_screen();
 #include <vector>
 struct screen_mode_data;
 void render_screen(int16 ticks_elapsed);
+
+struct world_view_state;
+// The viewed player's terminal, or the overhead map, in place of the world.
+void render_terminal_view(world_view_state* view);
+void render_overhead_view(world_view_state* view);
 void reset_screen();
 void enter_screen();
 void exit_screen();
