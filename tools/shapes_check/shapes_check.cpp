@@ -150,13 +150,16 @@ bool check_version(checker& k, int collection, const char* name, const reader& i
     for (long i = 0; i < s.colors * s.tables; ++i)
       for (size_t j = 0; j < COLOR_SIZE; ++j)
         colors_out->push_back(in.u8(color_offset + i * long(COLOR_SIZE) + long(j)));
-  for (long t = 0; t < s.tables; ++t)
-    for (long i = 0; i < s.colors; ++i)
-      for (long j = 0; j < i; ++j)
-        if (in.u8(color_offset + (t * s.colors + i) * long(COLOR_SIZE) + 1) ==
-            in.u8(color_offset + (t * s.colors + j) * long(COLOR_SIZE) + 1) && i >= 3 && j >= 3)
-          return fail("colour table " + std::to_string(t) + " names value " +
-                      std::to_string(in.u8(color_offset + (t * s.colors + i) * long(COLOR_SIZE) + 1)) + " twice");
+  // The colours from index 3 on name the pixel values; each value once.
+  for (long t = 0; t < s.tables; ++t) {
+    bool named[256] = {};
+    for (long i = 3; i < s.colors; ++i) {
+      const unsigned char value = in.u8(color_offset + (t * s.colors + i) * long(COLOR_SIZE) + 1);
+      if (named[value])
+        return fail("colour table " + std::to_string(t) + " names value " + std::to_string(value) + " twice");
+      named[value] = true;
+    }
+  }
 
   auto table_entry = [&](long table, long count, long i, const char* what, long& offset) {
     if (!in.fits(table, count * 4)) {
