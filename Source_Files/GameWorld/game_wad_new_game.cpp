@@ -20,7 +20,7 @@
 #include "solenari2.h"
 
 #include "ChaseCam.h"
-#include "ViewControl.h"
+#include "screen.h"
 #include "XML_LevelScript.h"
 #include "films.h"
 #include "game_window.h"

@@ -23,7 +23,7 @@
 #include "solenari2.h"
 #include "stored_record.h"
 #include "terminals.h"
-#include "ViewControl.h"
+#include "screen.h"
 #include "weapons.h"
 
 player_data* players = nullptr;

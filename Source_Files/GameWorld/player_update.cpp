@@ -7,7 +7,6 @@
 
 #include "ActionQueues.h"
 #include "ChaseCam.h"
-#include "ViewControl.h"
 #include "csalerts.h"
 #include "csstrings.h"
 #include "devices.h"

@@ -89,14 +89,6 @@ uint64 hash_map_indexes()
   return h.value();
 }
 
-uint64 hash_bytes(const std::vector<uint8>& bytes)
-{
-  world_state_hasher h;
-  h.add_32(uint32(bytes.size()));
-  h.add_bytes(bytes.data(), bytes.size());
-  return h.value();
-}
-
 void add_damage(world_state_hasher& h, const damage_record& d)
 {
   h.add_32(uint32(d.damage));
@@ -301,6 +293,18 @@ uint64 hash_prediction()
   return h.value();
 }
 
+// The endpoints as the world leaves them: the renderer writes each frame's
+// view-space point and its high bits into them, which no tick reads.
+std::vector<endpoint_data> endpoints_without_drawing()
+{
+  std::vector<endpoint_data> endpoints = map_endpoints;
+  for (endpoint_data& endpoint : endpoints) {
+    endpoint.transformed = {0, 0};
+    endpoint.flags &= 0x00FF;
+  }
+  return endpoints;
+}
+
 uint64 hash_random_seed()
 {
   world_state_hasher h;
@@ -316,8 +320,8 @@ std::vector<world_hash_part> world_state_hash_parts()
   std::vector<world_hash_part> parts;
   parts.push_back({"dynamic world", hash_dynamic_world()});
   parts.push_back({"static world", hash_static_world()});
-  parts.push_back({"endpoints", packed_hash(map_endpoints, bound(w.endpoint_count), SIZEOF_endpoint_data,
-                                            pack_endpoint_data)});
+  parts.push_back({"endpoints", packed_hash(endpoints_without_drawing(), bound(w.endpoint_count),
+                                            SIZEOF_endpoint_data, pack_endpoint_data)});
   parts.push_back({"lines", packed_hash(map_lines, bound(w.line_count), SIZEOF_line_data, pack_line_data)});
   parts.push_back({"sides", packed_hash(map_sides, bound(w.side_count), SIZEOF_side_data, pack_side_data)});
   parts.push_back({"polygons", packed_hash(map_polygons, bound(w.polygon_count), SIZEOF_polygon_data,
@@ -332,8 +336,6 @@ std::vector<world_hash_part> world_state_hash_parts()
   parts.push_back({"random sound images",
                    packed_hash(random_sound_images, bound(w.random_sound_image_count), SIZEOF_random_sound_image_data,
                                pack_random_sound_image_data)});
-  parts.push_back({"automap lines", hash_bytes(automap_lines)});
-  parts.push_back({"automap polygons", hash_bytes(automap_polygons)});
   parts.push_back({"lights", packed_hash(lights, lights.size(), SIZEOF_light_data, pack_light_data)});
   parts.push_back({"liquids", packed_hash(medias, medias.size(), SIZEOF_media_data, pack_media_data)});
   parts.push_back({"platforms", packed_hash(platforms, bound(w.platform_count), SIZEOF_platform_data,

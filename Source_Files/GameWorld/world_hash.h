@@ -35,10 +35,12 @@ struct world_hash_part {
 
 // The parts in a fixed order: dynamic world, static world, endpoints,
 // lines, sides, polygons, map indexes, annotations, map objects, sound
-// images, automap bits, lights, liquids, platforms, objects, monsters,
-// monster definitions (with the damage kicks), projectiles, effects, players,
-// player weapons, weapon definitions (with the weapon order), physics models,
-// placement rules, the predicted ticks applied, random seed.
+// images, lights, liquids, platforms, objects, monsters, monster
+// definitions (with the damage kicks), projectiles, effects, players, player
+// weapons, weapon definitions (with the weapon order), physics models,
+// placement rules, the predicted ticks applied, random seed.  What the
+// renderer writes as it draws (the automap bits, the endpoints' view-space
+// points) is left out: frames are drawn as time allows, not once per tick.
 std::vector<world_hash_part> world_state_hash_parts();
 // All the parts in one value.
 uint64 world_state_hash();

@@ -85,4 +85,8 @@ bool host_network_game();
 int join_network_game();
 void show_postgame_carnage_report();
 
+// Whether the running game lets the chase camera be used: always with one
+// player, else by the game's chase-camera cheat flag.
+bool net_allows_chase_cam();
+
 #endif

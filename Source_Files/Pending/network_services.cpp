@@ -106,3 +106,11 @@ void star_default_preferences() {}
 void ring_default_preferences() {}
 void star_write_preferences(FILE*) {}
 void ring_write_preferences(FILE*) {}
+
+// Stands in for the network game's permission: one player, or the game's
+// chase-camera flag.
+bool net_allows_chase_cam()
+{
+  return !dynamic_world || dynamic_world->player_count <= 1 ||
+         (dynamic_world->game_information.cheat_flags & _allow_behindview) != 0;
+}

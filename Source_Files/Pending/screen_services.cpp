@@ -261,3 +261,31 @@ int draw_text_string(SDL_Surface*, const char* text, size_t length, int16 x, int
 // Stands in for the terminals' keys: what a test sets.
 uint32 standin_terminal_keys = 0;
 uint32 terminal_key_flags(const uint8*) { return standin_terminal_keys; }
+
+// Stand in for the screen's field of view.
+void set_fov_target_extra(bool extra) { report_standin_call("set_fov_target_extra", {extra}); }
+void restore_default_fov() { report_standin_call("restore_default_fov", {}); }
+
+// Stands in for opening a font: every descriptor gets the one font of
+// fixed-width glyphs, 12 high.
+void font_spec_first_open(FontDescriptor& font)
+{
+  static sdl_font_info standin = {32, 126, 7};
+  font.info = &standin;
+  font.ascent = 9;
+  font.descent = 3;
+  font.leading = 0;
+  font.height = 9;
+  font.line_height = 12;
+  for (int c = 0; c < 256; ++c)
+    font.widths[c] = int16(glyph_advance(uint8(c), &standin, uint16(font.style)));
+}
+
+// Stand in for the shared "font" element: it takes anything, and its
+// binding is only reported.
+XML_ElementParser* get_font_parser()
+{
+  static XML_AcceptAnyParser parser("font");
+  return &parser;
+}
+void bind_font_parser(FontDescriptor*, int count) { report_standin_call("bind_font_parser", {count}); }

@@ -22,9 +22,6 @@ extern void (*standin_sounds_detached)(int16 identifier);
 // Sounds: a sound being loaded.
 extern void (*standin_sound_loaded)(int16 sound_index);
 
-// The renderer's per-level buffers being sized.
-extern void (*standin_render_buffers_sized)();
-
 // Terminals: the level's records and the players' states handed over.
 extern void (*standin_terminal_records_read)(const uint8* data, int32 length);
 extern void (*standin_terminal_states_read)(const uint8* data, int16 player_count);
@@ -61,9 +58,6 @@ inline bool standin_says(const char* name, std::initializer_list<int32> argument
 
 // Terminals: the terminal keys the local player newly pressed.
 extern uint32 standin_terminal_keys;
-
-// The renderer: whether the chase camera is active.
-extern bool standin_chase_cam_active;
 
 // The network: the local player's index in the topology.
 extern int16 standin_local_player_index;

@@ -83,8 +83,4 @@ void allocate_texture_scratch();
 // Sizes the per-level buffers from the counts of the map arrays just resized.
 void size_render_buffers();
 
-// Declared ahead of its module.
-void crosshair_set_active(bool on);
-bool crosshair_active();
-
 #endif

@@ -36,5 +36,9 @@ bool screen_as_bmp(std::vector<uint8>& bytes);
 struct graphics_preferences_data;
 void initialize_screen(screen_mode_data* mode);
 void init_interface_fonts();
+// The field of view eases toward the extravision value (or back to the
+// normal one); at once at the viewed player's value.
+void set_fov_target_extra(bool extra);
+void restore_default_fov();
 
 #endif

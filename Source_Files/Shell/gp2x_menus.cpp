@@ -214,9 +214,8 @@ void update_whole_screen()
 
 int menu_text_width(const char* text)
 {
-  uint16 style = 0;
-  const sdl_font_info* font = get_view_font(style);
-  return text_pixel_width(text, font, style);
+  const FontDescriptor* font = get_view_font();
+  return text_pixel_width(text, font->info, uint16(font->style));
 }
 
 void draw_menu_text(const char* text, int x, int y, const uint8 colour[3])
@@ -224,10 +223,9 @@ void draw_menu_text(const char* text, int x, int y, const uint8 colour[3])
   SDL_Surface* surface = SDL_GetVideoSurface();
   if (!surface)
     return;
-  uint16 style = 0;
-  const sdl_font_info* font = get_view_font(style);
+  const FontDescriptor* font = get_view_font();
   draw_text_string(surface, text, strlen(text), int16(x), int16(y),
-                   SDL_MapRGB(surface->format, colour[0], colour[1], colour[2]), font, style);
+                   SDL_MapRGB(surface->format, colour[0], colour[1], colour[2]), font->info, uint16(font->style));
 }
 
 void draw_centred_text(const char* text, int y, const uint8 colour[3])

@@ -27,7 +27,7 @@
 #include "overhead_map.h"
 #include "player.h"
 #include "preferences.h"
-#include "render.h"
+#include "crosshairs.h"
 #include "screen.h"
 #include "shapes.h"
 #include "shell.h"
@@ -386,11 +386,11 @@ void handle_game_key(SDL_Event& event)
     break;
   case SDLK_F5:
     play_button_sound(chase_cam_on() ? SOUND_SUCCESS : SOUND_INOPERATIVE);
-    chase_cam_switch_sides();
+    chase_cam_swap_side();
     break;
   case SDLK_F6:
     play_button_sound(SOUND_SUCCESS);
-    chase_cam_set_active(!chase_cam_on());
+    chase_cam_set_on(!chase_cam_on());
     break;
   case SDLK_F7:
     play_button_sound(SOUND_SUCCESS);
@@ -398,7 +398,7 @@ void handle_game_key(SDL_Event& event)
     break;
   case SDLK_F8:
     play_button_sound(SOUND_SUCCESS);
-    crosshair_set_active(!crosshair_active());
+    crosshair_set_on(!crosshair_is_on());
     break;
   case SDLK_F9:
     save_screenshot();

@@ -122,10 +122,6 @@ void record_shapes_call(const char* name, int32 argument, int32 flag, const char
     report_standin_call(name, {}, 0, text);
 }
 
-int render_buffer_sizings = 0;
-
-void record_render_buffer_sizing() { ++render_buffer_sizings; }
-
 std::vector<uint8> terminal_records;
 std::vector<uint8> terminal_states;
 
@@ -221,7 +217,6 @@ struct recorders_installed {
     standin_sounds_detached = record_detach;
     set_shapes_call_observer(record_shapes_call);
     standin_sound_loaded = record_sound_load;
-    standin_render_buffers_sized = record_render_buffer_sizing;
     standin_terminal_records_read = record_terminal_records;
     standin_terminal_states_read = record_terminal_states;
     standin_world_call = record_world_call;
@@ -258,7 +253,6 @@ void set_pending_script(bool loaded, ActionQueues* queues)
 }
 
 
-void set_pending_chase_cam(bool active) { standin_chase_cam_active = active; }
 
 void set_pending_game_state(int16 state, bool played_live)
 {
@@ -284,7 +278,6 @@ void clear_shape_animations()
 const std::vector<pending_collection_request>& pending_collection_requests() { return collection_requests(); }
 void clear_pending_collection_requests() { collection_requests().clear(); }
 
-int pending_render_buffer_sizings() { return render_buffer_sizings; }
 
 const std::vector<uint8>& pending_terminal_records() { return terminal_records; }
 const std::vector<uint8>& pending_player_terminal_states() { return terminal_states; }

@@ -45,9 +45,6 @@ class ActionQueues;
 void set_pending_script(bool loaded, ActionQueues* queues);
 
 
-// The renderer: turns the chase camera on or off.
-void set_pending_chase_cam(bool active);
-
 // Shapes: the animation records sequence_animation_info answers with.  The
 // index table is sized to the views of the view kind times the frames per
 // view (missing entries become 0).
@@ -65,9 +62,6 @@ struct pending_collection_request {
 };
 const std::vector<pending_collection_request>& pending_collection_requests();
 void clear_pending_collection_requests();
-
-// The renderer: how often its per-level buffers were sized.
-int pending_render_buffer_sizings();
 
 // Terminals: the bytes last handed over.
 const std::vector<uint8>& pending_terminal_records();

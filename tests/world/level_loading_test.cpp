@@ -37,6 +37,8 @@
 #include "monster_fixtures.h"
 #include "monsters.h"
 #include "preferences.h"
+#include "render.h"
+#include "render_buffers.h"
 #include "standin_records.h"
 #include "terminals.h"
 #include "weapons.h"
@@ -142,15 +144,21 @@ private:
 TEST_F(LevelLoading, FreshLevelBecomesTheArraysItWasWrittenWith)
 {
   const level_records level = three_room_level();
-  const int sizings = pending_render_buffer_sizings();
+  render_flags.assign(1, 0);
   ASSERT_TRUE(load(level));
   EXPECT_FALSE(game_error_pending());
-  EXPECT_EQ(sizings + 1, pending_render_buffer_sizings());
 
   ASSERT_EQ(8, dynamic_world->endpoint_count);
   ASSERT_EQ(10, dynamic_world->line_count);
   ASSERT_EQ(12, dynamic_world->side_count);
   ASSERT_EQ(3, dynamic_world->polygon_count);
+  // The renderer's buffers fit the level: a flag word per index of its
+  // longest array (the sides), a column per endpoint, a clip index per line
+  // and a sorted node per polygon.
+  EXPECT_EQ(12u, render_flags.size());
+  EXPECT_EQ(8u, render_visibility_tree.endpoint_columns.size());
+  EXPECT_EQ(10u, render_visibility_tree.line_clip_indexes.size());
+  EXPECT_EQ(3u, render_polygon_sorter.polygon_nodes.size());
   EXPECT_EQ(1, dynamic_world->annotation_count);
   EXPECT_EQ(4, dynamic_world->map_object_count);
   EXPECT_EQ(1, dynamic_world->ambient_sound_image_count);
@@ -868,7 +876,9 @@ TEST_F(LevelLoading, LevelRefusedOnceInPlaceLeavesTheWorldAndEveryTableAsTheyWer
   const bool had_physics = level_had_physics();
   const std::vector<object_frequency_definition> rules = rules_now();
   const std::vector<uint8> terminals = pending_terminal_records();
-  const int sizings = pending_render_buffer_sizings();
+  // Marked, so that sizing the renderer's buffers for a refused level shows.
+  const std::vector<uint16> flags_before(5, 0x1234);
+  render_flags = flags_before;
 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -893,7 +903,7 @@ TEST_F(LevelLoading, LevelRefusedOnceInPlaceLeavesTheWorldAndEveryTableAsTheyWer
     EXPECT_EQ(had_physics, level_had_physics());
     EXPECT_TRUE(same_rules(rules, rules_now()));
     EXPECT_EQ(terminals, pending_terminal_records());
-    EXPECT_EQ(sizings, pending_render_buffer_sizings());
+    EXPECT_EQ(flags_before, render_flags);
     EXPECT_TRUE(dynamic_limits_pending());
     EXPECT_EQ(original_limits[_dynamic_limit_objects], dynamic_limit_value(_dynamic_limit_objects));
     EXPECT_EQ(size_t(original_limits[_dynamic_limit_objects]), objects.size());

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ChaseCam.h"
+#include "chase_cam_probe.h"
 #include "devices.h"
 #include "film_fixtures.h"
 #include "films.h"
@@ -319,9 +321,15 @@ TEST_F(NewGames, ANewGameStartsOnTheEntrysLevelWithItsPlayers)
   const entry_point entry = entry_for(1, "Second");
   at_scripts = at_entry = world_at_step();
   set_pending_world_call_probe(note_game_step);
+  const chase_cam_data kept_chase_cam = *get_chase_cam_settings();
+  get_chase_cam_settings()->flags = CHASE_CAM_ON_AT_START;
+  chase_cam_set_on(false);
   ASSERT_TRUE(new_game(1, false, &setup, &start, &entry));
   set_pending_world_call_probe(nullptr);
   EXPECT_FALSE(game_error_pending());
+  EXPECT_TRUE(chase_cam_on()) << "the chase camera is on from the start, as the preference says";
+  chase_cam_set_on(false);
+  *get_chase_cam_settings() = kept_chase_cam;
 
   EXPECT_EQ(1, dynamic_world->current_level_number);
   EXPECT_EQ(1, dynamic_world->player_count);
@@ -352,7 +360,7 @@ TEST_F(NewGames, ANewGameStartsOnTheEntrysLevelWithItsPlayers)
   EXPECT_EQ(1, at_entry.knives);
   EXPECT_TRUE(at_entry.panel_set);
   EXPECT_EQ(1, at_entry.players);
-  EXPECT_TRUE(called_in_order({"start_level_scripts", LEVEL_ENTERED, "clear_motion_sensor", "chase_cam_start_level"}));
+  EXPECT_TRUE(called_in_order({"start_level_scripts", LEVEL_ENTERED, "clear_motion_sensor"}));
   EXPECT_EQ(std::vector<int32>{0}, level_entries());
   EXPECT_EQ(std::vector<int32>{1}, pending_world_calls_named("start_level_scripts").at(0).arguments);
   // The knife was placed before the body was made: it holds the lower slot.
@@ -614,6 +622,7 @@ TEST_F(NewGames, RevertingAFreshGameStartsItOverFromItsFirstStart)
   record_and_queue_flags(0, waiting, 3);
 
   clear_pending_world_calls();
+  chase_cam_probe probe(CHASE_CAM_ON_AT_START);
   ASSERT_TRUE(revert_single_player_game());
   // The film starts over from its header: nothing played before the revert stays.
   EXPECT_TRUE(film_is_recording());
@@ -624,8 +633,8 @@ TEST_F(NewGames, RevertingAFreshGameStartsItOverFromItsFirstStart)
   EXPECT_EQ(2, player_data_at(0)->team);
   EXPECT_EQ(std::string("Reverted"), player_data_at(0)->name);
   EXPECT_NE(9, player_data_at(0)->items[_item_knife]);
-  EXPECT_TRUE(called_in_order({LEVEL_LEFT, LEVEL_ENTERED, "update_hud", "chase_cam_request_reset",
-                               "restore_default_fov"}));
+  EXPECT_TRUE(called_in_order({LEVEL_LEFT, LEVEL_ENTERED, "update_hud", "restore_default_fov"}));
+  EXPECT_TRUE(probe.placed_afresh()) << "the chase camera starts over at the player";
   EXPECT_EQ(std::vector<int32>{0}, level_entries());
   finish_film();
   EXPECT_EQ(352 + 6, films.film_size()) << "the header and the end pair alone";

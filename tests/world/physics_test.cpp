@@ -55,12 +55,12 @@ protected:
   void SetUp() override
   {
     restore_builtin_models();
-    set_pending_chase_cam(false);
+    chase_cam_set_on(false);
   }
   void TearDown() override
   {
     restore_builtin_models();
-    set_pending_chase_cam(false);
+    chase_cam_set_on(false);
     local_player = nullptr;
     local_player_index = NONE;
     monsters.zero_all();
@@ -954,7 +954,7 @@ TEST_F(PlayerPhysics, ADeadBodySinksToItsDroppedFloorAndComesToRest)
 TEST_F(PlayerPhysics, UnderTheChaseCameraADeadBodyStaysOnTheFloor)
 {
   open_room();
-  set_pending_chase_cam(true);
+  chase_cam_set_on(true);
   player().flags |= _player_is_dead;
   tick();
   EXPECT_EQ(0, V().position.z);
@@ -1282,7 +1282,7 @@ TEST_F(PlayerPhysics, TheCameraSwaysWithTheStepUnlessTheChaseCameraIsOn)
   instantiate_physics_variables(walking, &V(), 0, false, false);
   EXPECT_EQ(FIXED_TO_WORLD(sway + ACTOR_HEIGHT - 13107), player().camera_location.z);
   EXPECT_EQ(0, player().location.z);
-  set_pending_chase_cam(true);
+  chase_cam_set_on(true);
   instantiate_physics_variables(walking, &V(), 0, false, false);
   EXPECT_EQ(FIXED_TO_WORLD(ACTOR_HEIGHT - 13107), player().camera_location.z);
 }

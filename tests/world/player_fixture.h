@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ActionQueues.h"
+#include "ChaseCam.h"
 #include "items.h"
 #include "map.h"
 #include "map_geometry.h"
@@ -54,7 +55,7 @@ protected:
     clear_pending_world_calls();
     clear_pending_world_answers();
     clear_pending_sound_calls();
-    standin_chase_cam_active = false;
+    chase_cam_set_on(false);
   }
 
   void TearDown() override

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ActionQueues.h"
+#include "chase_cam_probe.h"
 #include "films.h"
 #include "input_task.h"
 #include "items.h"
@@ -455,6 +456,8 @@ TEST_F(PlayerLifecycle, TheRealQueuesAreEmptiedWithTheOthers)
 TEST_F(PlayerLifecycle, CollectionsFollowTheLevel)
 {
   add_player();
+  const int16 kept_flags = get_chase_cam_settings()->flags;
+  get_chase_cam_settings()->flags = CHASE_CAM_FORBIDDEN;
   clear_pending_collection_requests();
   clear_calls();
   mark_player_collections(true);
@@ -469,7 +472,7 @@ TEST_F(PlayerLifecycle, CollectionsFollowTheLevel)
   EXPECT_TRUE(weapons_asked);
   EXPECT_EQ(std::vector<int32>{1}, arguments("request_interface_collection", 0));
 
-  set_pending_world_answer("chase_cam_allowed", 1);
+  get_chase_cam_settings()->flags = 0;
   clear_calls();
   mark_player_collections(true);
   EXPECT_EQ(0u, calls("request_collection_strip"));
@@ -479,6 +482,7 @@ TEST_F(PlayerLifecycle, CollectionsFollowTheLevel)
   EXPECT_FALSE(pending_collection_requests()[0].load);
   EXPECT_EQ(0u, calls("request_collection_strip"));
   EXPECT_EQ(std::vector<int32>{0}, arguments("request_interface_collection", 0));
+  get_chase_cam_settings()->flags = kept_flags;
 }
 
 TEST_F(PlayerLifecycle, APlayerWhoEnteredTheLevelDeadStaysDead)
@@ -488,6 +492,7 @@ TEST_F(PlayerLifecycle, APlayerWhoEnteredTheLevelDeadStaysDead)
   const int16 old_monster = player(0)->monster_index;
   use_weapons(0);
   clear_calls();
+  chase_cam_probe probe;
   create_player_body(0);
   EXPECT_NE(old_monster, player(0)->monster_index);
   EXPECT_EQ(_player_is_teleporting | _player_is_dead, player(0)->flags) << "0x7C0 kept, dead again";
@@ -495,7 +500,7 @@ TEST_F(PlayerLifecycle, APlayerWhoEnteredTheLevelDeadStaysDead)
   EXPECT_EQ(30, player(0)->reincarnation_delay);
   EXPECT_EQ(1u, discharged_shots());
   EXPECT_TRUE(OBJECT_IS_INVISIBLE(torso(0)));
-  EXPECT_EQ(1u, calls("chase_cam_request_reset")) << "the viewed player";
+  EXPECT_TRUE(probe.placed_afresh()) << "the viewed player";
 }
 
 TEST_F(PlayerLifecycle, GuidedShotsGiveBodiesTheSeersVision)

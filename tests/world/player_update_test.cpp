@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "XML_ParseTreeRoot.h"
+#include "chase_cam_probe.h"
 #include "configuration_tree.h"
 #include "effects.h"
 #include "input_task.h"
@@ -430,12 +432,15 @@ TEST_F(PlayerTick, ARevivedPlayerGetsANewBodyAtAStartWithFixedEnergyAndAir)
   const int16 monster_index = p->monster_index;
   const int16 old_object = p->object_index;
   move_body(1, point3d(2500, 500, 0));
+  // The chase camera is on before the body comes to rest: it changes how a
+  // dead body lies on the floor.
+  select_viewed_player(1);
+  chase_cam_probe probe;
   lay_dead(1);
   p->invisibility_duration = p->invincibility_duration = p->infravision_duration = p->extravision_duration = 9;
   p->weapon_intensity_decay = 4;
   p->suit_energy = p->suit_oxygen = 0;
   std::fill(p->items, p->items + NUMBER_OF_ITEMS, NONE);
-  select_viewed_player(1);
   clear_calls();
   tick({0, _af_action});
 
@@ -460,7 +465,7 @@ TEST_F(PlayerTick, ARevivedPlayerGetsANewBodyAtAStartWithFixedEnergyAndAir)
   EXPECT_EQ(std::vector<int32>{1}, arguments("script_hook_player_revived", 0));
   EXPECT_EQ(std::vector<int32>{-1}, arguments("update_hud", 0));
   EXPECT_EQ(1u, calls("restore_default_fov"));
-  EXPECT_EQ(1u, calls("chase_cam_request_reset"));
+  EXPECT_TRUE(probe.placed_afresh());
 }
 
 // ---- Damage ----
@@ -979,6 +984,7 @@ TEST_F(PlayerTick, StandingStillOnATeleporterSendsTheBodyAcrossTheLevel)
     tick({_af_move_forward});
   EXPECT_EQ(0, body_object(0)->polygon);
   clear_calls();
+  std::unique_ptr<chase_cam_probe> probe(new chase_cam_probe);
   tick();
   EXPECT_EQ(15, p->teleporting_phase);
   EXPECT_EQ(2, body_object(0)->polygon);
@@ -987,7 +993,8 @@ TEST_F(PlayerTick, StandingStillOnATeleporterSendsTheBodyAcrossTheLevel)
   // back by the teleporter's kick, and unhurt.
   EXPECT_EQ(1000, monsters[size_t(bystander)].vitality);
   EXPECT_GT(monsters[size_t(bystander)].external_velocity, 0);
-  EXPECT_EQ(1u, calls("chase_cam_request_reset"));
+  EXPECT_TRUE(probe->placed_afresh());
+  probe.reset();
 
   clear_calls();
   tick();

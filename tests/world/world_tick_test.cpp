@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "ActionQueues.h"
+#include "ChaseCam.h"
+#include "animated_textures.h"
+#include "chase_cam_probe.h"
+#include "zml_fixtures.h"
 #include "devices.h"
 #include "effects.h"
 #include "game_wad.h"
@@ -282,8 +286,47 @@ struct step_snapshot {
   uint16 item_sequence;    // the items' animation
   world_distance projectile_x; // the projectiles' flight
   int16 effect_delay;          // the effects' update
+  uint16 texture;              // an animated texture's frame
+  world_distance camera_x;     // the chase camera
 };
 std::vector<step_snapshot> snapshots;
+const int16 TEXTURE_COLLECTION = 5;
+const uint16 ANIMATED_TEXTURE = 0x0501;
+
+// Frames 1 and 2 of the texture collection taking turns every tick, in a
+// collection of 8 frames built in memory; both go again at the end.
+class alternating_texture {
+public:
+  alternating_texture()
+  {
+    shape_collection* textures = new shape_collection();
+    textures->low_level_shapes.resize(8);
+    delete install_collection(TEXTURE_COLLECTION, textures);
+    root.attach_child(animated_textures_parser());
+    parsed = parse_block(block, &root,
+                         "<animated_textures><sequence coll=\"5\" numticks=\"1\">"
+                         "<frame index=\"1\"/><frame index=\"2\"/></sequence></animated_textures>");
+  }
+  ~alternating_texture()
+  {
+    parse_block(block, &root, "<animated_textures><clear/></animated_textures>");
+    delete install_collection(TEXTURE_COLLECTION, nullptr);
+  }
+  bool parsed = false;
+
+private:
+  RecordingDataBlock block;
+  XML_ElementParser root{""};
+};
+
+world_distance chase_cam_x()
+{
+  world_coord3d position = {0, 0, 0};
+  int16 polygon_index;
+  angle yaw, pitch;
+  chase_cam_where(position, polygon_index, yaw, pitch);
+  return position.x;
+}
 int16 placed_type = NONE;
 int16 animated_item = NONE;
 int16 flying_projectile = NONE;
@@ -305,7 +348,7 @@ void take_snapshot(const char* step)
   static const std::vector<std::string> observed = {
       "run_script_tick",     "script_hook_world_tick", "net_process_messages_in_game",
       "flag_oxygen_redraw",  "flag_ammo_redraw",
-      "step_all_animated_textures", "chase_cam_tick",  "score_net_game_tick",
+      "score_net_game_tick",
       "advance_to_pending_level",   "update_hud",      "step_screen_fade"};
   if (std::find(observed.begin(), observed.end(), step) == observed.end())
     return;
@@ -314,7 +357,8 @@ void take_snapshot(const char* step)
                        dynamic_world->current_monster_count[placed_type], directional_sounds(),
                        get_object_data(animated_item)->sequence,
                        get_object_data(get_projectile_data(flying_projectile)->object_index)->location.x,
-                       get_effect_data(waiting_effect)->delay});
+                       get_effect_data(waiting_effect)->delay, animate_texture_descriptor(ANIMATED_TEXTURE),
+                       chase_cam_x()});
 }
 
 TEST_F(WorldTick, ATickUpdatesEveryKindOfObjectInItsFixedOrder)
@@ -405,6 +449,12 @@ TEST_F(WorldTick, ATickUpdatesEveryKindOfObjectInItsFixedOrder)
   weapons->weapons[_weapon_magnum].flags = _primary_weapon_is_valid;
   weapons->weapons[_weapon_magnum].triggers[0] = {_weapon_idle, 1000, 8, 0, 0, 100, 0, 0};
 
+  // A texture animating every tick, and the chase camera following the
+  // player, 200 units behind where its spring would put it.
+  alternating_texture texture;
+  ASSERT_TRUE(texture.parsed);
+  chase_cam_probe camera;
+
   set_pending_script(true, nullptr);
   queue(0, {_af_move_forward | _af_trigger});
   heartbeat(1);
@@ -416,6 +466,8 @@ TEST_F(WorldTick, ATickUpdatesEveryKindOfObjectInItsFixedOrder)
   const uint16 sequence_before = get_object_data(animated_item)->sequence;
   const world_distance projectile_before =
       get_object_data(get_projectile_data(flying_projectile)->object_index)->location.x;
+  const uint16 texture_before = animate_texture_descriptor(ANIMATED_TEXTURE);
+  const world_distance camera_before = chase_cam_x();
   clear_recorders();
 
   snapshots.clear();
@@ -438,7 +490,9 @@ TEST_F(WorldTick, ATickUpdatesEveryKindOfObjectInItsFixedOrder)
   // Each step and what had run by then: lights, liquids and platforms (they
   // run together, in that order, after the network pump), then the control
   // panels (the recharger's air), then the players (the walk, then the shot),
-  // placement, the random sound image and last the items' animation.
+  // placement, the random sound image and last the items' animation; the
+  // animated textures and the chase camera follow, before the game type's
+  // scoring.
   const struct {
     const char* step;
     bool world_moved;
@@ -449,18 +503,17 @@ TEST_F(WorldTick, ATickUpdatesEveryKindOfObjectInItsFixedOrder)
     bool items;
     bool projectiles; // they fly after the players' update, before the monsters
     bool effects;     // they play after the monsters, before placement
+    bool textures_and_camera;
   } expected[] = {
-      {"run_script_tick", false, false, false, false, false, false, false, false},
-      {"script_hook_world_tick", false, false, false, false, false, false, false, false},
-      {"net_process_messages_in_game", false, false, false, false, false, false, false, false},
-      {"flag_oxygen_redraw", true, true, false, false, false, false, false, false},
-      {"flag_ammo_redraw", true, true, true, false, false, false, false, false},
-      {"step_all_animated_textures", true, true, true, true, true, true, true, true},
-      {"chase_cam_tick", true, true, true, true, true, true, true, true},
-      {"score_net_game_tick", true, true, true, true, true, true, true, true},
-      {"advance_to_pending_level", true, true, true, true, true, true, true, true},
-      {"update_hud", true, true, true, true, true, true, true, true},
-      {"step_screen_fade", true, true, true, true, true, true, true, true},
+      {"run_script_tick", false, false, false, false, false, false, false, false, false},
+      {"script_hook_world_tick", false, false, false, false, false, false, false, false, false},
+      {"net_process_messages_in_game", false, false, false, false, false, false, false, false, false},
+      {"flag_oxygen_redraw", true, true, false, false, false, false, false, false, false},
+      {"flag_ammo_redraw", true, true, true, false, false, false, false, false, false},
+      {"score_net_game_tick", true, true, true, true, true, true, true, true, true},
+      {"advance_to_pending_level", true, true, true, true, true, true, true, true, true},
+      {"update_hud", true, true, true, true, true, true, true, true, true},
+      {"step_screen_fade", true, true, true, true, true, true, true, true, true},
   };
   std::string seen_steps;
   for (const step_snapshot& seen : snapshots)
@@ -480,7 +533,12 @@ TEST_F(WorldTick, ATickUpdatesEveryKindOfObjectInItsFixedOrder)
     EXPECT_EQ(expected[i].items ? get_object_data(animated_item)->sequence : sequence_before, seen.item_sequence);
     EXPECT_EQ(expected[i].projectiles, seen.projectile_x != projectile_before);
     EXPECT_EQ(expected[i].effects ? 4 : 5, seen.effect_delay);
+    EXPECT_EQ(expected[i].textures_and_camera ? 0x0502 : 0x0501, seen.texture);
+    EXPECT_EQ(expected[i].textures_and_camera ? chase_cam_x() : camera_before, seen.camera_x);
   }
+  EXPECT_EQ(0x0501, texture_before);
+  EXPECT_NE(camera_before, chase_cam_x());
+  EXPECT_GT(chase_cam_x(), players[0].camera_location.x) << "the spring lags behind the player";
   // The random sound plays before the items animate.
   std::vector<int16> sounds;
   for (const pending_sound_call& call : pending_sound_calls())
