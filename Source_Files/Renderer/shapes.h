@@ -195,8 +195,9 @@ void request_collection_strip(int16 collection_code);
 
 // Loads every collection marked for loading and releases those marked for
 // release, then builds the shading tables of every loaded collection (see
-// build_collection_color_tables).  A collection whose version is damaged or
-// absent stays unloaded, with a warning and the pending game error.
+// build_collection_color_tables).  A collection whose version is damaged
+// stays unloaded, with a warning and the pending game error; one the file
+// lacks stays unloaded with a warning, and draws nothing.
 void load_needed_collections(bool with_progress);
 void release_all_collections();
 void unload_all_collections();

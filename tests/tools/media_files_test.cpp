@@ -73,14 +73,15 @@ byte_list empty_fork_by_hand()
 
 TEST_F(MediaFiles, TheBytesAreTheLayoutsWrittenOutByHand)
 {
-  // 32 collection headers: status 0, flags 0, both versions at offset -1
-  // with length 0, 12 reserved bytes.
-  byte_list shapes;
-  for (int i = 0; i < 32; ++i) {
-    put(shapes, {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0});
-    shapes.resize(shapes.size() + 12, 0);
-  }
-  EXPECT_EQ(shapes, bytes_of(SAMPLE_SHAPES_FILE_NAME));
+  // The shapes file's first header, of the interface collection it lacks:
+  // status 0, flags 0, both versions at offset -1 with length 0, 12 reserved
+  // bytes.  Its collections are the shapes tests' (tests/tools/shapes_sample_test.cpp).
+  byte_list absent;
+  put(absent, {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0});
+  absent.resize(32, 0);
+  const byte_list shapes = bytes_of(SAMPLE_SHAPES_FILE_NAME);
+  ASSERT_GE(shapes.size(), 32u);
+  EXPECT_EQ(absent, byte_list(shapes.begin(), shapes.begin() + 32));
 
   // Version 1, 'snd2', source count 0, sound count 0, 248 reserved bytes.
   byte_list sounds;

@@ -2,6 +2,7 @@
 
 #include "byte_file.h"
 #include "resource_fork_writer.h"
+#include "sample_shapes.h"
 #include "stored_record.h"
 #include "wad_writer.h"
 
@@ -14,17 +15,6 @@ const char* const SAMPLE_FONTS_FILE_NAME = "Fonts";
 
 namespace {
 
-constexpr stored_field stored_collection_header_fields[] = {
-    STORED_INTEGER(stored_collection_header, status),
-    STORED_INTEGER(stored_collection_header, flags),
-    STORED_INTEGER(stored_collection_header, offset_8bit),
-    STORED_INTEGER(stored_collection_header, length_8bit),
-    STORED_INTEGER(stored_collection_header, offset_16bit),
-    STORED_INTEGER(stored_collection_header, length_16bit),
-    STORED_RESERVED(12),
-};
-STORED_LAYOUT(stored_collection_header);
-
 constexpr stored_field stored_sound_file_header_fields[] = {
     STORED_INTEGER(stored_sound_file_header, version),
     STORED_INTEGER(stored_sound_file_header, tag),
@@ -35,16 +25,6 @@ constexpr stored_field stored_sound_file_header_fields[] = {
 STORED_LAYOUT(stored_sound_file_header);
 
 } // namespace
-
-std::vector<uint8> empty_shapes_file_bytes()
-{
-  stored_collection_header headers[SHAPES_COLLECTION_COUNT];
-  for (stored_collection_header& h : headers)
-    h = {0, 0, -1, 0, -1, 0};
-  std::vector<uint8> bytes(SHAPES_COLLECTION_COUNT * SIZEOF_stored_collection_header);
-  pack_records(stored_collection_header_layout, bytes.data(), headers, SHAPES_COLLECTION_COUNT);
-  return bytes;
-}
 
 std::vector<uint8> empty_sounds_file_bytes()
 {
@@ -57,7 +37,7 @@ std::vector<uint8> empty_sounds_file_bytes()
 bool write_media_files(const std::string& directory, std::string& error)
 {
   const std::string at = directory + "/";
-  return write_byte_file(at + SAMPLE_SHAPES_FILE_NAME, empty_shapes_file_bytes(), error) &&
+  return write_byte_file(at + SAMPLE_SHAPES_FILE_NAME, sample_shapes_file_bytes(), error) &&
          write_byte_file(at + SAMPLE_SOUNDS_FILE_NAME, empty_sounds_file_bytes(), error) &&
          write_resource_file(at + SAMPLE_IMAGES_FILE_NAME, {}, error) &&
          write_resource_file(at + SAMPLE_FONTS_FILE_NAME, {}, error);

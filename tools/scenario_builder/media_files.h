@@ -1,7 +1,8 @@
 // The files start-up opens beside the map and the physics file: the shapes,
-// the sounds, the images (pictures) and the fonts.  Each is well formed and
-// holds nothing yet: 32 collections that are not there, a sounds file of no
-// sounds, and two resource forks without resources.
+// the sounds, the images (pictures) and the fonts.  The shapes file holds the
+// sample collections (sample_shapes.h); the others are well formed and hold
+// nothing yet: a sounds file of no sounds, and two resource forks without
+// resources.
 #ifndef CORVANE_SCENARIO_MEDIA_FILES_H
 #define CORVANE_SCENARIO_MEDIA_FILES_H
 
@@ -11,19 +12,6 @@
 #include "cstypes.h"
 
 namespace scenario {
-
-// A collection header of the shapes file, 32 bytes big-endian, 12 of them
-// reserved.  An offset of -1 is a version the file does not have.
-struct stored_collection_header {
-  int16 status;
-  uint16 flags;
-  int32 offset_8bit;
-  int32 length_8bit;
-  int32 offset_16bit;
-  int32 length_16bit;
-};
-const size_t SIZEOF_stored_collection_header = 32;
-const int SHAPES_COLLECTION_COUNT = 32;
 
 // The sounds file's header, 260 bytes big-endian, 248 of them reserved.  A
 // sound count of 0 is the old layout, where the source count is the number
@@ -36,8 +24,6 @@ struct stored_sound_file_header {
 };
 const size_t SIZEOF_stored_sound_file_header = 260;
 
-// The shapes file: the 32 headers, every version absent.
-std::vector<uint8> empty_shapes_file_bytes();
 // The sounds file: version 1, 'snd2', no sources and no sounds.
 std::vector<uint8> empty_sounds_file_bytes();
 
