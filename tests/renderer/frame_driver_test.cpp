@@ -153,6 +153,7 @@ TEST(ViewCamera, ACameraOnAVertexMovesOneUnitIntoItsPolygon)
 
 TEST(ViewCamera, EdgesFollowTheYawAndThePitch)
 {
+  build_trig_tables();
   world_view_state view = sized_view(320, 160, 80);
   view.yaw = 0;
   view.pitch = 32; // a sixteenth of a turn up
