@@ -207,14 +207,15 @@ bool Rasterizer_SW_Class::surface_ready(mapper_surface& s) const
   if (int32(d->row_offsets.size()) < d->height)
     return false;
   const uint32 bytes = uint32(d->bit_depth / 8);
-  if (reinterpret_cast<uintptr_t>(d->pixels.data()) % bytes)
+  // The world surface's record points at the surface's own memory.
+  if (!d->pixel_base() || reinterpret_cast<uintptr_t>(d->pixel_base()) % bytes)
     return false;
   for (int32 y = 0; y < d->height; ++y) {
     const uint32 offset = d->row_offsets[size_t(y)];
-    if (offset % bytes || uint64(offset) + uint64(d->width) * bytes > d->pixels.size())
+    if (offset % bytes || uint64(offset) + uint64(d->width) * bytes > d->pixel_length())
       return false;
   }
-  s.pixels = const_cast<uint8*>(d->pixels.data());
+  s.pixels = const_cast<uint8*>(d->pixel_base());
   s.row_offsets = d->row_offsets.data();
   s.width = d->width;
   s.height = d->height;
