@@ -58,7 +58,10 @@ void surface_to_picture(const bitmap_record& surface, rgb_image& picture)
 
 } // namespace
 
-bool render_scene(const scene& s, rgb_image& picture, std::string& error)
+scene_renderer::scene_renderer() = default;
+scene_renderer::~scene_renderer() = default;
+
+bool scene_renderer::start(const scene& s, std::string& error)
 {
   if (s.depth != 8 && s.depth != 16 && s.depth != 32) {
     error = "the depth must be 8, 16 or 32";
@@ -75,14 +78,14 @@ bool render_scene(const scene& s, rgb_image& picture, std::string& error)
     error = "cannot read the shapes file " + s.shapes_path;
     return false;
   }
-  trace::scripted_game game;
+  game.reset(new trace::scripted_game());
   trace::game_start start;
   start.map_path = s.map_path;
   start.level = s.level;
-  if (!game.start(start, error))
+  if (!game->start(start, error))
     return false;
   for (int16 t = 0; t < s.ticks; ++t)
-    if (!game.tick({0}, error))
+    if (!game->tick({0}, error))
       return false;
 
   const world_point2d where = {s.camera.x, s.camera.y};
@@ -92,7 +95,6 @@ bool render_scene(const scene& s, rgb_image& picture, std::string& error)
     return false;
   }
 
-  static world_view_state view;
   view = world_view_state();
   world_view = &view;
   view.field_of_view = view.target_field_of_view = s.field_of_view;
@@ -111,13 +113,13 @@ bool render_scene(const scene& s, rgb_image& picture, std::string& error)
   view.overhead_map_scale = 3;
   view.weapons_in_hand_shown = s.weapons_in_hand;
 
-  bitmap_record surface = bitmap_record();
+  surface = bitmap_record();
   const int16 bytes = int16(s.depth / 8);
   surface.width = s.width;
   surface.height = s.height;
   surface.bytes_per_row = int16(s.width * bytes);
   surface.bit_depth = s.depth;
-  std::vector<uint8> pixels(size_t(surface.bytes_per_row) * size_t(s.height), 0);
+  pixels.assign(size_t(surface.bytes_per_row) * size_t(s.height), 0);
   surface.external_pixels = pixels.data();
   surface.external_length = int32(pixels.size());
   for (int16 y = 0; y <= s.height; ++y)
@@ -125,11 +127,25 @@ bool render_scene(const scene& s, rgb_image& picture, std::string& error)
 
   if (s.effect != NONE)
     begin_view_effect(&view, s.effect);
-  for (int16 frame = 0; frame <= s.effect_ticks; ++frame) {
-    prepare_view_frame(&view);
-    draw_world_view(&view, &surface);
-  }
-  surface_to_picture(surface, picture);
+  return true;
+}
+
+void scene_renderer::draw_frame()
+{
+  prepare_view_frame(&view);
+  draw_world_view(&view, &surface);
+}
+
+void scene_renderer::picture(rgb_image& out) const { surface_to_picture(surface, out); }
+
+bool render_scene(const scene& s, rgb_image& picture, std::string& error)
+{
+  scene_renderer renderer;
+  if (!renderer.start(s, error))
+    return false;
+  for (int16 frame = 0; frame <= s.effect_ticks; ++frame)
+    renderer.draw_frame();
+  renderer.picture(picture);
   return true;
 }
 

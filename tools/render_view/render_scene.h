@@ -11,9 +11,14 @@
 #ifndef CORVANE_RENDER_SCENE_H
 #define CORVANE_RENDER_SCENE_H
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "png_image.h"
+#include "render.h"
+#include "shapes.h"
+#include "trace_game.h"
 #include "world.h"
 
 namespace render_view {
@@ -35,8 +40,31 @@ struct scene {
   bool weapons_in_hand = false;
 };
 
-// Draws the scene; false with the reason when the level, the shapes or the
-// camera is refused.
+// A scene's game and world surface, for drawing frame after frame.  One at a
+// time: the world is the engine's one world.
+class scene_renderer {
+public:
+  scene_renderer();
+  ~scene_renderer();
+  scene_renderer(const scene_renderer&) = delete;
+  scene_renderer& operator=(const scene_renderer&) = delete;
+
+  // Starts the game, runs its ticks and places the camera; false with the
+  // reason when the level, the shapes or the camera is refused.
+  bool start(const scene& s, std::string& error);
+  // One frame into the world surface (a view effect moves on a tick).
+  void draw_frame();
+  void picture(rgb_image& out) const;
+  const bitmap_record& world_surface() const { return surface; }
+
+private:
+  std::unique_ptr<trace::scripted_game> game;
+  world_view_state view = world_view_state();
+  bitmap_record surface = bitmap_record();
+  std::vector<uint8> pixels;
+};
+
+// Starts the scene and draws its frames (one, and one more per effect tick).
 bool render_scene(const scene& s, rgb_image& picture, std::string& error);
 
 } // namespace render_view
