@@ -82,6 +82,7 @@ bool scene_renderer::start(const scene& s, std::string& error)
   trace::game_start start;
   start.map_path = s.map_path;
   start.level = s.level;
+  start.game_options = _monsters_replenish; // monsters are placed
   if (!game->start(start, error))
     return false;
   for (int16 t = 0; t < s.ticks; ++t)

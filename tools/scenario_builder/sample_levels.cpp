@@ -331,9 +331,10 @@ level ember_works()
   crawl.platform.tag = 2;
   l.room(crawl);
 
-  room_plan yard = room("courtyard", 0, 4, sky_light, brick, texture(18, 11), texture(18, 0));
+  // Open to the sky: the level's landscape (collection 27 + its landscape).
+  room_plan yard = room("courtyard", 0, 4, sky_light, brick, texture(18, 11), texture(28, 0));
   yard.points = c({{8, 0}, {12, 0}, {12, 4}, {8, 4}, {8, 3}, {8, 1}});
-  yard.ceiling_transfer_mode = 9; // open to the sky
+  yard.ceiling_transfer_mode = 9;
   yard.random_sound = wind;
   const int16 yard_room = l.room(yard);
 
