@@ -217,7 +217,12 @@ TEST_F(SampleShapes, TheSampleLevelsTexturesAndLandscapesAreThere)
     bitmap_record* b = nullptr;
     shape_bitmap_and_shading(shape_collection_code_of(t), shape_frame_of(t), &b, nullptr, _shading_normal);
     ASSERT_NE(nullptr, b);
-    EXPECT_TRUE(b->uses & _bitmap_draws_as_texture);
+    // An open sky shows the landscape itself, drawn by its own mapping.
+    const int16 collection = shape_collection_of(t);
+    if (collection >= FIRST_LANDSCAPE_COLLECTION && landscapes.count(int16(collection - FIRST_LANDSCAPE_COLLECTION)))
+      EXPECT_TRUE(b->flags & _COLUMN_ORDER_BIT);
+    else
+      EXPECT_TRUE(b->uses & _bitmap_draws_as_texture);
   }
   EXPECT_GT(named, 100u);
   for (int16 e : environments)
