@@ -101,8 +101,8 @@ protected:
   {
     const std::string path = scratch->file(name);
     wadfx::write_file(path, file);
-    FileSpecifier spec(path);
-    EXPECT_TRUE(read_collection_headers(spec));
+    FileSpecifier file_spec(path);
+    EXPECT_TRUE(read_collection_headers(file_spec));
     return path;
   }
   void load_all(int16 depth)
