@@ -37,3 +37,8 @@ set(CMAKE_CROSSCOMPILING_EMULATOR "${CORVANE_QEMU_ARM};-L;${CMAKE_SYSROOT}")
 
 # The emulator has no button registers and no menu program: CORVANE_GP2X
 # stays off, and those platform layers are the desktop ones.
+
+# The one compiler builds every part, so GCC's notes that ARM's passing of
+# some arguments changed in GCC 7.1 concern nothing here.
+set(CMAKE_C_FLAGS_INIT "-Wno-psabi")
+set(CMAKE_CXX_FLAGS_INIT "-Wno-psabi")
