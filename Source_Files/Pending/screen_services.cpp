@@ -20,6 +20,7 @@
 #include "screen_drawing.h"
 #include "preferences.h"
 #include "shapes.h"
+#include "cscluts.h"
 
 void (*standin_terminal_records_read)(const uint8*, int32) = nullptr;
 void (*standin_terminal_states_read)(const uint8*, int16) = nullptr;
@@ -52,16 +53,11 @@ void show_screen_message(const char* format, ...)
   report_standin_call("show_screen_message", {}, 0, text);
 }
 
-// Stands in for the scenario's pictures until the images are built.
-void attach_scenario_images(FileSpecifier&) { report_standin_call("attach_scenario_images", {}); }
-
 // Stands in for the motion sensor until the HUD is built.
 void clear_motion_sensor(int16 player_index) { report_standin_call("clear_motion_sensor", {player_index}); }
 
 // Stand in for the view's fades and folds.
 void begin_fold_effect(bool leaving) { report_standin_call("begin_fold_effect", {leaving}); }
-void start_world_fade(int16 fade_type) { report_standin_call("start_world_fade", {fade_type}); }
-void set_liquid_fade_effect(int16 fade_effect) { report_standin_call("set_liquid_fade_effect", {fade_effect}); }
 
 // Stand in for the terminals' players: nobody reads a terminal unless a
 // test says.
@@ -150,12 +146,6 @@ XML_ElementParser* overhead_map_parser_tree()
   return &parser;
 }
 
-XML_ElementParser* faders_parser_tree()
-{
-  static XML_AcceptAnyParser parser("faders");
-  return &parser;
-}
-
 // Stands in for the screen's glyph measure.
 int glyph_advance(uint8 character, const sdl_font_info* font, uint16 style)
 {
@@ -167,28 +157,9 @@ int glyph_advance(uint8 character, const sdl_font_info* font, uint16 style)
 // Stands in for the in-game interface's start: there is none yet.
 void init_game_interface() {}
 
-// Stands in for the screen fades: none runs.
-bool step_screen_fade()
-{
-  report_standin_call("step_screen_fade", {});
-  return false;
-}
-void end_screen_fade() { report_standin_call("end_screen_fade", {}); }
-
-// Stand in for the colour fades: each ends at once.
-void run_screen_fade(int16 type) { standin_says("run_screen_fade", {type}); }
-void begin_screen_fade(int16 type) { standin_says("begin_screen_fade", {type}); }
-bool screen_fade_running() { return standin_says("screen_fade_running"); }
+// Stand in for the screen's colours.
 void show_world_colors() { standin_says("show_world_colors"); }
 void change_gamma_level(int16 level) { standin_says("change_gamma_level", {level}); }
-void force_liquid_effect_updates(int16 count) { standin_says("force_liquid_effect_updates", {count}); }
-
-// Stand in for the images file and the map file's pictures: none.
-bool images_picture_exists(int16 picture) { return standin_says("images_picture_exists", {picture}); }
-bool build_picture_color_table(int16 picture) { return standin_says("build_picture_color_table", {picture}); }
-void draw_full_screen_picture(int16 picture) { standin_says("draw_full_screen_picture", {picture}); }
-bool scenario_picture_exists(int16 picture) { return standin_says("scenario_picture_exists", {picture}); }
-void show_scenario_picture(int16 picture, bool slow) { standin_says("show_scenario_picture", {picture, slow}); }
 
 // Stand in for the HUD panel.
 void draw_panels() { standin_says("draw_panels"); }
@@ -243,8 +214,6 @@ void initialize_screen(screen_mode_data* mode)
 }
 void init_interface_fonts() { standin_says("init_interface_fonts"); }
 void initialize_terminal_manager() { standin_says("initialize_terminal_manager"); }
-void initialize_fades() { standin_says("initialize_fades"); }
-void initialize_images_manager() { standin_says("initialize_images_manager"); }
 
 // Stands in for the screen's blanking: nothing is drawn.
 void blank_screen() { report_standin_call("blank_screen", {}); }
@@ -298,3 +267,12 @@ XML_ElementParser* get_font_parser()
   return &parser;
 }
 void bind_font_parser(FontDescriptor*, int count) { report_standin_call("bind_font_parser", {count}); }
+
+// Stand in for the screen's colour tables: kept, never shown.
+namespace {
+color_table standin_world_colors = {0, {}};
+color_table standin_visible_colors = {0, {}};
+} // namespace
+color_table* world_color_table = &standin_world_colors;
+color_table* visible_color_table = &standin_visible_colors;
+void push_colors_to_display(color_table*) {}

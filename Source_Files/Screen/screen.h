@@ -46,4 +46,11 @@ void init_interface_fonts();
 void set_fov_target_extra(bool extra);
 void restore_default_fov();
 
+// The world's colours (the base of every world fade) and the visible ones.
+struct color_table;
+extern color_table* world_color_table;
+extern color_table* visible_color_table;
+// Shows the table: the palette at 8 bits, else the display's gamma ramps.
+void push_colors_to_display(color_table* table);
+
 #endif
