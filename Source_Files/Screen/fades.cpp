@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
 
 #include "XML_ElementParser.h"
 #include "XML_TableBackup.h"
@@ -72,12 +71,15 @@ struct fade_data {
   color_table* animated_color_table;
 };
 
-fade_data* fade = nullptr;
+// One record for the program's life, so that the world may start fades
+// before the screen is up.
+fade_data fade_state = {0, NONE, NONE, 0, nullptr, nullptr};
+fade_data* const fade = &fade_state;
 int32 forced_liquid_updates = 0;
 // Serves the randomize procedure and the opacity jitter alone.
 uint16 static_random_seed = 1;
 
-bool fade_is_active() { return fade && (fade->flags & FADE_IS_ACTIVE); }
+bool fade_is_active() { return fade->flags & FADE_IS_ACTIVE; }
 
 uint16 next_static_random()
 {
@@ -192,9 +194,6 @@ void run_fade_procedure(int16 procedure, const color_table* base, color_table* a
 
 void allocate_fade_state()
 {
-  if (!fade)
-    fade = new (std::nothrow) fade_data;
-  vassert(fade);
   fade->flags = 0;
   fade->type = NONE;
   fade->fade_effect_type = NONE;
@@ -240,7 +239,6 @@ fade_effect_definition* get_fade_effect_definition(int16 fade_effect)
 
 void apply_fade_and_show(int16 fade_type, _fixed opacity, color_table* base, color_table* animated)
 {
-  vassert(fade);
   if (fade->fade_effect_type != NONE) {
     // A liquid effect outside the table, or one whose fade ZML took away,
     // lays no tint; the fade itself is still shown.
@@ -267,7 +265,6 @@ void apply_fade_and_show(int16 fade_type, _fixed opacity, color_table* base, col
 
 void begin_screen_fade(int16 fade_type, color_table* base, color_table* animated)
 {
-  vassert(fade);
   const fade_definition* definition = get_fade_definition(fade_type);
   if (!definition)
     return;
@@ -289,7 +286,12 @@ void begin_screen_fade(int16 fade_type, color_table* base, color_table* animated
   }
 }
 
-void start_world_fade(int16 fade_type) { begin_screen_fade(fade_type, world_color_table, visible_color_table); }
+void start_world_fade(int16 fade_type)
+{
+  // Before the screen has its tables there is nothing to fade.
+  if (world_color_table && visible_color_table)
+    begin_screen_fade(fade_type, world_color_table, visible_color_table);
+}
 
 bool step_screen_fade()
 {
@@ -330,6 +332,8 @@ void end_screen_fade()
 }
 
 bool screen_fade_done() { return !fade_is_active(); }
+int16 running_screen_fade_type() { return fade_is_active() ? fade->type : int16(NONE); }
+int16 current_liquid_fade_effect() { return fade->fade_effect_type; }
 
 void run_screen_fade_to_end(int16 fade_type, color_table* table)
 {
@@ -342,13 +346,12 @@ void run_screen_fade_to_end(int16 fade_type, color_table* table)
 
 void set_liquid_fade_effect(int16 fade_effect)
 {
-  vassert(fade);
   if (forced_liquid_updates > 0)
     --forced_liquid_updates;
   else if (fade_effect == fade->fade_effect_type)
     return;
   fade->fade_effect_type = fade_effect;
-  if (fade_is_active())
+  if (fade_is_active() || !world_color_table || !visible_color_table)
     return;
   if (fade_effect != NONE)
     apply_fade_and_show(NONE, 0, world_color_table, visible_color_table);

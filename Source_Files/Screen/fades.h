@@ -98,6 +98,9 @@ bool step_screen_fade();
 // Jumps a running fade to its final opacity and stops it.
 void end_screen_fade();
 bool screen_fade_done();
+// The running fade's type, NONE while none runs; the liquid effect set.
+int16 running_screen_fade_type();
+int16 current_liquid_fade_effect();
 // Runs the fade on the table to its end before returning.
 void run_screen_fade_to_end(int16 fade_type, color_table* table);
 

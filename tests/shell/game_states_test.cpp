@@ -2,13 +2,17 @@
 // driven through the dispatcher with a clock of our own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 
 #include <string>
 #include <vector>
 
 #include "../world/game_fixture.h"
+#include "csmisc.h"
 #include "find_files.h"
+#include "fork_fixtures.h"
+#include "images.h"
 #include "display_area.h"
 #include "films.h"
 #include "game_flow.h"
@@ -34,6 +38,38 @@ uint32 test_clock()
 
 std::vector<int16> states_seen;
 void note_state(int16, int16 new_state) { states_seen.push_back(new_state); }
+
+int count_seen(int16 state) { return int(std::count(states_seen.begin(), states_seen.end(), state)); }
+
+// The machine clock of the fades and the waits for a key: a millisecond
+// passes at every reading, so that fades run to their ends at once.
+class ReadingClock : public machine_clock {
+public:
+  uint32 ticks_ms() override { return now++; }
+  void delay_ms(uint32 ms) override { now += ms; }
+
+private:
+  uint32 now = 5000;
+};
+ReadingClock reading_clock;
+
+const uint32 PICT_TYPE = four_chars("PICT"), CLUT_TYPE = four_chars("clut");
+
+// An images file without pictures on a search path of its own, opened once
+// for the whole program as start-up does.
+void open_images_file_without_pictures()
+{
+  static ScratchFolder folder;
+  static bool opened = false;
+  if (opened)
+    return;
+  write_bytes(folder.file("Images"), build_resource_fork({}));
+  const std::vector<FileSpecifier> kept = data_search_path;
+  data_search_path.assign(1, FileSpecifier(folder.path()));
+  start_images_access();
+  data_search_path = kept;
+  opened = true;
+}
 
 std::string save_target;
 bool pick_save_target(FileSpecifier& file, int16, const char*, const char*)
@@ -70,6 +106,8 @@ protected:
   void SetUp() override
   {
     GameFixture::SetUp();
+    open_images_file_without_pictures();
+    previous_machine_clock = set_machine_clock(&reading_clock);
     take_game_flow_requests(false);
     clock_now = 1000;
     clock_step = 1;
@@ -93,6 +131,7 @@ protected:
     set_game_state_observer(nullptr);
     set_input_source(nullptr);
     install_shell_clock(nullptr);
+    set_machine_clock(previous_machine_clock);
     take_game_flow_requests(true);
     set_saved_game_services(saved_game_services());
     GameFixture::TearDown();
@@ -121,8 +160,21 @@ protected:
     dispatch_event(event);
   }
 
-  // Two levels: the first's exit leads to the second, whose exit ends the game.
-  void choose_two_level_map() { choose_map(write_map({exit_room("One", 1), exit_room("Two", 256)})); }
+  // Two levels: the first's exit leads to the second, whose exit ends the
+  // game; beside the map, the chapter pictures of both with their colours.
+  void choose_two_level_map()
+  {
+    const std::string map = write_map({exit_room("One", 1), exit_room("Two", 256)});
+    std::vector<fixture_resource> chapters;
+    for (int16 id : {1500, 1501}) {
+      chapters.push_back({PICT_TYPE, id, bytes(16, 0), ""});
+      chapters.push_back({CLUT_TYPE, id, bytes(2056, 0), ""});
+    }
+    write_bytes(map + ".resources", build_resource_fork(chapters));
+    choose_map(map);
+  }
+
+  machine_clock* previous_machine_clock = nullptr;
 
   void start_game_from_the_menu()
   {
@@ -286,7 +338,7 @@ TEST_F(GameStates, NewGameStartsASinglePlayerGameOnTheFirstLevel)
   EXPECT_EQ(0, dynamic_world->current_level_number);
   EXPECT_EQ(1, dynamic_world->player_count);
   EXPECT_EQ(0x96, dynamic_world->game_information.game_options);
-  EXPECT_EQ(1, count_calls("scenario_picture_exists", {1500})) << "the chapter screen of level 0";
+  EXPECT_EQ(1, count_seen(_showing_chapter)) << "the chapter screen of level 0";
   ASSERT_TRUE(film_is_recording()) << "the game is recorded";
   int16 players = 0, level = NONE, version = 0;
   uint32 checksum = 0;
@@ -310,7 +362,7 @@ TEST_F(GameStates, ALevelChangeGoesToTheNextLevelAndTheLastExitShowsTheEpilogue)
   EXPECT_EQ(_game_in_progress, get_game_state());
   EXPECT_EQ(1, dynamic_world->current_level_number);
   EXPECT_TRUE(get_keyboard_controller_status());
-  EXPECT_EQ(1, count_calls("scenario_picture_exists", {1501}));
+  EXPECT_EQ(2, count_seen(_showing_chapter)) << "the chapter screen of level 1 too";
   EXPECT_FALSE(advance_to_pending_level()) << "only in _change_level";
 
   // The game is won: the game ends, the epilogue's state has no picture to

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "fork_fixtures.h"
 #include "level_fixtures.h"
 #include "own_programs.h"
 
@@ -23,9 +24,9 @@ protected:
     ASSERT_NE(mkdtemp(templ), nullptr);
     dir = templ;
   }
-  // The data files start-up cannot do without: a map of one room and a
-  // shapes file.
-  void install_data_files(bool map = true, bool shapes = true)
+  // The data files start-up cannot do without: a map of one room, a shapes
+  // file and an images file without pictures.
+  void install_data_files(bool map = true, bool shapes = true, bool images = true)
   {
     mkdir((dir + "/data").c_str(), 0777);
     std::string why;
@@ -34,6 +35,8 @@ protected:
     }
     if (shapes)
       write_file("data/Shapes", "");
+    if (images)
+      write_bytes(dir + "/data/Images", build_resource_fork({}));
   }
   void TearDown() override { system(("rm -rf '" + dir + "'").c_str()); }
 
@@ -128,23 +131,29 @@ TEST_F(StartUp, ParsesEveryZmlFileOfTheSearchPathTwice)
   EXPECT_EQ(count_of(err, "also_broken"), 0u) << err;
 }
 
-TEST_F(StartUp, AMissingMapOrShapesFileEndsWithTheFatalAlert)
+TEST_F(StartUp, AMissingMapShapesOrImagesFileEndsWithTheFatalAlert)
 {
   const struct {
     const char* name;
     bool map;
     bool shapes;
-  } rows[] = {{"no map", false, true}, {"no shapes", true, false}, {"neither", false, false}};
+    bool images;
+    const char* code;
+  } rows[] = {{"no map", false, true, true, "(error -1)"},
+              {"no shapes", true, false, true, "(error -1)"},
+              {"neither", false, false, true, "(error -1)"},
+              {"no images", true, true, false, "(error 2)"}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     system(("rm -rf '" + dir + "/data'").c_str());
-    install_data_files(row.map, row.shapes);
+    install_data_files(row.map, row.shapes, row.images);
     std::string err;
     EXPECT_EQ(run(err), 1) << err;
     EXPECT_NE(err.find("Please be sure the files 'Map', 'Shapes', 'Images' and 'Sounds' are correctly installed and "
                        "try again."),
               std::string::npos)
         << err;
+    EXPECT_NE(err.find(row.code), std::string::npos) << err;
     EXPECT_EQ(out.find("New Game\n"), std::string::npos) << "no main menu";
   }
 }

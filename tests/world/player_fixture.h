@@ -27,6 +27,7 @@
 #include "weapons.h"
 #include "standin_records.h"
 #include "world.h"
+#include "fade_watch.h"
 #include "world_fixtures.h"
 
 class PlayerWorld : public ::testing::Test {
@@ -239,6 +240,7 @@ protected:
   {
     clear_pending_world_calls();
     clear_pending_sound_calls();
+    forget_screen_fades();
     std::vector<bool>& used = projectiles_at_clear();
     used.assign(projectiles.size(), false);
     for (size_t i = 0; i < projectiles.size(); ++i)
