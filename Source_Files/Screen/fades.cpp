@@ -194,6 +194,8 @@ void run_fade_procedure(int16 procedure, const color_table* base, color_table* a
 
 void allocate_fade_state()
 {
+  static_random_seed = 1;
+  forced_liquid_updates = 0;
   fade->flags = 0;
   fade->type = NONE;
   fade->fade_effect_type = NONE;

@@ -170,6 +170,8 @@ TEST(WholeGame, StartsPlaysBothLevelsToTheEpilogueReplaysItsFilmAndExits)
   const std::string data = dir.file("data");
   ASSERT_TRUE(scenario::write_sample_scenario(data, error)) << error;
   ASSERT_TRUE(scenario::write_levels(data + "/Map", scenario::exit_pair_levels(), error)) << error;
+  // The sample map's pictures are not the exit pair's.
+  ASSERT_EQ(0, unlink((data + "/Map.resources").c_str()));
   const std::string report = dir.file("report.txt");
 
   std::fflush(nullptr);
