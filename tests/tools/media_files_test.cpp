@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FileHandler.h"
+#include "images_writer.h"
 #include "media_files.h"
 #include "resource_fork_writer.h"
 #include "resource_manager.h"
@@ -89,7 +90,7 @@ TEST_F(MediaFiles, TheBytesAreTheLayoutsWrittenOutByHand)
   sounds.resize(260, 0);
   EXPECT_EQ(sounds, bytes_of(SAMPLE_SOUNDS_FILE_NAME));
 
-  EXPECT_EQ(empty_fork_by_hand(), bytes_of(SAMPLE_IMAGES_FILE_NAME));
+  EXPECT_EQ(resource_fork_bytes(sample_images_resources()), bytes_of(SAMPLE_IMAGES_FILE_NAME));
   EXPECT_EQ(empty_fork_by_hand(), bytes_of(SAMPLE_FONTS_FILE_NAME));
 }
 
@@ -115,7 +116,7 @@ TEST_F(MediaFiles, EachFileIsOfItsKind)
 
 TEST_F(MediaFiles, TheResourceFilesOpenAndHoldNoResources)
 {
-  for (const char* name : {SAMPLE_IMAGES_FILE_NAME, SAMPLE_FONTS_FILE_NAME}) {
+  for (const char* name : {SAMPLE_FONTS_FILE_NAME}) {
     FileSpecifier file(path(name));
     ResourceFileHandle handle;
     ASSERT_TRUE(file.open_resource_file(handle)) << name;
@@ -127,6 +128,25 @@ TEST_F(MediaFiles, TheResourceFilesOpenAndHoldNoResources)
     }
     EXPECT_TRUE(handle.close());
   }
+}
+
+// The images file holds the intro pictures and the HUD panel with their
+// colour tables, and the panel's 16-bit variant, and nothing else.
+TEST_F(MediaFiles, TheImagesFileHoldsThePicturesAndTheirColourTables)
+{
+  FileSpecifier file(path(SAMPLE_IMAGES_FILE_NAME));
+  ResourceFileHandle handle;
+  ASSERT_TRUE(file.open_resource_file(handle));
+  const uint32 pict = tag_code("PICT"), clut = tag_code("clut");
+  for (int16 id : {1000, 1001, 1002, 1700}) {
+    EXPECT_TRUE(handle.has_resource(pict, id)) << id;
+    EXPECT_TRUE(handle.has_resource(clut, id)) << id;
+  }
+  EXPECT_TRUE(handle.has_resource(pict, 2700));
+  make_resource_file_current(handle.get_file());
+  EXPECT_EQ(5u, count_resources_in_current_file(pict));
+  EXPECT_EQ(4u, count_resources_in_current_file(clut));
+  EXPECT_TRUE(handle.close());
 }
 
 // fondu, the font tools' reader of resource forks, takes the fonts file as
