@@ -35,102 +35,100 @@ const uint32 SOUND_TAG = FOUR_CHARS_TO_INT('s', 'n', 'd', ' ');
 const uint32 TEXT_TAG = FOUR_CHARS_TO_INT('t', 'e', 'x', 't');
 
 // A file of pictures: its resource fork, its wads, both or neither.
-class image_source {
-public:
+struct image_source {
   ~image_source() { close(); }
-
-  bool open(FileSpecifier& file)
-  {
-    close();
-    if (file.open_resource_file(resources)) {
-      if (open_wad_for_reading(file, wads) && !load_wad_header(wads, &header))
-        wads.close();
-      return true;
-    }
-    if (open_wad_for_reading(file, wads) && load_wad_header(wads, &header))
-      return true;
-    wads.close();
-    return false;
-  }
-
   void close()
   {
     resources.close();
     wads.close();
   }
 
-  bool is_open() { return resources.is_open() || wads.is_open(); }
-
-  bool has(uint32 type, uint32 tag, int16 id)
-  {
-    if (resources.is_open() && resources.has_resource(type, id))
-      return true;
-    if (!wads.is_open())
-      return false;
-    loaded_wad* wad = load_indexed_wad(wads, &header, id);
-    if (!wad)
-      return false;
-    int32 length = 0;
-    const bool found = extract_tag_data(wad, tag, &length) != nullptr;
-    release_wad(wad);
-    return found;
-  }
-
-  bool get(uint32 type, uint32 tag, int16 id, ResourceBlock& block)
-  {
-    if (resources.is_open() && resources.has_resource(type, id))
-      return resources.get_resource(type, id, block);
-    if (!wads.is_open())
-      return false;
-    loaded_wad* wad = load_indexed_wad(wads, &header, id);
-    if (!wad)
-      return false;
-    int32 length = 0;
-    const uint8* data = extract_tag_data(wad, tag, &length);
-    bool filled = false;
-    if (data && tag == PICT_TAG) {
-      int32 clut_length = 0;
-      const uint8* clut = extract_tag_data(wad, CLUT_TAG, &clut_length);
-      filled = wad_pict_to_resource(data, length, clut, clut_length, block);
-    } else if (data && tag == CLUT_TAG) {
-      filled = wad_clut_to_resource(data, length, block);
-    } else if (data && length > 0) {
-      void* copy = malloc(size_t(length));
-      if (copy) {
-        memcpy(copy, data, size_t(length));
-        block.set_data(copy, uint32(length));
-        filled = true;
-      }
-    }
-    release_wad(wad);
-    return filled;
-  }
-
-  int16 pick_depth_variant(int16 id, int16 offset_16, int16 offset_32)
-  {
-    const int16 depth = current_world_pixel_format().bit_depth;
-    switch (depth) {
-    case 32:
-      if (has(PICT_RESOURCE, PICT_TAG, int16(id + offset_32)))
-        return int16(id + offset_32);
-      // fall through
-    case 16:
-      if (has(PICT_RESOURCE, PICT_TAG, int16(id + offset_16)))
-        return int16(id + offset_16);
-      return id;
-    case 8:
-      return id;
-    default:
-      vassert(false);
-      return id;
-    }
-  }
-
-private:
   ResourceFileHandle resources;
   FileStream wads;
   wad_header header = {};
 };
+
+bool open_image_source(image_source& source, FileSpecifier& file)
+{
+  source.close();
+  if (file.open_resource_file(source.resources)) {
+    if (open_wad_for_reading(file, source.wads) && !load_wad_header(source.wads, &source.header))
+      source.wads.close();
+    return true;
+  }
+  if (open_wad_for_reading(file, source.wads) && load_wad_header(source.wads, &source.header))
+    return true;
+  source.wads.close();
+  return false;
+}
+
+bool image_source_is_open(image_source& source) { return source.resources.is_open() || source.wads.is_open(); }
+
+bool image_source_has(image_source& source, uint32 type, uint32 tag, int16 id)
+{
+  if (source.resources.is_open() && source.resources.has_resource(type, id))
+    return true;
+  if (!source.wads.is_open())
+    return false;
+  loaded_wad* wad = load_indexed_wad(source.wads, &source.header, id);
+  if (!wad)
+    return false;
+  int32 length = 0;
+  const bool found = extract_tag_data(wad, tag, &length) != nullptr;
+  release_wad(wad);
+  return found;
+}
+
+bool image_source_get(image_source& source, uint32 type, uint32 tag, int16 id, ResourceBlock& block)
+{
+  if (source.resources.is_open() && source.resources.has_resource(type, id))
+    return source.resources.get_resource(type, id, block);
+  if (!source.wads.is_open())
+    return false;
+  loaded_wad* wad = load_indexed_wad(source.wads, &source.header, id);
+  if (!wad)
+    return false;
+  int32 length = 0;
+  const uint8* data = extract_tag_data(wad, tag, &length);
+  bool filled = false;
+  if (data && tag == PICT_TAG) {
+    int32 clut_length = 0;
+    const uint8* clut = extract_tag_data(wad, CLUT_TAG, &clut_length);
+    filled = wad_pict_to_resource(data, length, clut, clut_length, block);
+  } else if (data && tag == CLUT_TAG) {
+    filled = wad_clut_to_resource(data, length, block);
+  } else if (data && length > 0) {
+    void* copy = malloc(size_t(length));
+    if (copy) {
+      memcpy(copy, data, size_t(length));
+      block.set_data(copy, uint32(length));
+      filled = true;
+    }
+  }
+  release_wad(wad);
+  return filled;
+}
+
+// The id of the picture to show on this screen: the deepest variant the
+// source holds that the screen's depth can show.
+int16 pick_depth_variant(image_source& source, int16 id, int16 offset_16, int16 offset_32)
+{
+  switch (current_world_pixel_format().bit_depth) {
+  case 32:
+    if (image_source_has(source, PICT_RESOURCE, PICT_TAG, int16(id + offset_32)))
+      return int16(id + offset_32);
+    // fall through
+  case 16:
+    if (image_source_has(source, PICT_RESOURCE, PICT_TAG, int16(id + offset_16)))
+      return int16(id + offset_16);
+    return id;
+  case 8:
+    return id;
+  default:
+    vassert(false);
+    return id;
+  }
+}
 
 image_source& images_file()
 {
@@ -182,7 +180,7 @@ void start_images_access()
     show_string_set_alert(fatalError, ALERT_STRINGS_SET, FILES_MISSING_ALERT, 2);
     return;
   }
-  if (!images_file().open(file)) {
+  if (!open_image_source(images_file(), file)) {
     show_string_set_alert(fatalError, ALERT_STRINGS_SET, FILES_MISSING_ALERT, -1);
     return;
   }
@@ -193,46 +191,46 @@ void start_images_access()
   }
 }
 
-void attach_scenario_images(FileSpecifier& map_file) { scenario_file().open(map_file); }
+void attach_scenario_images(FileSpecifier& map_file) { open_image_source(scenario_file(), map_file); }
 
 bool images_file_picture(int16 id, ResourceBlock& block)
 {
-  vassert_msg(images_file().is_open(), "Assertion failed: ImagesFile.is_open()");
-  const int16 variant = images_file().pick_depth_variant(id, IMAGES_16_BIT_OFFSET, IMAGES_32_BIT_OFFSET);
-  return images_file().get(PICT_RESOURCE, PICT_TAG, variant, block);
+  vassert_msg(image_source_is_open(images_file()), "Assertion failed: ImagesFile.is_open()");
+  const int16 variant = pick_depth_variant(images_file(), id, IMAGES_16_BIT_OFFSET, IMAGES_32_BIT_OFFSET);
+  return image_source_get(images_file(), PICT_RESOURCE, PICT_TAG, variant, block);
 }
 
 bool images_file_has_picture(int16 id)
 {
-  vassert_msg(images_file().is_open(), "Assertion failed: ImagesFile.is_open()");
-  const int16 variant = images_file().pick_depth_variant(id, IMAGES_16_BIT_OFFSET, IMAGES_32_BIT_OFFSET);
-  return images_file().has(PICT_RESOURCE, PICT_TAG, variant);
+  vassert_msg(image_source_is_open(images_file()), "Assertion failed: ImagesFile.is_open()");
+  const int16 variant = pick_depth_variant(images_file(), id, IMAGES_16_BIT_OFFSET, IMAGES_32_BIT_OFFSET);
+  return image_source_has(images_file(), PICT_RESOURCE, PICT_TAG, variant);
 }
 
 bool scenario_picture(int16 id, ResourceBlock& block)
 {
-  if (!scenario_file().is_open())
+  if (!image_source_is_open(scenario_file()))
     return false;
-  const int16 variant = scenario_file().pick_depth_variant(id, SCENARIO_16_BIT_OFFSET, SCENARIO_32_BIT_OFFSET);
-  return scenario_file().get(PICT_RESOURCE, PICT_TAG, variant, block);
+  const int16 variant = pick_depth_variant(scenario_file(), id, SCENARIO_16_BIT_OFFSET, SCENARIO_32_BIT_OFFSET);
+  return image_source_get(scenario_file(), PICT_RESOURCE, PICT_TAG, variant, block);
 }
 
 bool scenario_has_picture(int16 id)
 {
-  if (!scenario_file().is_open())
+  if (!image_source_is_open(scenario_file()))
     return false;
-  const int16 variant = scenario_file().pick_depth_variant(id, SCENARIO_16_BIT_OFFSET, SCENARIO_32_BIT_OFFSET);
-  return scenario_file().has(PICT_RESOURCE, PICT_TAG, variant);
+  const int16 variant = pick_depth_variant(scenario_file(), id, SCENARIO_16_BIT_OFFSET, SCENARIO_32_BIT_OFFSET);
+  return image_source_has(scenario_file(), PICT_RESOURCE, PICT_TAG, variant);
 }
 
 bool scenario_sound_resource(int16 id, ResourceBlock& block)
 {
-  return scenario_file().is_open() && scenario_file().get(SOUND_RESOURCE, SOUND_TAG, id, block);
+  return image_source_is_open(scenario_file()) && image_source_get(scenario_file(), SOUND_RESOURCE, SOUND_TAG, id, block);
 }
 
 bool scenario_text_resource(int16 id, ResourceBlock& block)
 {
-  return scenario_file().is_open() && scenario_file().get(TEXT_RESOURCE, TEXT_TAG, id, block);
+  return image_source_is_open(scenario_file()) && image_source_get(scenario_file(), TEXT_RESOURCE, TEXT_TAG, id, block);
 }
 
 color_table* colors_for_picture(int16 selector, int16 id)
@@ -243,10 +241,10 @@ color_table* colors_for_picture(int16 selector, int16 id)
     vassert_msg(false, message);
   }
   image_source& source = selector == IMAGES_FILE_SELECTOR ? images_file() : scenario_file();
-  if (!source.is_open())
+  if (!image_source_is_open(source))
     return nullptr;
   ResourceBlock clut;
-  if (!source.get(CLUT_RESOURCE, CLUT_TAG, id, clut))
+  if (!image_source_get(source, CLUT_RESOURCE, CLUT_TAG, id, clut))
     return nullptr;
   color_table* table = new (std::nothrow) color_table();
   if (!table)
@@ -371,7 +369,7 @@ SDL_Surface* surface_like(SDL_Surface* s, int width, int height)
   if (!s || width < 1 || height < 1)
     return nullptr;
   const SDL_PixelFormat* f = s->format;
-  SDL_Surface* made = SDL_CreateRGBSurface(s->flags & SDL_SRCCOLORKEY, width, height, f->BitsPerPixel, f->Rmask,
+  SDL_Surface* made = SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, f->BitsPerPixel, f->Rmask,
                                            f->Gmask, f->Bmask, f->Amask);
   if (made && f->palette)
     SDL_SetColors(made, f->palette->colors, 0, f->palette->ncolors);
