@@ -10,6 +10,7 @@
 
 #include "../world/game_fixture.h"
 #include "csmisc.h"
+#include "fades.h"
 #include "find_files.h"
 #include "fork_fixtures.h"
 #include "images.h"
@@ -55,20 +56,16 @@ ReadingClock reading_clock;
 
 const uint32 PICT_TYPE = four_chars("PICT"), CLUT_TYPE = four_chars("clut");
 
-// An images file without pictures on a search path of its own, opened once
-// for the whole program as start-up does.
-void open_images_file_without_pictures()
+// An images file of these resources on a search path of its own, opened as
+// start-up does.
+void open_images_file(const std::vector<fixture_resource>& resources)
 {
-  static ScratchFolder folder;
-  static bool opened = false;
-  if (opened)
-    return;
-  write_bytes(folder.file("Images"), build_resource_fork({}));
+  ScratchFolder folder;
+  write_bytes(folder.file("Images"), build_resource_fork(resources));
   const std::vector<FileSpecifier> kept = data_search_path;
   data_search_path.assign(1, FileSpecifier(folder.path()));
   start_images_access();
   data_search_path = kept;
-  opened = true;
 }
 
 std::string save_target;
@@ -106,7 +103,7 @@ protected:
   void SetUp() override
   {
     GameFixture::SetUp();
-    open_images_file_without_pictures();
+    open_images_file({});
     previous_machine_clock = set_machine_clock(&reading_clock);
     take_game_flow_requests(false);
     clock_now = 1000;
@@ -326,6 +323,39 @@ TEST_F(GameStates, TheMainMenuHighlightMovesAtMostOnceIn51Milliseconds)
     dispatch_event(button);
   }
   EXPECT_EQ(3, game_state.highlighted_main_menu_entry) << "the highlight stops at the last entry";
+}
+
+TEST_F(GameStates, IntroPicturesFadeInTurnAndAMissingOneIsPassedOver)
+{
+  std::vector<fixture_resource> pictures;
+  for (int16 id : {1000, 1002}) {
+    pictures.push_back({PICT_TYPE, id, bytes(16, 0), ""});
+    pictures.push_back({CLUT_TYPE, id, bytes(2056, 0), ""});
+  }
+  open_images_file(pictures);
+  initialize_game_state();
+  EXPECT_EQ(_showing_intro, get_game_state());
+  EXPECT_EQ(0, game_state.current_screen);
+  EXPECT_EQ(_fade_long_cinematic_fade_in, running_screen_fade_type()) << "the first picture fades in";
+
+  // 215 ticks later the next picture is due; 1001 is missing.
+  clock_now += 215 * 1000 / 30 + 40;
+  interface_idle();
+  EXPECT_EQ(1, game_state.current_screen);
+  EXPECT_TRUE(screen_fade_done()) << "the fade ended with its picture";
+  EXPECT_EQ(0, game_state.phase) << "so the next step tries the one after";
+
+  interface_idle();
+  EXPECT_EQ(2, game_state.current_screen);
+  EXPECT_EQ(_showing_intro, get_game_state());
+  EXPECT_EQ(_fade_long_cinematic_fade_in, running_screen_fade_type()) << "the first closed, the third fades in";
+
+  // A key during the fade stops it; the next ends the picture.
+  press(SDLK_SPACE);
+  EXPECT_TRUE(screen_fade_done());
+  EXPECT_EQ(_showing_intro, get_game_state());
+  leave_menu_picture();
+  open_images_file({});
 }
 
 TEST_F(GameStates, NewGameStartsASinglePlayerGameOnTheFirstLevel)
