@@ -5,6 +5,7 @@
 // scaled and tiled as the terminals and the dialog theme do.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -33,7 +34,8 @@ void decode_and_resize(ResourceBlock& block)
     return;
   if (s->w < 1 || s->h < 1)
     fuzz::fail("a decoded surface of %dx%d", s->w, s->h);
-  for (SDL_Surface* made : {scale_surface(s, 7, 5), scale_surface(s, s->w * 2, 1), tile_surface_to_size(s, 9, 3)}) {
+  for (SDL_Surface* made :
+       {scale_surface(s, 7, 5), scale_surface(s, std::min(s->w * 2, 999), 1), tile_surface_to_size(s, 9, 3)}) {
     if (!made)
       fuzz::fail("a surface of the picture's format could not be made");
     SDL_FreeSurface(made);

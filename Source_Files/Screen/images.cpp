@@ -364,9 +364,12 @@ void scroll_scenario_picture(int16 id, bool slow)
 
 namespace {
 
+// A surface's pitch is 16 bits: no wider row is made.
+const int MAXIMUM_SURFACE_PITCH = 0xFFFC;
+
 SDL_Surface* surface_like(SDL_Surface* s, int width, int height)
 {
-  if (!s || width < 1 || height < 1)
+  if (!s || width < 1 || height < 1 || width > MAXIMUM_SURFACE_PITCH / s->format->BytesPerPixel)
     return nullptr;
   const SDL_PixelFormat* f = s->format;
   SDL_Surface* made = SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, f->BitsPerPixel, f->Rmask,

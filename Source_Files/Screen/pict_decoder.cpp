@@ -76,7 +76,8 @@ void unpack_bits_row(pict_reader& packed, row_output out)
       if (!run)
         return;
       const size_t fit = std::min(n, out.capacity - std::min(at, out.capacity));
-      memcpy(out.row + at, run, fit);
+      if (fit > 0)
+        memcpy(out.row + at, run, fit);
       at += fit;
     } else {
       const uint8 value = packed.u8();
@@ -84,7 +85,8 @@ void unpack_bits_row(pict_reader& packed, row_output out)
         return;
       const size_t n = size_t(1 - flag);
       const size_t fit = std::min(n, out.capacity - std::min(at, out.capacity));
-      memset(out.row + at, value, fit);
+      if (fit > 0)
+        memset(out.row + at, value, fit);
       at += fit;
     }
   }
@@ -168,6 +170,7 @@ void expand_row(const uint8* packed, size_t row_bytes, int pixel_size, uint8* ro
 // No larger surface is made from a picture, so that a damaged size cannot
 // ask for more memory than a real picture would.
 const size_t MAXIMUM_PICTURE_BYTES = size_t(64) << 20;
+const size_t MAXIMUM_SURFACE_PITCH = 0xFFFC;
 
 // The pixel data after one of the four pixel opcodes; none when it stops.
 SDL_Surface* decode_pixel_data(pict_reader& in, uint16 opcode)
@@ -218,8 +221,10 @@ SDL_Surface* decode_pixel_data(pict_reader& in, uint16 opcode)
     fprintf(stderr, "Unimplemented packing type %d (depth %d) in PICT resource\n", packing, pixel_size);
     return nullptr;
   }
-  // Every row takes at least one byte of the data.
+  // Every row takes at least one byte of the data, and a surface's row
+  // must fit its 16-bit pitch.
   if (width <= 0 || height <= 0 || size_t(height) > in.remaining() ||
+      size_t(width) * size_t(depth / 8) > MAXIMUM_SURFACE_PITCH ||
       size_t(width) * size_t(height) * size_t(depth / 8) > MAXIMUM_PICTURE_BYTES) {
     fprintf(stderr, "Bad PICT bounds %dx%d\n", width, height);
     return nullptr;
@@ -279,7 +284,8 @@ SDL_Surface* decode_pixel_data(pict_reader& in, uint16 opcode)
       if (!row)
         break;
       const size_t n = std::min<size_t>(out.capacity, row_bytes);
-      memcpy(out.row, row, n);
+      if (n > 0)
+        memcpy(out.row, row, n);
       if (pixel_size > 8)
         swap_row_to_machine_order(out.row, n, pixel_size);
       continue;

@@ -279,6 +279,7 @@ TEST(SurfaceSizes, ScalingSamplesTheNearestPixelAndTilingRepeats)
     EXPECT_EQ(nullptr, scale_surface(s, 0, 3)) << "no surface of no size";
     EXPECT_EQ(nullptr, scale_surface(s, 3, -1));
     EXPECT_EQ(nullptr, tile_surface_to_size(s, 0, 0));
+    EXPECT_EQ(nullptr, scale_surface(s, 70000 / s->format->BytesPerPixel, 1)) << "a row past the 16-bit pitch";
     SDL_FreeSurface(tiled);
     SDL_FreeSurface(halved);
     SDL_FreeSurface(doubled);

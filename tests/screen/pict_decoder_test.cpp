@@ -479,6 +479,20 @@ TEST(PictDecoder, DamagedPicturesEndTheDecodingWithinTheirBytes)
     EXPECT_FALSE(message_of(picture_of({pixel_opcode(p)})).first);
   }
   {
+    SCOPED_TRACE("a row wider than a surface's pitch holds");
+    pixmap_plan p;
+    p.opcode = 0x009A;
+    p.pixel_size = 16;
+    p.packing = 1;
+    p.width = 32767;
+    p.height = 1;
+    p.row_bytes = 0x3FFF;
+    p.rows.assign(0x3FFF, 0);
+    EXPECT_FALSE(message_of(picture_of({pixel_opcode(p)})).first);
+    p.width = 32766 / 2;
+    EXPECT_TRUE(message_of(picture_of({pixel_opcode(p)})).first) << "one that fits is made";
+  }
+  {
     SCOPED_TRACE("an empty picture");
     EXPECT_FALSE(message_of({}).first);
   }
