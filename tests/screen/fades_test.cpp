@@ -278,6 +278,22 @@ TEST_F(Fades, AnElapsedTimePast32767MillisecondsWrapsNegative)
   *d = kept;
 }
 
+TEST_F(Fades, ANegativePeriodFromZmlDividesWithoutTrapping)
+{
+  // 1.0 times an elapsed -32768 is -2^31; divided by -1 it would trap.
+  fade_definition* d = get_fade_definition(_fade_long_orange);
+  const fade_definition kept = *d;
+  d->initial_opacity = 0;
+  d->final_opacity = FIXED_ONE;
+  d->period = -1;
+  start_world_fade(_fade_long_orange);
+  clock.advance(32768);
+  EXPECT_TRUE(step_screen_fade());
+  clock.advance(1);
+  EXPECT_TRUE(step_screen_fade());
+  *d = kept;
+}
+
 TEST_F(Fades, RunningAFadeToItsEndWaitsForNobody)
 {
   SteppingClock stepping;

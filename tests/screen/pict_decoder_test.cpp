@@ -388,6 +388,21 @@ TEST(PictDecoder, PixelMapsAndBitmapsOfEveryKindDecode)
     EXPECT_EQ(3u, raw_pixel(d.surface, 1, 1));
   }
   {
+    SCOPED_TRACE("a 32-bit row below 8 bytes, unpacked, is big-endian too");
+    pixmap_plan p;
+    p.opcode = 0x009A;
+    p.pixel_size = 32;
+    p.packing = 4;
+    p.width = 1;
+    p.height = 2;
+    p.row_bytes = 4;
+    p.rows = {0, 0x11, 0x22, 0x33, 0, 0x44, 0x55, 0x66};
+    decoded d(picture_of({pixel_opcode(p)}));
+    ASSERT_NE(nullptr, d.surface);
+    EXPECT_EQ(0x112233u, raw_pixel(d.surface, 0, 0));
+    EXPECT_EQ(0x445566u, raw_pixel(d.surface, 0, 1));
+  }
+  {
     SCOPED_TRACE("32-bit rows stored unpacked, big-endian");
     pixmap_plan p;
     p.opcode = 0x009B;
