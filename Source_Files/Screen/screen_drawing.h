@@ -113,6 +113,11 @@ size_t chars_fitting_width(const char* text, int width, const sdl_font_info* fon
 int draw_text_string(SDL_Surface* surface, const char* text, size_t length, int16 x, int16 y, uint32 pixel,
                      const sdl_font_info* font, uint16 style);
 
+// Tests: told of each text draw_text_string is given, before it is drawn;
+// returns the observer it replaces.
+typedef void (*text_drawing_observer)(const char* text, size_t length, int16 x, int16 y, uint32 pixel);
+text_drawing_observer set_text_drawing_observer(text_drawing_observer observer);
+
 // Flags of draw_text_in_rect.
 enum {
   _center_horizontal = 0x01,

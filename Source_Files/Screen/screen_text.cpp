@@ -9,6 +9,8 @@
 
 namespace {
 
+text_drawing_observer drawing_observer = nullptr;
+
 // Sets every pixel of the glyph's strike columns that is set in the strike,
 // with the glyph's top row at top; italic rows lean right from the top.
 template <typename Pixel>
@@ -105,6 +107,8 @@ size_t chars_fitting_width(const char* text, int width, const sdl_font_info* fon
 int draw_text_string(SDL_Surface* surface, const char* text, size_t length, int16 x, int16 y, uint32 pixel,
                      const sdl_font_info* font, uint16 style)
 {
+  if (drawing_observer && text)
+    drawing_observer(text, length, x, y, pixel);
   if (!font || !font->location_table || !font->width_table || !surface || !text)
     return 0;
   screen_rectangle clip;
@@ -131,6 +135,13 @@ int draw_text_string(SDL_Surface* surface, const char* text, size_t length, int1
   update_drawn_area(surface, x, y - font->ascent, text_pixel_width_n(text, length, font, style),
                     font->rectangle_height);
   return total;
+}
+
+text_drawing_observer set_text_drawing_observer(text_drawing_observer observer)
+{
+  text_drawing_observer old = drawing_observer;
+  drawing_observer = observer;
+  return old;
 }
 
 void draw_text_in_rect(const char* text, const screen_rectangle* rectangle, int16 flags, int16 font_index,

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "fonts_writer.h"
 #include "level_fixtures.h"
 #include "own_programs.h"
 
@@ -23,8 +24,8 @@ protected:
     ASSERT_NE(mkdtemp(templ), nullptr);
     dir = templ;
   }
-  // The data files start-up cannot do without: a map of one room and a
-  // shapes file.
+  // The data files start-up cannot do without: a map of one room, a shapes
+  // file and the fonts.
   void install_data_files(bool map = true, bool shapes = true)
   {
     mkdir((dir + "/data").c_str(), 0777);
@@ -34,6 +35,7 @@ protected:
     }
     if (shapes)
       write_file("data/Shapes", "");
+    ASSERT_TRUE(scenario::write_fonts_file(dir + "/data/Fonts", why)) << why;
   }
   void TearDown() override { system(("rm -rf '" + dir + "'").c_str()); }
 
