@@ -17,6 +17,8 @@ template <typename Pixel>
 void draw_glyph(SDL_Surface* s, const screen_rectangle& clip, const sdl_font_info* font, int strike_column,
                 int columns, int left, int top, bool italic, Pixel pixel)
 {
+  if (columns <= 0)
+    return;
   int shift = italic ? font->ascent / 2 - 1 : 0;
   for (int row = 0; row < font->rectangle_height; ++row) {
     if (italic && row > 0 && row % 2 == 0)
@@ -24,7 +26,7 @@ void draw_glyph(SDL_Surface* s, const screen_rectangle& clip, const sdl_font_inf
     const int y = top + row;
     if (y < clip.top || y >= clip.bottom)
       continue;
-    const uint8* strike = &font->pixels[size_t(row) * size_t(font->bytes_per_row) + size_t(strike_column)];
+    const uint8* strike = font->pixels.data() + size_t(row) * size_t(font->bytes_per_row) + size_t(strike_column);
     Pixel* line = reinterpret_cast<Pixel*>(static_cast<uint8*>(s->pixels) + size_t(y) * s->pitch);
     const int x0 = left + shift;
     int first = clip.left - x0 > 0 ? clip.left - x0 : 0;
@@ -132,8 +134,9 @@ int draw_text_string(SDL_Surface* surface, const char* text, size_t length, int1
   }
   if (SDL_MUSTLOCK(surface))
     SDL_UnlockSurface(surface);
-  update_drawn_area(surface, x, y - font->ascent, text_pixel_width_n(text, length, font, style),
-                    font->rectangle_height);
+  // The advances drawn, not the text's measure: no check on them stops the
+  // program over a long text.
+  update_drawn_area(surface, x, y - font->ascent, total, font->rectangle_height);
   return total;
 }
 

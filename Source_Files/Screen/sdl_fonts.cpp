@@ -83,6 +83,17 @@ bool unpack_strike(sdl_font_info& font)
     previous = location;
   }
 
+  // Advances are signed bytes, one more in bold: a width of 127 to 254
+  // would measure text backwards.  255 marks a missing character, which
+  // takes the missing glyph's width; that one must be a width.
+  const uint8* widths = data + extent.width_offset;
+  const int missing = header.last_character - header.first_character + 1;
+  for (int i = 0; i <= missing; ++i) {
+    const uint8 width = widths[2 * i + 1];
+    if (width >= 127 && (width != 255 || i == missing))
+      return false;
+  }
+
   font.first_character = uint8(header.first_character);
   font.last_character = uint8(header.last_character);
   font.maximum_kerning = header.maximum_kerning;
@@ -109,7 +120,7 @@ bool unpack_strike(sdl_font_info& font)
     locations[i] = location;
   }
   font.location_table = locations;
-  font.width_table = data + extent.width_offset;
+  font.width_table = widths;
   return true;
 }
 

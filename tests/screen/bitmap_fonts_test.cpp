@@ -189,6 +189,10 @@ TEST(BitmapFonts, DamagedStrikesAndFamiliesAreRefused)
       {"more row words than data", [](bytes& b) { set16(b, 24, 3000); }},
       {"a location going back", [&](bytes& b) { set16(b, extent.location_offset + 2 * 10, 3); }},
       {"a location past the strike", [&](bytes& b) { set16(b, extent.location_offset + 2 * 96, 30 * 16 + 1); }},
+      {"a negative advance", [&](bytes& b) { b[extent.width_offset + 2 * 40 + 1] = 200; }},
+      {"an advance negative in bold", [&](bytes& b) { b[extent.width_offset + 2 * 40 + 1] = 127; }},
+      {"a negative missing glyph's advance", [&](bytes& b) { b[extent.width_offset + 2 * 95 + 1] = 128; }},
+      {"a missing missing glyph", [&](bytes& b) { b[extent.width_offset + 2 * 95 + 1] = 255; }},
   };
   int16 family = 310;
   for (const auto& s : strikes) {
