@@ -11,6 +11,7 @@
 #include "ViewControl.h"
 #include "render.h"
 #include "shapes.h"
+#include "vertex_index.h"
 #include "world.h"
 
 namespace {
@@ -98,7 +99,7 @@ bool walk_edges(const textured_polygon& p, int32 from, int32 to, int32 step, boo
 {
   const int32 n = p.vertex_count;
   for (int32 i = from; i != to;) {
-    const int32 j = (i + step + n) % n;
+    const int32 j = step > 0 ? next_vertex(i, n) : previous_vertex(i, n);
     const screen_point& a = p.vertices[i];
     const screen_point& b = p.vertices[j];
     if (!(rows ? fill_edge(a.y, a.x, b.y, b.x, rounding, table) : fill_edge(a.x, a.y, b.x, b.y, rounding, table)))

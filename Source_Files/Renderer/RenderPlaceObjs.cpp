@@ -14,6 +14,7 @@
 #include "media.h"
 #include "objects.h"
 #include "shapes.h"
+#include "vertex_index.h"
 
 namespace {
 
@@ -256,10 +257,10 @@ int RenderPlaceObjs::collect_base_nodes(int16 polygon_index, int16 object_index,
       if (n > 0) {
         const bool backward = segment_side(start, direction, endpoint_data_at(polygon->endpoint_indexes[0])->vertex) < 0;
         for (int k = 1; k <= n && edge < 0; ++k) {
-          const int i = backward ? (n - k) % n : k % n;
+          const int i = backward ? wrap_vertex(n - k, n) : wrap_vertex(k, n);
           const bool positive = segment_side(start, direction, endpoint_data_at(polygon->endpoint_indexes[i])->vertex) >= 0;
           if (!backward && !positive)
-            edge = (i + n - 1) % n;
+            edge = previous_vertex(i, n);
           else if (backward && positive)
             edge = i;
         }
@@ -279,7 +280,7 @@ int RenderPlaceObjs::collect_base_nodes(int16 polygon_index, int16 object_index,
 
       // The displaced point must lie strictly beyond the crossed line.
       const world_point2d& a = endpoint_data_at(polygon->endpoint_indexes[edge])->vertex;
-      const world_point2d& b = endpoint_data_at(polygon->endpoint_indexes[(edge + 1) % n])->vertex;
+      const world_point2d& b = endpoint_data_at(polygon->endpoint_indexes[next_vertex(edge, n)])->vertex;
       const int64_t beyond_side =
           (int64_t(b.x) - a.x) * (int64_t(end.y) - a.y) - (int64_t(b.y) - a.y) * (int64_t(end.x) - a.x);
       if (!TEST_RENDER_FLAG(candidate, _polygon_is_visible) || beyond_side >= 0)

@@ -11,6 +11,7 @@
 #include "map.h"
 #include "media.h"
 #include "shapes.h"
+#include "vertex_index.h"
 
 namespace {
 
@@ -27,10 +28,11 @@ inline int32 coordinate_of(const clip_vertex& v, clip_coordinate c)
   return c == _clip_by_lateral ? v.lateral : v.height;
 }
 
-// The side of the edge a vertex is on: positive inside the window.
-inline double side_of(const clip_vertex& v, const clip_vector& e, clip_coordinate c)
+// The side of the edge a vertex is on: positive inside the window.  Exact in
+// 64 bits: each product is of two 32-bit values.
+inline int64 side_of(const clip_vertex& v, const clip_vector& e, clip_coordinate c)
 {
-  return double(e.i) * double(coordinate_of(v, c)) - double(e.j) * double(v.depth);
+  return int64(e.i) * coordinate_of(v, c) - int64(e.j) * v.depth;
 }
 
 // Where the edge crosses the piece's edge from a to b (taken from the end
@@ -89,10 +91,10 @@ int16 clip_vertex_list(clip_vertex* v, int16 count, const clip_vector& edge, uin
     return 0;
   // The run of outside vertices that follows an inside one.
   int32 first = 0;
-  while (!(outside[first] && !outside[(first + count - 1) % count]))
+  while (!(outside[first] && !outside[previous_vertex(first, count)]))
     ++first;
   int32 run = 1;
-  while (run < count && outside[(first + run) % count])
+  while (run < count && outside[wrap_vertex(first + run, count)])
     ++run;
   const int32 kept = count - run;
   if (kept < 1 || kept > MAXIMUM_VERTICES_PER_CLIPPED_PIECE - 2) {
@@ -101,15 +103,15 @@ int16 clip_vertex_list(clip_vertex* v, int16 count, const clip_vector& edge, uin
     warning_report(SOURCE_NAME, warning_line, message);
     return 0;
   }
-  const int32 last = (first + run - 1) % count;
+  const int32 last = wrap_vertex(first + run - 1, count);
   clip_vertex enter, leave;
-  if (!crossing(v[(first + count - 1) % count], v[first], edge, coordinate, flag, enter) ||
-      !crossing(v[last], v[(last + 1) % count], edge, coordinate, flag, leave))
+  if (!crossing(v[previous_vertex(first, count)], v[first], edge, coordinate, flag, enter) ||
+      !crossing(v[last], v[next_vertex(last, count)], edge, coordinate, flag, leave))
     return 0;
   clip_vertex result[MAXIMUM_VERTICES_PER_CLIPPED_PIECE];
   int32 n = 0;
   for (int32 i = 0; i < count; ++i) {
-    const bool in_run = (i - first + count) % count < run;
+    const bool in_run = wrap_vertex(i - first + count, count) < run;
     if (i == first) {
       result[n++] = enter;
       result[n++] = leave;
@@ -223,7 +225,7 @@ void RenderRasterize::render_node_walls(const clipping_window& window, const pol
     s.ambient_delta = side->ambient_delta;
     s.length = line->length;
     const endpoint_data* e0 = endpoint_data_at(polygon->endpoint_indexes[i]);
-    const endpoint_data* e1 = endpoint_data_at(polygon->endpoint_indexes[(i + 1) % count]);
+    const endpoint_data* e1 = endpoint_data_at(polygon->endpoint_indexes[next_vertex(i, count)]);
     widen_point2d(e0->transformed, e0->flags, s.p0);
     widen_point2d(e1->transformed, e1->flags, s.p1);
     s.ceiling = ceiling.height - z;

@@ -6,6 +6,7 @@
 
 #include "csalerts.h"
 #include "map.h"
+#include "vertex_index.h"
 
 namespace {
 
@@ -29,11 +30,11 @@ inline int64_t clamp_to(int64_t value, int64_t low, int64_t high)
 }
 
 // The side of a point relative to the ray from origin along direction:
-// positive, negative or zero (on the ray).
+// positive, negative or zero (on the ray).  Exact in 64 bits: each product
+// is of a 17-bit and a 32-bit value.
 inline int ray_side(const world_point2d& origin, const wide_point2d& direction, const world_point2d& p)
 {
-  const double s = double(int32(p.x) - origin.x) * double(direction.y) -
-                   double(int32(p.y) - origin.y) * double(direction.x);
+  const int64_t s = int64_t(int32(p.x) - origin.x) * direction.y - int64_t(int32(p.y) - origin.y) * direction.x;
   return s > 0 ? 1 : s < 0 ? -1 : 0;
 }
 
@@ -303,7 +304,7 @@ uint16 RenderVisTree::follow_ray_through_polygon(int16& polygon_index, const wid
           state = _walk_through_vertex;
           changed = true;
         } else if (state == _walk_positive && s < 0) {
-          const int j = (i + n - 1) % n;
+          const int j = previous_vertex(i, n);
           next = polygon->adjacent_polygon_indexes[j];
           line = polygon->line_indexes[j];
           side = polygon->side_indexes[j];
@@ -324,7 +325,7 @@ uint16 RenderVisTree::follow_ray_through_polygon(int16& polygon_index, const wid
       }
       if (stop)
         break;
-      i = backward ? (i + n - 1) % n : (i + 1) % n;
+      i = backward ? previous_vertex(i, n) : next_vertex(i, n);
       if (!changed && i == start) {
         next = line = side = NONE;
         break;
@@ -376,7 +377,7 @@ uint16 RenderVisTree::ray_through_vertex(int16 polygon_index, int vertex, const 
     k = vertex;
     break;
   case 2:
-    k = (vertex + n - 1) % n;
+    k = previous_vertex(vertex, n);
     break;
   default:
     check(false, 584, "Assertion failed: false");
@@ -402,7 +403,7 @@ uint16 RenderVisTree::ray_through_vertex(int16 polygon_index, int vertex, const 
     return clip_flags;
   }
 
-  const int neighbour_vertex = bias == 1 ? (found + 1) % m : (found + m - 1) % m;
+  const int neighbour_vertex = bias == 1 ? next_vertex(found, m) : previous_vertex(found, m);
   const int s = ray_side(origin2d(view), direction, vertex_of(beyond, neighbour_vertex));
   if (bias == 1 && s >= 0)
     return uint16(clip_flags | _clip_left);

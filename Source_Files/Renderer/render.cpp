@@ -17,6 +17,7 @@
 #include "render_buffers.h"
 #include "screen.h"
 #include "shapes.h"
+#include "vertex_index.h"
 #include "weapons.h"
 
 
@@ -155,8 +156,8 @@ void nudge_camera_off_vertex(world_view_state* view)
     const endpoint_data* vertex = endpoint_data_at(polygon->endpoint_indexes[i]);
     if (!vertex || vertex->vertex.x != view->origin.x || vertex->vertex.y != view->origin.y)
       continue;
-    const endpoint_data* previous = endpoint_data_at(polygon->endpoint_indexes[(i + count - 1) % count]);
-    const endpoint_data* next = endpoint_data_at(polygon->endpoint_indexes[(i + 1) % count]);
+    const endpoint_data* previous = endpoint_data_at(polygon->endpoint_indexes[previous_vertex(i, count)]);
+    const endpoint_data* next = endpoint_data_at(polygon->endpoint_indexes[next_vertex(i, count)]);
     if (!previous || !next)
       return;
     const int32 dx = int32(previous->vertex.x - vertex->vertex.x) + int32(next->vertex.x - vertex->vertex.x);
