@@ -13,6 +13,7 @@
 #include "map.h"
 #include "media.h"
 #include "objects.h"
+#include "render_counters.h"
 #include "shapes.h"
 #include "vertex_index.h"
 
@@ -138,6 +139,7 @@ int32 RenderPlaceObjs::make_render_object(const view_point3d* origin, _fixed flo
   const int64_t x1 = (int64_t(view->world_to_screen_x) * (int64_t(at.lateral) + shape->world_right)) / at.depth + half_width;
   const int64_t y0 = horizon - (int64_t(view->world_to_screen_y) * (int64_t(at.height) + shape->world_top)) / at.depth;
   const int64_t y1 = horizon - (int64_t(view->world_to_screen_y) * (int64_t(at.height) + shape->world_bottom)) / at.depth;
+  RENDER_COUNT(divisions, 4);
   if (x0 >= x1 || y0 >= y1)
     return NONE;
 
@@ -170,16 +172,20 @@ int32 RenderPlaceObjs::make_render_object(const view_point3d* origin, _fixed flo
   }
   if (!liquid || (object->flags & _object_is_not_cut_by_liquids))
     made.liquid_surface_row = OBJECT_IN_NO_LIQUID;
-  else
+  else {
     made.liquid_surface_row = clamp16(
         horizon - (int64_t(view->world_to_screen_y) * (int32(liquid->height) - view->origin.z)) / at.depth);
+    RENDER_COUNT(divisions, 1);
+  }
 
   r.texture = texture;
   r.shading_tables = shading_tables;
   r.flip_vertical = (shape->flags & _Y_MIRRORED_BIT) != 0;
   r.flip_horizontal = (shape->flags & _X_MIRRORED_BIT) != 0;
-  if (data.transfer_mode == 13 || data.transfer_mode == 14)
+  if (data.transfer_mode == 13 || data.transfer_mode == 14) {
     r.xc = clamp16((int64_t(view->world_to_screen_x) * at.lateral) / at.depth + half_width);
+    RENDER_COUNT(divisions, 1);
+  }
   r.depth = at.depth;
   instantiate_rectangle_transfer_mode(view, &r, data.transfer_mode, data.transfer_phase);
   r.ambient_shade = std::max(floor_intensity, shape->minimum_light_intensity);

@@ -10,6 +10,7 @@
 #include "lightsource.h"
 #include "map.h"
 #include "media.h"
+#include "render_counters.h"
 #include "shapes.h"
 #include "vertex_index.h"
 
@@ -65,6 +66,7 @@ bool crossing(const clip_vertex& a_in, const clip_vertex& b_in, const clip_vecto
   if (d == 0)
     return false;
   const int32 t = int32(int64(n) / d);
+  RENDER_COUNT(divisions, 1);
   out.depth = a.depth + (mul32(d_depth, t) >> 16);
   out.lateral = a.lateral + (mul32(d_lateral, t) >> 16);
   out.height = a.height + (mul32(d_height, t) >> 16);
@@ -289,6 +291,7 @@ int16 RenderRasterize::screen_x(const clipping_window& window, const clip_vertex
     return window.x1;
   const int64 depth = v.depth == 0 ? 1 : v.depth;
   const int64 x = int64(v.lateral) * view->world_to_screen_x / depth + view->half_screen_width;
+  RENDER_COUNT(divisions, 1);
   return int16(std::min<int64>(std::max<int64>(x, 0), view->screen_width));
 }
 
@@ -301,6 +304,7 @@ int16 RenderRasterize::screen_y(const clipping_window& window, const clip_vertex
   const int64 depth = v.depth == 0 ? 1 : v.depth;
   const int64 y = int64(view->half_screen_height) + view->pitch_shift -
                   int64(view->world_to_screen_y) * v.height / depth;
+  RENDER_COUNT(divisions, 1);
   return int16(std::min<int64>(std::max<int64>(y, 0), view->screen_height));
 }
 
@@ -355,6 +359,7 @@ void RenderRasterize::render_node_floor_or_ceiling(const clipping_window& window
   p.shape_descriptor = texture;
   p.transfer_mode = _textured_transfer;
   instantiate_polygon_transfer_mode(view, &p, surface.transfer_mode, true);
+  RENDER_COUNT(primitives, 1);
   RasPtr->draw_horizontal_polygon(p);
 }
 
@@ -395,6 +400,7 @@ void RenderRasterize::render_node_side(const clipping_window& window, const vert
   p.vector_z = -1024;
   p.origin_x = int32(surface.p0.x - dx * x0 / length);
   p.origin_y = int32(surface.p0.y - dy * x0 / length);
+  RENDER_COUNT(divisions, 4);
   p.origin_z = int32(y0 + surface.texture_top);
   if (!find_texture(texture, p.texture, p.shading_tables))
     return;
@@ -404,6 +410,7 @@ void RenderRasterize::render_node_side(const clipping_window& window, const vert
   p.shape_descriptor = texture;
   p.transfer_mode = _textured_transfer;
   instantiate_polygon_transfer_mode(view, &p, surface.transfer_mode, false);
+  RENDER_COUNT(primitives, 1);
   RasPtr->draw_vertical_polygon(p);
 }
 
@@ -422,6 +429,7 @@ void RenderRasterize::render_node_object(const render_object& object, bool below
       r.clip_bottom = std::min(r.clip_bottom, object.liquid_surface_row);
     else
       r.clip_top = std::max(r.clip_top, object.liquid_surface_row);
+    RENDER_COUNT(primitives, 1);
     RasPtr->draw_rectangle(r);
   }
 }

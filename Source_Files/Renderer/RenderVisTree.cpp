@@ -6,6 +6,7 @@
 
 #include "csalerts.h"
 #include "map.h"
+#include "render_counters.h"
 #include "vertex_index.h"
 
 namespace {
@@ -59,6 +60,7 @@ inline const world_point2d& vertex_of(const polygon_data* polygon, int vertex)
 // The screen column of a point in view space in front of the camera.
 inline int64_t screen_column(const world_view_state* view, int32 depth, int32 lateral)
 {
+  RENDER_COUNT(divisions, 1);
   return (int64_t(lateral) * view->world_to_screen_x) / depth + view->half_screen_width;
 }
 
@@ -444,6 +446,7 @@ void RenderVisTree::make_line_clip(int16 line_index, uint16 clip_flags)
 
   const int64_t base = int64_t(view->half_screen_height) + view->pitch_shift;
   uint16 kept = 0;
+  RENDER_COUNT(divisions, ((clip_flags & _clip_up) ? 2 : 0) + ((clip_flags & _clip_down) ? 2 : 0));
   if (clip_flags & _clip_up) {
     const int32 h = int32(line->lowest_adjacent_ceiling) - view->origin.z;
     const int64_t y0 = base - (int64_t(view->world_to_screen_y) * h) / p0.x;

@@ -17,7 +17,10 @@ struct render_frame_counters {
   uint64 sorted_nodes;     // polygons in drawing order
   uint64 windows;          // clipping windows, the objects' included
   uint64 render_objects;
-  uint64 divisions;        // by divisors the compiler does not know, remainders included
+  // In the renderer's own code: divisions by divisors the compiler does not
+  // know (a quotient and its remainder count once), and arithmetic
+  // operations and library functions on doubles.
+  uint64 divisions;
   uint64 double_operations;
   uint64 heap_allocations; // counted by a program that replaces operator new
 };
