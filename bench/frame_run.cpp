@@ -5,40 +5,17 @@
 // The measured frames all run inside run_measured_frames, which the script
 // has callgrind count alone.  The first line printed names the scene and its
 // view; a build with the renderer's counters prints the counts of the
-// measured frames after it, per frame.
+// measured frames after it, per frame, and the heap allocations of a frame
+// (counted by the allocation tests' operator new).
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <string>
 
+#include "counted_allocations.h"
 #include "render_counters.h"
 #include "sample_game.h"
 #include "sample_scenes.h"
 #include "scenario_writer.h"
-
-#ifdef CORVANE_RENDER_COUNTERS
-// Allocations are counted while a frame is drawn.
-namespace {
-bool counting_allocations = false;
-
-void* counted_allocation(size_t size)
-{
-  if (counting_allocations)
-    render_counters_now.heap_allocations += 1;
-  void* block = std::malloc(size ? size : 1);
-  if (!block)
-    throw std::bad_alloc();
-  return block;
-}
-} // namespace
-
-void* operator new(size_t size) { return counted_allocation(size); }
-void* operator new[](size_t size) { return counted_allocation(size); }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, size_t) noexcept { std::free(block); }
-void operator delete[](void* block, size_t) noexcept { std::free(block); }
-#endif
 
 namespace {
 
@@ -47,15 +24,15 @@ __attribute__((noinline)) void run_measured_frames(render_view::scene_renderer& 
                                                    render_frame_counters& sum)
 {
   for (long i = 0; i < count; ++i) {
-#ifdef CORVANE_RENDER_COUNTERS
-    counting_allocations = true;
-#endif
+    if (!render_counters_compiled) {
+      renderer.draw_frame();
+      continue;
+    }
+    allocation_count allocations;
     renderer.draw_frame();
-#ifdef CORVANE_RENDER_COUNTERS
-    counting_allocations = false;
-#endif
-    if (render_counters_compiled)
-      add_render_counters(sum, take_render_counters());
+    render_frame_counters frame = take_render_counters();
+    frame.heap_allocations = allocations.count();
+    add_render_counters(sum, frame);
   }
 }
 
