@@ -43,23 +43,20 @@ bool read_count(const char* text, long low, long high, long& value)
   return *text && end && !*end && value >= low && value <= high;
 }
 
-// The counts of the measured frames, per frame.
+// The counts of the measured frames, per frame, on two lines.
 void print_counters(const render_frame_counters& sum, long frames, long world_pixels)
 {
   const double f = double(frames);
   const auto per_frame = [f](uint64 count) { return double(count) / f; };
   const uint64 written = sum.floor_pixels + sum.wall_pixels + sum.landscape_pixels + sum.sprite_pixels;
-  std::printf("pixels written per frame: %.0f (floors and ceilings %.0f, walls %.0f, landscapes %.0f, sprites %.0f)\n",
+  std::printf("pixels %.0f (floors %.0f, walls %.0f, landscapes %.0f, sprites %.0f), overdraw %.2f\n",
               per_frame(written), per_frame(sum.floor_pixels), per_frame(sum.wall_pixels),
-              per_frame(sum.landscape_pixels), per_frame(sum.sprite_pixels));
-  std::printf("overdraw: %.2f\n", per_frame(written) / double(world_pixels));
-  std::printf("primitives per frame: %.1f\n", per_frame(sum.primitives));
-  std::printf("nodes per frame: %.1f (sorted %.1f)\n", per_frame(sum.nodes), per_frame(sum.sorted_nodes));
-  std::printf("windows per frame: %.1f\n", per_frame(sum.windows));
-  std::printf("render objects per frame: %.1f\n", per_frame(sum.render_objects));
-  std::printf("divisions per frame: %.0f\n", per_frame(sum.divisions));
-  std::printf("double-precision operations per frame: %.0f\n", per_frame(sum.double_operations));
-  std::printf("heap allocations per frame: %.2f\n", per_frame(sum.heap_allocations));
+              per_frame(sum.landscape_pixels), per_frame(sum.sprite_pixels), per_frame(written) / double(world_pixels));
+  std::printf("primitives %.1f, nodes %.1f (sorted %.1f), windows %.1f, render objects %.1f, divisions %.0f, "
+              "double operations %.0f, heap allocations %.2f\n",
+              per_frame(sum.primitives), per_frame(sum.nodes), per_frame(sum.sorted_nodes), per_frame(sum.windows),
+              per_frame(sum.render_objects), per_frame(sum.divisions), per_frame(sum.double_operations),
+              per_frame(sum.heap_allocations));
 }
 
 } // namespace
