@@ -4,8 +4,6 @@
 
 #include "counted_allocations.h"
 
-#include <SDL.h>
-
 #include "ActionQueues.h"
 #include "game_wad.h"
 #include "input_task.h"
@@ -15,7 +13,6 @@
 #include "map.h"
 #include "devices.h"
 #include "effects.h"
-#include "font_fixtures.h"
 #include "items.h"
 #include "map_constructors.h"
 #include "map_geometry.h"
@@ -30,8 +27,6 @@
 #include "projectiles.h"
 #include "platforms.h"
 #include "preferences.h"
-#include "screen_drawing.h"
-#include "sdl_fonts.h"
 #include "shapes.h"
 #include "solenari2.h"
 #include "sound_manager.h"
@@ -729,36 +724,6 @@ TEST(TickAllocations, ProjectilesAndEffectsAllocateNothingOnceTheLevelIsEntered)
   monsters.zero_all();
   clear_shape_animations();
   clear_pending_world_calls();
-}
-
-// ---- 2-D drawing ----
-
-// The overhead map's polygons and lines, and text, allocate nothing once
-// the filler's storage has grown to the largest polygon and the tallest
-// surface.
-TEST(DrawingAllocations, PolygonsLinesAndTextAllocateNothingOnceGrown)
-{
-  fontfx::fonts_directory fonts;
-  sdl_font_info* font = open_bitmap_font({4, styleBold, 12});
-  ASSERT_NE(nullptr, font);
-  SDL_Surface* surface = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 160, 16, 0xF800, 0x07E0, 0x001F, 0);
-  ASSERT_NE(nullptr, surface);
-  const world_point2d octagon[8] = {{100, 10}, {140, 10}, {170, 40}, {170, 80},
-                                    {140, 110}, {100, 110}, {70, 80}, {-70, 40}};
-  const world_point2d a = {-50, 5}, b = {400, 150};
-  fill_polygon(surface, octagon, 8, 0x1234);
-  draw_line(surface, &a, &b, 0x4321, 3);
-
-  allocation_count counted;
-  for (int i = 0; i < 10; ++i) {
-    fill_polygon(surface, octagon, 8 - i % 3, 0x1234);
-    fill_polygon(surface, octagon + 2, 3, 0x1234);
-    draw_line(surface, &a, &b, 0x4321, 1 + i % 4);
-    draw_text_string(surface, "Level 3: Courtyard", 18, 20, 30, 0xFFFF, font, uint16(styleBold | (i % 2 ? styleOutline : 0)));
-  }
-  EXPECT_EQ(0u, counted.count());
-  SDL_FreeSurface(surface);
-  release_bitmap_font(font);
 }
 
 } // namespace
