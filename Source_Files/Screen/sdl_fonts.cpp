@@ -36,9 +36,9 @@ font_cache& cache()
 
 // The strike id of the family's first association of that size; -1 when
 // the family has none, or its association list runs past its data.
-int32 strike_of_size(const ResourceBlock& family, int16 size)
+int32 strike_of_size(ResourceBlock& family, int16 size)
 {
-  const uint8* data = static_cast<const uint8*>(const_cast<ResourceBlock&>(family).get_pointer());
+  const uint8* data = static_cast<const uint8*>(family.get_pointer());
   const uint32 length = family.get_length();
   if (length < SIZEOF_stored_font_family_header)
     return -1;
@@ -129,6 +129,9 @@ bool unpack_strike(sdl_font_info& font)
 void open_fonts_file()
 {
   logContext("initializing fonts");
+  // A data directory without fonts is no game error: the failed openings'
+  // errors are dropped unless one was pending before.
+  const bool error_was_pending = game_error_pending();
   std::vector<std::unique_ptr<ResourceFileHandle>>& files = fonts_files();
   files.clear();
   for (const FileSpecifier& directory : data_search_path) {
@@ -138,14 +141,13 @@ void open_fonts_file()
     if (path.open_resource_file(*handle))
       files.push_back(std::move(handle));
   }
-  if (files.empty()) {
-    // A data directory without fonts is no reason for a pending error.
+  if (!error_was_pending)
     game_error_clear();
+  if (files.empty()) {
     current_logger()->log_message(logDomain, logFatalLevel, "sdl_fonts.cpp", 73, "Can't open font resource file");
     flush_log_file();
     exit(1);
   }
-  game_error_clear();
 }
 
 sdl_font_info* open_bitmap_font(const font_request& request)

@@ -9,6 +9,7 @@
 
 #include "FileHandler.h"
 #include "Packing.h"
+#include "csalerts.h"
 #include "font_fixtures.h"
 #include "font_records.h"
 #include "fonts_writer.h"
@@ -245,8 +246,10 @@ TEST(BitmapFonts, FontsOpenFromEveryDataDirectoryThatHasThem)
       << error;
   const std::vector<FileSpecifier> kept = data_search_path;
   data_search_path = {FileSpecifier(empty.path()), FileSpecifier(full.path())};
+  game_error_clear();
   open_fonts_file();
   data_search_path = kept;
+  EXPECT_FALSE(game_error_pending()) << "a directory without fonts is no game error";
   sdl_font_info* font = open_bitmap_font({320, styleNormal, 9});
   EXPECT_NE(nullptr, font);
   release_bitmap_font(font);
