@@ -16,8 +16,6 @@
 #include <vector>
 #include "standin_hooks.h"
 #include "accept_any_parser.h"
-#include "standin_font.h"
-#include "screen_drawing.h"
 #include "preferences.h"
 #include "shapes.h"
 #include "cscluts.h"
@@ -146,14 +144,6 @@ XML_ElementParser* overhead_map_parser_tree()
   return &parser;
 }
 
-// Stands in for the screen's glyph measure.
-int glyph_advance(uint8 character, const sdl_font_info* font, uint16 style)
-{
-  if (!font || character < font->first_character || character > font->last_character)
-    return 0;
-  return font->advance + ((style & styleBold) ? 1 : 0);
-}
-
 // Stands in for the in-game interface's start: there is none yet.
 void init_game_interface() {}
 
@@ -201,8 +191,6 @@ int16 main_menu_button_at(int16 x, int16 y) { return int16(report_standin_call("
 bool track_main_menu_button(int16 item) { return standin_says("track_main_menu_button", {item}, 1); }
 bool screen_as_bmp(std::vector<uint8>&) { return false; }
 
-// Stand in for the start-up of this subsystem until it is built.
-void initialize_fonts() { standin_says("initialize_fonts"); }
 // Stands in for opening the screen: the world's depth follows the mode's, as
 // the shapes need it to choose their versions (16 bits where the mode's is
 // not one the world can have).
@@ -212,29 +200,10 @@ void initialize_screen(screen_mode_data* mode)
   const int16 depth = mode && (mode->bit_depth == 8 || mode->bit_depth == 32) ? mode->bit_depth : int16(16);
   set_world_pixel_format(depth, depth);
 }
-void init_interface_fonts() { standin_says("init_interface_fonts"); }
 void initialize_terminal_manager() { standin_says("initialize_terminal_manager"); }
 
 // Stands in for the screen's blanking: nothing is drawn.
 void blank_screen() { report_standin_call("blank_screen", {}); }
-
-// Stands in for the text measure: the sum of the glyph advances.
-int text_pixel_width(const char* text, const sdl_font_info* font, uint16 style)
-{
-  int width = 0;
-  for (const char* c = text; *c; ++c)
-    width += glyph_advance(uint8(*c), font, style);
-  return width;
-}
-
-// Stands in for drawing text: reported with its place and pixel, nothing drawn.
-int draw_text_string(SDL_Surface*, const char* text, size_t length, int16 x, int16 y, uint32 pixel,
-                     const sdl_font_info* font, uint16 style)
-{
-  std::string shown(text, length);
-  report_standin_call("draw_text_string", {x, y, int32(pixel)}, 0, shown.c_str());
-  return text_pixel_width(shown.c_str(), font, style);
-}
 
 // Stands in for the terminals' keys: what a test sets.
 uint32 standin_terminal_keys = 0;
@@ -244,29 +213,10 @@ uint32 terminal_key_flags(const uint8*) { return standin_terminal_keys; }
 void set_fov_target_extra(bool extra) { report_standin_call("set_fov_target_extra", {extra}); }
 void restore_default_fov() { report_standin_call("restore_default_fov", {}); }
 
-// Stands in for opening a font: every descriptor gets the one font of
-// fixed-width glyphs, 12 high.
-void font_spec_first_open(FontDescriptor& font)
-{
-  static sdl_font_info standin = {32, 126, 7};
-  font.info = &standin;
-  font.ascent = 9;
-  font.descent = 3;
-  font.leading = 0;
-  font.height = 9;
-  font.line_height = 12;
-  for (int c = 0; c < 256; ++c)
-    font.widths[c] = int16(glyph_advance(uint8(c), &standin, uint16(font.style)));
-}
-
-// Stand in for the shared "font" element: it takes anything, and its
-// binding is only reported.
-XML_ElementParser* get_font_parser()
-{
-  static XML_AcceptAnyParser parser("font");
-  return &parser;
-}
-void bind_font_parser(FontDescriptor*, int count) { report_standin_call("bind_font_parser", {count}); }
+// Stand in for the world surface and the HUD buffer: none, so drawing
+// redirected there draws nothing.
+SDL_Surface* world_pixels_surface() { return nullptr; }
+SDL_Surface* hud_buffer_surface() { return nullptr; }
 
 // Stand in for the screen's colour tables: kept, never shown.
 namespace {

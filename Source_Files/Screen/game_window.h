@@ -29,6 +29,10 @@ void set_microphone_indicator(bool on);
 // The "interface" element for the configuration tree.
 XML_ElementParser* interface_parser_tree();
 
+struct SDL_Surface;
+// The HUD's off-screen buffer; none until the HUD first draws.
+SDL_Surface* hud_buffer_surface();
+
 // Declared ahead of its module.
 void draw_panels();
 void scroll_inventory(int16 direction);

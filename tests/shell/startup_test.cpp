@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "fork_fixtures.h"
+#include "fonts_writer.h"
 #include "level_fixtures.h"
 #include "own_programs.h"
 
@@ -25,8 +26,8 @@ protected:
     dir = templ;
   }
   // The data files start-up cannot do without: a map of one room, a shapes
-  // file and an images file without pictures.
-  void install_data_files(bool map = true, bool shapes = true, bool images = true)
+  // file, an images file without pictures and the fonts.
+  void install_data_files(bool map = true, bool shapes = true, bool fonts = true, bool images = true)
   {
     mkdir((dir + "/data").c_str(), 0777);
     std::string why;
@@ -35,6 +36,9 @@ protected:
     }
     if (shapes)
       write_file("data/Shapes", "");
+    if (fonts) {
+      ASSERT_TRUE(scenario::write_fonts_file(dir + "/data/Fonts", why)) << why;
+    }
     if (images)
       write_bytes(dir + "/data/Images", build_resource_fork({}));
   }
@@ -146,7 +150,7 @@ TEST_F(StartUp, AMissingMapShapesOrImagesFileEndsWithTheFatalAlert)
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     system(("rm -rf '" + dir + "/data'").c_str());
-    install_data_files(row.map, row.shapes, row.images);
+    install_data_files(row.map, row.shapes, true, row.images);
     std::string err;
     EXPECT_EQ(run(err), 1) << err;
     EXPECT_NE(err.find("Please be sure the files 'Map', 'Shapes', 'Images' and 'Sounds' are correctly installed and "
@@ -156,6 +160,18 @@ TEST_F(StartUp, AMissingMapShapesOrImagesFileEndsWithTheFatalAlert)
     EXPECT_NE(err.find(row.code), std::string::npos) << err;
     EXPECT_EQ(out.find("New Game\n"), std::string::npos) << "no main menu";
   }
+}
+
+TEST_F(StartUp, NoFontsFileEndsTheProgramBeforeTheScreenOpens)
+{
+  install_data_files(true, true, false);
+  std::string err;
+  EXPECT_EQ(run(err), 1) << err;
+  EXPECT_EQ(out.find("New Game\n"), std::string::npos) << "no main menu";
+  std::ifstream in(dir + "/Corvane Log.txt");
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("Can't open font resource file"), std::string::npos) << log;
+  EXPECT_NE(log.find("initializing fonts"), std::string::npos) << log;
 }
 
 TEST_F(StartUp, TheIntroWithoutPicturesGivesTheMainMenuAndAQuitEndsTheProgram)

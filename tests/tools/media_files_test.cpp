@@ -10,6 +10,7 @@
 
 #include "FileHandler.h"
 #include "images_writer.h"
+#include "fonts_writer.h"
 #include "media_files.h"
 #include "resource_fork_writer.h"
 #include "resource_manager.h"
@@ -90,8 +91,14 @@ TEST_F(MediaFiles, TheBytesAreTheLayoutsWrittenOutByHand)
   sounds.resize(260, 0);
   EXPECT_EQ(sounds, bytes_of(SAMPLE_SOUNDS_FILE_NAME));
 
-  EXPECT_EQ(resource_fork_bytes(sample_images_resources()), bytes_of(SAMPLE_IMAGES_FILE_NAME));
-  EXPECT_EQ(empty_fork_by_hand(), bytes_of(SAMPLE_FONTS_FILE_NAME));
+  // A fork without resources, as the writer makes it.
+  const std::vector<uint8> empty = resource_fork_bytes({});
+  EXPECT_EQ(empty_fork_by_hand(), byte_list(empty.begin(), empty.end()));
+  const std::vector<uint8> images = resource_fork_bytes(sample_images_resources());
+  EXPECT_EQ(byte_list(images.begin(), images.end()), bytes_of(SAMPLE_IMAGES_FILE_NAME));
+  // The fonts file's strikes and families are pinned by tests/tools/fonts_file_test.cpp.
+  const std::vector<uint8> fonts = resource_fork_bytes(sample_font_resources());
+  EXPECT_EQ(byte_list(fonts.begin(), fonts.end()), bytes_of(SAMPLE_FONTS_FILE_NAME));
 }
 
 // The kind test reads the first bytes only: shapes and sounds are known as
@@ -114,22 +121,6 @@ TEST_F(MediaFiles, EachFileIsOfItsKind)
   }
 }
 
-TEST_F(MediaFiles, TheResourceFilesOpenAndHoldNoResources)
-{
-  for (const char* name : {SAMPLE_FONTS_FILE_NAME}) {
-    FileSpecifier file(path(name));
-    ResourceFileHandle handle;
-    ASSERT_TRUE(file.open_resource_file(handle)) << name;
-    for (const char* type : {"PICT", "clut", "FOND", "NFNT", "FONT", "snd ", "TEXT"}) {
-      const uint32 code = tag_code(type);
-      EXPECT_FALSE(handle.has_resource(code, 128)) << name << " " << type;
-      make_resource_file_current(handle.get_file());
-      EXPECT_EQ(0u, count_resources_in_current_file(code)) << name << " " << type;
-    }
-    EXPECT_TRUE(handle.close());
-  }
-}
-
 // The images file holds the intro pictures and the HUD panel with their
 // colour tables, and the panel's 16-bit variant, and nothing else.
 TEST_F(MediaFiles, TheImagesFileHoldsThePicturesAndTheirColourTables)
@@ -149,16 +140,25 @@ TEST_F(MediaFiles, TheImagesFileHoldsThePicturesAndTheirColourTables)
   EXPECT_TRUE(handle.close());
 }
 
-// fondu, the font tools' reader of resource forks, takes the fonts file as
-// a fork without fonts, and refuses the same fork cut short.
+// fondu, the font tools' reader of resource forks, turns the fonts file
+// into one BDF font for each strike, and refuses the same fork cut in half
+// (without its map).
 TEST_F(MediaFiles, FonduReadsTheFontsFileAsAResourceFork)
 {
   wadfx::scratch_dir work;
   const byte_list fork = bytes_of(SAMPLE_FONTS_FILE_NAME);
   wadfx::write_file(work.file("Fonts"), wadfx::byte_vector(fork.begin(), fork.end()));
-  wadfx::write_file(work.file("Cut"), wadfx::byte_vector(fork.begin(), fork.end() - 16));
+  wadfx::write_file(work.file("Cut"), wadfx::byte_vector(fork.begin(), fork.begin() + long(fork.size() / 2)));
   const std::string in = "cd '" + work.path() + "' && fondu -force ";
   EXPECT_EQ(0, std::system((in + "Fonts >/dev/null 2>&1").c_str())) << "fondu (Debian package fondu) must be installed";
+  size_t strikes = 0;
+  for (const font_family_plan& family : sample_font_families())
+    strikes += family.sizes.size();
+  size_t bdf_files = 0;
+  for (const std::string& name : wadfx::file_names(work.path()))
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".bdf") == 0)
+      ++bdf_files;
+  EXPECT_EQ(strikes, bdf_files);
   EXPECT_NE(0, std::system((in + "Cut >/dev/null 2>&1").c_str()));
 }
 
