@@ -20,6 +20,7 @@
 #include "main_loop.h"
 #include "picture_resources.h"
 #include "resource_manager.h"
+#include "screen_drawing.h"
 #include "shapes.h"
 #include "wad.h"
 
@@ -278,8 +279,9 @@ color_table* make_color_cube()
 // ---------------------------------------------------------------------------
 // Display
 
-void blit_picture_centered(ResourceBlock& picture, const picture_clip* clip)
+void blit_picture_centered(ResourceBlock& picture)
 {
+  const screen_rectangle* clip = drawing_clip_rect();
   SDL_Surface* screen = SDL_GetVideoSurface();
   if (!screen)
     return;
@@ -306,11 +308,11 @@ void blit_picture_centered(ResourceBlock& picture, const picture_clip* clip)
   SDL_FreeSurface(s);
 }
 
-void show_images_picture(int16 id, const picture_clip* clip)
+void show_images_picture(int16 id)
 {
   ResourceBlock picture;
   if (images_file_picture(id, picture))
-    blit_picture_centered(picture, clip);
+    blit_picture_centered(picture);
 }
 
 void show_scenario_picture(int16 id)

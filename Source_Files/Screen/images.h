@@ -33,15 +33,11 @@ color_table* colors_for_picture(int16 selector, int16 id);
 // The 6x6x6 colour cube (a new table the caller deletes).
 color_table* make_color_cube();
 
-// A rectangle of the 640x480 screen: top and left inclusive, bottom and
-// right exclusive.
-struct picture_clip {
-  int16 top, left, bottom, right;
-};
-// Draws the picture centred on the screen; without a clip the screen is
-// first filled black, with one only the part inside it is drawn.
-void blit_picture_centered(ResourceBlock& picture, const picture_clip* clip = nullptr);
-void show_images_picture(int16 id, const picture_clip* clip = nullptr);
+// Draws the picture centred on the screen; without a drawing clip the
+// screen is first filled black, with one (in 640x480 coordinates) only the
+// part inside it is drawn.
+void blit_picture_centered(ResourceBlock& picture);
+void show_images_picture(int16 id);
 void show_scenario_picture(int16 id);
 // Scrolls a scenario picture larger than 640x480 across the screen until
 // its far edge shows or a key or mouse button is pressed.

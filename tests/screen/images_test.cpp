@@ -18,6 +18,7 @@
 #include "picture_resources.h"
 #include "resource_fork_writer.h"
 #include "resource_manager.h"
+#include "screen_drawing.h"
 #include "shapes.h"
 #include "wad_writer.h"
 
@@ -344,8 +345,9 @@ TEST_F(OnTheScreen, APictureIsCentredOnBlackOrDrawnInsideTheClipAlone)
   EXPECT_EQ(SDL_MapRGB(screen->format, 0, 0, 0), at(370, 215));
 
   SDL_FillRect(screen, nullptr, white);
-  const picture_clip clip = {220, 300, 240, 330};
-  blit_picture_centered(block, &clip);
+  limit_drawing_to_rect(220, 300, 240, 330);
+  blit_picture_centered(block);
+  limit_drawing_to_rect(int16(0x8000), 0, 0, 0);
   EXPECT_EQ(color(p, 30, 5), at(300, 220));
   EXPECT_EQ(color(p, 59, 24), at(329, 239));
   EXPECT_EQ(white, at(299, 220)) << "nothing outside the clip";
