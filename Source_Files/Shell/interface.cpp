@@ -22,10 +22,12 @@
 #include "main_loop.h"
 #include "music.h"
 #include "preferences.h"
+#include "resource_manager.h"
 #include "screen.h"
 #include "shapes.h"
 #include "shell_clock.h"
 #include "solenari2.h"
+#include "sound_manager.h"
 #include "XML_LevelScript.h"
 
 
@@ -431,10 +433,14 @@ void show_scenario_screen(int16 picture, bool fade_world_first, bool slow)
       push_colors_to_display(current_picture_clut);
     run_screen_fade_to_end(_fade_start_cinematic_fade_in, current_picture_clut);
     show_scenario_picture(picture);
+    ResourceBlock sound;
+    if (scenario_sound_resource(picture, sound))
+      play_sound_resource(sound);
     run_screen_fade_to_end(_fade_long_cinematic_fade_in, current_picture_clut);
     scroll_scenario_picture(picture, slow);
     wait_for_input_event(slow ? WAIT_WITHOUT_LIMIT : 10000);
     close_picture_with_fade(picture, false);
+    stop_sound_resource();
   }
   set_game_state(remembered);
 }

@@ -62,5 +62,9 @@ void set_sound_manager_volume(int16 volume);
 int16 interface_button_sound(int16 which);
 struct sound_preferences_data;
 void initialize_sound_manager(const sound_preferences_data* preferences);
+// A picture's 'snd ' resource on the sound resource channel, and its stop.
+class ResourceBlock;
+void play_sound_resource(ResourceBlock& resource);
+void stop_sound_resource();
 
 #endif

@@ -167,6 +167,8 @@ protected:
       chapters.push_back({PICT_TYPE, id, bytes(16, 0), ""});
       chapters.push_back({CLUT_TYPE, id, bytes(2056, 0), ""});
     }
+    // Level 1's chapter has a sound.
+    chapters.push_back({four_chars("snd "), 1501, bytes(40, 1), ""});
     write_bytes(map + ".resources", build_resource_fork(chapters));
     choose_map(map);
   }
@@ -393,6 +395,10 @@ TEST_F(GameStates, ALevelChangeGoesToTheNextLevelAndTheLastExitShowsTheEpilogue)
   EXPECT_EQ(1, dynamic_world->current_level_number);
   EXPECT_TRUE(get_keyboard_controller_status());
   EXPECT_EQ(2, count_seen(_showing_chapter)) << "the chapter screen of level 1 too";
+  EXPECT_EQ(1, count_calls("play_sound_resource", {40})) << "with its sound";
+  // Level 0's chapter had none to play; each chapter's end stops the channel.
+  EXPECT_EQ((std::vector<std::string>{"stop_sound_resource", "play_sound_resource", "stop_sound_resource"}),
+            pending_world_call_names({"play_sound_resource", "stop_sound_resource"}));
   EXPECT_FALSE(advance_to_pending_level()) << "only in _change_level";
 
   // The game is won: the game ends, the epilogue's state has no picture to
