@@ -1,0 +1,27 @@
+// Laying out a terminal's text: lines, the text area and its halves.
+#ifndef CORVANE_TERMINAL_TEXT_H
+#define CORVANE_TERMINAL_TEXT_H
+
+#include "screen_drawing.h"
+#include "terminals.h"
+
+// Where the line that begins at start ends (the index after its last
+// character) at the width, in interface font 4 with the current face; true
+// when start is already at the end of the text.
+bool calculate_line(const terminal_record& record, int32 width, int32 start, int32& end);
+
+// Lines from the group's start to the end of the text at the width.
+int16 count_total_lines(const terminal_record& record, int32 width, int32 start);
+
+// The picture's part of the frame by the group's flags; a picture size
+// (width and height, or below 0 for none) centres it when centring is asked.
+screen_rectangle calculate_bounds_for_object(const screen_rectangle& frame, int16 flags, int16 picture_width,
+                                             int16 picture_height);
+// The text's part: the whole area beside a centred picture, else the other
+// half.
+screen_rectangle calculate_bounds_for_text_box(const screen_rectangle& frame, int16 flags);
+
+// The text area of a frame: inset 9 across and 27 down.
+screen_rectangle terminal_text_area(const screen_rectangle& frame);
+
+#endif
