@@ -26,7 +26,10 @@ std::vector<uint8> pack_terminal_fixtures(const std::vector<terminal_fixture>& t
 // The level's terminals as the engine packs them for a saved game.
 std::vector<uint8> packed_level_terminals();
 
-// Every player away from any terminal.
+// Makes count terminals the level's, each of a page of notes and an end.
+void load_test_terminals(int16 count);
+
+// Every player away from any terminal, and the level without terminals.
 void reset_terminal_states();
 
 #endif
