@@ -120,7 +120,7 @@ private:
 
 // The hooks drawn into the drawing surface.
 class OverheadMap_SDL_Class : public OverheadMapClass {
-protected:
+public:
   void paint_polygon(int16 vertex_count, const int16* endpoint_indexes, const rgb_color& color) override;
   void paint_line(int16 line_index, const rgb_color& color, int16 pen_size) override;
   void paint_thing(const world_point2d& center, const rgb_color& color, int16 shape, int16 radius) override;
@@ -135,9 +135,6 @@ private:
   std::vector<world_point2d> polygon_points;
   uint32 path_pixel = 0;
   world_point2d previous_path_point = {0, 0};
-
-  // The test of the hooks draws through them directly.
-  friend struct overhead_map_hooks_probe;
 };
 
 // Colours become pixels of the surface's format.

@@ -102,20 +102,16 @@ public:
 
   bool on_start() override
   {
-    index_given = type_given = false;
+    index_given = type_given = refused = false;
     return true;
   }
 
   bool on_attribute(const char* tag, const char* value) override
   {
-    if (xml_names_equal(tag, index_name)) {
-      index_given = read_bounded_int16_value(value, index, 0, index_maximum);
-      return index_given;
-    }
-    if (xml_names_equal(tag, "type")) {
-      type_given = read_bounded_int16_value(value, type, -1, 1);
-      return type_given;
-    }
+    if (xml_names_equal(tag, index_name))
+      return accept(index_given, read_bounded_int16_value(value, index, 0, index_maximum));
+    if (xml_names_equal(tag, "type"))
+      return accept(type_given, read_bounded_int16_value(value, type, -1, 1));
     set_unrecognized_tag_error();
     return false;
   }
@@ -126,7 +122,8 @@ public:
       set_attributes_missing_error();
       return false;
     }
-    table[index] = type;
+    if (!refused)
+      table[index] = type;
     return true;
   }
 
@@ -134,8 +131,17 @@ private:
   const char* index_name;
   int16 index_maximum;
   int16* table;
-  bool index_given = false, type_given = false;
+  bool index_given = false, type_given = false, refused = false;
   int16 index = 0, type = 0;
+
+  // An attribute that came counts as given; a bad value, already reported,
+  // keeps the element from changing anything.
+  bool accept(bool& given, bool read)
+  {
+    given = true;
+    refused = refused || !read;
+    return read;
+  }
 };
 
 class XML_LiveAssignParser : public XML_AssignParser {
@@ -169,8 +175,9 @@ public:
   bool on_attribute(const char* tag, const char* value) override
   {
     if (xml_names_equal(tag, "on")) {
-      given = read_boolean_value(value, on);
-      return given;
+      given = true;
+      refused = !read_boolean_value(value, on);
+      return !refused;
     }
     set_unrecognized_tag_error();
     return false;
@@ -182,6 +189,8 @@ public:
       set_attributes_missing_error();
       return false;
     }
+    if (refused)
+      return true;
     pending.given[which] = true;
     pending.value[which] = on;
     return true;
@@ -189,7 +198,7 @@ public:
 
 private:
   int which;
-  bool given = false, on = false;
+  bool given = false, refused = false, on = false;
 };
 
 class XML_LineWidthParser : public XML_ElementParser {
@@ -198,18 +207,18 @@ public:
 
   bool on_start() override
   {
-    type_given = scale_given = width_given = false;
+    type_given = scale_given = width_given = refused = false;
     return true;
   }
 
   bool on_attribute(const char* tag, const char* value) override
   {
     if (xml_names_equal(tag, "type"))
-      return type_given = read_bounded_int16_value(value, type, 0, NUMBER_OF_MAP_LINE_TYPES - 1);
+      return accept(type_given, read_bounded_int16_value(value, type, 0, NUMBER_OF_MAP_LINE_TYPES - 1));
     if (xml_names_equal(tag, "scale"))
-      return scale_given = read_bounded_int16_value(value, scale, 0, OVERHEAD_MAP_SCALES - 1);
+      return accept(scale_given, read_bounded_int16_value(value, scale, 0, OVERHEAD_MAP_SCALES - 1));
     if (xml_names_equal(tag, "width"))
-      return width_given = read_int16_value(value, width);
+      return accept(width_given, read_int16_value(value, width));
     set_unrecognized_tag_error();
     return false;
   }
@@ -220,12 +229,20 @@ public:
       set_attributes_missing_error();
       return false;
     }
-    overhead_map_configuration().line_definitions[type].line_width[scale] = width;
+    if (!refused)
+      overhead_map_configuration().line_definitions[type].line_width[scale] = width;
     return true;
   }
 
 private:
-  bool type_given = false, scale_given = false, width_given = false;
+  bool type_given = false, scale_given = false, width_given = false, refused = false;
+
+  bool accept(bool& given, bool read)
+  {
+    given = true;
+    refused = refused || !read;
+    return read;
+  }
   int16 type = 0, scale = 0, width = 0;
 };
 
