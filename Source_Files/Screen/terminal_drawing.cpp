@@ -199,26 +199,14 @@ void draw_terminal_picture(int16 picture_id, screen_rectangle& frame, int16 flag
     draw_centered_message(bounds, message);
     return;
   }
-  const screen_rectangle bounds =
-      calculate_bounds_for_object(frame, flags, int16(std::min(picture->w, 0x7FFF)), int16(std::min(picture->h, 0x7FFF)));
-  const int32 bw = std::max<int32>(rect_width(bounds), 1);
-  const int32 bh = std::max<int32>(rect_height(bounds), 1);
-  int32 w = picture->w;
-  int32 h = picture->h;
+  const screen_rectangle bounds = calculate_bounds_for_object(frame, flags, int16(std::min(picture->w, 0x7FFF)),
+                                                              int16(std::min(picture->h, 0x7FFF)));
+  frame = fit_picture_rectangle(bounds, picture->w, picture->h);
+  SDL_Rect destination = {Sint16(frame.left), Sint16(frame.top), Uint16(rect_width(frame)),
+                          Uint16(rect_height(frame))};
   SDL_Surface* shown = picture;
-  if (w > bw || h > bh) {
-    if (int64(w) * bh > int64(h) * bw) {
-      h = std::max<int32>(1, int32(int64(h) * bw / w));
-      w = bw;
-    } else {
-      w = std::max<int32>(1, int32(int64(w) * bh / h));
-      h = bh;
-    }
-    shown = scale_surface(picture, int16(w), int16(h));
-  }
-  SDL_Rect destination = {Sint16(bounds.left + (bw - w) / 2), Sint16(bounds.top + (bh - h) / 2), Uint16(w),
-                          Uint16(h)};
-  frame = {destination.y, destination.x, int16(destination.y + h), int16(destination.x + w)};
+  if (rect_width(frame) != picture->w || rect_height(frame) != picture->h)
+    shown = scale_surface(picture, rect_width(frame), rect_height(frame));
   if (shown)
     SDL_BlitSurface(shown, nullptr, draw_surface, &destination);
   if (shown != picture)
@@ -278,6 +266,27 @@ int16 group_text_width(const terminal_record& record, const terminal_groupings& 
 
 } // namespace
 
+screen_rectangle fit_picture_rectangle(const screen_rectangle& bounds, int32 width, int32 height)
+{
+  const int32 bw = std::max<int32>(rect_width(bounds), 1);
+  const int32 bh = std::max<int32>(rect_height(bounds), 1);
+  int32 w = std::max<int32>(width, 1);
+  int32 h = std::max<int32>(height, 1);
+  if (w > bw || h > bh) {
+    // The side that overflows most fills the bounds; never down to nothing.
+    if (int64(w) * bh > int64(h) * bw) {
+      h = std::max<int32>(1, int32(int64(h) * bw / w));
+      w = bw;
+    } else {
+      w = std::max<int32>(1, int32(int64(w) * bh / h));
+      h = bh;
+    }
+  }
+  const int16 left = int16(bounds.left + (bw - w) / 2);
+  const int16 top = int16(bounds.top + (bh - h) / 2);
+  return {top, left, int16(top + h), int16(left + w)};
+}
+
 screen_rectangle terminal_text_area(const screen_rectangle& frame)
 {
   return {int16(frame.top + TEXT_INSET_DOWN), int16(frame.left + TEXT_INSET_ACROSS),
@@ -318,7 +327,13 @@ screen_rectangle calculate_bounds_for_text_box(const screen_rectangle& frame, in
   return bounds;
 }
 
-bool calculate_line(const terminal_record& record, int32 width, int32 start, int32& end)
+int terminal_font_glyph_width(uint8 character)
+{
+  return glyph_advance(character, interface_font_info(TERMINAL_FONT), uint16(current_face.style));
+}
+
+bool calculate_line(const terminal_record& record, int32 width, int32 start, int32& end,
+                    terminal_glyph_width glyph_width)
 {
   const uint8* text = record.text.data();
   const int32 length = record.text_length();
@@ -326,7 +341,6 @@ bool calculate_line(const terminal_record& record, int32 width, int32 start, int
     end = start;
     return true;
   }
-  const sdl_font_info* font = interface_font_info(TERMINAL_FONT);
   int32 sum = 0;
   int32 i = start;
   while (true) {
@@ -340,7 +354,7 @@ bool calculate_line(const terminal_record& record, int32 width, int32 start, int
       end = i;
       return false;
     }
-    sum += glyph_advance(c, font, uint16(current_face.style));
+    sum += glyph_width(c);
     if (sum >= width)
       break;
   }
@@ -357,11 +371,11 @@ bool calculate_line(const terminal_record& record, int32 width, int32 start, int
   return false;
 }
 
-int16 count_total_lines(const terminal_record& record, int32 width, int32 start)
+int16 count_total_lines(const terminal_record& record, int32 width, int32 start, terminal_glyph_width glyph_width)
 {
   int32 lines = 0;
   int32 end = start;
-  while (lines < 0x7FFF && !calculate_line(record, width, start, end)) {
+  while (lines < 0x7FFF && !calculate_line(record, width, start, end, glyph_width)) {
     ++lines;
     start = end;
   }

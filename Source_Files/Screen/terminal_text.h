@@ -5,13 +5,24 @@
 #include "screen_drawing.h"
 #include "terminals.h"
 
+// The advance of a character in the terminal's font and face.
+typedef int (*terminal_glyph_width)(uint8 character);
+// Interface font 4 in the current face.
+int terminal_font_glyph_width(uint8 character);
+
 // Where the line that begins at start ends (the index after its last
-// character) at the width, in interface font 4 with the current face; true
-// when start is already at the end of the text.
-bool calculate_line(const terminal_record& record, int32 width, int32 start, int32& end);
+// character) at the width; true when start is already at the end of the
+// text.
+bool calculate_line(const terminal_record& record, int32 width, int32 start, int32& end,
+                    terminal_glyph_width glyph_width = terminal_font_glyph_width);
 
 // Lines from the group's start to the end of the text at the width.
-int16 count_total_lines(const terminal_record& record, int32 width, int32 start);
+int16 count_total_lines(const terminal_record& record, int32 width, int32 start,
+                        terminal_glyph_width glyph_width = terminal_font_glyph_width);
+
+// Where a picture of that size is drawn in the bounds: centred, and shrunk
+// with its proportions kept when it does not fit.
+screen_rectangle fit_picture_rectangle(const screen_rectangle& bounds, int32 width, int32 height);
 
 // The picture's part of the frame by the group's flags; a picture size
 // (width and height, or below 0 for none) centres it when centring is asked.
