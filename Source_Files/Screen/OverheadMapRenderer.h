@@ -23,11 +23,11 @@ const int NUMBER_OF_ANNOTATION_FONTS = OVERHEAD_MAP_SCALES;
 enum {
   _polygon_color,
   _polygon_platform_color,
-  _polygon_water_color,
-  _polygon_lava_color,
-  _polygon_sewage_color,
-  _polygon_jjaro_color,
-  _polygon_goo_color,
+  _polygon_liquid_0_color,
+  _polygon_liquid_1_color,
+  _polygon_liquid_3_color,
+  _polygon_liquid_4_color,
+  _polygon_liquid_2_color,
   _polygon_unused_color,
   _polygon_minor_ouch_color,
   _polygon_major_ouch_color

@@ -298,8 +298,8 @@ void OverheadMapClass::draw_polygons()
     if (polygon->media_index != NONE) {
       const media_data* media = polygon->media_index >= 0 ? media_data_at(size_t(polygon->media_index)) : nullptr;
       if (media && media->height >= polygon->floor_height) {
-        static const int16 liquid_colors[] = {_polygon_water_color, _polygon_lava_color, _polygon_goo_color,
-                                              _polygon_sewage_color, _polygon_jjaro_color};
+        static const int16 liquid_colors[] = {_polygon_liquid_0_color, _polygon_liquid_1_color, _polygon_liquid_2_color,
+                                              _polygon_liquid_3_color, _polygon_liquid_4_color};
         if (media->type >= 0 && media->type < 5)
           color = liquid_colors[media->type];
       }

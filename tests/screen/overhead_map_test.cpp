@@ -250,7 +250,7 @@ TEST_F(OverheadMap, PolygonColoursFollowKindAndLiquid)
   ASSERT_EQ(3u, drawn.polygon_colors.size());
   EXPECT_TRUE(same(c.polygon_colors[_polygon_minor_ouch_color], drawn.polygon_colors[0]));
   EXPECT_TRUE(same(c.polygon_colors[_polygon_major_ouch_color], drawn.polygon_colors[1])) << "liquid below the floor";
-  EXPECT_TRUE(same(c.polygon_colors[_polygon_goo_color], drawn.polygon_colors[2]));
+  EXPECT_TRUE(same(c.polygon_colors[_polygon_liquid_2_color], drawn.polygon_colors[2]));
 
   // A polygon hidden from the map, and one of landscape above and below.
   polygon_data_at(0)->flags |= 0x4000;
