@@ -143,20 +143,12 @@ void draw_computer_text(const terminal_record& record, const terminal_groupings&
   const text_face saved = current_face;
   current_face = text_face();
   current_face.style = int16(interface_font_style(TERMINAL_FONT));
-  const int32 width = rect_width(area);
-  const int32 group_end = int32(group.start_index) + group.length;
-  int32 position = group.start_index;
-  int32 end = position;
-  bool done = false;
-  for (int16 skipped = 0; skipped < first_line && !done; ++skipped) {
-    done = calculate_line(record, width, position, end);
-    position = end;
-  }
-  if (!done) {
+  const std::vector<text_range> lines = page_line_ranges(record, group, rect_width(area), first_line);
+  if (!lines.empty()) {
     // The change in effect where the page begins.
     const text_face_data* in_effect = nullptr;
     for (const text_face_data& change : record.font_changes)
-      if (change.index >= group.start_index && change.index < position)
+      if (change.index >= group.start_index && change.index < lines.front().start)
         in_effect = &change;
     if (in_effect)
       set_text_face(*in_effect);
@@ -164,22 +156,19 @@ void draw_computer_text(const terminal_record& record, const terminal_groupings&
       current_face.style = current_face.color = 0;
 
     const int16 line_height = interface_font_line_height(TERMINAL_FONT);
-    for (int16 line = 0; line < record.lines_per_page && position < group_end; ++line) {
-      if (calculate_line(record, width, position, end))
-        break;
-      end = std::min(end, group_end);
+    for (size_t line = 0; line < lines.size(); ++line) {
+      const text_range& range = lines[line];
       int16 x = area.left;
-      const int16 y = int16(area.top + (line + 1) * line_height);
-      int32 piece = position;
+      const int16 y = int16(area.top + int32(line + 1) * line_height);
+      int32 piece = range.start;
       for (const text_face_data& change : record.font_changes) {
-        if (change.index < position || change.index >= end)
+        if (change.index < range.start || change.index >= range.end)
           continue;
         draw_text_piece(record, piece, change.index, x, y);
         set_text_face(change);
         piece = std::max(piece, int32(change.index));
       }
-      draw_text_piece(record, piece, end, x, y);
-      position = end;
+      draw_text_piece(record, piece, range.end, x, y);
     }
   }
   current_face = saved;
@@ -369,6 +358,30 @@ bool calculate_line(const terminal_record& record, int32 width, int32 start, int
     }
   end = i;
   return false;
+}
+
+std::vector<text_range> page_line_ranges(const terminal_record& record, const terminal_groupings& group,
+                                         int32 width, int16 first_line, terminal_glyph_width glyph_width)
+{
+  std::vector<text_range> lines;
+  const int32 group_end = int32(group.start_index) + group.length;
+  int32 position = group.start_index;
+  int32 end = position;
+  for (int16 skipped = 0; skipped < first_line; ++skipped) {
+    if (calculate_line(record, width, position, end, glyph_width))
+      return lines;
+    position = end;
+  }
+  // A line runs to a return, the width or the text's end, which may lie in
+  // the groups after this one: it is cut at this group's end.
+  for (int16 line = 0; line < record.lines_per_page && position < group_end; ++line) {
+    if (calculate_line(record, width, position, end, glyph_width))
+      break;
+    end = std::min(end, group_end);
+    lines.push_back({position, end});
+    position = end;
+  }
+  return lines;
 }
 
 int16 count_total_lines(const terminal_record& record, int32 width, int32 start, terminal_glyph_width glyph_width)

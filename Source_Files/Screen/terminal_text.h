@@ -20,6 +20,16 @@ bool calculate_line(const terminal_record& record, int32 width, int32 start, int
 int16 count_total_lines(const terminal_record& record, int32 width, int32 start,
                         terminal_glyph_width glyph_width = terminal_font_glyph_width);
 
+// The lines of a page of the group: the text ranges [first, second) of up
+// to lines_per_page lines after first_line lines are skipped, each line cut
+// at the group's end.
+struct text_range {
+  int32 start, end;
+};
+std::vector<text_range> page_line_ranges(const terminal_record& record, const terminal_groupings& group,
+                                         int32 width, int16 first_line,
+                                         terminal_glyph_width glyph_width = terminal_font_glyph_width);
+
 // Where a picture of that size is drawn in the bounds: centred, and shrunk
 // with its proportions kept when it does not fit.
 screen_rectangle fit_picture_rectangle(const screen_rectangle& bounds, int32 width, int32 height);

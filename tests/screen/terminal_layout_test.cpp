@@ -157,3 +157,37 @@ TEST(TerminalLayout, ATerminalIsDrawnWhenMarkedAndOnlyThen)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TerminalLayout, APageSkipsItsFirstLinesAndStopsAtTheGroupsEnd)
+{
+  // Two groups; the first has no return at its end, so its last line would
+  // run on into the second's text.
+  terminal_record r = record_of("one\rtwo\rthreefour\rfive\r");
+  r.lines_per_page = 2;
+  const terminal_groupings first = terminal_group(_information_group, 0, 13);
+  const struct {
+    int16 first_line;
+    std::vector<text_range> lines;
+  } cases[] = {
+      {0, {{0, 4}, {4, 8}}},   // the page holds two lines
+      {1, {{4, 8}, {8, 13}}},  // the last cut at the group's end, inside "threefour"
+      {2, {{8, 13}}},
+      {3, {}},                 // beyond the group
+      {9, {}},                 // beyond the text
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first_line);
+    const std::vector<text_range> lines = page_line_ranges(r, first, 700, c.first_line, seven);
+    ASSERT_EQ(c.lines.size(), lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(c.lines[i].start, lines[i].start) << i;
+      EXPECT_EQ(c.lines[i].end, lines[i].end) << i;
+    }
+  }
+  r.lines_per_page = 0;
+  EXPECT_TRUE(page_line_ranges(r, first, 700, 0, seven).empty()) << "a page of no lines";
+}
+
+} // namespace
