@@ -320,6 +320,17 @@ TEST_F(InputFlags, AtATerminalTheWordIsTheTerminalKeys)
   hold(264);
   EXPECT_EQ(0x1000000u, parse_keymap());
   EXPECT_EQ(0u, parse_keymap()) << "held, it is pressed only once";
+  release_all();
+  const struct {
+    int button;
+    uint32 flag;
+  } buttons[] = {{B_L, 0x2}, {B_R, 0x4}, {B_B, 0x1000000}, {B_A, 0x4000000}};
+  for (const auto& b : buttons) {
+    source.hold_buttons(button(b.button));
+    EXPECT_EQ(b.flag, parse_keymap()) << b.button;
+    source.hold_buttons(0);
+    EXPECT_EQ(0u, parse_keymap());
+  }
 
   leave_terminal(0);
   release_all();
