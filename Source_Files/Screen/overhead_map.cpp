@@ -136,6 +136,14 @@ int32 checkpoint_cost(int16 source_polygon_index, int16, int16 destination_polyg
 
 bool valid_polygon(int16 index) { return index >= 0 && index < dynamic_world->polygon_count; }
 
+// A stored text, which need not end in a zero, into a buffer of capacity + 1.
+void terminated_copy(char* out, const char* field, size_t capacity)
+{
+  const size_t length = strnlen(field, capacity);
+  memcpy(out, field, length);
+  out[length] = 0;
+}
+
 } // namespace
 
 OvhdMap_CfgDataStruct& overhead_map_configuration()
@@ -364,9 +372,10 @@ void OverheadMapClass::draw_annotations(const overhead_map_data& data)
   while (const map_annotation* note = step_map_annotations(index)) {
     if (note->type != 0 || !polygon_seen(note->polygon_index) || !polygon_on_screen(note->polygon_index))
       continue;
-    const std::string text = map_annotation_text(*note);
-    paint_annotation(screen_point(data, note->location.x, note->location.y), ConfigPtr->annotation_color,
-                     text.c_str(), ConfigPtr->annotation_fonts[data.scale - 1], false);
+    char text[MAP_ANNOTATION_TEXT_LENGTH + 1];
+    terminated_copy(text, note->text, sizeof(note->text));
+    paint_annotation(screen_point(data, note->location.x, note->location.y), ConfigPtr->annotation_color, text,
+                     ConfigPtr->annotation_fonts[data.scale - 1], false);
   }
 }
 
@@ -454,7 +463,9 @@ void OverheadMapClass::draw_things(const overhead_map_data& data)
 
 void OverheadMapClass::draw_map_name(const overhead_map_data& data)
 {
-  const std::string name = static_world ? level_name_text(*static_world) : std::string();
-  paint_annotation({data.half_width, ConfigPtr->map_name_offset}, ConfigPtr->map_name_color, name.c_str(),
+  char name[LEVEL_NAME_LENGTH + 1] = "";
+  if (static_world)
+    terminated_copy(name, static_world->level_name, sizeof(static_world->level_name));
+  paint_annotation({data.half_width, ConfigPtr->map_name_offset}, ConfigPtr->map_name_color, name,
                    ConfigPtr->map_name_font, true);
 }
