@@ -1,5 +1,5 @@
 // Stand-ins for the screen and HUD: the video surface and frame, fades,
-// pictures, the HUD panel, text drawing, terminals and the root element
+// pictures, the HUD panel, text, polygon and line drawing, and the root element
 // parsers.
 #include "fades.h"
 #include "game_window.h"

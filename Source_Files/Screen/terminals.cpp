@@ -7,7 +7,6 @@
 #include <array>
 #include <cstring>
 
-#include "Packing.h"
 #include "csalerts.h"
 #include "csstrings.h"
 #include "game_wad.h"
