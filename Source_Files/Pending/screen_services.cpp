@@ -1,5 +1,5 @@
 // Stand-ins for the screen and HUD: the video surface and frame, fades,
-// pictures, the HUD panel, text drawing, terminals and the root element
+// pictures, the HUD panel, text, polygon and line drawing, and the root element
 // parsers.
 #include "fades.h"
 #include "game_window.h"
@@ -8,7 +8,6 @@
 #include "overhead_map.h"
 #include "sdl_fonts.h"
 #include "screen.h"
-#include "terminals.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -16,11 +15,13 @@
 #include <vector>
 #include "standin_hooks.h"
 #include "accept_any_parser.h"
+#include "screen_drawing.h"
 #include "preferences.h"
 #include "shapes.h"
+#include "ColorParser.h"
+#include "world.h"
+#include <SDL.h>
 
-void (*standin_terminal_records_read)(const uint8*, int32) = nullptr;
-void (*standin_terminal_states_read)(const uint8*, int16) = nullptr;
 
 // Stand in for the HUD: nothing is drawn.
 void update_hud(int16 ticks_elapsed) { report_standin_call("update_hud", {ticks_elapsed}); }
@@ -61,73 +62,7 @@ void begin_fold_effect(bool leaving) { report_standin_call("begin_fold_effect", 
 void start_world_fade(int16 fade_type) { report_standin_call("start_world_fade", {fade_type}); }
 void set_liquid_fade_effect(int16 fade_effect) { report_standin_call("set_liquid_fade_effect", {fade_effect}); }
 
-// Stand in for the terminals' players: nobody reads a terminal unless a
-// test says.
-bool player_at_terminal(int16 player_index)
-{
-  return report_standin_call("player_at_terminal", {player_index}, false) != 0;
-}
-void terminal_handle_keys(int16 player_index, uint32 action_flags)
-{
-  report_standin_call("terminal_handle_keys", {player_index, int32(action_flags)});
-}
-void count_down_terminal_phase(int16 player_index)
-{
-  report_standin_call("count_down_terminal_phase", {player_index});
-}
-void leave_terminal(int16 player_index) { report_standin_call("leave_terminal", {player_index}); }
-void kick_player_from_terminal(int16 player_index)
-{
-  report_standin_call("kick_player_from_terminal", {player_index});
-}
-void mark_terminal_dirty(int16 player_index) { report_standin_call("mark_terminal_dirty", {player_index}); }
 
-// Stands in for opening a terminal: nothing is shown.
-void open_terminal(int16 player_index, int16 terminal_id, int16 completion_state)
-{
-  report_standin_call("open_terminal", {player_index, terminal_id, completion_state});
-}
-
-namespace {
-// The level's terminal records as they came, for saved games to store again.
-std::vector<uint8>& terminal_records()
-{
-  static std::vector<uint8> records;
-  return records;
-}
-} // namespace
-
-// Stands in for the terminals' records until the terminals are built: the
-// bytes are kept as they came.
-void unpack_terminal_records(const uint8* data, int32 length)
-{
-  if (data && length > 0)
-    terminal_records().assign(data, data + length);
-  else
-    terminal_records().clear();
-  if (standin_terminal_records_read)
-    standin_terminal_records_read(data, length);
-}
-int32 packed_terminal_data_size() { return int32(terminal_records().size()); }
-void pack_terminal_records(uint8* buffer, int32 size)
-{
-  if (size > 0 && size_t(size) <= terminal_records().size())
-    memcpy(buffer, terminal_records().data(), size_t(size));
-}
-
-// Stands in for packing the players' terminal states: nobody reads one.
-void save_player_terminal_states(uint8* buffer, int16 player_count)
-{
-  if (player_count > 0)
-    memset(buffer, 0, size_t(player_count) * SIZEOF_player_terminal_data);
-}
-
-// Stands in for the players' terminal states: nothing is kept.
-void load_player_terminal_states(const uint8* data, int16 player_count)
-{
-  if (standin_terminal_states_read)
-    standin_terminal_states_read(data, player_count);
-}
 
 // The screen and HUD's root element parsers accept their content silently until they are built.
 XML_ElementParser* interface_parser_tree()
@@ -142,11 +77,6 @@ XML_ElementParser* motion_sensor_parser_tree()
   return &parser;
 }
 
-XML_ElementParser* overhead_map_parser_tree()
-{
-  static XML_AcceptAnyParser parser("overhead_map");
-  return &parser;
-}
 
 XML_ElementParser* faders_parser_tree()
 {
@@ -194,8 +124,6 @@ void render_overhead_view(world_view_state*) { standin_says("render_overhead_vie
 bool zoom_overhead_map_out() { return standin_says("zoom_overhead_map_out"); }
 bool zoom_overhead_map_in() { return standin_says("zoom_overhead_map_in"); }
 
-// Stands in for the overhead map's automap mode: the bits as exploring left them.
-void apply_automap_mode() {}
 void reset_screen() { standin_says("reset_screen"); }
 void enter_screen() { standin_says("enter_screen"); }
 void exit_screen() { standin_says("exit_screen"); }
@@ -229,16 +157,11 @@ void initialize_screen(screen_mode_data* mode)
   const int16 depth = mode && (mode->bit_depth == 8 || mode->bit_depth == 32) ? mode->bit_depth : int16(16);
   set_world_pixel_format(depth, depth);
 }
-void initialize_terminal_manager() { standin_says("initialize_terminal_manager"); }
 void initialize_fades() { standin_says("initialize_fades"); }
 void initialize_images_manager() { standin_says("initialize_images_manager"); }
 
 // Stands in for the screen's blanking: nothing is drawn.
 void blank_screen() { report_standin_call("blank_screen", {}); }
-
-// Stands in for the terminals' keys: what a test sets.
-uint32 standin_terminal_keys = 0;
-uint32 terminal_key_flags(const uint8*) { return standin_terminal_keys; }
 
 // Stand in for the screen's field of view.
 void set_fov_target_extra(bool extra) { report_standin_call("set_fov_target_extra", {extra}); }
@@ -248,3 +171,19 @@ void restore_default_fov() { report_standin_call("restore_default_fov", {}); }
 // redirected there draws nothing.
 SDL_Surface* world_pixels_surface() { return nullptr; }
 SDL_Surface* hud_buffer_surface() { return nullptr; }
+
+// Stands in for the view sizes' places on the 640 by 480 screen.
+void view_size_destination_rect(int16 size, screen_rectangle* r)
+{
+  static const screen_rectangle places[4] = {{80, 160, 240, 480}, {40, 80, 280, 560}, {0, 0, 320, 640}, {0, 0, 480, 640}};
+  *r = places[size >= 0 && size < 4 ? size : 2];
+}
+
+// Stand in for the scenario's pictures: none, unless a test says.
+bool scenario_picture(int16 id, ResourceBlock&) { return standin_says("scenario_picture", {id}); }
+SDL_Surface* picture_resource_to_surface(ResourceBlock&) { return nullptr; }
+SDL_Surface* scale_surface(SDL_Surface* surface, int16 width, int16 height)
+{
+  return SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, surface->format->BitsPerPixel, surface->format->Rmask,
+                              surface->format->Gmask, surface->format->Bmask, surface->format->Amask);
+}

@@ -15,5 +15,10 @@ void draw_full_screen_picture(int16 picture);
 bool scenario_picture_exists(int16 picture);
 void show_scenario_picture(int16 picture, bool slow);
 void initialize_images_manager();
+class ResourceBlock;
+struct SDL_Surface;
+bool scenario_picture(int16 id, ResourceBlock& block);
+SDL_Surface* picture_resource_to_surface(ResourceBlock& block);
+SDL_Surface* scale_surface(SDL_Surface* surface, int16 width, int16 height);
 
 #endif

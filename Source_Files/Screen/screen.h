@@ -47,5 +47,8 @@ void initialize_screen(screen_mode_data* mode);
 // normal one); at once at the viewed player's value.
 void set_fov_target_extra(bool extra);
 void restore_default_fov();
+struct screen_rectangle;
+// The place of view size 0..3 on the 640 by 480 screen.
+void view_size_destination_rect(int16 size, screen_rectangle* rectangle);
 
 #endif

@@ -171,6 +171,7 @@ SDL_Surface* current_drawing_surface() { return draw_surface.video ? SDL_GetVide
 void redirect_drawing_to_screen() { redirect_drawing_to({true, nullptr}, 59); }
 void redirect_drawing_to_world() { redirect_drawing_to({false, world_pixels_surface()}, 66); }
 void redirect_drawing_to_hud() { redirect_drawing_to({false, hud_buffer_surface()}, 73); }
+void redirect_drawing_to_surface(SDL_Surface* surface) { redirect_drawing_to({false, surface}, 73); }
 
 void restore_drawing_surface()
 {

@@ -82,6 +82,7 @@ SDL_Surface* current_drawing_surface();
 void redirect_drawing_to_screen();
 void redirect_drawing_to_world();
 void redirect_drawing_to_hud();
+void redirect_drawing_to_surface(SDL_Surface* surface);
 void restore_drawing_surface();
 
 // Limits text, polygons and lines to the rectangle; a top with bit 15 set
