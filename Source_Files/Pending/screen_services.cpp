@@ -10,7 +10,6 @@
 #include "screen.h"
 #include "terminals.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "screen_drawing.h"
 #include "preferences.h"
 #include "shapes.h"
+#include "cscluts.h"
 
 void (*standin_terminal_records_read)(const uint8*, int32) = nullptr;
 void (*standin_terminal_states_read)(const uint8*, int16) = nullptr;
@@ -41,17 +41,6 @@ void force_inventory_screen(int16 player_index, int16 screen)
 void request_interface_collection(bool load) { report_standin_call("request_interface_collection", {load}); }
 void set_microphone_indicator(bool on) { report_standin_call("set_microphone_indicator", {on}); }
 
-// Stands in for the screen messages: the text is only reported.
-void show_screen_message(const char* format, ...)
-{
-  char text[256];
-  va_list arguments;
-  va_start(arguments, format);
-  vsnprintf(text, sizeof(text), format, arguments);
-  va_end(arguments);
-  report_standin_call("show_screen_message", {}, 0, text);
-}
-
 // Stands in for the scenario's pictures until the images are built.
 void attach_scenario_images(FileSpecifier&) { report_standin_call("attach_scenario_images", {}); }
 
@@ -59,7 +48,6 @@ void attach_scenario_images(FileSpecifier&) { report_standin_call("attach_scenar
 void clear_motion_sensor(int16 player_index) { report_standin_call("clear_motion_sensor", {player_index}); }
 
 // Stand in for the view's fades and folds.
-void begin_fold_effect(bool leaving) { report_standin_call("begin_fold_effect", {leaving}); }
 void start_world_fade(int16 fade_type) { report_standin_call("start_world_fade", {fade_type}); }
 void set_liquid_fade_effect(int16 fade_effect) { report_standin_call("set_liquid_fade_effect", {fade_effect}); }
 
@@ -194,60 +182,25 @@ void show_scenario_picture(int16 picture, bool slow) { standin_says("show_scenar
 void draw_panels() { standin_says("draw_panels"); }
 void scroll_inventory(int16 direction) { standin_says("scroll_inventory", {direction}); }
 
-// Stand in for the screen: nothing is drawn; the surface is 640 by 480 and
-// the view font 6 pixels a character, 12 high.
-void render_screen(int16 ticks) { standin_says("render_screen", {ticks}); }
-void render_terminal_view(world_view_state*) { standin_says("render_terminal_view"); }
-void render_overhead_view(world_view_state*) { standin_says("render_overhead_view"); }
-
-// Stand in for the overhead map's zoom.
-bool zoom_overhead_map_out() { return standin_says("zoom_overhead_map_out"); }
-bool zoom_overhead_map_in() { return standin_says("zoom_overhead_map_in"); }
 
 // Stands in for the overhead map's automap mode: the bits as exploring left them.
 void apply_automap_mode() {}
-void reset_screen() { standin_says("reset_screen"); }
-void enter_screen() { standin_says("enter_screen"); }
-void exit_screen() { standin_says("exit_screen"); }
-void darken_world_window() { standin_says("darken_world_window"); }
-void screen_refresh_hook() { standin_says("screen_refresh_hook"); }
-void change_screen_mode(screen_mode_data*, bool) { standin_says("change_screen_mode"); }
-bool screen_mode_in_use_is_fullscreen() { return false; }
-void toggle_fullscreen() { standin_says("toggle_fullscreen"); }
-void set_tunnel_vision(bool on) { standin_says("set_tunnel_vision", {on}); }
-bool tunnel_vision_on() { return false; }
 void fill_screen_with_interface_color(int16 color_index) { standin_says("fill_screen_with_interface_color", {color_index}); }
-void fill_video_surface_black() { standin_says("fill_video_surface_black"); }
 void draw_view_font_text(const char* text, int16 x, int16 y, uint8 red, uint8 green, uint8 blue)
 {
   report_standin_call("draw_view_font_text", {x, y, red, green, blue}, 0, text);
 }
 int16 view_font_text_width(const char* text) { return int16(6 * strlen(text)); }
 int16 view_font_height() { return 12; }
-int16 video_surface_width() { return 640; }
-int16 video_surface_height() { return 480; }
 int16 main_menu_button_at(int16 x, int16 y) { return int16(report_standin_call("main_menu_button_at", {x, y}, NONE)); }
 bool track_main_menu_button(int16 item) { return standin_says("track_main_menu_button", {item}, 1); }
-bool screen_as_bmp(std::vector<uint8>&) { return false; }
 
 // Stand in for the start-up of this subsystem until it is built.
 void initialize_fonts() { standin_says("initialize_fonts"); }
-// Stands in for opening the screen: the world's depth follows the mode's, as
-// the shapes need it to choose their versions (16 bits where the mode's is
-// not one the world can have).
-void initialize_screen(screen_mode_data* mode)
-{
-  standin_says("initialize_screen");
-  const int16 depth = mode && (mode->bit_depth == 8 || mode->bit_depth == 32) ? mode->bit_depth : int16(16);
-  set_world_pixel_format(depth, depth);
-}
 void init_interface_fonts() { standin_says("init_interface_fonts"); }
 void initialize_terminal_manager() { standin_says("initialize_terminal_manager"); }
 void initialize_fades() { standin_says("initialize_fades"); }
 void initialize_images_manager() { standin_says("initialize_images_manager"); }
-
-// Stands in for the screen's blanking: nothing is drawn.
-void blank_screen() { report_standin_call("blank_screen", {}); }
 
 // Stands in for the text measure: the sum of the glyph advances.
 int text_pixel_width(const char* text, const sdl_font_info* font, uint16 style)
@@ -271,9 +224,26 @@ int draw_text_string(SDL_Surface*, const char* text, size_t length, int16 x, int
 uint32 standin_terminal_keys = 0;
 uint32 terminal_key_flags(const uint8*) { return standin_terminal_keys; }
 
-// Stand in for the screen's field of view.
-void set_fov_target_extra(bool extra) { report_standin_call("set_fov_target_extra", {extra}); }
-void restore_default_fov() { report_standin_call("restore_default_fov", {}); }
+
+// Stand in for the HUD panel and its buffer: nothing is drawn, there is no
+// buffer.
+void redraw_interface_panel() { standin_says("redraw_interface_panel"); }
+SDL_Surface* hud_buffer_surface() { return nullptr; }
+void release_hud_buffer() {}
+
+// Stands in for gamma correction: the colours as they are.
+void gamma_correct_color_table(const color_table* source, color_table* corrected, int16)
+{
+  *corrected = *source;
+}
+
+// Stand in for drawing terminals and the overhead map: nothing is drawn.
+void render_computer_interface(const screen_rectangle&) { standin_says("render_computer_interface"); }
+void render_overhead_map(overhead_map_data* data) { standin_says("render_overhead_map", {data->mode, data->scale}); }
+
+// Stand in for the drawing surface's switch: text goes where its caller says.
+void redirect_drawing_to_world() {}
+void restore_drawing_surface() {}
 
 // Stands in for opening a font: every descriptor gets the one font of
 // fixed-width glyphs, 12 high.

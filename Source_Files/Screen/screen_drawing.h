@@ -9,6 +9,16 @@
 struct SDL_Surface;
 struct sdl_font_info;
 
+// A rectangle in the interface's form.
+struct screen_rectangle {
+  int16 top, left, bottom, right;
+};
+
+// Declared ahead of its module.
+// Drawing goes to the world surface until it is restored.
+void redirect_drawing_to_world();
+void restore_drawing_surface();
+
 // Declared ahead of its module.
 // The text's width in pixels in the font.
 int text_pixel_width(const char* text, const sdl_font_info* font, uint16 style);

@@ -37,5 +37,8 @@ void save_player_terminal_states(uint8* buffer, int16 player_count);
 // The terminal keys newly pressed by the local player.
 uint32 terminal_key_flags(const uint8* keys);
 void initialize_terminal_manager();
+struct screen_rectangle;
+// Draws the viewed player's terminal into the frame when it needs redrawing.
+void render_computer_interface(const screen_rectangle& frame);
 
 #endif
