@@ -53,7 +53,6 @@ struct geometry_record {
   int16 y_offset, x_offset, height, width;
 };
 
-SDL_Surface* main_surface = nullptr;
 SDL_Surface* world_pixels = nullptr;
 bitmap_record* world_pixels_structure = nullptr;
 screen_mode_data active_mode = {};
@@ -138,6 +137,7 @@ void color_table_to_sdl_colors(const color_table& table, SDL_Color* colors)
 // into a surface of the screen's format, whatever depth the preferences ask.
 void adopt_display_depth()
 {
+  SDL_Surface* main_surface = SDL_GetVideoSurface();
   int16 depth = 16;
   if (main_surface) {
     const int bits = main_surface->format->BitsPerPixel;
@@ -178,41 +178,50 @@ int16 interface_bit_depth() { return interface_depth; }
 void open_display_surface(int16 width, int16 height, int16 depth)
 {
   printf("screen_sdl->change_screen_mode_a(%i,%i,%i)\n", int(width), int(height), int(depth));
-  // SDL owns the video surface and replaces it on the next SetVideoMode.
-  main_surface = nullptr;
+  // SDL frees the previous video surface itself.
   Uint32 flags = SDL_HWSURFACE | SDL_HWPALETTE;
   if (active_mode.fullscreen)
     flags |= SDL_FULLSCREEN;
-  main_surface = SDL_SetVideoMode(width, height, depth, flags);
-  if (!main_surface) {
+  SDL_Surface* screen = SDL_SetVideoMode(width, height, depth, flags);
+  if (!screen) {
     fprintf(stderr, "Can't open video display (%s)\n", SDL_GetError());
     exit(1);
   }
-  if (main_surface->format->BitsPerPixel == 8 && interface_color_table) {
+  if (screen->format->BitsPerPixel == 8 && interface_color_table) {
     SDL_Color colors[256];
     color_table_to_sdl_colors(*interface_color_table, colors);
-    SDL_SetColors(main_surface, colors, 0, 256);
+    SDL_SetColors(screen, colors, 0, 256);
   }
   release_hud_buffer();
+}
+
+// The records every call here may touch, made once: at start-up by
+// initialize_screen, or by the first caller that comes before it.
+void allocate_screen_records()
+{
+  if (world_pixels_structure)
+    return;
+  uncorrected_color_table = new color_table();
+  world_color_table = new color_table();
+  visible_color_table = new color_table();
+  interface_color_table = new color_table();
+  world_pixels_structure = new bitmap_record();
+  world_pixels_structure->row_offsets.reserve(1201);
+  if (!world_view)
+    world_view = new world_view_state();
+  world_view->field_of_view = world_view->target_field_of_view = normal_fov_setting();
+  world_view->overhead_map_scale = 3;
+  world_view->tunnel_vision_active = false;
+  world_view->overhead_map_active = false;
+  world_view->terminal_mode_active = false;
+  world_view->horizontal_scale = world_view->vertical_scale = 1;
+  world_view->effect = _render_effect_none;
 }
 
 void initialize_screen(screen_mode_data* mode)
 {
   if (!screen_initialized) {
-    uncorrected_color_table = new color_table();
-    world_color_table = new color_table();
-    visible_color_table = new color_table();
-    interface_color_table = new color_table();
-    world_pixels_structure = new bitmap_record();
-    world_pixels_structure->row_offsets.reserve(1201);
-    world_view = new world_view_state();
-    world_view->field_of_view = world_view->target_field_of_view = normal_fov_setting();
-    world_view->overhead_map_scale = 3;
-    world_view->tunnel_vision_active = false;
-    world_view->overhead_map_active = false;
-    world_view->terminal_mode_active = false;
-    world_view->horizontal_scale = world_view->vertical_scale = 1;
-    world_view->effect = _render_effect_none;
+    allocate_screen_records();
     set_color_table_installers(install_world_colors, install_interface_colors);
   } else {
     release_all_collections();
@@ -241,6 +250,7 @@ screen_mode_data* current_screen_mode() { return &active_mode; }
 
 void enter_screen()
 {
+  allocate_screen_records();
   puts("screen_sdl->enter_screen()");
   if (world_view->overhead_map_active)
     set_overhead_view_mode(false);
@@ -262,6 +272,7 @@ void exit_screen()
 
 void reset_screen_state()
 {
+  allocate_screen_records();
   world_view->horizontal_scale = world_view->vertical_scale = 1;
   world_view->overhead_map_scale = 3;
   world_view->overhead_map_active = false;
@@ -283,36 +294,40 @@ float extra_or_normal_fov()
 
 void restore_default_fov()
 {
-  if (!world_view)
-    return;
+  allocate_screen_records();
   world_view->tunnel_vision_active = false;
   world_view->field_of_view = world_view->target_field_of_view = extra_or_normal_fov();
 }
 
 void set_fov_target_extra(bool extra)
 {
-  if (world_view)
-    world_view->target_field_of_view = extra ? extra_fov_setting() : normal_fov_setting();
+  allocate_screen_records();
+  world_view->target_field_of_view = extra ? extra_fov_setting() : normal_fov_setting();
 }
 
 void set_fov_target_for_tunnel(bool on)
 {
-  if (!world_view)
-    return;
+  allocate_screen_records();
   world_view->target_field_of_view = on && net_allows_zoom() ? tunnel_fov_setting() : extra_or_normal_fov();
 }
 
 bool switch_tunnel_vision(bool on)
 {
+  allocate_screen_records();
   world_view->tunnel_vision_active = on;
   set_fov_target_for_tunnel(on);
   return on;
 }
 
-bool tunnel_vision_on() { return world_view && world_view->tunnel_vision_active; }
+bool tunnel_vision_on()
+{
+  allocate_screen_records();
+  return world_view->tunnel_vision_active;
+}
 
 bool overhead_map_zoom_in()
 {
+  allocate_screen_records();
   if (world_view->overhead_map_scale >= 4)
     return false;
   world_view->overhead_map_scale += 1;
@@ -321,16 +336,22 @@ bool overhead_map_zoom_in()
 
 bool overhead_map_zoom_out()
 {
+  allocate_screen_records();
   if (world_view->overhead_map_scale <= 1)
     return false;
   world_view->overhead_map_scale -= 1;
   return true;
 }
 
-void set_overhead_view_mode(bool on) { world_view->overhead_map_active = on; }
+void set_overhead_view_mode(bool on)
+{
+  allocate_screen_records();
+  world_view->overhead_map_active = on;
+}
 
 void set_terminal_view_mode(bool on)
 {
+  allocate_screen_records();
   if (!on)
     change_screen_mode(&active_mode, false);
   world_view->terminal_mode_active = on;
@@ -339,7 +360,8 @@ void set_terminal_view_mode(bool on)
 
 void begin_fold_effect(bool leaving)
 {
-  if (world_view && fold_effect_setting())
+  allocate_screen_records();
+  if (fold_effect_setting())
     begin_view_effect(world_view, leaving ? _render_effect_fold_out : _render_effect_fold_in);
 }
 
@@ -403,6 +425,7 @@ void flag_hud_blit() { hud_blit_pending = true; }
 
 void blit_hud_buffer(const SDL_Rect& destination)
 {
+  SDL_Surface* main_surface = SDL_GetVideoSurface();
   SDL_Surface* hud = hud_buffer_surface();
   if (!hud || !main_surface)
     return;
@@ -418,6 +441,7 @@ SDL_Surface* world_surface() { return world_pixels; }
 
 void blank_screen()
 {
+  SDL_Surface* main_surface = SDL_GetVideoSurface();
   if (!main_surface)
     return;
   SDL_FillRect(main_surface, nullptr, SDL_MapRGB(main_surface->format, 0, 0, 0));
@@ -426,15 +450,25 @@ void blank_screen()
 
 void fill_video_surface_black()
 {
+  SDL_Surface* main_surface = SDL_GetVideoSurface();
   if (main_surface)
     SDL_FillRect(main_surface, nullptr, SDL_MapRGB(main_surface->format, 0, 0, 0));
 }
 
-int16 video_surface_width() { return main_surface ? int16(main_surface->w) : SCREEN_WIDTH; }
-int16 video_surface_height() { return main_surface ? int16(main_surface->h) : SCREEN_HEIGHT; }
+int16 video_surface_width()
+{
+  const SDL_Surface* screen = SDL_GetVideoSurface();
+  return screen ? int16(screen->w) : SCREEN_WIDTH;
+}
+int16 video_surface_height()
+{
+  const SDL_Surface* screen = SDL_GetVideoSurface();
+  return screen ? int16(screen->h) : SCREEN_HEIGHT;
+}
 
 void shade_world_window()
 {
+  SDL_Surface* main_surface = SDL_GetVideoSurface();
   if (!main_surface)
     return;
   const view_size_entry& row = view_sizes[active_mode.size];
@@ -453,6 +487,7 @@ void shade_world_window()
 
 bool screen_as_bmp(std::vector<uint8>& bytes)
 {
+  SDL_Surface* main_surface = SDL_GetVideoSurface();
   if (!main_surface)
     return false;
   // Room for the headers, a palette and rows of up to four bytes a pixel.
@@ -594,6 +629,7 @@ void draw_overlays(const world_view_state& view, bool at_terminal)
 // A new world surface of the world size in the screen's format.
 void make_world_surface(int16 width, int16 height)
 {
+  SDL_Surface* main_surface = SDL_GetVideoSurface();
   free_world_surface();
   const SDL_PixelFormat* f = main_surface->format;
   world_pixels = SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, f->BitsPerPixel, f->Rmask, f->Gmask,
@@ -625,6 +661,7 @@ void describe_world_surface()
 
 void copy_world_to_screen(const frame_geometry& g)
 {
+  SDL_Surface* main_surface = SDL_GetVideoSurface();
   if (g.high_resolution) {
     SDL_Rect destination = {g.destination_x, g.destination_y, Uint16(g.view_width), Uint16(g.view_height)};
     SDL_BlitSurface(world_pixels, nullptr, main_surface, &destination);
@@ -647,6 +684,7 @@ void copy_world_to_screen(const frame_geometry& g)
 
 void render_screen(int16 ticks_elapsed)
 {
+  SDL_Surface* main_surface = SDL_GetVideoSurface();
   if (!main_surface || !world_view || !current_player)
     return;
   world_view_state& view = *world_view;

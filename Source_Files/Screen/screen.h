@@ -18,6 +18,9 @@ struct world_view_state;
 // The first call makes the colour tables, the view record and the world's
 // bitmap header; every call takes the mode and opens the 640x480 screen.
 void initialize_screen(screen_mode_data* mode);
+// The colour tables, the view record and the bitmap header, made at once
+// when a caller comes before initialize_screen.
+void allocate_screen_records();
 void open_display_surface(int16 width, int16 height, int16 depth);
 // Takes the mode; with redraw the screen is blanked and the mouse centred.
 void change_screen_mode(screen_mode_data* mode, bool redraw);

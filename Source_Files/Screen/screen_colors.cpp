@@ -85,6 +85,7 @@ void rebuild_from_uncorrected()
 
 void install_world_colors(color_table* table)
 {
+  allocate_screen_records();
   if (world_bit_depth() == 8 && table)
     *uncorrected_color_table = *table;
   else
@@ -95,12 +96,14 @@ void install_world_colors(color_table* table)
 
 void install_interface_colors(color_table* table)
 {
+  allocate_screen_records();
   if (table)
     *interface_color_table = *table;
 }
 
 void adopt_gamma_level(int16 level)
 {
+  allocate_screen_records();
   current_screen_mode()->gamma_level = level;
   gamma_correct_color_table(uncorrected_color_table, world_color_table, level);
   end_screen_fade();
@@ -112,6 +115,7 @@ void adopt_gamma_level(int16 level)
 
 void redraw_hud_and_colors()
 {
+  allocate_screen_records();
   redraw_interface_panel();
   present_color_tables(interface_color_table, world_color_table);
 }
