@@ -83,6 +83,30 @@ bool clip_to_surface(pixel_rect& rect, int32 surface_width, int32 surface_height
 
 namespace {
 
+// The blocks of one source row into two distinct rows of the screen, or
+// into one where an edge cuts the blocks.
+template <typename Pixel>
+inline void double_row_pair(const Pixel* __restrict source, Pixel* __restrict a, Pixel* __restrict b, int32 pairs)
+{
+  for (int32 i = 0; i < pairs; ++i) {
+    const Pixel p = source[i];
+    a[2 * i] = p;
+    a[2 * i + 1] = p;
+    b[2 * i] = p;
+    b[2 * i + 1] = p;
+  }
+}
+
+template <typename Pixel>
+inline void double_row(const Pixel* __restrict source, Pixel* __restrict a, int32 pairs)
+{
+  for (int32 i = 0; i < pairs; ++i) {
+    const Pixel p = source[i];
+    a[2 * i] = p;
+    a[2 * i + 1] = p;
+  }
+}
+
 // Source rows are read once: each pixel goes to both rows of its block.
 template <typename Pixel>
 void double_rows(const pixel_plane& source, const pixel_plane& destination, int32 x, int32 y)
@@ -100,7 +124,7 @@ void double_rows(const pixel_plane& source, const pixel_plane& destination, int3
     Pixel* b = upper + 1 < y1
                    ? reinterpret_cast<Pixel*>(destination.pixels + size_t(upper + 1) * size_t(destination.pitch))
                    : nullptr;
-    // A block cut by the top or bottom edge writes its one row twice.
+    // A block cut by the top or bottom edge has one row on the screen.
     if (!a)
       a = b;
     if (!b)
@@ -113,13 +137,13 @@ void double_rows(const pixel_plane& source, const pixel_plane& destination, int3
       ++dx;
     }
     const Pixel* s = in + (dx - x) / 2;
-    for (; dx + 1 < x1; dx += 2, ++s) {
-      const Pixel p = *s;
-      a[dx] = p;
-      a[dx + 1] = p;
-      b[dx] = p;
-      b[dx + 1] = p;
-    }
+    const int32 pairs = (x1 - dx) / 2;
+    if (a != b)
+      double_row_pair(s, a + dx, b + dx, pairs);
+    else
+      double_row(s, a + dx, pairs);
+    s += pairs;
+    dx += 2 * pairs;
     if (dx < x1) {
       a[dx] = *s;
       b[dx] = *s;
