@@ -168,7 +168,6 @@ void run_screen_fade(int16 type) { standin_says("run_screen_fade", {type}); }
 void begin_screen_fade(int16 type) { standin_says("begin_screen_fade", {type}); }
 bool screen_fade_running() { return standin_says("screen_fade_running"); }
 void show_world_colors() { standin_says("show_world_colors"); }
-void change_gamma_level(int16 level) { standin_says("change_gamma_level", {level}); }
 void force_liquid_effect_updates(int16 count) { standin_says("force_liquid_effect_updates", {count}); }
 
 // Stand in for the images file and the map file's pictures: none.

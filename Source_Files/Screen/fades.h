@@ -33,7 +33,6 @@ void run_screen_fade(int16 fade_type);
 void begin_screen_fade(int16 fade_type);
 bool screen_fade_running();
 void show_world_colors();
-void change_gamma_level(int16 level);
 void force_liquid_effect_updates(int16 count);
 void initialize_fades();
 struct color_table;

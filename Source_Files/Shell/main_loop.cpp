@@ -411,7 +411,7 @@ void handle_game_key(SDL_Event& event)
     if (graphics_prefs->screen_mode.gamma_level > 0) {
       play_button_sound(SOUND_SUCCESS);
       graphics_prefs->screen_mode.gamma_level -= 1;
-      change_gamma_level(graphics_prefs->screen_mode.gamma_level);
+      adopt_gamma_level(graphics_prefs->screen_mode.gamma_level);
       preferences_save();
     } else {
       play_button_sound(SOUND_FAILURE);
@@ -421,7 +421,7 @@ void handle_game_key(SDL_Event& event)
     if (graphics_prefs->screen_mode.gamma_level <= 6) {
       play_button_sound(SOUND_SUCCESS);
       graphics_prefs->screen_mode.gamma_level += 1;
-      change_gamma_level(graphics_prefs->screen_mode.gamma_level);
+      adopt_gamma_level(graphics_prefs->screen_mode.gamma_level);
       preferences_save();
     } else {
       play_button_sound(SOUND_FAILURE);

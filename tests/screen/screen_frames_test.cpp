@@ -16,6 +16,7 @@
 #include "screen.h"
 #include "screen_composition.h"
 #include "screen_drawing.h"
+#include "cscluts.h"
 #include "shapes.h"
 #include "shell_clock.h"
 
@@ -353,6 +354,31 @@ TEST_F(ScreenFrames, ViewSizeRectanglesAndTheirLookups)
   EXPECT_EQ(3, GetSizeWithoutHUD(0));
   EXPECT_FALSE(game_window_is_full_screen());
   EXPECT_DEATH(GetSizeWithHUD(25), "Size >= 0 && Size < NUMBER_OF_VIEW_SIZES");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScreenFrames, WorldColoursAboveEightBitsAreAGreyRampAndAGammaChangeEndsTheFade)
+{
+  color_table given = color_table();
+  given.color_count = 2;
+  given.colors[0] = {65535, 0, 0, 0};
+  install_world_colors(&given);
+  EXPECT_EQ(256, uncorrected_color_table->color_count) << "the given table is not used at 16 bits";
+  EXPECT_EQ(257, uncorrected_color_table->colors[1].red);
+  EXPECT_EQ(65535, uncorrected_color_table->colors[255].blue);
+  EXPECT_EQ(0, memcmp(interface_color_table, uncorrected_color_table, sizeof(color_table)));
+  EXPECT_EQ(0, memcmp(visible_color_table, world_color_table, sizeof(color_table)));
+
+  clear_pending_world_calls();
+  adopt_gamma_level(5);
+  EXPECT_EQ(5, current_screen_mode()->gamma_level);
+  EXPECT_EQ(1, count_of("end_screen_fade"));
+  const std::vector<pending_world_call> liquid = pending_world_calls_named("set_liquid_fade_effect");
+  ASSERT_EQ(1u, liquid.size());
+  EXPECT_EQ(std::vector<int32>{NONE}, liquid[0].arguments) << "the next liquid update applies it again";
 }
 
 } // namespace
