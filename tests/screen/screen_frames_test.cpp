@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "screen.h"
 #include "screen_composition.h"
 #include "screen_drawing.h"
+#include "crosshairs.h"
 #include "cscluts.h"
 #include "shapes.h"
 #include "shell_clock.h"
@@ -379,6 +381,56 @@ TEST_F(ScreenFrames, WorldColoursAboveEightBitsAreAGreyRampAndAGammaChangeEndsTh
   const std::vector<pending_world_call> liquid = pending_world_calls_named("set_liquid_fade_effect");
   ASSERT_EQ(1u, liquid.size());
   EXPECT_EQ(std::vector<int32>{NONE}, liquid[0].arguments) << "the next liquid update applies it again";
+}
+
+} // namespace
+
+namespace {
+
+// The world surface's pixels after one frame.
+std::vector<uint16> world_after_frame()
+{
+  render_screen(1);
+  const SDL_Surface* s = world_surface();
+  std::vector<uint16> pixels;
+  for (int y = 0; y < s->h; ++y)
+    for (int x = 0; x < s->w; ++x)
+      pixels.push_back(static_cast<const uint16*>(s->pixels)[y * s->pitch / 2 + x]);
+  return pixels;
+}
+
+TEST_F(ScreenFrames, TheCrosshairIsDrawnIntoTheWorldViewOnly)
+{
+  crosshair_data* settings = get_crosshair_settings();
+  const crosshair_data kept = *settings;
+  settings->color = {0xFFFF, 0x8000, 0x1000};
+  settings->thickness = 2;
+  settings->from_center = 3;
+  settings->length = 6;
+  crosshair_set_on(false);
+  const std::vector<uint16> plain = world_after_frame();
+  crosshair_set_on(true);
+  const std::vector<uint16> crossed = world_after_frame();
+  ASSERT_EQ(plain.size(), crossed.size());
+  size_t changed = 0, far_from_centre = 0;
+  for (size_t i = 0; i < plain.size(); ++i)
+    if (plain[i] != crossed[i]) {
+      ++changed;
+      const int x = int(i % 320), y = int(i / 320);
+      far_from_centre += (x - 160) * (x - 160) + (y - 80) * (y - 80) > 40 * 40;
+    }
+  EXPECT_GT(changed, 0u);
+  EXPECT_EQ(0u, far_from_centre);
+
+  set_pending_world_answer("player_at_terminal", 1);
+  render_screen(1);
+  clear_pending_world_calls();
+  set_pending_world_answer("player_at_terminal", 1);
+  const std::vector<uint16> terminal = world_after_frame();
+  EXPECT_TRUE(std::all_of(terminal.begin(), terminal.end(), [&](uint16 p) { return p == terminal[0]; }))
+      << "no crosshair over the terminal";
+  crosshair_set_on(false);
+  *settings = kept;
 }
 
 } // namespace
