@@ -1,7 +1,7 @@
 // Frames of the composition alone, for callgrind to count: the pixel
 // doubling of a 320x160 world into the 640x320 area of the 640x480 screen,
 // or the blit of the HUD area (640x160) from a HUD buffer in the screen's
-// format.  bench/instructions_per_frame.sh runs it.
+// format.  bench/instructions_per_composition.sh runs it.
 //   bench_compose_run doubling|hud BYTES-PER-PIXEL FRAMES
 #include <SDL.h>
 
