@@ -1,6 +1,5 @@
-// Stand-ins for the screen and HUD: the video surface and frame, fades,
-// pictures, the HUD panel, text drawing, terminals and the root element
-// parsers.
+// Stand-ins for the screen and HUD: fades, pictures, the HUD panel, text
+// drawing, terminals, the overhead map and the root element parsers.
 #include "fades.h"
 #include "game_window.h"
 #include "images.h"
