@@ -34,6 +34,8 @@ bool script_has_instructions() { return standin_script_loaded; }
 void run_script_tick() { report_standin_call("run_script_tick", {}); }
 void run_script_level_events(bool restoring) { report_standin_call("run_script_level_events", {restoring}); }
 ActionQueues* get_script_action_queues() { return standin_script_action_queues; }
+// Stands in for the script's camera paths: none drives the view.
+bool advance_script_camera() { return false; }
 // Stand in for the map files' level scripts until level scripting is built:
 // nothing runs, the calls are reported.
 void run_map_script(FileSpecifier&) { report_standin_call("run_map_script", {}); }

@@ -33,8 +33,10 @@ void run_screen_fade(int16 fade_type);
 void begin_screen_fade(int16 fade_type);
 bool screen_fade_running();
 void show_world_colors();
-void change_gamma_level(int16 level);
 void force_liquid_effect_updates(int16 count);
 void initialize_fades();
+struct color_table;
+// The table with each component raised to the level's exponent (0..7).
+void gamma_correct_color_table(const color_table* source, color_table* corrected, int16 gamma_level);
 
 #endif

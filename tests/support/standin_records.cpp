@@ -2,6 +2,8 @@
 // every test program that reads a record has them from its start.
 #include "standin_records.h"
 
+#include "screen_probe.h"
+
 #include "script_hooks.h"
 
 #include "interface.h"
@@ -273,7 +275,12 @@ std::vector<int16> take_played_sounds()
 
 
 const std::vector<pending_world_call>& pending_world_calls() { return world_calls(); }
-void clear_pending_world_calls() { world_calls().clear(); }
+void clear_pending_world_calls()
+{
+  world_calls().clear();
+  // The screen's messages and view marks go with the calls.
+  reset_screen_probe();
+}
 std::vector<pending_world_call> pending_world_calls_named(const std::string& name)
 {
   std::vector<pending_world_call> named;
@@ -295,13 +302,6 @@ std::vector<std::string> pending_world_call_names(const std::vector<std::string>
   return names;
 }
 void set_pending_world_call_probe(void (*probe)(const char* name)) { world_call_probe = probe; }
-std::vector<std::string> pending_screen_messages()
-{
-  std::vector<std::string> texts;
-  for (const pending_world_call& call : pending_world_calls_named("show_screen_message"))
-    texts.push_back(call.text);
-  return texts;
-}
 void set_pending_world_answer(const std::string& name, int32 answer) { plain_answers()[name] = answer; }
 void set_pending_world_answer(const std::string& name, int32 first_argument, int32 answer)
 {

@@ -25,6 +25,7 @@
 #include "physics.h"
 #include "platforms.h"
 #include "player.h"
+#include "screen_probe.h"
 #include "standin_records.h"
 #include "terminal_fixtures.h"
 #include "terminals.h"
@@ -60,7 +61,7 @@ static_platform_data door(int16 tag = 0) { return platform_description(0, DOOR_F
 std::vector<std::string> save_messages()
 {
   std::vector<std::string> texts;
-  for (const std::string& text : pending_screen_messages())
+  for (const std::string& text : shown_screen_messages())
     if (text.find("saved game '") != std::string::npos || text.find("Unable to save game") == 0)
       texts.push_back(text);
   return texts;
@@ -487,7 +488,7 @@ TEST_F(Panels, NetworkPatternBuffersSaveAfterADelayOrOnASecondUse)
   EXPECT_EQ(players[1].control_panel_side_index, NONE);
   EXPECT_EQ(players[1].ticks_at_last_successful_save, 1011);
   EXPECT_EQ(take_played_sounds(), std::vector<int16>{16});
-  EXPECT_EQ(pending_screen_messages(), std::vector<std::string>{"Teodora has saved the game"});
+  EXPECT_EQ(shown_screen_messages(), std::vector<std::string>{"Teodora has saved the game"});
   EXPECT_TRUE(save_messages().empty()) << "another machine's player";
   EXPECT_TRUE(wadfx::file_names(saves.path()).empty());
 

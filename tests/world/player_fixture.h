@@ -25,6 +25,10 @@
 #include "projectiles.h"
 #include "standin_hooks.h"
 #include "weapons.h"
+#include "screen_probe.h"
+#include "ViewControl.h"
+#include "render.h"
+#include "screen_probe.h"
 #include "standin_records.h"
 #include "terminal_fixtures.h"
 #include "terminals.h"
@@ -224,13 +228,7 @@ protected:
       values.push_back(which < call.arguments.size() ? call.arguments[which] : -99999);
     return values;
   }
-  static std::vector<std::string> messages()
-  {
-    std::vector<std::string> texts;
-    for (const pending_world_call& call : pending_world_calls_named("show_screen_message"))
-      texts.push_back(call.text);
-    return texts;
-  }
+  static std::vector<std::string> messages() { return shown_screen_messages(); }
   static std::vector<int16> sounds()
   {
     std::vector<int16> played;

@@ -305,7 +305,7 @@ TEST_F(PlayerLifecycle, PowerupsTellTheViewedPlayersHud)
   add_player();
   clear_calls();
   grant_powerup(0, _item_extravision_powerup);
-  EXPECT_EQ(std::vector<int32>{1}, arguments("set_fov_target_extra", 0));
+  EXPECT_EQ(extra_fov_setting(), screen_fov_target());
   player(0)->suit_oxygen = 100;
   grant_powerup(0, _item_oxygen_powerup);
   EXPECT_EQ(1u, calls("flag_oxygen_redraw"));
@@ -317,7 +317,7 @@ TEST_F(PlayerLifecycle, PowerupsTellTheViewedPlayersHud)
   grant_powerup(1, _item_extravision_powerup);
   player(1)->suit_energy = 1;
   grant_powerup(1, _item_energy_powerup);
-  EXPECT_EQ(0u, calls("set_fov_target_extra"));
+  EXPECT_EQ(SCREEN_PROBE_FOV, screen_fov_target()) << "not the viewed player";
   EXPECT_EQ(0u, calls("flag_energy_redraw"));
 }
 

@@ -215,7 +215,7 @@ TEST_F(PlayerTick, PowerupTimersRunDownAndExtravisionEndsForTheViewer)
   EXPECT_EQ(0, player(0)->infravision_duration);
   EXPECT_EQ(0, player(0)->extravision_duration);
   EXPECT_EQ(0, player(1)->extravision_duration);
-  EXPECT_EQ(std::vector<int32>{0}, arguments("set_fov_target_extra", 0)) << "only the viewed player's view";
+  EXPECT_EQ(normal_fov_setting(), screen_fov_target()) << "the viewed player's view";
 
   clear_calls();
   tick({}, true);
@@ -473,7 +473,7 @@ TEST_F(PlayerTick, ARevivedPlayerGetsANewBodyAtAStartWithFixedEnergyAndAir)
   EXPECT_TRUE(SLOT_IS_USED(torso(1)));
   EXPECT_EQ(std::vector<int32>{1}, arguments("script_hook_player_revived", 0));
   EXPECT_EQ(std::vector<int32>{-1}, arguments("update_hud", 0));
-  EXPECT_EQ(1u, calls("restore_default_fov"));
+  EXPECT_TRUE(screen_fov_restored());
   EXPECT_TRUE(probe.placed_afresh());
 }
 
@@ -991,7 +991,7 @@ TEST_F(PlayerTick, StandingStillOnATeleporterSendsTheBodyAcrossTheLevel)
   EXPECT_EQ(2, p->teleporting_destination);
   EXPECT_EQ(0, p->delay_before_teleport);
   EXPECT_EQ(std::vector<int16>{2}, sounds()) << "teleporting out";
-  EXPECT_EQ(std::vector<int32>{1}, arguments("begin_fold_effect", 0));
+  EXPECT_EQ(_render_effect_fold_out, screen_view_effect());
 
   for (int phase = 1; phase < 15; ++phase)
     tick({_af_move_forward});
@@ -1012,7 +1012,7 @@ TEST_F(PlayerTick, StandingStillOnATeleporterSendsTheBodyAcrossTheLevel)
   clear_calls();
   tick();
   EXPECT_EQ(std::vector<int16>{1}, sounds()) << "teleporting in";
-  EXPECT_EQ(std::vector<int32>{0}, arguments("begin_fold_effect", 0));
+  EXPECT_EQ(_render_effect_fold_in, screen_view_effect());
   EXPECT_EQ(NO_TELEPORTATION_DESTINATION, p->teleporting_destination);
   for (int phase = 17; phase < 30; ++phase)
     tick();
@@ -1085,7 +1085,7 @@ TEST_F(PlayerTick, AnExitOfAFinishedLevelTakesEveryoneToTheNextLevel)
   EXPECT_EQ(~4, player(0)->teleporting_destination);
   EXPECT_TRUE(PLAYER_IS_PULLED_ALONG(player(1)));
   EXPECT_EQ(_monster_is_teleporting, body(1)->action);
-  EXPECT_EQ(std::vector<int32>{1}, arguments("begin_fold_effect", 0));
+  EXPECT_EQ(_render_effect_fold_out, screen_view_effect());
 
   clear_calls();
   for (int phase = 1; phase <= 15; ++phase)

@@ -30,6 +30,7 @@
 #include "physics.h"
 #include "platforms.h"
 #include "preprocess_map_shared.h"
+#include "screen_probe.h"
 #include "weapons.h"
 #include "world_hash.h"
 
@@ -647,13 +648,7 @@ TEST_F(SavedGames, RevertingASavedGameLoadsItAgainWithItsGenerator)
 
 // ---- The named save ----
 
-std::vector<std::string> screen_messages()
-{
-  std::vector<std::string> texts;
-  for (const pending_world_call& call : pending_world_calls_named("show_screen_message"))
-    texts.push_back(call.text);
-  return texts;
-}
+std::vector<std::string> screen_messages() { return shown_screen_messages(); }
 
 TEST_F(SavedGames, TheNamedSaveNamesTheFileAfterTheLevelAndReplacesItAfterwards)
 {
