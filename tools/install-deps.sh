@@ -19,6 +19,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fondu
   imagemagick # reads and writes the PICT pictures the picture tests compare
+  xvfb xdotool x11-apps # the real-window test: an X server, scripted keys, xwd
   clang libclang-rt-dev # the libFuzzer build of fuzz/run.sh
 )
 

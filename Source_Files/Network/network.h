@@ -42,6 +42,9 @@ void score_net_game_tick();
 bool net_game_over();
 
 // Declared ahead of its module.
+// Whether the game lets crosshairs be drawn, and the view zoom.
+bool net_allows_crosshair();
+bool net_allows_zoom();
 #include <cstdio>
 class XML_ElementParser;
 // The protocols' own settings inside the preferences' "network" element.

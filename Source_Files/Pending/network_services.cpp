@@ -70,6 +70,10 @@ void prepare_net_game_level() { report_standin_call("prepare_net_game_level", {}
 void score_net_game_tick() { report_standin_call("score_net_game_tick", {}); }
 bool net_game_over() { return standin_net_game_over; }
 
+// Stand in for the network game's permissions: a single-player game allows all.
+bool net_allows_crosshair() { return true; }
+bool net_allows_zoom() { return true; }
+
 // Stand in for the network games: none is gathered or joined.
 const game_info* net_get_game_data() { return nullptr; }
 void net_get_player_start(int16, player_start_data*) {}

@@ -290,9 +290,8 @@ void begin_screen_fade(int16 fade_type, color_table* base, color_table* animated
 
 void start_world_fade(int16 fade_type)
 {
-  // Before the screen has its tables there is nothing to fade.
-  if (world_color_table && visible_color_table)
-    begin_screen_fade(fade_type, world_color_table, visible_color_table);
+  allocate_screen_records();
+  begin_screen_fade(fade_type, world_color_table, visible_color_table);
 }
 
 bool step_screen_fade()
@@ -353,8 +352,9 @@ void set_liquid_fade_effect(int16 fade_effect)
   else if (fade_effect == fade->fade_effect_type)
     return;
   fade->fade_effect_type = fade_effect;
-  if (fade_is_active() || !world_color_table || !visible_color_table)
+  if (fade_is_active())
     return;
+  allocate_screen_records();
   if (fade_effect != NONE)
     apply_fade_and_show(NONE, 0, world_color_table, visible_color_table);
   else

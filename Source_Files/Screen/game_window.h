@@ -35,6 +35,13 @@ SDL_Surface* hud_buffer_surface();
 
 // Declared ahead of its module.
 void draw_panels();
+// Draws the HUD panel when the view has one.
+void redraw_interface_panel();
+struct SDL_Surface;
+// The HUD buffer, none until the HUD makes it; released when the video mode
+// is reopened, so that the HUD makes it again in the new format.
+SDL_Surface* hud_buffer_surface();
+void release_hud_buffer();
 void scroll_inventory(int16 direction);
 
 #endif

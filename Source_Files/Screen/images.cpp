@@ -20,6 +20,7 @@
 #include "main_loop.h"
 #include "picture_resources.h"
 #include "resource_manager.h"
+#include "screen.h"
 #include "screen_drawing.h"
 #include "shapes.h"
 #include "wad.h"
@@ -157,16 +158,6 @@ void close_picture_sources()
   scenario_file().close();
 }
 
-void fill_grey_ramp(color_table* table)
-{
-  table->color_count = MAXIMUM_COLORS_PER_TABLE;
-  for (int i = 0; i < MAXIMUM_COLORS_PER_TABLE; ++i) {
-    rgb_entry& e = table->colors[i];
-    e.red = e.green = e.blue = uint16(i * 257);
-    e.flags = 0;
-  }
-}
-
 // The 640x480 area in which the pictures are laid out, centred on the
 // screen.
 const int PICTURE_AREA_WIDTH = 640, PICTURE_AREA_HEIGHT = 480;
@@ -253,7 +244,7 @@ color_table* colors_for_picture(int16 selector, int16 id)
   if (current_world_pixel_format().bit_depth == 8)
     build_color_table(table, clut);
   else
-    fill_grey_ramp(table);
+    grey_ramp_color_table(table);
   return table;
 }
 

@@ -5,6 +5,7 @@
 #define CORVANE_IMAGES_H
 
 #include "cstypes.h"
+#include "picture_resources.h"
 
 class FileSpecifier;
 class ResourceBlock;

@@ -154,7 +154,7 @@ void player_color_rgb(int16 index, rgb_color& color)
   color = interface_colors[6 + index];
 }
 
-rgb_color* interface_color_table() { return interface_colors; }
+rgb_color* interface_color_list() { return interface_colors; }
 
 XML_ElementParser* get_interface_rect_parser() { return &rect_parser; }
 
@@ -169,8 +169,9 @@ void bind_interface_color_and_font_parsers()
 SDL_Surface* current_drawing_surface() { return draw_surface.video ? SDL_GetVideoSurface() : draw_surface.surface; }
 
 void redirect_drawing_to_screen() { redirect_drawing_to({true, nullptr}, 59); }
-void redirect_drawing_to_world() { redirect_drawing_to({false, world_pixels_surface()}, 66); }
+void redirect_drawing_to_world() { redirect_drawing_to({false, world_surface()}, 66); }
 void redirect_drawing_to_hud() { redirect_drawing_to({false, hud_buffer_surface()}, 73); }
+void redirect_drawing_to_surface(SDL_Surface* surface) { redirect_drawing_to({false, surface}, 73); }
 
 void restore_drawing_surface()
 {

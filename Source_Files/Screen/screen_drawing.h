@@ -34,7 +34,7 @@ screen_rectangle* interface_rectangle_at(int16 index);
 void interface_color_to_sdl(int16 color_index, SDL_Color& color);
 // Interface colour 6 + index.
 void player_color_rgb(int16 index, rgb_color& color);
-rgb_color* interface_color_table();
+rgb_color* interface_color_list();
 
 // A font request and the metrics of the font it opened.
 struct FontDescriptor {
@@ -82,6 +82,7 @@ SDL_Surface* current_drawing_surface();
 void redirect_drawing_to_screen();
 void redirect_drawing_to_world();
 void redirect_drawing_to_hud();
+void redirect_drawing_to_surface(SDL_Surface* surface);
 void restore_drawing_surface();
 
 // Limits text, polygons and lines to the rectangle; a top with bit 15 set

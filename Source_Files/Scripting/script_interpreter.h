@@ -18,6 +18,10 @@ void run_script_level_events(bool restoring);
 // The queues through which a script controls players, or null; a flag there
 // replaces the player's real flag for the tick.
 ActionQueues* get_script_action_queues();
+// Declared ahead of its module.
+// True while a scripted camera path drives the view; it then sets the
+// view's camera itself.
+bool advance_script_camera();
 
 // Arm the traps light_activated and platform_activated.
 void raise_light_activated_event(int16 light_index);
@@ -28,6 +32,7 @@ void raise_tag_switch_event(int16 tag);
 void raise_light_switch_event(int16 light_index);
 void raise_platform_switch_event(int16 polygon_index);
 void raise_terminal_enter_event(int16 terminal_id);
+void raise_terminal_exit_event(int16 terminal_id);
 void raise_pattern_buffer_event(int16 permutation);
 void raise_got_item_event(int16 item_type);
 

@@ -250,7 +250,7 @@ bool begin_game(int16 kind, bool prompt)
 void start_game(int16 user, bool changing_level)
 {
   if (!changing_level)
-    reset_screen();
+    reset_screen_state();
   enter_screen();
   set_liquid_fade_effect(NONE);
   force_liquid_fade_updates(15);
@@ -525,7 +525,7 @@ void pause_game()
 {
   end_screen_fade();
   set_liquid_fade_effect(NONE);
-  darken_world_window();
+  shade_world_window();
   set_keyboard_controller_status(false);
   show_mouse_cursor();
 }

@@ -105,7 +105,7 @@ void main_menu_input(SDL_Event& event, uint32 buttons)
     case SDLK_F9: save_screenshot(); break;
     case SDLK_RETURN:
       if (alt_or_meta(event.key.keysym.mod))
-        toggle_fullscreen();
+        flip_fullscreen();
       break;
     default: break;
     }
@@ -157,7 +157,7 @@ void game_input(SDL_Event& event, uint32 buttons)
     case SDLK_r: do_menu_item(GAME_MENU, 3, shift_and_control_held()); return;
     case SDLK_c: do_menu_item(GAME_MENU, 4, shift_and_control_held()); return;
     case SDLK_q: do_menu_item(GAME_MENU, 5, shift_and_control_held()); return;
-    case SDLK_RETURN: toggle_fullscreen(); return;
+    case SDLK_RETURN: flip_fullscreen(); return;
     default: break;
     }
   }
@@ -167,7 +167,7 @@ void game_input(SDL_Event& event, uint32 buttons)
 void apply_screen_mode_from_keys()
 {
   screen_mode_data mode = graphics_prefs->screen_mode;
-  mode.fullscreen = screen_mode_in_use_is_fullscreen();
+  mode.fullscreen = current_screen_mode()->fullscreen;
   change_screen_mode(&mode, true);
   render_screen(0);
   preferences_save();
@@ -322,10 +322,10 @@ void handle_game_key(SDL_Event& event)
     change_volume(+1);
     break;
   case SDLK_MINUS:
-    play_button_sound(zoom_overhead_map_out() ? SOUND_SUCCESS : SOUND_FAILURE);
+    play_button_sound(overhead_map_zoom_out() ? SOUND_SUCCESS : SOUND_FAILURE);
     break;
   case SDLK_EQUALS:
-    play_button_sound(zoom_overhead_map_in() ? SOUND_SUCCESS : SOUND_FAILURE);
+    play_button_sound(overhead_map_zoom_in() ? SOUND_SUCCESS : SOUND_FAILURE);
     break;
   case SDLK_SLASH:
   case SDLK_QUESTION:
@@ -394,7 +394,7 @@ void handle_game_key(SDL_Event& event)
     break;
   case SDLK_F7:
     play_button_sound(SOUND_SUCCESS);
-    set_tunnel_vision(!tunnel_vision_on());
+    switch_tunnel_vision(!tunnel_vision_on());
     break;
   case SDLK_F8:
     play_button_sound(SOUND_SUCCESS);
@@ -411,7 +411,7 @@ void handle_game_key(SDL_Event& event)
     if (graphics_prefs->screen_mode.gamma_level > 0) {
       play_button_sound(SOUND_SUCCESS);
       graphics_prefs->screen_mode.gamma_level -= 1;
-      change_gamma_level(graphics_prefs->screen_mode.gamma_level);
+      adopt_gamma_level(graphics_prefs->screen_mode.gamma_level);
       preferences_save();
     } else {
       play_button_sound(SOUND_FAILURE);
@@ -421,7 +421,7 @@ void handle_game_key(SDL_Event& event)
     if (graphics_prefs->screen_mode.gamma_level <= 6) {
       play_button_sound(SOUND_SUCCESS);
       graphics_prefs->screen_mode.gamma_level += 1;
-      change_gamma_level(graphics_prefs->screen_mode.gamma_level);
+      adopt_gamma_level(graphics_prefs->screen_mode.gamma_level);
       preferences_save();
     } else {
       play_button_sound(SOUND_FAILURE);

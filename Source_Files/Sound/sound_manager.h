@@ -62,6 +62,9 @@ void set_sound_manager_volume(int16 volume);
 int16 interface_button_sound(int16 which);
 struct sound_preferences_data;
 void initialize_sound_manager(const sound_preferences_data* preferences);
+int16 terminal_logon_sound();
+int16 terminal_logoff_sound();
+int16 terminal_page_sound();
 // A picture's 'snd ' resource on the sound resource channel, and its stop.
 class ResourceBlock;
 void play_sound_resource(ResourceBlock& resource);

@@ -676,11 +676,33 @@ void bitmap_font_seeds(seed_sink& sink)
   sink.add("family-counting-too-many", with_mode(1 | (4 << 1), too_many));
 }
 
+// The sample levels' terminals, the tests' notes, and a few shapes of
+// damage.
+void terminal_records_seeds(seed_sink& sink)
+{
+  const std::vector<scenario::compiled_level> levels = scenario::compile_levels(scenario::sample_levels());
+  for (size_t n = 0; n < levels.size(); ++n)
+    if (!levels[n].terminals.empty())
+      sink.add("sample-level-" + std::to_string(n), levels[n].terminals);
+  const byte_vector notes = three_room_level().terminals;
+  sink.add("notes", notes);
+  byte_vector doubled = notes;
+  doubled.insert(doubled.end(), notes.begin(), notes.end());
+  sink.add("two-terminals", doubled);
+  byte_vector long_group = notes;
+  long_group[19] = 0x40; // the first group's length past the text
+  sink.add("group-past-the-text", long_group);
+  byte_vector cut = notes;
+  cut.resize(cut.size() - 3);
+  sink.add("cut-short", cut);
+}
+
 const struct {
   const char* target;
   void (*write)(seed_sink&);
 } SEED_WRITERS[] = {
     {"pict_resource", pict_resource_seeds},
+    {"terminal_records", terminal_records_seeds},
     {"wad_file", wad_file_seeds},           {"wad_flat", wad_flat_seeds},
     {"resource_fork", resource_fork_seeds}, {"zml_config", zml_config_seeds},
     {"level_fresh", level_fresh_seeds},     {"level_restore", level_restore_seeds},

@@ -48,6 +48,7 @@ protected:
   void SetUp() override
   {
     allocate_fade_state();
+    allocate_screen_records();
     kept_world = world_color_table;
     kept_visible = visible_color_table;
     world = table_of({{0, 0, 0, 0}, {65535, 65535, 65535, 0}, {1000, 30000, 60000, 0}});

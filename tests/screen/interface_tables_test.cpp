@@ -92,13 +92,13 @@ protected:
     fonts.reset(new fontfx::fonts_directory);
     for (int i = 0; i < NUMBER_OF_INTERFACE_RECTANGLES; ++i)
       kept_rects[i] = *interface_rectangle_at(int16(i));
-    memcpy(kept_colors, interface_color_table(), sizeof(kept_colors));
+    memcpy(kept_colors, interface_color_list(), sizeof(kept_colors));
   }
   void TearDown() override
   {
     for (int i = 0; i < NUMBER_OF_INTERFACE_RECTANGLES; ++i)
       *interface_rectangle_at(int16(i)) = kept_rects[i];
-    memcpy(interface_color_table(), kept_colors, sizeof(kept_colors));
+    memcpy(interface_color_list(), kept_colors, sizeof(kept_colors));
   }
 
   // The interpret errors' messages (after the last ": ").

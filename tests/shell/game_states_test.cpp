@@ -414,14 +414,28 @@ TEST_F(GameStates, ALevelChangeGoesToTheNextLevelAndTheLastExitShowsTheEpilogue)
 
 TEST_F(GameStates, PauseAndResumeSwitchTheInputTask)
 {
+  ASSERT_EQ(0, SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError();
+  SDL_Surface* screen = SDL_SetVideoMode(640, 480, 16, SDL_SWSURFACE);
+  ASSERT_NE(nullptr, screen) << SDL_GetError();
   choose_two_level_map();
   start_game_from_the_menu();
+  const uint32 white = SDL_MapRGB(screen->format, 255, 255, 255);
+  SDL_FillRect(screen, nullptr, white);
   press(SDLK_p, KMOD_LALT);
   EXPECT_FALSE(get_keyboard_controller_status());
-  EXPECT_EQ(1, count_calls("darken_world_window", {}));
+  // The view is shaded: every other pixel black, the HUD area untouched.
+  const auto at = [screen](int x, int y) {
+    return uint32(static_cast<const uint16*>(screen->pixels)[y * screen->pitch / 2 + x]);
+  };
+  EXPECT_EQ(0u, at(0, 0));
+  EXPECT_EQ(white, at(1, 0));
+  EXPECT_EQ(white, at(0, 1));
+  EXPECT_EQ(0u, at(1, 1));
+  EXPECT_EQ(white, at(0, 320)) << "the HUD";
   press(SDLK_p, KMOD_LALT);
   EXPECT_TRUE(get_keyboard_controller_status());
   EXPECT_EQ(_game_in_progress, get_game_state());
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 TEST_F(GameStates, StartPausesAndTheGameResumesOnlyHalfASecondAfterThePauseMenu)

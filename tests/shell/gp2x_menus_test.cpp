@@ -141,6 +141,14 @@ protected:
 
   void press(std::initializer_list<uint32> words) { script.words.insert(script.words.end(), words); }
   uint32 pixel(uint8 r, uint8 g, uint8 b) const { return SDL_MapRGB(surface->format, r, g, b); }
+  bool all_pixels_are(uint32 value) const
+  {
+    for (int y = 0; y < surface->h; ++y)
+      for (int x = 0; x < surface->w; ++x)
+        if (static_cast<const uint32*>(surface->pixels)[y * surface->pitch / 4 + x] != value)
+          return false;
+    return true;
+  }
   bool drawn(const std::string& text) const { return menu.texts.count(text) != 0; }
   drawn_text at(const std::string& text) const
   {
@@ -349,14 +357,15 @@ TEST_F(HandheldMenus, PauseMenuEntriesGiveTheirItems)
   for (const pause_case& c : cases) {
     menu = menu_record();
     script.words.assign(c.words.begin(), c.words.end());
+    SDL_FillRect(surface, nullptr, pixel(255, 255, 255));
     EXPECT_EQ(run_pause_menu(), c.item) << c.what;
     EXPECT_FALSE(script.ran_out) << c.what;
     EXPECT_TRUE(script.words.empty()) << c.what;
     // Leaving shows the whole surface, blanks it and redraws the HUD.
     EXPECT_EQ(current_display_area().width, 640) << c.what;
-    ASSERT_GE(menu.calls.size(), 2u) << c.what;
-    EXPECT_EQ(menu.calls[menu.calls.size() - 2], "blank_screen") << c.what;
+    ASSERT_GE(menu.calls.size(), 1u) << c.what;
     EXPECT_EQ(menu.calls.back(), "update_hud") << c.what;
+    EXPECT_TRUE(all_pixels_are(pixel(0, 0, 0))) << c.what;
   }
   EXPECT_EQ(at("Save Game").y, 20);
   EXPECT_EQ(at("Quit Game").y, 80);

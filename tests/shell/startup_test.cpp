@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -153,8 +154,12 @@ TEST_F(StartUp, AMissingMapShapesOrImagesFileEndsWithTheFatalAlert)
     install_data_files(row.map, row.shapes, true, row.images);
     std::string err;
     EXPECT_EQ(run(err), 1) << err;
-    EXPECT_NE(err.find("Please be sure the files 'Map', 'Shapes', 'Images' and 'Sounds' are correctly installed and "
-                       "try again."),
+    // Once the screen is open (the images come after it) the alert's dialog
+    // wraps the text over its lines.
+    std::string text = err;
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    EXPECT_NE(text.find("Please be sure the files 'Map', 'Shapes', 'Images' and 'Sounds' are correctly installed and "
+                        "try again."),
               std::string::npos)
         << err;
     EXPECT_NE(err.find(row.code), std::string::npos) << err;

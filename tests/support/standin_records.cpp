@@ -2,6 +2,8 @@
 // every test program that reads a record has them from its start.
 #include "standin_records.h"
 
+#include "screen_probe.h"
+
 #include "script_hooks.h"
 
 #include "interface.h"
@@ -13,7 +15,6 @@
 #include "map_constructors.h"
 #include "shapes.h"
 #include "standin_hooks.h"
-#include "terminals.h"
 
 namespace {
 
@@ -122,24 +123,6 @@ void record_shapes_call(const char* name, int32 argument, int32 flag, const char
     report_standin_call(name, {}, 0, text);
 }
 
-std::vector<uint8> terminal_records;
-std::vector<uint8> terminal_states;
-
-void record_terminal_records(const uint8* data, int32 length)
-{
-  if (data && length > 0)
-    terminal_records.assign(data, data + length);
-  else
-    terminal_records.clear();
-}
-
-void record_terminal_states(const uint8* data, int16 player_count)
-{
-  if (data && player_count > 0)
-    terminal_states.assign(data, data + size_t(player_count) * SIZEOF_player_terminal_data);
-  else
-    terminal_states.clear();
-}
 
 std::vector<pending_world_call>& world_calls()
 {
@@ -217,8 +200,6 @@ struct recorders_installed {
     standin_sounds_detached = record_detach;
     set_shapes_call_observer(record_shapes_call);
     standin_sound_loaded = record_sound_load;
-    standin_terminal_records_read = record_terminal_records;
-    standin_terminal_states_read = record_terminal_states;
     standin_world_call = record_world_call;
     standin_directional_sound_played = record_directional_sound;
     take_game_flow_requests(true);
@@ -279,8 +260,6 @@ const std::vector<pending_collection_request>& pending_collection_requests() { r
 void clear_pending_collection_requests() { collection_requests().clear(); }
 
 
-const std::vector<uint8>& pending_terminal_records() { return terminal_records; }
-const std::vector<uint8>& pending_player_terminal_states() { return terminal_states; }
 
 const std::vector<pending_sound_call>& pending_sound_calls() { return sound_calls(); }
 void clear_pending_sound_calls() { sound_calls().clear(); }
@@ -296,7 +275,12 @@ std::vector<int16> take_played_sounds()
 
 
 const std::vector<pending_world_call>& pending_world_calls() { return world_calls(); }
-void clear_pending_world_calls() { world_calls().clear(); }
+void clear_pending_world_calls()
+{
+  world_calls().clear();
+  // The screen's messages and view marks go with the calls.
+  reset_screen_probe();
+}
 std::vector<pending_world_call> pending_world_calls_named(const std::string& name)
 {
   std::vector<pending_world_call> named;
@@ -318,13 +302,6 @@ std::vector<std::string> pending_world_call_names(const std::vector<std::string>
   return names;
 }
 void set_pending_world_call_probe(void (*probe)(const char* name)) { world_call_probe = probe; }
-std::vector<std::string> pending_screen_messages()
-{
-  std::vector<std::string> texts;
-  for (const pending_world_call& call : pending_world_calls_named("show_screen_message"))
-    texts.push_back(call.text);
-  return texts;
-}
 void set_pending_world_answer(const std::string& name, int32 answer) { plain_answers()[name] = answer; }
 void set_pending_world_answer(const std::string& name, int32 first_argument, int32 answer)
 {

@@ -63,9 +63,6 @@ struct pending_collection_request {
 const std::vector<pending_collection_request>& pending_collection_requests();
 void clear_pending_collection_requests();
 
-// Terminals: the bytes last handed over.
-const std::vector<uint8>& pending_terminal_records();
-const std::vector<uint8>& pending_player_terminal_states();
 
 // Sounds: what was played, detached and loaded, in order; a directional
 // sound (attached to nothing) has a direction and a volume instead of a
@@ -102,8 +99,6 @@ std::vector<std::string> pending_world_call_names(const std::vector<std::string>
 // A probe, when set, is called at each call as it is recorded (it may look
 // at the world then).
 void set_pending_world_call_probe(void (*probe)(const char* name));
-// The texts of the screen messages shown, in order.
-std::vector<std::string> pending_screen_messages();
 // What the named stand-in answers from now on; with a first argument, only
 // to calls with it (taken before the answer for every call).
 void set_pending_world_answer(const std::string& name, int32 answer);

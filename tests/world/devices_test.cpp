@@ -25,7 +25,10 @@
 #include "physics.h"
 #include "platforms.h"
 #include "player.h"
+#include "screen_probe.h"
 #include "standin_records.h"
+#include "terminal_fixtures.h"
+#include "terminals.h"
 #include "wad_fixtures.h"
 #include "world_fixtures.h"
 #include "zml_fixtures.h"
@@ -58,7 +61,7 @@ static_platform_data door(int16 tag = 0) { return platform_description(0, DOOR_F
 std::vector<std::string> save_messages()
 {
   std::vector<std::string> texts;
-  for (const std::string& text : pending_screen_messages())
+  for (const std::string& text : shown_screen_messages())
     if (text.find("saved game '") != std::string::npos || text.find("Unable to save game") == 0)
       texts.push_back(text);
   return texts;
@@ -485,7 +488,7 @@ TEST_F(Panels, NetworkPatternBuffersSaveAfterADelayOrOnASecondUse)
   EXPECT_EQ(players[1].control_panel_side_index, NONE);
   EXPECT_EQ(players[1].ticks_at_last_successful_save, 1011);
   EXPECT_EQ(take_played_sounds(), std::vector<int16>{16});
-  EXPECT_EQ(pending_screen_messages(), std::vector<std::string>{"Teodora has saved the game"});
+  EXPECT_EQ(shown_screen_messages(), std::vector<std::string>{"Teodora has saved the game"});
   EXPECT_TRUE(save_messages().empty()) << "another machine's player";
   EXPECT_TRUE(wadfx::file_names(saves.path()).empty());
 
@@ -503,21 +506,23 @@ TEST_F(Panels, TerminalsOpenForPlayersInAGameOnly)
   builder.add_rectangle(0, 0, 1024, 1024);
   install();
   east_panel(TERMINAL, 17);
+  load_test_terminals(18);
   press();
-  const std::vector<pending_world_call> opened = pending_world_calls_named("open_terminal");
-  ASSERT_EQ(opened.size(), 1u);
-  EXPECT_EQ(opened[0].arguments[0], 0);
-  EXPECT_EQ(opened[0].arguments[1], 17);
+  ASSERT_TRUE(player_at_terminal(0));
+  EXPECT_EQ(17, get_player_terminal_data(0)->terminal_id);
   EXPECT_EQ(told("raise_terminal_enter_event"), std::vector<int32>{17});
+  leave_terminal(0);
 
   for (uint16 flag : {_player_panel_lockout, _player_shows_overhead_map}) {
     players[0].flags = flag;
     press();
+    EXPECT_FALSE(player_at_terminal(0)) << flag;
   }
   players[0].flags = 0;
   set_pending_game_state(_game_in_progress + 2, true);
   press();
-  EXPECT_EQ(pending_world_calls_named("open_terminal").size(), 1u);
+  EXPECT_FALSE(player_at_terminal(0));
+  reset_terminal_states();
 }
 
 TEST_F(Panels, ShieldRechargersChargeAStillPlayerUpToTheirLevel)

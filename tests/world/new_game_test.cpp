@@ -21,6 +21,7 @@
 #include "map_constructors.h"
 #include "monsters.h"
 #include "objects.h"
+#include "screen_probe.h"
 #include "solenari2.h"
 
 namespace {
@@ -638,7 +639,8 @@ TEST_F(NewGames, RevertingAFreshGameStartsItOverFromItsFirstStart)
   EXPECT_EQ(2, player_data_at(0)->team);
   EXPECT_EQ(std::string("Reverted"), player_data_at(0)->name);
   EXPECT_NE(9, player_data_at(0)->items[_item_knife]);
-  EXPECT_TRUE(called_in_order({LEVEL_LEFT, LEVEL_ENTERED, "update_hud", "restore_default_fov"}));
+  EXPECT_TRUE(called_in_order({LEVEL_LEFT, LEVEL_ENTERED, "update_hud"}));
+  EXPECT_TRUE(screen_fov_restored());
   EXPECT_TRUE(probe.placed_afresh()) << "the chase camera starts over at the player";
   EXPECT_EQ(std::vector<int32>{0}, level_entries());
   finish_film();

@@ -25,7 +25,13 @@
 #include "projectiles.h"
 #include "standin_hooks.h"
 #include "weapons.h"
+#include "screen_probe.h"
+#include "ViewControl.h"
+#include "render.h"
+#include "screen_probe.h"
 #include "standin_records.h"
+#include "terminal_fixtures.h"
+#include "terminals.h"
 #include "world.h"
 #include "fade_watch.h"
 #include "world_fixtures.h"
@@ -57,10 +63,12 @@ protected:
     clear_pending_world_answers();
     clear_pending_sound_calls();
     chase_cam_set_on(false);
+    reset_terminal_states();
   }
 
   void TearDown() override
   {
+    reset_terminal_states();
     initialize_players();
     clear_pending_world_answers();
     clear_shape_animations();
@@ -221,13 +229,7 @@ protected:
       values.push_back(which < call.arguments.size() ? call.arguments[which] : -99999);
     return values;
   }
-  static std::vector<std::string> messages()
-  {
-    std::vector<std::string> texts;
-    for (const pending_world_call& call : pending_world_calls_named("show_screen_message"))
-      texts.push_back(call.text);
-    return texts;
-  }
+  static std::vector<std::string> messages() { return shown_screen_messages(); }
   static std::vector<int16> sounds()
   {
     std::vector<int16> played;

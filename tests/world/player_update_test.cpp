@@ -117,20 +117,29 @@ TEST_F(PlayerTick, TeleportingAndTerminalsTakeTheFlagsAway)
   EXPECT_TRUE(stood_still(0));
   player(0)->flags &= uint16(~_player_is_teleporting);
 
-  set_pending_world_answer("player_at_terminal", 0, 1);
+  // At a terminal the flags are its keys: a page down here, and the
+  // player stands.
+  load_test_terminals(1);
+  open_terminal(0, 0, 0);
+  get_player_terminal_data(0)->maximum_line = 40;
   clear_calls();
-  tick({_af_move_forward | _af_action});
+  tick({_af_move_forward | 0x4});
   EXPECT_TRUE(stood_still(0));
-  EXPECT_EQ(std::vector<int32>{int32(_af_move_forward | _af_action)}, arguments("terminal_handle_keys", 1));
-  EXPECT_EQ(1u, calls("count_down_terminal_phase"));
+  EXPECT_TRUE(player_at_terminal(0));
+  EXPECT_EQ(get_indexed_terminal_data(0)->lines_per_page, get_player_terminal_data(0)->current_line);
   EXPECT_EQ(0, local_player_ticks_since_terminal);
 
   clear_calls();
-  tick({_af_move_forward}, true);
-  EXPECT_EQ(0u, calls("terminal_handle_keys")) << "predicted ticks leave the terminal alone";
+  const player_terminal_data before = *get_player_terminal_data(0);
+  tick({_af_move_forward | 0x4}, true);
+  EXPECT_EQ(before.current_line, get_player_terminal_data(0)->current_line)
+      << "predicted ticks leave the terminal alone";
   EXPECT_TRUE(stood_still(0));
 
-  clear_pending_world_answers();
+  // The action key is the terminal's leave key.
+  tick({_af_move_forward | _af_action});
+  EXPECT_FALSE(player_at_terminal(0));
+  EXPECT_TRUE(stood_still(0));
   tick();
   tick();
   EXPECT_EQ(2, local_player_ticks_since_terminal);
@@ -206,7 +215,7 @@ TEST_F(PlayerTick, PowerupTimersRunDownAndExtravisionEndsForTheViewer)
   EXPECT_EQ(0, player(0)->infravision_duration);
   EXPECT_EQ(0, player(0)->extravision_duration);
   EXPECT_EQ(0, player(1)->extravision_duration);
-  EXPECT_EQ(std::vector<int32>{0}, arguments("set_fov_target_extra", 0)) << "only the viewed player's view";
+  EXPECT_EQ(normal_fov_setting(), screen_fov_target()) << "the viewed player's view";
 
   clear_calls();
   tick({}, true);
@@ -464,7 +473,7 @@ TEST_F(PlayerTick, ARevivedPlayerGetsANewBodyAtAStartWithFixedEnergyAndAir)
   EXPECT_TRUE(SLOT_IS_USED(torso(1)));
   EXPECT_EQ(std::vector<int32>{1}, arguments("script_hook_player_revived", 0));
   EXPECT_EQ(std::vector<int32>{-1}, arguments("update_hud", 0));
-  EXPECT_EQ(1u, calls("restore_default_fov"));
+  EXPECT_TRUE(screen_fov_restored());
   EXPECT_TRUE(probe.placed_afresh());
 }
 
@@ -652,10 +661,14 @@ TEST_F(PlayerTick, KillsCountAsTheNetworkGameRulesSay)
 TEST_F(PlayerTick, AHurtReaderLeavesTheTerminal)
 {
   add_player();
-  set_pending_world_answer("player_at_terminal", 0, 1);
+  load_test_terminals(1);
+  open_terminal(0, 0, 0);
+  ASSERT_TRUE(player_at_terminal(0));
+  clear_calls();
   player(0)->invincibility_duration = 10;
   player_take_damage(player(0)->monster_index, NONE, NONE, hit(_damage_projectile, 1), NONE);
-  EXPECT_EQ(1u, calls("kick_player_from_terminal"));
+  EXPECT_FALSE(player_at_terminal(0));
+  EXPECT_EQ(std::vector<int32>{0}, arguments("raise_terminal_exit_event", 0));
 }
 
 // ---- Death ----
@@ -978,7 +991,7 @@ TEST_F(PlayerTick, StandingStillOnATeleporterSendsTheBodyAcrossTheLevel)
   EXPECT_EQ(2, p->teleporting_destination);
   EXPECT_EQ(0, p->delay_before_teleport);
   EXPECT_EQ(std::vector<int16>{2}, sounds()) << "teleporting out";
-  EXPECT_EQ(std::vector<int32>{1}, arguments("begin_fold_effect", 0));
+  EXPECT_EQ(_render_effect_fold_out, screen_view_effect());
 
   for (int phase = 1; phase < 15; ++phase)
     tick({_af_move_forward});
@@ -999,7 +1012,7 @@ TEST_F(PlayerTick, StandingStillOnATeleporterSendsTheBodyAcrossTheLevel)
   clear_calls();
   tick();
   EXPECT_EQ(std::vector<int16>{1}, sounds()) << "teleporting in";
-  EXPECT_EQ(std::vector<int32>{0}, arguments("begin_fold_effect", 0));
+  EXPECT_EQ(_render_effect_fold_in, screen_view_effect());
   EXPECT_EQ(NO_TELEPORTATION_DESTINATION, p->teleporting_destination);
   for (int phase = 17; phase < 30; ++phase)
     tick();
@@ -1072,7 +1085,7 @@ TEST_F(PlayerTick, AnExitOfAFinishedLevelTakesEveryoneToTheNextLevel)
   EXPECT_EQ(~4, player(0)->teleporting_destination);
   EXPECT_TRUE(PLAYER_IS_PULLED_ALONG(player(1)));
   EXPECT_EQ(_monster_is_teleporting, body(1)->action);
-  EXPECT_EQ(std::vector<int32>{1}, arguments("begin_fold_effect", 0));
+  EXPECT_EQ(_render_effect_fold_out, screen_view_effect());
 
   clear_calls();
   for (int phase = 1; phase <= 15; ++phase)

@@ -30,6 +30,7 @@
 #include "physics.h"
 #include "platforms.h"
 #include "preprocess_map_shared.h"
+#include "screen_probe.h"
 #include "weapons.h"
 #include "world_hash.h"
 
@@ -157,7 +158,7 @@ TEST_F(SavedGames, TheFileIsOneWadOfTheWorldsTagsInTheirOrder)
       {"medi", 32},
       {"ambi", 16},
       {"bonk", 32},
-      {"term", 5},
+      {"term", 10 + 2 * 12 + 10}, // the fixture's terminal: head, two groups, its text
       {"MNpx", 47 * 156},
       {"FXpx", 73 * 14},
       {"PRpx", 39 * 48},
@@ -222,7 +223,8 @@ TEST_F(SavedGames, TheFileIsOneWadOfTheWorldsTagsInTheirOrder)
     EXPECT_EQ(uint16_t(i * 100), uint16_t(be16_at(rules, at + 10)));
   }
   // The level's terminal texts as they came.
-  EXPECT_EQ((mapread::bytes{1, 2, 3, 4, 5}), tag_of(wad, "term").data);
+  const std::vector<uint8> terminals = three_room_level().terminals;
+  EXPECT_EQ(mapread::bytes(terminals.begin(), terminals.end()), tag_of(wad, "term").data);
   // The player's name at its place in 'plyr'.
   EXPECT_EQ(0, memcmp(tag_of(wad, "plyr").data.data() + 8, "Ripley", 7));
 }
@@ -646,13 +648,7 @@ TEST_F(SavedGames, RevertingASavedGameLoadsItAgainWithItsGenerator)
 
 // ---- The named save ----
 
-std::vector<std::string> screen_messages()
-{
-  std::vector<std::string> texts;
-  for (const pending_world_call& call : pending_world_calls_named("show_screen_message"))
-    texts.push_back(call.text);
-  return texts;
-}
+std::vector<std::string> screen_messages() { return shown_screen_messages(); }
 
 TEST_F(SavedGames, TheNamedSaveNamesTheFileAfterTheLevelAndReplacesItAfterwards)
 {

@@ -1,0 +1,193 @@
+#include "screen_composition.h"
+
+#include <algorithm>
+#include <cstring>
+
+const view_size_entry view_sizes[NUMBER_OF_VIEW_SIZES] = {
+  {640, 480, 320, 160, 0, 3, _view_show_hud},
+  {640, 480, 480, 240, 1, 3, _view_show_hud},
+  {640, 480, 640, 320, 2, 3, _view_show_hud},
+  {640, 480, 640, 480, 2, 3, 0},
+  {800, 600, 800, 400, 4, 5, _view_show_hud},
+  {800, 600, 800, 600, 4, 5, 0},
+  {1024, 768, 1024, 512, 6, 7, _view_show_hud},
+  {1024, 768, 1024, 768, 6, 7, 0},
+  {1280, 1024, 1280, 640, 8, 9, _view_show_hud},
+  {1280, 1024, 1280, 1024, 8, 9, 0},
+  {1600, 1200, 1600, 800, 10, 11, _view_show_hud},
+  {1600, 1200, 1600, 1200, 10, 11, 0},
+  {1024, 640, 1024, 440, 12, 13, _view_show_hud},
+  {1024, 640, 1024, 640, 12, 13, 0},
+  {1280, 800, 1280, 600, 14, 15, _view_show_hud},
+  {1280, 800, 1280, 800, 14, 15, 0},
+  {1280, 854, 1280, 654, 16, 17, _view_show_hud},
+  {1280, 854, 1280, 854, 16, 17, _view_show_hud},
+  {1440, 900, 1440, 700, 18, 19, _view_show_hud},
+  {1440, 900, 1440, 700, 18, 19, 0},
+  {1680, 1050, 1680, 840, 20, 21, _view_show_hud},
+  {1680, 1050, 1680, 1050, 20, 21, 0},
+  {1920, 1200, 1920, 950, 22, 23, _view_show_hud},
+  {1920, 1200, 1920, 1200, 22, 23, 0},
+  {320, 240, 320, 240, 24, 24, 0},
+};
+
+frame_geometry compose_frame_geometry(int16 size, int16 surface_width, int16 surface_height, bool terminal,
+                                      bool overhead_map, bool high_resolution)
+{
+  const view_size_entry& row = view_sizes[size];
+  const int16 hud = (row.flags & _view_show_hud) ? HUD_HEIGHT : 0;
+  frame_geometry g = {};
+  g.origin_x = int16((surface_width - row.screen_width) / 2);
+  g.origin_y = int16((surface_height - row.screen_height) / 2);
+  g.hud_x = int16(g.origin_x + (row.screen_width - 640) / 2);
+  g.hud_y = int16(g.origin_y + row.screen_height - hud);
+  g.hud_width = 640;
+  g.hud_height = hud;
+  if (terminal) {
+    g.view_width = 320;
+    g.view_height = 240;
+    g.view_x_offset = int16((row.screen_width - 320) / 2);
+    g.view_y_offset = int16((row.screen_height - hud - 240) / 2);
+    g.high_resolution = true;
+  } else if (overhead_map) {
+    g.view_width = row.screen_width;
+    g.view_height = int16(row.screen_height - hud);
+    g.high_resolution = true;
+  } else {
+    g.view_width = row.view_width;
+    g.view_height = row.view_height;
+    g.view_x_offset = int16((row.screen_width - row.view_width) / 2);
+    g.view_y_offset = int16((row.screen_height - hud - row.view_height) / 2);
+    g.high_resolution = high_resolution;
+  }
+  g.world_width = g.high_resolution ? g.view_width : int16(g.view_width / 2);
+  g.world_height = g.high_resolution ? g.view_height : int16(g.view_height / 2);
+  g.destination_x = int16(g.origin_x + g.view_x_offset);
+  g.destination_y = int16(g.origin_y + g.view_y_offset);
+  return g;
+}
+
+bool clip_to_surface(pixel_rect& rect, int32 surface_width, int32 surface_height)
+{
+  const int32 left = std::max<int32>(rect.x, 0);
+  const int32 top = std::max<int32>(rect.y, 0);
+  const int32 right = std::min<int32>(rect.x + rect.width, surface_width);
+  const int32 bottom = std::min<int32>(rect.y + rect.height, surface_height);
+  if (right <= left || bottom <= top) {
+    rect = {0, 0, 0, 0};
+    return false;
+  }
+  rect = {left, top, right - left, bottom - top};
+  return true;
+}
+
+namespace {
+
+// The blocks of one source row into two distinct rows of the screen, or
+// into one where an edge cuts the blocks.
+template <typename Pixel>
+inline void double_row_pair(const Pixel* __restrict source, Pixel* __restrict a, Pixel* __restrict b, int32 pairs)
+{
+  for (int32 i = 0; i < pairs; ++i) {
+    const Pixel p = source[i];
+    a[2 * i] = p;
+    a[2 * i + 1] = p;
+    b[2 * i] = p;
+    b[2 * i + 1] = p;
+  }
+}
+
+template <typename Pixel>
+inline void double_row(const Pixel* __restrict source, Pixel* __restrict a, int32 pairs)
+{
+  for (int32 i = 0; i < pairs; ++i) {
+    const Pixel p = source[i];
+    a[2 * i] = p;
+    a[2 * i + 1] = p;
+  }
+}
+
+// Source rows are read once: each pixel goes to both rows of its block.
+template <typename Pixel>
+void double_rows(const pixel_plane& source, const pixel_plane& destination, int32 x, int32 y)
+{
+  pixel_rect visible = {x, y, 2 * source.width, 2 * source.height};
+  if (!clip_to_surface(visible, destination.width, destination.height))
+    return;
+  const int32 x0 = visible.x, x1 = visible.x + visible.width;
+  const int32 y0 = visible.y, y1 = visible.y + visible.height;
+  for (int32 sy = (y0 - y) / 2; sy <= (y1 - 1 - y) / 2; ++sy) {
+    const Pixel* in = reinterpret_cast<const Pixel*>(source.pixels + size_t(sy) * size_t(source.pitch));
+    const int32 upper = y + 2 * sy;
+    Pixel* a = upper >= y0 ? reinterpret_cast<Pixel*>(destination.pixels + size_t(upper) * size_t(destination.pitch))
+                           : nullptr;
+    Pixel* b = upper + 1 < y1
+                   ? reinterpret_cast<Pixel*>(destination.pixels + size_t(upper + 1) * size_t(destination.pitch))
+                   : nullptr;
+    // A block cut by the top or bottom edge has one row on the screen.
+    if (!a)
+      a = b;
+    if (!b)
+      b = a;
+    int32 dx = x0;
+    if ((dx - x) & 1) {
+      const Pixel p = in[(dx - x) / 2];
+      a[dx] = p;
+      b[dx] = p;
+      ++dx;
+    }
+    const Pixel* s = in + (dx - x) / 2;
+    const int32 pairs = (x1 - dx) / 2;
+    if (a != b)
+      double_row_pair(s, a + dx, b + dx, pairs);
+    else
+      double_row(s, a + dx, pairs);
+    s += pairs;
+    dx += 2 * pairs;
+    if (dx < x1) {
+      a[dx] = *s;
+      b[dx] = *s;
+    }
+  }
+}
+
+template <typename Pixel>
+void shade_rows(const pixel_plane& plane, const pixel_rect& area, const pixel_rect& visible, Pixel black)
+{
+  for (int32 row = visible.y; row < visible.y + visible.height; ++row) {
+    Pixel* out = reinterpret_cast<Pixel*>(plane.pixels + size_t(row) * size_t(plane.pitch));
+    // Columns area.x + (i mod 2) + 2k, i counted from the area's top.
+    int32 column = area.x + ((row - area.y) & 1);
+    if (column < visible.x)
+      column += ((visible.x - column + 1) / 2) * 2;
+    for (; column < visible.x + visible.width; column += 2)
+      out[column] = black;
+  }
+}
+
+} // namespace
+
+void double_pixels(const pixel_plane& source, const pixel_plane& destination, int32 x, int32 y,
+                   int16 bytes_per_pixel)
+{
+  switch (bytes_per_pixel) {
+  case 1: double_rows<uint8>(source, destination, x, y); break;
+  case 2: double_rows<uint16>(source, destination, x, y); break;
+  case 4: double_rows<uint32>(source, destination, x, y); break;
+  default: break;
+  }
+}
+
+pixel_rect shade_pixels(const pixel_plane& plane, pixel_rect area, int16 bytes_per_pixel, uint32 black)
+{
+  pixel_rect visible = area;
+  if (!clip_to_surface(visible, plane.width, plane.height))
+    return visible;
+  switch (bytes_per_pixel) {
+  case 1: shade_rows<uint8>(plane, area, visible, uint8(black)); break;
+  case 2: shade_rows<uint16>(plane, area, visible, uint16(black)); break;
+  case 4: shade_rows<uint32>(plane, area, visible, black); break;
+  default: return {0, 0, 0, 0};
+  }
+  return visible;
+}

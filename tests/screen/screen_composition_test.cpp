@@ -1,0 +1,164 @@
+// Where a frame lies on the screen, pixel doubling and shading, without a
+// display.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "screen_composition.h"
+
+namespace {
+
+struct geometry_case {
+  const char* what;
+  int16 size;
+  bool terminal, overhead, high;
+  int16 world_w, world_h, dest_x, dest_y, view_w, view_h, hud_x, hud_y;
+  bool doubled;
+};
+
+TEST(FrameGeometry, EachKindOfViewAtTheHandheldsSurface)
+{
+  const geometry_case cases[] = {
+      {"default: size 2, low resolution", 2, false, false, false, 320, 160, 0, 0, 640, 320, 0, 320, true},
+      {"size 2 at high resolution", 2, false, false, true, 640, 320, 0, 0, 640, 320, 0, 320, false},
+      {"size 0", 0, false, false, false, 160, 80, 160, 80, 320, 160, 0, 320, true},
+      {"size 1", 1, false, false, false, 240, 120, 80, 40, 480, 240, 0, 320, true},
+      {"size 3 has no HUD", 3, false, false, false, 320, 240, 0, 0, 640, 480, 0, 480, true},
+      {"terminal with the HUD", 2, true, false, false, 320, 240, 160, 40, 320, 240, 0, 320, false},
+      {"terminal without the HUD", 3, true, false, false, 320, 240, 160, 120, 320, 240, 0, 480, false},
+      {"overhead map", 0, false, true, false, 640, 320, 0, 0, 640, 320, 0, 320, false},
+      {"the handheld's own size", 24, false, false, false, 160, 120, 160, 120, 320, 240, 0, 360, true},
+      {"800x600 runs past the surface", 4, false, false, false, 400, 200, -80, -40, 800, 400, 0, 380, true},
+      {"1280x1024 without the HUD", 9, false, false, true, 1280, 1024, -320, -272, 1280, 1024, 0, 752, false},
+  };
+  for (const geometry_case& c : cases) {
+    const frame_geometry g = compose_frame_geometry(c.size, 640, 480, c.terminal, c.overhead, c.high);
+    EXPECT_EQ(c.world_w, g.world_width) << c.what;
+    EXPECT_EQ(c.world_h, g.world_height) << c.what;
+    EXPECT_EQ(c.dest_x, g.destination_x) << c.what;
+    EXPECT_EQ(c.dest_y, g.destination_y) << c.what;
+    EXPECT_EQ(c.view_w, g.view_width) << c.what;
+    EXPECT_EQ(c.view_h, g.view_height) << c.what;
+    EXPECT_EQ(c.hud_x, g.hud_x) << c.what;
+    EXPECT_EQ(c.hud_y, g.hud_y) << c.what;
+    EXPECT_EQ(640, g.hud_width) << c.what;
+    EXPECT_EQ(c.doubled, !g.high_resolution) << c.what;
+  }
+}
+
+TEST(FrameGeometry, TheTableKeepsItsTwoOddRows)
+{
+  // Row 17 shows the HUD although its view fills its screen; row 19 does
+  // not although its view is 200 lines short.
+  EXPECT_TRUE(view_sizes[17].flags & _view_show_hud);
+  EXPECT_EQ(view_sizes[17].screen_height, view_sizes[17].view_height);
+  EXPECT_FALSE(view_sizes[19].flags & _view_show_hud);
+  EXPECT_EQ(200, view_sizes[19].screen_height - view_sizes[19].view_height);
+  for (int16 i = 0; i < NUMBER_OF_VIEW_SIZES; ++i) {
+    EXPECT_LT(view_sizes[i].with_hud, NUMBER_OF_VIEW_SIZES);
+    EXPECT_LT(view_sizes[i].without_hud, NUMBER_OF_VIEW_SIZES);
+    EXPECT_LE(view_sizes[i].view_height, 1200) << "the bitmap header's rows";
+  }
+}
+
+// A plane of its own memory with a pitch wider than its row.
+struct plane_buffer {
+  plane_buffer(int32 w, int32 h, int16 bytes, uint8 fill)
+      : memory(size_t(h) * size_t(w * bytes + 8), fill), plane{memory.data(), w * bytes + 8, w, h}
+  {
+  }
+  uint32 at(int32 x, int32 y, int16 bytes) const
+  {
+    uint32 value = 0;
+    memcpy(&value, memory.data() + size_t(y) * size_t(plane.pitch) + size_t(x) * size_t(bytes), size_t(bytes));
+    return value;
+  }
+  void set(int32 x, int32 y, int16 bytes, uint32 value)
+  {
+    memcpy(memory.data() + size_t(y) * size_t(plane.pitch) + size_t(x) * size_t(bytes), &value, size_t(bytes));
+  }
+  std::vector<uint8> memory;
+  pixel_plane plane;
+};
+
+TEST(PixelDoubling, EveryWorldPixelBecomesATwoByTwoBlockClippedToTheScreen)
+{
+  struct offset_case {
+    int32 x, y;
+  };
+  // Inside, at the edges, odd offsets that cut blocks, and wholly outside.
+  const offset_case offsets[] = {{0, 0}, {3, 2}, {-1, -1}, {-4, -3}, {10, 6}, {11, 7}, {-9, 0}, {0, 30}, {40, 0}};
+  for (int16 bytes : {int16(1), int16(2), int16(4)}) {
+    plane_buffer world(5, 4, bytes, 0);
+    for (int32 y = 0; y < 4; ++y)
+      for (int32 x = 0; x < 5; ++x)
+        world.set(x, y, bytes, uint32(1 + x + 10 * y));
+    for (const offset_case& o : offsets) {
+      plane_buffer screen(16, 12, bytes, 0xEE);
+      // The bytes past each row's width belong to nobody: they must stay.
+      double_pixels(world.plane, screen.plane, o.x, o.y, bytes);
+      for (int32 y = 0; y < 12; ++y)
+        for (int32 x = 0; x < 16; ++x) {
+          const int32 sx = x - o.x, sy = y - o.y;
+          const bool covered = sx >= 0 && sy >= 0 && sx < 10 && sy < 8;
+          const uint32 untouched = bytes == 1 ? 0xEEu : bytes == 2 ? 0xEEEEu : 0xEEEEEEEEu;
+          const uint32 expected = covered ? uint32(1 + sx / 2 + 10 * (sy / 2)) : untouched;
+          ASSERT_EQ(expected, screen.at(x, y, bytes)) << bytes << " bytes, offset " << o.x << "," << o.y
+                                                      << " at " << x << "," << y;
+        }
+      for (int32 y = 0; y < 12; ++y)
+        for (int32 k = 16 * bytes; k < screen.plane.pitch; ++k)
+          ASSERT_EQ(0xEE, screen.memory[size_t(y * screen.plane.pitch + k)]);
+    }
+  }
+}
+
+TEST(PixelDoubling, AnUnknownPixelSizeWritesNothing)
+{
+  plane_buffer world(2, 2, 3, 1);
+  plane_buffer screen(4, 4, 3, 0xEE);
+  double_pixels(world.plane, screen.plane, 0, 0, 3);
+  for (uint8 b : screen.memory)
+    ASSERT_EQ(0xEE, b);
+}
+
+TEST(ViewShading, EveryOtherPixelOfTheAreaTurnsBlackInsideTheSurfaceOnly)
+{
+  for (int16 bytes : {int16(1), int16(2), int16(4)}) {
+    plane_buffer screen(8, 6, bytes, 0x11);
+    const uint32 grey = bytes == 1 ? 0x11u : bytes == 2 ? 0x1111u : 0x11111111u;
+    // An area larger than the surface, as the large view sizes give.
+    const pixel_rect shaded = shade_pixels(screen.plane, {0, 0, 800, 4}, bytes, 0);
+    EXPECT_EQ(0, shaded.x);
+    EXPECT_EQ(8, shaded.width);
+    EXPECT_EQ(4, shaded.height);
+    for (int32 y = 0; y < 6; ++y)
+      for (int32 x = 0; x < 8; ++x) {
+        const bool black = y < 4 && (x % 2) == (y % 2);
+        ASSERT_EQ(black ? 0u : grey, screen.at(x, y, bytes)) << bytes << " bytes at " << x << "," << y;
+      }
+  }
+  // An area starting left of and above the surface keeps its own parity.
+  plane_buffer screen(4, 4, 1, 0x11);
+  shade_pixels(screen.plane, {-3, -1, 10, 10}, 1, 0);
+  EXPECT_EQ(0u, screen.at(0, 0, 1)) << "row 1 of the area, column 3";
+  EXPECT_EQ(0x11u, screen.at(1, 0, 1));
+  EXPECT_EQ(0x11u, screen.at(0, 1, 1)) << "row 2 of the area, column 3";
+  EXPECT_EQ(0u, screen.at(1, 1, 1));
+  const pixel_rect none = shade_pixels(screen.plane, {10, 10, 5, 5}, 1, 0);
+  EXPECT_EQ(0, none.width);
+}
+
+TEST(ViewShading, ClippingARectangle)
+{
+  pixel_rect r = {-5, 10, 20, 600};
+  EXPECT_TRUE(clip_to_surface(r, 640, 480));
+  EXPECT_EQ(0, r.x);
+  EXPECT_EQ(15, r.width);
+  EXPECT_EQ(470, r.height);
+  pixel_rect outside = {640, 0, 10, 10};
+  EXPECT_FALSE(clip_to_surface(outside, 640, 480));
+}
+
+} // namespace
