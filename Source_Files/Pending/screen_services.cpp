@@ -2,9 +2,7 @@
 // pictures, the HUD panel, text drawing, terminals and the root element
 // parsers.
 #include "fades.h"
-#include "game_window.h"
 #include "images.h"
-#include "motion_sensor.h"
 #include "overhead_map.h"
 #include "sdl_fonts.h"
 #include "screen.h"
@@ -20,26 +18,11 @@
 #include "screen_drawing.h"
 #include "preferences.h"
 #include "shapes.h"
+#include "csalerts.h"
+#include "resource_manager.h"
 
 void (*standin_terminal_records_read)(const uint8*, int32) = nullptr;
 void (*standin_terminal_states_read)(const uint8*, int16) = nullptr;
-
-// Stand in for the HUD: nothing is drawn.
-void update_hud(int16 ticks_elapsed) { report_standin_call("update_hud", {ticks_elapsed}); }
-void flag_weapon_redraw() { report_standin_call("flag_weapon_redraw", {}); }
-void flag_ammo_redraw() { report_standin_call("flag_ammo_redraw", {}); }
-void flag_energy_redraw() { report_standin_call("flag_energy_redraw", {}); }
-void flag_oxygen_redraw() { report_standin_call("flag_oxygen_redraw", {}); }
-void inventory_item_changed(int16 player_index, int16 item_type)
-{
-  report_standin_call("inventory_item_changed", {player_index, item_type});
-}
-void force_inventory_screen(int16 player_index, int16 screen)
-{
-  report_standin_call("force_inventory_screen", {player_index, screen});
-}
-void request_interface_collection(bool load) { report_standin_call("request_interface_collection", {load}); }
-void set_microphone_indicator(bool on) { report_standin_call("set_microphone_indicator", {on}); }
 
 // Stands in for the screen messages: the text is only reported.
 void show_screen_message(const char* format, ...)
@@ -54,9 +37,6 @@ void show_screen_message(const char* format, ...)
 
 // Stands in for the scenario's pictures until the images are built.
 void attach_scenario_images(FileSpecifier&) { report_standin_call("attach_scenario_images", {}); }
-
-// Stands in for the motion sensor until the HUD is built.
-void clear_motion_sensor(int16 player_index) { report_standin_call("clear_motion_sensor", {player_index}); }
 
 // Stand in for the view's fades and folds.
 void begin_fold_effect(bool leaving) { report_standin_call("begin_fold_effect", {leaving}); }
@@ -131,19 +111,7 @@ void load_player_terminal_states(const uint8* data, int16 player_count)
     standin_terminal_states_read(data, player_count);
 }
 
-// The screen and HUD's root element parsers accept their content silently until they are built.
-XML_ElementParser* interface_parser_tree()
-{
-  static XML_AcceptAnyParser parser("interface");
-  return &parser;
-}
-
-XML_ElementParser* motion_sensor_parser_tree()
-{
-  static XML_AcceptAnyParser parser("motion_sensor");
-  return &parser;
-}
-
+// The screen's root element parsers accept their content silently until they are built.
 XML_ElementParser* overhead_map_parser_tree()
 {
   static XML_AcceptAnyParser parser("overhead_map");
@@ -163,9 +131,6 @@ int glyph_advance(uint8 character, const sdl_font_info* font, uint16 style)
     return 0;
   return font->advance + ((style & styleBold) ? 1 : 0);
 }
-
-// Stands in for the in-game interface's start: there is none yet.
-void init_game_interface() {}
 
 // Stands in for the screen fades: none runs.
 bool step_screen_fade()
@@ -189,10 +154,6 @@ bool build_picture_color_table(int16 picture) { return standin_says("build_pictu
 void draw_full_screen_picture(int16 picture) { standin_says("draw_full_screen_picture", {picture}); }
 bool scenario_picture_exists(int16 picture) { return standin_says("scenario_picture_exists", {picture}); }
 void show_scenario_picture(int16 picture, bool slow) { standin_says("show_scenario_picture", {picture, slow}); }
-
-// Stand in for the HUD panel.
-void draw_panels() { standin_says("draw_panels"); }
-void scroll_inventory(int16 direction) { standin_says("scroll_inventory", {direction}); }
 
 // Stand in for the screen: nothing is drawn; the surface is 640 by 480 and
 // the view font 6 pixels a character, 12 high.
@@ -298,3 +259,43 @@ XML_ElementParser* get_font_parser()
   return &parser;
 }
 void bind_font_parser(FontDescriptor*, int count) { report_standin_call("bind_font_parser", {count}); }
+
+// Stand in for the screen's view sizes: every size has the HUD; the HUD's
+// blit is only reported.
+bool game_window_is_full_screen() { return false; }
+void flag_hud_blit() { report_standin_call("flag_hud_blit", {}); }
+
+// Stand in for the images file's pictures: none.
+bool images_file_picture(int16 id, ResourceBlock&) { return standin_says("images_file_picture", {id}); }
+SDL_Surface* picture_resource_to_surface(ResourceBlock&) { return nullptr; }
+
+// Stand in for the interface rectangles: the built-in ones.
+screen_rectangle* interface_rectangle_at(int16 index)
+{
+  static screen_rectangle rectangles[NUMBER_OF_INTERFACE_RECTANGLES] = {
+      {326, 300, 338, 473}, {464, 398, 475, 578}, {464, 181, 475, 361}, {338, 17, 0, 0},  {0, 0, 0, 0},
+      {352, 204, 454, 384}, {352, 384, 454, 596}, {179, 101, 210, 268}, {221, 25, 253, 238}, {263, 11, 294, 223},
+      {301, 38, 333, 236},  {304, 421, 331, 563}, {386, 231, 413, 406}, {345, 363, 372, 516}, {344, 83, 374, 271},
+      {206, 246, 347, 382}, {263, 500, 294, 585}, {0, 0, 0, 0},         {0, 0, 0, 0}};
+  vassert(index >= 0 && index < NUMBER_OF_INTERFACE_RECTANGLES);
+  return &rectangles[index];
+}
+// Stand in for the interface fonts: the stand-in font's 12-pixel lines and
+// 7-pixel characters.
+int16 interface_font_line_height(int16) { return 12; }
+int16 interface_text_width(const char* text, int16) { return int16(7 * strlen(text)); }
+
+// Stand in for the drawing layer: nothing is drawn.
+void redirect_drawing_to_hud() {}
+void restore_drawing_surface() {}
+void draw_shape_in_rect(uint16, const screen_rectangle*, const screen_rectangle*) {}
+void draw_shape_at(uint16, int16, int16) {}
+void fill_rect_with_interface_color(const screen_rectangle*, int16) {}
+void frame_interface_rect(const screen_rectangle*, int16) {}
+void draw_text_in_rect(const char*, const screen_rectangle*, int16, int16, int16) {}
+XML_ElementParser* get_interface_rect_parser()
+{
+  static XML_AcceptAnyParser parser("rect");
+  return &parser;
+}
+void bind_interface_color_and_font_parsers() {}

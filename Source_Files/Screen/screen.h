@@ -46,4 +46,9 @@ void init_interface_fonts();
 void set_fov_target_extra(bool extra);
 void restore_default_fov();
 
+// Declared ahead of its module.
+// Whether the active view size has no HUD; the HUD asks for its blit.
+bool game_window_is_full_screen();
+void flag_hud_blit();
+
 #endif
