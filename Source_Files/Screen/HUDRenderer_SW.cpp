@@ -26,8 +26,9 @@ const int16 _motion_sensor_disabled = 0x20;
 SDL_Surface* panel_picture = nullptr;
 bool panel_picture_missing = false;
 
-// The HUD waits for the display: its buffer takes the display's format.
-bool hud_buffer_possible() { return SDL_GetVideoSurface() != nullptr; }
+// The HUD waits for the display, whose format its buffer takes, and for a
+// world with a viewed player.
+bool hud_can_draw() { return SDL_GetVideoSurface() && dynamic_world && current_player; }
 
 // Draws the parts into the buffer; whether anything was drawn.
 bool draw_parts_into_buffer(int16 ticks)
@@ -64,7 +65,7 @@ void update_hud(int16 ticks_elapsed)
 {
   const int32 told[] = {ticks_elapsed};
   tell_interface_call("update_hud", told, 1);
-  if (!hud_buffer_possible() || game_window_is_full_screen())
+  if (!hud_can_draw() || game_window_is_full_screen())
     return;
   ensure_hud_buffer();
   if (draw_parts_into_buffer(ticks_elapsed) || ticks_elapsed == NONE)
@@ -73,7 +74,7 @@ void update_hud(int16 ticks_elapsed)
 
 void draw_hud_panels()
 {
-  if (!hud_buffer_possible())
+  if (!hud_can_draw())
     return;
   ensure_hud_buffer();
   if (!panel_picture && !panel_picture_missing) {
