@@ -56,6 +56,11 @@ void RecordingHud::frame_color_rect(const screen_rectangle& rectangle, int16 col
 void HudWorld::SetUp()
 {
   std::copy(std::begin(weapon_interface_definitions), std::end(weapon_interface_definitions), kept_definitions);
+  make_world();
+}
+
+void HudWorld::make_world()
+{
   allocate_world_records();
   world_map_builder map;
   map.add_rectangle(0, 0, 1024, 1024);

@@ -46,6 +46,8 @@ protected:
   void SetUp() override;
   void TearDown() override;
 
+  // The room afresh, with one player.
+  void make_world();
   int16 add_player(int16 team = 0, int16 color = 0);
   static player_data* player(int16 index) { return player_data_at(size_t(index)); }
   // The viewed player switching to the weapon with rounds in its triggers.
