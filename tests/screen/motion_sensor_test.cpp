@@ -70,6 +70,7 @@ protected:
     kept_settings = get_motion_sensor_settings();
     delete install_collection(0, interface_collection(SIDE));
     init_game_interface();
+    motion_sensor_changed(); // a change an earlier test left
     get_object_data(player(0)->object_index)->location = point3d(512, 512, 0);
     get_object_data(player(0)->object_index)->facing = 0;
   }
@@ -361,6 +362,22 @@ TEST_F(MotionSensor, MountsOfAnotherSizeLeaveTheSensorStill)
   motion_sensor_scan(6);
   HUD_SW.erase_sensor_blip({0, 0}, 12);
   HUD_SW.paint_sensor_shape(36, 36, 51, false);
+}
+
+// The HUD's step of the sensor: nothing while the game disables it.
+TEST_F(MotionSensor, TheHudRunsTheSensorUnlessTheGameDisablesIt)
+{
+  dynamic_world->game_information.game_options = 0x20;
+  HUD_SW.refresh_motion_sensor(NONE);
+  EXPECT_EQ(STALE, mount_pixel(61, 61)) << "not even cleared";
+  EXPECT_FALSE(motion_sensor_changed());
+
+  dynamic_world->game_information.game_options = 0;
+  HUD_SW.refresh_motion_sensor(NONE);
+  EXPECT_EQ(0, pixels_not_virgin()) << "a forced step clears the sensor for the viewed player";
+  EXPECT_FALSE(motion_sensor_changed()) << "the HUD took the change and drew the mount";
+  HUD_SW.refresh_motion_sensor(1);
+  EXPECT_FALSE(motion_sensor_changed()) << "no sweep before the update period";
 }
 
 // The "motion_sensor" element.
