@@ -126,3 +126,6 @@ void sort_players_by_ranking(player_ranking* rankings)
     rankings[i] = {i, 0};
 }
 void format_ranking_text(char* buffer, int32 ranking) { snprintf(buffer, 32, "%ld", long(ranking)); }
+
+// Stands in for the network microphone's state: an empty hook.
+void set_network_microphone_state(bool) {}

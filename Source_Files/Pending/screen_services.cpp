@@ -19,6 +19,7 @@
 #include "preferences.h"
 #include "shapes.h"
 #include "csalerts.h"
+#include "ColorParser.h"
 #include "resource_manager.h"
 
 void (*standin_terminal_records_read)(const uint8*, int32) = nullptr;
@@ -298,4 +299,10 @@ XML_ElementParser* get_interface_rect_parser()
   static XML_AcceptAnyParser parser("rect");
   return &parser;
 }
-void bind_interface_color_and_font_parsers() {}
+// Stand in for the interface colours: the shared colour element fills a
+// table of its own.
+void bind_interface_color_and_font_parsers()
+{
+  static rgb_color colors[NumInterfaceColors];
+  bind_color_parser(colors, NumInterfaceColors);
+}

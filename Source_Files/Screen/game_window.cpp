@@ -11,6 +11,7 @@
 #include "items.h"
 #include "map.h"
 #include "motion_sensor.h"
+#include "network.h"
 #include "player.h"
 #include "screen.h"
 #include "screen_drawing.h"
@@ -113,8 +114,8 @@ void request_interface_collection(bool load)
 
 void set_microphone_indicator(bool on)
 {
-  // The network-audio microphone has no indicator in this system.
   tell("set_microphone_indicator", {on});
+  set_network_microphone_state(on);
 }
 
 void switch_inventory_screen(int16 player_index, int16 screen)
