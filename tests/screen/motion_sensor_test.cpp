@@ -2,6 +2,7 @@
 // the mount's pixels, the round region, and the "motion_sensor" element.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -362,6 +363,46 @@ TEST_F(MotionSensor, MountsOfAnotherSizeLeaveTheSensorStill)
   motion_sensor_scan(6);
   HUD_SW.erase_sensor_blip({0, 0}, 12);
   HUD_SW.paint_sensor_shape(36, 36, 51, false);
+}
+
+// Bitmaps the sensor cannot work on in rows are left alone: column order,
+// rows shorter than the width, row offsets past the pixels.
+TEST_F(MotionSensor, DamagedBitmapsAreNotDrawnOn)
+{
+  struct damage_case {
+    const char* what;
+    std::function<void(bitmap_record&)> damage;
+  };
+  const damage_case cases[] = {
+      {"column order", [](bitmap_record& b) { b.flags = _COLUMN_ORDER_BIT; }},
+      {"rows shorter than the width", [](bitmap_record& b) { b.bytes_per_row = int16(b.width - 1); }},
+      {"a row past the pixels",
+       [](bitmap_record& b) { b.row_offsets[size_t(b.height - 1)] = uint32(b.pixels.size() - 1); }},
+      {"too few rows", [](bitmap_record& b) { b.row_offsets.resize(size_t(b.height - 1)); }},
+  };
+  for (const damage_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (uint16 damaged : {10, 11, 12}) {
+      shape_collection* collection = interface_collection(SIDE);
+      c.damage(collection->bitmaps[damaged]);
+      delete install_collection(0, collection);
+      const int16 alien = add_creature(5, 512 + 640, 512);
+      start();
+      move(alien, 0, 64);
+      motion_sensor_scan(6);
+      HUD_SW.draw_sensor_blip({0, 0}, 12);
+      HUD_SW.erase_sensor_blip({0, 0}, 12);
+      HUD_SW.paint_sensor_shape(36, 36, 12, true);
+      const bitmap_record* mount = collection_bitmap(0, 10);
+      if (damaged == 12) {
+        EXPECT_EQ(VIRGIN, mount->pixels[size_t(60 * SIDE + 61)]) << "the damaged blip is not drawn";
+      } else {
+        EXPECT_EQ(STALE, mount->pixels[0]) << "a damaged mount is not even cleared";
+      }
+      MARK_SLOT_AS_FREE(&monsters[size_t(alien)]);
+      MARK_SLOT_AS_FREE(get_object_data(monsters[size_t(alien)].object_index));
+    }
+  }
 }
 
 // The HUD's step of the sensor: nothing while the game disables it.
