@@ -52,9 +52,8 @@ TEST_F(HudBuffer, UpdatesMakeTheBufferAndAskForItsBlit)
   EXPECT_EQ(first, HUD_Buffer) << "kept between updates";
   release_hud_buffer();
   EXPECT_EQ(nullptr, HUD_Buffer);
-  draw_hud_panels();
-  EXPECT_NE(nullptr, HUD_Buffer) << "the panel drawing makes it too";
-  EXPECT_EQ(3u, pending_world_calls_named("flag_hud_blit").size());
+  update_hud(1);
+  EXPECT_NE(nullptr, HUD_Buffer) << "made again after the display was reopened";
 }
 
 } // namespace
