@@ -15,7 +15,19 @@ namespace {
 
 using strings = std::vector<std::string>;
 
-class HudParts : public HudWorld {};
+class HudParts : public HudWorld {
+protected:
+  // Line n of the inventory rectangle (352, 204, 454, 384) in interface
+  // font 0's lines, with its left and right as given.
+  static std::string line(int16 n, int left = 204, int right = 384)
+  {
+    const int h = interface_font_line_height(0);
+    return std::to_string(352 + n * h) + " " + std::to_string(left) + " " + std::to_string(352 + (n + 1) * h) + " " +
+           std::to_string(right);
+  }
+  // The left of a text right-aligned in the header line.
+  static int right_aligned(const char* text) { return 384 - interface_text_width(text, 0) - 2; }
+};
 
 // The energy bar's three levels of 150 and its short bars, in rectangle 2
 // (464, 181, 475, 361: 180 wide, 11 high).
@@ -238,12 +250,13 @@ TEST_F(HudParts, AmmunitionDisplaysFromZmlThatCannotBeDrawn)
   EXPECT_TRUE(hud.calls.empty()) << "bullets without a row width";
 }
 
-// Rectangle 5 (352, 204, 454, 384) in lines of the interface font's 12
-// pixels: 8 lines, the first the header.
+// Rectangle 5 (352, 204, 454, 384) in lines of interface font 0; the first
+// line is the header.
 TEST_F(HudParts, InventoryListsTheItemsOfTheScreen)
 {
-  ASSERT_EQ(12, interface_font_line_height(0));
-  EXPECT_EQ(8, inventory_line_count());
+  const int16 h = interface_font_line_height(0);
+  ASSERT_GT(h, 0) << "interface font 0 must be open";
+  EXPECT_EQ((454 - 352) / h, inventory_line_count());
   carry(_item_magnum_magazine, 1);
   carry(_item_plasma_magazine, 3);
   carry(_item_magnum, 1);
@@ -253,11 +266,13 @@ TEST_F(HudParts, InventoryListsTheItemsOfTheScreen)
   item_display_name(three, _item_plasma_magazine, true);
   inventory_header_text(header, 1);
   hud.draw_inventory(false);
-  EXPECT_EQ((strings{"fill 352 204 364 384 4", "text '" + std::string(header) + "' 352 206 364 384 2 0 3",
-                     "fill 364 204 454 384 5", "fill 364 204 376 229 5",
-                     "text '" + std::string(one) + "' 364 229 376 384 2 0 3", "text '  1' 364 206 376 384 2 3 3",
-                     "fill 376 204 388 229 5", "text '" + std::string(three) + "' 376 229 388 384 2 0 3",
-                     "text '  3' 376 206 388 384 2 3 3"}),
+  const std::string below_header = std::to_string(352 + h) + " 204 454 384";
+  EXPECT_EQ((strings{"fill " + line(0) + " 4", "text '" + std::string(header) + "' " + line(0, 206) + " 2 0 3",
+                     "fill " + below_header + " 5", "fill " + line(1, 204, 229) + " 5",
+                     "text '" + std::string(one) + "' " + line(1, 229) + " 2 0 3",
+                     "text '  1' " + line(1, 206) + " 2 3 3", "fill " + line(2, 204, 229) + " 5",
+                     "text '" + std::string(three) + "' " + line(2, 229) + " 2 0 3",
+                     "text '  3' " + line(2, 206) + " 2 3 3"}),
             hud.calls);
   EXPECT_FALSE(player(0)->interface_flags & INVENTORY_DIRTY_BIT);
   hud.calls.clear();
@@ -270,7 +285,7 @@ TEST_F(HudParts, InventoryListsTheItemsOfTheScreen)
   hud.draw_inventory(true);
   const bool forbidden = !item_allowed_in_environment(_item_magnum_magazine);
   static_world->environment_flags = kept;
-  EXPECT_EQ("text '" + std::string(one) + "' 364 229 376 384 2 0 " + (forbidden ? "15" : "3"), hud.calls[4]);
+  EXPECT_EQ("text '" + std::string(one) + "' " + line(1, 229) + " 2 0 " + (forbidden ? "15" : "3"), hud.calls[4]);
 }
 
 TEST_F(HudParts, InventoryWithMoreItemsThanLinesShowsOneLineFewer)
@@ -303,9 +318,9 @@ TEST_F(HudParts, ScoreScreenHeaderAndLines)
   player(0)->damage_taken[0].kills = 1;
   player(second)->total_damage_given.kills = 5;
   const header_case cases[] = {
-      {"the time left", 30 * 125, 0, 0, "text '2:05' 352 354 364 384 2 0 3"},
-      {"the last minute", 30 * 59999 + 29, 0x200, 0, "text '999:59' 352 340 364 384 2 0 3"},
-      {"the kills still needed", 0x7FFFFFFF, 0x200, 1, "text '5' 352 375 364 384 2 0 3"},
+      {"the time left", 30 * 125, 0, 0, "text '2:05' " + line(0, right_aligned("2:05")) + " 2 0 3"},
+      {"the last minute", 30 * 59999 + 29, 0x200, 0, "text '999:59' " + line(0, right_aligned("999:59")) + " 2 0 3"},
+      {"the kills still needed", 0x7FFFFFFF, 0x200, 1, "text '5' " + line(0, right_aligned("5")) + " 2 0 3"},
       {"a kill-limit game of another type", 0x7FFFFFFF, 0x200, 2, ""},
       {"no kill limit", 0x7FFFFFFF, 0, 0, ""},
   };
@@ -320,10 +335,11 @@ TEST_F(HudParts, ScoreScreenHeaderAndLines)
     hud.draw_inventory(false);
     // The header, the lines cleared, then the header's right text.
     ASSERT_GE(hud.calls.size(), 4u);
-    EXPECT_EQ(c.right.empty() ? "text 'Ana' 364 206 376 377 2 0 6" : c.right, hud.calls[3]);
+    const int rank = 384 - interface_text_width("0", 0);
+    EXPECT_EQ(c.right.empty() ? "text 'Ana' " + line(1, 206, rank) + " 2 0 6" : c.right, hud.calls[3]);
     // Each player in its own colour, the ranking in the line's last pixels.
-    const strings lines = {"text 'Ana' 364 206 376 377 2 0 6", "text '0' 364 377 376 384 2 0 6",
-                           "text 'Bo' 376 206 388 377 2 0 9", "text '0' 376 377 388 384 2 0 9"};
+    const strings lines = {"text 'Ana' " + line(1, 206, rank) + " 2 0 6", "text '0' " + line(1, rank) + " 2 0 6",
+                           "text 'Bo' " + line(2, 206, rank) + " 2 0 9", "text '0' " + line(2, rank) + " 2 0 9"};
     EXPECT_EQ(lines, strings(hud.calls.end() - 4, hud.calls.end()));
   }
 }
@@ -353,7 +369,7 @@ TEST_F(HudParts, PartsAreDrawnWhenMarkedOrForcedAndOnlyThen)
   EXPECT_TRUE(hud.draw_dirty_parts(NONE));
   EXPECT_TRUE(hud.calls_starting("at 30 ").empty());
   EXPECT_FALSE(hud.calls_starting("fill 352 384 454 596").empty());
-  EXPECT_FALSE(hud.calls_starting("fill 352 204 364 384").empty());
+  EXPECT_FALSE(hud.calls_starting("fill " + line(0)).empty());
   EXPECT_EQ(strings{"at 2 353 464"}, hud.calls_starting("at 2 ")) << "the energy bar";
   EXPECT_EQ(strings{"at 9 570 464"}, hud.calls_starting("at 9 ")) << "the oxygen bar";
 
