@@ -29,33 +29,23 @@ const action_flags PATTERN[] = {
 const int TICKS_PER_KEY = 8;
 const int PATTERN_TICKS = int(sizeof(PATTERN) / sizeof(PATTERN[0])) * TICKS_PER_KEY;
 
-// A directory that lasts as long as the program.
-std::string& scratch_name()
-{
-  static std::string directory;
-  return directory;
-}
-
-void remove_scratch_directory()
-{
-  std::error_code ignored;
-  std::filesystem::remove_all(scratch_name(), ignored);
-}
+} // namespace
 
 std::string scratch_directory()
 {
-  std::string& directory = scratch_name();
+  static std::string directory;
   if (directory.empty()) {
     char name[] = "/tmp/corvane-bench-XXXXXX";
     if (mkdtemp(name)) {
       directory = name;
-      std::atexit(remove_scratch_directory);
+      std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(directory, ignored);
+      });
     }
   }
   return directory;
 }
-
-} // namespace
 
 bool sample_game::start(int16 players, std::string& error)
 {

@@ -12,6 +12,10 @@
 
 namespace bench {
 
+// A scratch directory that lasts as long as the program, removed at its
+// exit; empty when none could be made.
+std::string scratch_directory();
+
 class sample_game {
 public:
   // False, with the reason, when the scenario could not be written or the

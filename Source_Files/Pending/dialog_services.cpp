@@ -88,9 +88,9 @@ int get_dialog_space(size_t /*index*/)
 // Stands in for the theme's fonts: one fixed-width font.
 const sdl_font_info* get_dialog_font(int /*index*/, uint16& style)
 {
-  static const sdl_font_info font = {32, 255, 6};
+  static const sdl_font_info* font = standin_fixed_width_font(32, 255, 6);
   style = 0;
-  return &font;
+  return font;
 }
 
 

@@ -22,6 +22,7 @@ void raise_tag_switch_event(int16 tag) { raised("raise_tag_switch_event", tag); 
 void raise_light_switch_event(int16 light_index) { raised("raise_light_switch_event", light_index); }
 void raise_platform_switch_event(int16 polygon_index) { raised("raise_platform_switch_event", polygon_index); }
 void raise_terminal_enter_event(int16 terminal_id) { raised("raise_terminal_enter_event", terminal_id); }
+void raise_terminal_exit_event(int16 terminal_id) { raised("raise_terminal_exit_event", terminal_id); }
 void raise_pattern_buffer_event(int16 permutation) { raised("raise_pattern_buffer_event", permutation); }
 void raise_got_item_event(int16 item_type) { raised("raise_got_item_event", item_type); }
 

@@ -40,6 +40,9 @@ void load_sounds(const int16* sound_indexes, int16 count)
 int16 breathing_sound() { return 6; }
 int16 oxygen_warning_sound() { return 7; }
 int16 teleport_in_sound() { return 1; }
+int16 terminal_logon_sound() { return 141; }
+int16 terminal_logoff_sound() { return 142; }
+int16 terminal_page_sound() { return 143; }
 int16 teleport_out_sound() { return 2; }
 int16 crunched_sound() { return 3; }
 int16 exploding_sound() { return 198; }

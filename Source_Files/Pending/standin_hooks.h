@@ -22,9 +22,6 @@ extern void (*standin_sounds_detached)(int16 identifier);
 // Sounds: a sound being loaded.
 extern void (*standin_sound_loaded)(int16 sound_index);
 
-// Terminals: the level's records and the players' states handed over.
-extern void (*standin_terminal_records_read)(const uint8* data, int32 length);
-extern void (*standin_terminal_states_read)(const uint8* data, int16 player_count);
 
 
 // The network: its clock, whether the protocol starts, whether the game is
@@ -56,8 +53,6 @@ inline bool standin_says(const char* name, std::initializer_list<int32> argument
   return report_standin_call(name, arguments, answer) != 0;
 }
 
-// Terminals: the terminal keys the local player newly pressed.
-extern uint32 standin_terminal_keys;
 
 // The network: the local player's index in the topology.
 extern int16 standin_local_player_index;

@@ -10,7 +10,9 @@
 
 #include "ViewControl.h"
 #include "render.h"
+#include "render_counters.h"
 #include "shapes.h"
+#include "vertex_index.h"
 #include "world.h"
 
 namespace {
@@ -71,6 +73,7 @@ bool fill_edge(int32 a_drive, int32 a_other, int32 b_drive, int32 b_other, edge_
   if (steps < 0)
     return false;
   const int32 delta = b_other - a_other;
+  RENDER_COUNT(divisions, steps ? 1 : 0); // one division gives both
   int32 whole = steps ? delta / steps : 0, remainder = steps ? delta % steps : 0;
   if (remainder < 0) {
     remainder += steps;
@@ -98,7 +101,7 @@ bool walk_edges(const textured_polygon& p, int32 from, int32 to, int32 step, boo
 {
   const int32 n = p.vertex_count;
   for (int32 i = from; i != to;) {
-    const int32 j = (i + step + n) % n;
+    const int32 j = step > 0 ? next_vertex(i, n) : previous_vertex(i, n);
     const screen_point& a = p.vertices[i];
     const screen_point& b = p.vertices[j];
     if (!(rows ? fill_edge(a.y, a.x, b.y, b.x, rounding, table) : fill_edge(a.x, a.y, b.x, b.y, rounding, table)))
@@ -162,7 +165,8 @@ bool sprite_texture_usable(const bitmap_record* b)
 
 bool table_aligned(const void* table, int16 bit_depth)
 {
-  return table && (reinterpret_cast<uintptr_t>(table) % uintptr_t(bit_depth / 8)) == 0;
+  // Depths are 8, 16 or 32 bits: a mask tells the alignment.
+  return table && (reinterpret_cast<uintptr_t>(table) & uintptr_t(bit_depth / 8 - 1)) == 0;
 }
 
 } // namespace
@@ -207,12 +211,13 @@ bool Rasterizer_SW_Class::surface_ready(mapper_surface& s) const
   if (int32(d->row_offsets.size()) < d->height)
     return false;
   const uint32 bytes = uint32(d->bit_depth / 8);
-  // The world surface's record points at the surface's own memory.
-  if (!d->pixel_base() || reinterpret_cast<uintptr_t>(d->pixel_base()) % bytes)
+  // The world surface's record points at the surface's own memory.  The
+  // depth was checked: a mask tells the alignment.
+  if (!d->pixel_base() || (reinterpret_cast<uintptr_t>(d->pixel_base()) & (bytes - 1)))
     return false;
   for (int32 y = 0; y < d->height; ++y) {
     const uint32 offset = d->row_offsets[size_t(y)];
-    if (offset % bytes || uint64(offset) + uint64(d->width) * bytes > d->pixel_length())
+    if ((offset & (bytes - 1)) || uint64(offset) + uint64(d->width) * bytes > d->pixel_length())
       return false;
   }
   s.pixels = const_cast<uint8*>(d->pixel_base());
@@ -278,6 +283,7 @@ void Rasterizer_SW_Class::texture_rows(const textured_polygon& p, const mapper_s
       M = 1;
     const int64 d = int64(t.first_edge[size_t(y)]) - view->half_screen_width;
     const int64 du = -(h * sine) / M, dv = (h * cosine) / M;
+    RENDER_COUNT(divisions, tinted ? 4 : 5);
     int64 u, v;
     if (h >= -1023 && h <= 1023) {
       u = (h * cosine * K - d * h * sine) / M + ox;
@@ -320,6 +326,7 @@ void Rasterizer_SW_Class::landscape_rows(const textured_polygon& p, const mapper
   const uint32 start = shift_left(int32(o.azimuth) + view->landscape_yaw, L + k + 7);
   const uint32 step = uint32(int64(int32(shift_left(view->cone_angle, L + k + 8))) / view->reference_width);
   const int64 q = int64(int32(shift_left(view->cone_angle, k + V + 8))) / view->reference_width;
+  RENDER_COUNT(divisions, 2);
   const uint8* shade = (p.flags & _SHADELESS_BIT)
                            ? static_cast<const uint8*>(p.shading_tables)
                            : static_cast<const uint8*>(select_shading_table(view, p.shading_tables, 0, FIXED_ONE));
@@ -410,6 +417,7 @@ void Rasterizer_SW_Class::draw_vertical_polygon(textured_polygon& p)
     if (ww == 0)
       ww = 1;
     const int32 texture_column = int32(((tt << 7) / ww) & 127);
+    RENDER_COUNT(divisions, 2);
     while (tt + 0x8000 < 0 || tt + 0x8000 > 0xFFFF) {
       tt >>= 1;
       ww >>= 1;
@@ -433,6 +441,7 @@ void Rasterizer_SW_Class::draw_vertical_polygon(textured_polygon& p)
       bottoms[i] = tops[i]; // too steep to map: the column stays empty
       continue;
     }
+    RENDER_COUNT(divisions, 2);
     c.v = uint32(int32((H << 16) / G)) << 16;
     c.dv = uint32(int32((-J << 16) / G2)) << 8;
     c.texels = pixels + p.texture->row_offsets[size_t(texture_column)];
@@ -490,6 +499,7 @@ void Rasterizer_SW_Class::draw_rectangle(textured_rectangle& r)
 
   int64 du = (int64(b->width) << 16) / (int32(r.x1) - r.x0);
   const int64 dv = (int64(b->height) << 16) / (int32(r.y1) - r.y0);
+  RENDER_COUNT(divisions, 2);
   if (du == 0 || dv == 0)
     return;
   int64 u = du / 2;
@@ -533,6 +543,7 @@ void Rasterizer_SW_Class::draw_rectangle(textured_rectangle& r)
     // The screen rows whose v falls inside the run.
     const int64 F = int64(first) << 16, L = int64(last) << 16;
     int64 skip = 0;
+    RENDER_COUNT(divisions, (F > vt ? 1 : 0) + (L > vt ? 1 : 0));
     if (F > vt)
       skip = (F - vt + dv - 1) / dv;
     const int64 keep = L > vt ? (L - vt + dv - 1) / dv : 0;

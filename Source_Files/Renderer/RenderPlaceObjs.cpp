@@ -13,7 +13,9 @@
 #include "map.h"
 #include "media.h"
 #include "objects.h"
+#include "render_counters.h"
 #include "shapes.h"
+#include "vertex_index.h"
 
 namespace {
 
@@ -137,6 +139,7 @@ int32 RenderPlaceObjs::make_render_object(const view_point3d* origin, _fixed flo
   const int64_t x1 = (int64_t(view->world_to_screen_x) * (int64_t(at.lateral) + shape->world_right)) / at.depth + half_width;
   const int64_t y0 = horizon - (int64_t(view->world_to_screen_y) * (int64_t(at.height) + shape->world_top)) / at.depth;
   const int64_t y1 = horizon - (int64_t(view->world_to_screen_y) * (int64_t(at.height) + shape->world_bottom)) / at.depth;
+  RENDER_COUNT(divisions, 4);
   if (x0 >= x1 || y0 >= y1)
     return NONE;
 
@@ -169,16 +172,20 @@ int32 RenderPlaceObjs::make_render_object(const view_point3d* origin, _fixed flo
   }
   if (!liquid || (object->flags & _object_is_not_cut_by_liquids))
     made.liquid_surface_row = OBJECT_IN_NO_LIQUID;
-  else
+  else {
     made.liquid_surface_row = clamp16(
         horizon - (int64_t(view->world_to_screen_y) * (int32(liquid->height) - view->origin.z)) / at.depth);
+    RENDER_COUNT(divisions, 1);
+  }
 
   r.texture = texture;
   r.shading_tables = shading_tables;
   r.flip_vertical = (shape->flags & _Y_MIRRORED_BIT) != 0;
   r.flip_horizontal = (shape->flags & _X_MIRRORED_BIT) != 0;
-  if (data.transfer_mode == 13 || data.transfer_mode == 14)
+  if (data.transfer_mode == 13 || data.transfer_mode == 14) {
     r.xc = clamp16((int64_t(view->world_to_screen_x) * at.lateral) / at.depth + half_width);
+    RENDER_COUNT(divisions, 1);
+  }
   r.depth = at.depth;
   instantiate_rectangle_transfer_mode(view, &r, data.transfer_mode, data.transfer_phase);
   r.ambient_shade = std::max(floor_intensity, shape->minimum_light_intensity);
@@ -256,10 +263,10 @@ int RenderPlaceObjs::collect_base_nodes(int16 polygon_index, int16 object_index,
       if (n > 0) {
         const bool backward = segment_side(start, direction, endpoint_data_at(polygon->endpoint_indexes[0])->vertex) < 0;
         for (int k = 1; k <= n && edge < 0; ++k) {
-          const int i = backward ? (n - k) % n : k % n;
+          const int i = backward ? wrap_vertex(n - k, n) : wrap_vertex(k, n);
           const bool positive = segment_side(start, direction, endpoint_data_at(polygon->endpoint_indexes[i])->vertex) >= 0;
           if (!backward && !positive)
-            edge = (i + n - 1) % n;
+            edge = previous_vertex(i, n);
           else if (backward && positive)
             edge = i;
         }
@@ -279,7 +286,7 @@ int RenderPlaceObjs::collect_base_nodes(int16 polygon_index, int16 object_index,
 
       // The displaced point must lie strictly beyond the crossed line.
       const world_point2d& a = endpoint_data_at(polygon->endpoint_indexes[edge])->vertex;
-      const world_point2d& b = endpoint_data_at(polygon->endpoint_indexes[(edge + 1) % n])->vertex;
+      const world_point2d& b = endpoint_data_at(polygon->endpoint_indexes[next_vertex(edge, n)])->vertex;
       const int64_t beyond_side =
           (int64_t(b.x) - a.x) * (int64_t(end.y) - a.y) - (int64_t(b.y) - a.y) * (int64_t(end.x) - a.x);
       if (!TEST_RENDER_FLAG(candidate, _polygon_is_visible) || beyond_side >= 0)

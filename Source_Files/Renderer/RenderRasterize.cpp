@@ -10,7 +10,9 @@
 #include "lightsource.h"
 #include "map.h"
 #include "media.h"
+#include "render_counters.h"
 #include "shapes.h"
+#include "vertex_index.h"
 
 namespace {
 
@@ -27,10 +29,11 @@ inline int32 coordinate_of(const clip_vertex& v, clip_coordinate c)
   return c == _clip_by_lateral ? v.lateral : v.height;
 }
 
-// The side of the edge a vertex is on: positive inside the window.
-inline double side_of(const clip_vertex& v, const clip_vector& e, clip_coordinate c)
+// The side of the edge a vertex is on: positive inside the window.  Exact in
+// 64 bits: each product is of two 32-bit values.
+inline int64 side_of(const clip_vertex& v, const clip_vector& e, clip_coordinate c)
 {
-  return double(e.i) * double(coordinate_of(v, c)) - double(e.j) * double(v.depth);
+  return int64(e.i) * coordinate_of(v, c) - int64(e.j) * v.depth;
 }
 
 // Where the edge crosses the piece's edge from a to b (taken from the end
@@ -63,6 +66,7 @@ bool crossing(const clip_vertex& a_in, const clip_vertex& b_in, const clip_vecto
   if (d == 0)
     return false;
   const int32 t = int32(int64(n) / d);
+  RENDER_COUNT(divisions, 1);
   out.depth = a.depth + (mul32(d_depth, t) >> 16);
   out.lateral = a.lateral + (mul32(d_lateral, t) >> 16);
   out.height = a.height + (mul32(d_height, t) >> 16);
@@ -89,10 +93,10 @@ int16 clip_vertex_list(clip_vertex* v, int16 count, const clip_vector& edge, uin
     return 0;
   // The run of outside vertices that follows an inside one.
   int32 first = 0;
-  while (!(outside[first] && !outside[(first + count - 1) % count]))
+  while (!(outside[first] && !outside[previous_vertex(first, count)]))
     ++first;
   int32 run = 1;
-  while (run < count && outside[(first + run) % count])
+  while (run < count && outside[wrap_vertex(first + run, count)])
     ++run;
   const int32 kept = count - run;
   if (kept < 1 || kept > MAXIMUM_VERTICES_PER_CLIPPED_PIECE - 2) {
@@ -101,15 +105,15 @@ int16 clip_vertex_list(clip_vertex* v, int16 count, const clip_vector& edge, uin
     warning_report(SOURCE_NAME, warning_line, message);
     return 0;
   }
-  const int32 last = (first + run - 1) % count;
+  const int32 last = wrap_vertex(first + run - 1, count);
   clip_vertex enter, leave;
-  if (!crossing(v[(first + count - 1) % count], v[first], edge, coordinate, flag, enter) ||
-      !crossing(v[last], v[(last + 1) % count], edge, coordinate, flag, leave))
+  if (!crossing(v[previous_vertex(first, count)], v[first], edge, coordinate, flag, enter) ||
+      !crossing(v[last], v[next_vertex(last, count)], edge, coordinate, flag, leave))
     return 0;
   clip_vertex result[MAXIMUM_VERTICES_PER_CLIPPED_PIECE];
   int32 n = 0;
   for (int32 i = 0; i < count; ++i) {
-    const bool in_run = (i - first + count) % count < run;
+    const bool in_run = wrap_vertex(i - first + count, count) < run;
     if (i == first) {
       result[n++] = enter;
       result[n++] = leave;
@@ -223,7 +227,7 @@ void RenderRasterize::render_node_walls(const clipping_window& window, const pol
     s.ambient_delta = side->ambient_delta;
     s.length = line->length;
     const endpoint_data* e0 = endpoint_data_at(polygon->endpoint_indexes[i]);
-    const endpoint_data* e1 = endpoint_data_at(polygon->endpoint_indexes[(i + 1) % count]);
+    const endpoint_data* e1 = endpoint_data_at(polygon->endpoint_indexes[next_vertex(i, count)]);
     widen_point2d(e0->transformed, e0->flags, s.p0);
     widen_point2d(e1->transformed, e1->flags, s.p1);
     s.ceiling = ceiling.height - z;
@@ -287,6 +291,7 @@ int16 RenderRasterize::screen_x(const clipping_window& window, const clip_vertex
     return window.x1;
   const int64 depth = v.depth == 0 ? 1 : v.depth;
   const int64 x = int64(v.lateral) * view->world_to_screen_x / depth + view->half_screen_width;
+  RENDER_COUNT(divisions, 1);
   return int16(std::min<int64>(std::max<int64>(x, 0), view->screen_width));
 }
 
@@ -299,6 +304,7 @@ int16 RenderRasterize::screen_y(const clipping_window& window, const clip_vertex
   const int64 depth = v.depth == 0 ? 1 : v.depth;
   const int64 y = int64(view->half_screen_height) + view->pitch_shift -
                   int64(view->world_to_screen_y) * v.height / depth;
+  RENDER_COUNT(divisions, 1);
   return int16(std::min<int64>(std::max<int64>(y, 0), view->screen_height));
 }
 
@@ -353,6 +359,7 @@ void RenderRasterize::render_node_floor_or_ceiling(const clipping_window& window
   p.shape_descriptor = texture;
   p.transfer_mode = _textured_transfer;
   instantiate_polygon_transfer_mode(view, &p, surface.transfer_mode, true);
+  RENDER_COUNT(primitives, 1);
   RasPtr->draw_horizontal_polygon(p);
 }
 
@@ -393,6 +400,7 @@ void RenderRasterize::render_node_side(const clipping_window& window, const vert
   p.vector_z = -1024;
   p.origin_x = int32(surface.p0.x - dx * x0 / length);
   p.origin_y = int32(surface.p0.y - dy * x0 / length);
+  RENDER_COUNT(divisions, 4);
   p.origin_z = int32(y0 + surface.texture_top);
   if (!find_texture(texture, p.texture, p.shading_tables))
     return;
@@ -402,6 +410,7 @@ void RenderRasterize::render_node_side(const clipping_window& window, const vert
   p.shape_descriptor = texture;
   p.transfer_mode = _textured_transfer;
   instantiate_polygon_transfer_mode(view, &p, surface.transfer_mode, false);
+  RENDER_COUNT(primitives, 1);
   RasPtr->draw_vertical_polygon(p);
 }
 
@@ -420,6 +429,7 @@ void RenderRasterize::render_node_object(const render_object& object, bool below
       r.clip_bottom = std::min(r.clip_bottom, object.liquid_surface_row);
     else
       r.clip_top = std::max(r.clip_top, object.liquid_surface_row);
+    RENDER_COUNT(primitives, 1);
     RasPtr->draw_rectangle(r);
   }
 }

@@ -6,6 +6,8 @@
 
 #include "csalerts.h"
 #include "map.h"
+#include "render_counters.h"
+#include "vertex_index.h"
 
 namespace {
 
@@ -29,11 +31,11 @@ inline int64_t clamp_to(int64_t value, int64_t low, int64_t high)
 }
 
 // The side of a point relative to the ray from origin along direction:
-// positive, negative or zero (on the ray).
+// positive, negative or zero (on the ray).  Exact in 64 bits: each product
+// is of a 17-bit and a 32-bit value.
 inline int ray_side(const world_point2d& origin, const wide_point2d& direction, const world_point2d& p)
 {
-  const double s = double(int32(p.x) - origin.x) * double(direction.y) -
-                   double(int32(p.y) - origin.y) * double(direction.x);
+  const int64_t s = int64_t(int32(p.x) - origin.x) * direction.y - int64_t(int32(p.y) - origin.y) * direction.x;
   return s > 0 ? 1 : s < 0 ? -1 : 0;
 }
 
@@ -58,6 +60,7 @@ inline const world_point2d& vertex_of(const polygon_data* polygon, int vertex)
 // The screen column of a point in view space in front of the camera.
 inline int64_t screen_column(const world_view_state* view, int32 depth, int32 lateral)
 {
+  RENDER_COUNT(divisions, 1);
   return (int64_t(lateral) * view->world_to_screen_x) / depth + view->half_screen_width;
 }
 
@@ -303,7 +306,7 @@ uint16 RenderVisTree::follow_ray_through_polygon(int16& polygon_index, const wid
           state = _walk_through_vertex;
           changed = true;
         } else if (state == _walk_positive && s < 0) {
-          const int j = (i + n - 1) % n;
+          const int j = previous_vertex(i, n);
           next = polygon->adjacent_polygon_indexes[j];
           line = polygon->line_indexes[j];
           side = polygon->side_indexes[j];
@@ -324,7 +327,7 @@ uint16 RenderVisTree::follow_ray_through_polygon(int16& polygon_index, const wid
       }
       if (stop)
         break;
-      i = backward ? (i + n - 1) % n : (i + 1) % n;
+      i = backward ? previous_vertex(i, n) : next_vertex(i, n);
       if (!changed && i == start) {
         next = line = side = NONE;
         break;
@@ -376,7 +379,7 @@ uint16 RenderVisTree::ray_through_vertex(int16 polygon_index, int vertex, const 
     k = vertex;
     break;
   case 2:
-    k = (vertex + n - 1) % n;
+    k = previous_vertex(vertex, n);
     break;
   default:
     check(false, 584, "Assertion failed: false");
@@ -402,7 +405,7 @@ uint16 RenderVisTree::ray_through_vertex(int16 polygon_index, int vertex, const 
     return clip_flags;
   }
 
-  const int neighbour_vertex = bias == 1 ? (found + 1) % m : (found + m - 1) % m;
+  const int neighbour_vertex = bias == 1 ? next_vertex(found, m) : previous_vertex(found, m);
   const int s = ray_side(origin2d(view), direction, vertex_of(beyond, neighbour_vertex));
   if (bias == 1 && s >= 0)
     return uint16(clip_flags | _clip_left);
@@ -443,6 +446,7 @@ void RenderVisTree::make_line_clip(int16 line_index, uint16 clip_flags)
 
   const int64_t base = int64_t(view->half_screen_height) + view->pitch_shift;
   uint16 kept = 0;
+  RENDER_COUNT(divisions, ((clip_flags & _clip_up) ? 2 : 0) + ((clip_flags & _clip_down) ? 2 : 0));
   if (clip_flags & _clip_up) {
     const int32 h = int32(line->lowest_adjacent_ceiling) - view->origin.z;
     const int64_t y0 = base - (int64_t(view->world_to_screen_y) * h) / p0.x;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "XML_ElementParser.h"
+#include "render_counters.h"
 #include "shapes.h"
 
 namespace {
@@ -86,6 +87,7 @@ bool animated_texture_sequence::translate_animated_frame(int16& frame) const
   } else if (frame != select) {
     return false;
   }
+  RENDER_COUNT(divisions, 1);
   frame = frames[size_t((base + frame_phase) % count)];
   return true;
 }

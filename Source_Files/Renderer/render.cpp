@@ -15,8 +15,10 @@
 #include "media.h"
 #include "overhead_map.h"
 #include "render_buffers.h"
+#include "render_counters.h"
 #include "screen.h"
 #include "shapes.h"
+#include "vertex_index.h"
 #include "weapons.h"
 
 
@@ -36,8 +38,11 @@ int sign_of(int32 value) { return (value > 0) - (value < 0); }
 
 void prepare_view_frame(world_view_state* view)
 {
+  // Counted: each arithmetic operation and library function on doubles.
+  RENDER_COUNT(double_operations, 18);
   double half_angle = double(view->field_of_view) * PI / 180.0 * 0.5;
   if (!fov_fixes_horizontal() && view->reference_width > 0) {
+    RENDER_COUNT(double_operations, 4);
     double s = double(view->screen_width) * std::sin(half_angle) / double(view->reference_width);
     half_angle = std::asin(s > 1.0 ? 1.0 : s);
   }
@@ -125,6 +130,7 @@ void update_view_effect(world_view_state* view)
   case _render_effect_fold_in:
   case _render_effect_fold_out: {
     const int32 k = view->effect == _render_effect_fold_in ? duration - phase : phase;
+    RENDER_COUNT(divisions, 2);
     view->world_to_screen_x = int16(n + (4 * k * n) / duration);
     view->world_to_screen_y = int16(m - (k * m) / (duration + duration / 4));
     break;
@@ -155,8 +161,8 @@ void nudge_camera_off_vertex(world_view_state* view)
     const endpoint_data* vertex = endpoint_data_at(polygon->endpoint_indexes[i]);
     if (!vertex || vertex->vertex.x != view->origin.x || vertex->vertex.y != view->origin.y)
       continue;
-    const endpoint_data* previous = endpoint_data_at(polygon->endpoint_indexes[(i + count - 1) % count]);
-    const endpoint_data* next = endpoint_data_at(polygon->endpoint_indexes[(i + 1) % count]);
+    const endpoint_data* previous = endpoint_data_at(polygon->endpoint_indexes[previous_vertex(i, count)]);
+    const endpoint_data* next = endpoint_data_at(polygon->endpoint_indexes[next_vertex(i, count)]);
     if (!previous || !next)
       return;
     const int32 dx = int32(previous->vertex.x - vertex->vertex.x) + int32(next->vertex.x - vertex->vertex.x);
@@ -173,6 +179,7 @@ void update_view_edges(world_view_state* view)
   view->right_edge.x = int16(-view->world_to_screen_x);
   const int16 cosine = cosine_of(view->pitch);
   view->pitch_shift = cosine ? int16(int32(view->world_to_screen_y) * sine_of(view->pitch) / cosine) : 0;
+  RENDER_COUNT(divisions, cosine ? 1 : 0);
   const int32 left = view->yaw - view->cone_angle;
   const int32 right = view->yaw + view->cone_angle;
   view->left_edge_direction = {cosine_of(left), sine_of(left)};
@@ -261,6 +268,7 @@ void instantiate_polygon_transfer_mode(const world_view_state* view, textured_po
     if (horizontal) {
       polygon->origin_z += w;
     } else if (transfer_mode == 4) {
+      RENDER_COUNT(divisions, 2);
       polygon->origin_x += w * vx / length;
       polygon->origin_y += w * vy / length;
     } else {
@@ -301,6 +309,7 @@ void instantiate_polygon_transfer_mode(const world_view_state* view, textured_po
       polygon->origin_x += dx;
       polygon->origin_y += dy;
     } else {
+      RENDER_COUNT(divisions, 2);
       polygon->origin_x += dx * vx / length;
       polygon->origin_y += dx * vy / length;
       polygon->origin_z -= dy;
@@ -380,6 +389,7 @@ void draw_weapon_in_hand(world_view_state* view, RasterizerClass& rasterizer, co
   rectangle.flip_vertical = flip_vertical;
   rectangle.xc = int16((rectangle.x0 + rectangle.x1) >> 1);
   instantiate_rectangle_transfer_mode(view, &rectangle, data.transfer_mode, data.transfer_phase);
+  RENDER_COUNT(primitives, 1);
   rasterizer.draw_rectangle(rectangle);
 }
 
@@ -417,6 +427,10 @@ void draw_world_view(world_view_state* view, bitmap_record* destination)
   render_node_rasterizer.view = view;
   render_node_rasterizer.RasPtr = &rasterizer;
   render_node_rasterizer.rasterize_sorted_nodes();
+  RENDER_COUNT(nodes, render_visibility_tree.nodes.size());
+  RENDER_COUNT(sorted_nodes, render_polygon_sorter.SortedNodes.size());
+  RENDER_COUNT(windows, render_visibility_tree.clipping_windows.size());
+  RENDER_COUNT(render_objects, render_object_placer.RenderObjects.size());
 
   if (view->weapons_in_hand_shown) {
     rasterizer.prepare_foreground();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "dynamic_limits.h"
 #include "map.h"
 #include "render.h"
 
@@ -14,6 +15,36 @@ RenderPlaceObjs render_object_placer;
 RenderRasterize render_node_rasterizer;
 Rasterizer_SW_Class software_rasterizer;
 
+namespace {
+
+// Room for what a frame of the level holds, so that drawing it allocates
+// nothing: a frame queues and lists each polygon once and makes at most one
+// line clip per line; a polygon seen along several ray paths has a node and
+// windows for each, and a vertex can clip several paths, for which twice the
+// counts leaves room.  Past that an array grows, once.  Reserving never
+// shrinks what an earlier level needed.
+void reserve_frame_records(size_t polygons, size_t lines, size_t endpoints)
+{
+  RenderVisTree& tree = render_visibility_tree;
+  if (tree.polygon_queue.size() < polygons)
+    tree.polygon_queue.resize(polygons);
+  tree.nodes.reserve(2 * polygons);
+  tree.line_clips.reserve(lines + 1);
+  tree.endpoint_clips.reserve(2 * endpoints + 2);
+  const size_t objects = size_t(dynamic_limit_value(_dynamic_limit_rendered));
+  // The objects that reach into several polygons have windows of their own.
+  tree.clipping_windows.reserve(2 * polygons + 2 * objects);
+
+  RenderSortPoly& sorter = render_polygon_sorter;
+  sorter.SortedNodes.reserve(polygons);
+  sorter.AccumulatedEndpointClips.reserve(2 * endpoints + 2);
+  sorter.AccumulatedLineClips.reserve(lines + 1);
+
+  render_object_placer.RenderObjects.reserve(objects);
+}
+
+} // namespace
+
 void size_render_buffers()
 {
   const size_t endpoints = size_t(std::max<int16>(dynamic_world->endpoint_count, 0));
@@ -24,6 +55,7 @@ void size_render_buffers()
 
   render_visibility_tree.resize(endpoints, lines);
   render_polygon_sorter.resize(polygons);
+  reserve_frame_records(polygons, lines, endpoints);
 
   render_polygon_sorter.RVPtr = &render_visibility_tree;
   render_object_placer.RVPtr = &render_visibility_tree;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "render_counters.h"
 namespace {
 
 // Pixels and shading entries are aligned for their size (the callers check);
@@ -41,6 +42,7 @@ void texture_rows(const mapper_surface& s, const mapper_rows& r, const uint8* te
     const int32 x0 = r.left[y], x1 = r.right[y];
     if (x1 <= x0)
       continue;
+    RENDER_COUNT(floor_pixels, x1 - x0);
     const mapper_row& row = r.rows[k];
     uint32 u = row.u, v = row.v;
     const uint32 du = row.du, dv = row.dv;
@@ -63,6 +65,7 @@ void landscape_rows(const mapper_surface& s, const mapper_rows& r, int16 texel_s
     const int32 x0 = r.left[y], x1 = r.right[y];
     if (x1 <= x0)
       continue;
+    RENDER_COUNT(landscape_pixels, x1 - x0);
     const mapper_row& row = r.rows[k];
     uint32 u = row.u;
     const uint32 du = row.du;
@@ -122,6 +125,12 @@ void walk_columns(const mapper_surface& s, const mapper_columns& c, Op& op)
 template <typename Derived>
 struct column_op {
   int16 downshift;
+#ifdef CORVANE_RENDER_COUNTERS
+  uint64 written = 0;
+  void wrote() { ++written; }
+#else
+  void wrote() {}
+#endif
   void column(const mapper_surface& s, int32 x, mapper_column& col, int32 y0, int32 y1)
   {
     for (int32 y = y0; y < y1; ++y)
@@ -140,6 +149,7 @@ struct opaque_op : column_op<opaque_op<T>> {
   void pixel(uint8* row, int32 x, mapper_column& col)
   {
     store_pixel<T>(row, x, load_entry<T>(col.shading_table, this->next_texel(col)));
+    this->wrote();
   }
 };
 
@@ -148,8 +158,10 @@ struct transparent_op : column_op<transparent_op<T>> {
   void pixel(uint8* row, int32 x, mapper_column& col)
   {
     const uint8 texel = this->next_texel(col);
-    if (texel)
+    if (texel) {
       store_pixel<T>(row, x, load_entry<T>(col.shading_table, texel));
+      this->wrote();
+    }
   }
 };
 
@@ -193,8 +205,10 @@ struct tint_op : column_op<tint_op<T>> {
   const pixel_channels* channels;
   void pixel(uint8* row, int32 x, mapper_column& col)
   {
-    if (this->next_texel(col))
+    if (this->next_texel(col)) {
       store_pixel<T>(row, x, tinted_pixel<T>(load_pixel<T>(row, x), block, *channels));
+      this->wrote();
+    }
   }
 };
 
@@ -223,8 +237,10 @@ struct static_op : column_op<static_op<T>> {
   void pixel(uint8* row, int32 x, mapper_column& col)
   {
     if (this->next_texel(col)) {
-      if (state >= threshold)
+      if (state >= threshold) {
         store_pixel<T>(row, x, static_pixel<T>(state));
+        this->wrote();
+      }
       state = next_static_noise(state);
     }
   }
@@ -286,6 +302,10 @@ void walk_at_depth(const mapper_surface& surface, const mapper_columns& columns,
     op.downshift = columns.downshift;
     setup(op);
     walk_columns(surface, columns, op);
+#ifdef CORVANE_RENDER_COUNTERS
+    // Walls are mapped at 25 bits of v, sprites at 16.
+    (columns.downshift == 25 ? render_counters_now.wall_pixels : render_counters_now.sprite_pixels) += op.written;
+#endif
     finish(op);
   };
   switch (surface.bit_depth) {

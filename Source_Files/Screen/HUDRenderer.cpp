@@ -342,7 +342,7 @@ void HUD_Class::draw_inventory_header(const char* text)
 void HUD_Class::draw_inventory_right_text(const char* text)
 {
   screen_rectangle r = inventory_line_rect(0);
-  r.left = int16(r.right - interface_text_width(text, _interface_font) - INVENTORY_TEXT_INSET);
+  r.left = int16(r.right - interface_text_width(_interface_font, text) - INVENTORY_TEXT_INSET);
   draw_text_box(text, r, _center_vertical, _interface_font, _inventory_text_color);
 }
 
@@ -415,7 +415,7 @@ void HUD_Class::draw_inventory(bool force)
       const player_data* p = player_data_at(size_t(rankings[k].player_index));
       char ranking[32];
       format_ranking_text(ranking, rankings[k].ranking);
-      const int16 width = interface_text_width(ranking, _interface_font);
+      const int16 width = int16(interface_text_width(_interface_font, ranking));
       const int16 color = player_interface_color(p);
       const screen_rectangle line = inventory_line_rect(int16(k + 1));
       screen_rectangle r = line;

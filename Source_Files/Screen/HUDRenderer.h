@@ -61,12 +61,6 @@ enum {
   _player_name_font = 2,
   _interface_item_count_font = 3
 };
-// Layout flags of the text boxes.
-enum {
-  _center_horizontal = 0x01,
-  _center_vertical = 0x02,
-  _wrap_text = 0x20
-};
 
 // The four parts that are redrawn when marked.
 struct hud_dirty_flags {

@@ -54,6 +54,8 @@ void ensure_hud_buffer()
     show_string_set_alert(fatalError, OUT_OF_MEMORY_STRING_SET, OUT_OF_MEMORY_ENTRY, -1);
 }
 
+SDL_Surface* hud_buffer_surface() { return HUD_Buffer; }
+
 void release_hud_buffer()
 {
   if (HUD_Buffer)

@@ -58,6 +58,10 @@ int16 interface_oath_string_set();
 // The "interface" element for the configuration tree.
 XML_ElementParser* interface_parser_tree();
 
+struct SDL_Surface;
+// The HUD's off-screen buffer; none until the HUD first draws.
+SDL_Surface* hud_buffer_surface();
+
 // Tests: an observer that hears the calls above that the world makes, by
 // name with their arguments ("update_hud", "flag_weapon_redraw",
 // "flag_ammo_redraw", "flag_energy_redraw", "flag_oxygen_redraw",

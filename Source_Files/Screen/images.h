@@ -15,13 +15,14 @@ void draw_full_screen_picture(int16 picture);
 bool scenario_picture_exists(int16 picture);
 void show_scenario_picture(int16 picture, bool slow);
 void initialize_images_manager();
-
-// Declared ahead of its module.
 class ResourceBlock;
 struct SDL_Surface;
+bool scenario_picture(int16 id, ResourceBlock& block);
+SDL_Surface* picture_resource_to_surface(ResourceBlock& block);
+SDL_Surface* scale_surface(SDL_Surface* surface, int16 width, int16 height);
+
+// Declared ahead of its module.
 // The images file's picture (its depth variant); false when there is none.
 bool images_file_picture(int16 id, ResourceBlock& block);
-// The picture decoded into a new surface, or none.
-SDL_Surface* picture_resource_to_surface(ResourceBlock& block);
 
 #endif

@@ -39,12 +39,17 @@ int16 main_menu_button_at(int16 x, int16 y);
 bool track_main_menu_button(int16 item);
 bool screen_as_bmp(std::vector<uint8>& bytes);
 struct graphics_preferences_data;
+struct SDL_Surface;
+// The surface the world is drawn into; none before the screen opens.
+SDL_Surface* world_pixels_surface();
 void initialize_screen(screen_mode_data* mode);
-void init_interface_fonts();
 // The field of view eases toward the extravision value (or back to the
 // normal one); at once at the viewed player's value.
 void set_fov_target_extra(bool extra);
 void restore_default_fov();
+struct screen_rectangle;
+// The place of view size 0..3 on the 640 by 480 screen.
+void view_size_destination_rect(int16 size, screen_rectangle* rectangle);
 
 // Declared ahead of its module.
 // Whether the active view size has no HUD; the HUD asks for its blit.

@@ -28,6 +28,7 @@ void raise_tag_switch_event(int16 tag);
 void raise_light_switch_event(int16 light_index);
 void raise_platform_switch_event(int16 polygon_index);
 void raise_terminal_enter_event(int16 terminal_id);
+void raise_terminal_exit_event(int16 terminal_id);
 void raise_pattern_buffer_event(int16 permutation);
 void raise_got_item_event(int16 item_type);
 

@@ -27,6 +27,7 @@
 #include "music.h"
 #include "preferences.h"
 #include "screen.h"
+#include "screen_drawing.h"
 #include "sdl_dialogs.h"
 #include "sdl_fonts.h"
 #include "terminals.h"
@@ -134,13 +135,13 @@ void initialize_application()
   preferences_save();
 
   mytm_initialize();
-  initialize_fonts();
+  open_fonts_file();
   initialize_sound_manager(sound_prefs);
   initialize_intro_music();
   initialize_keyboard_controller();
   initialize_screen(&graphics_prefs->screen_mode);
   start_world_subsystems();
-  init_interface_fonts();
+  open_interface_fonts();
   // The stored path need not be terminated.
   const char* theme_dir = environment_prefs->theme_dir;
   FileSpecifier theme(std::string(theme_dir, strnlen(theme_dir, sizeof(environment_prefs->theme_dir))));

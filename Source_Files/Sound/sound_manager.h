@@ -62,5 +62,8 @@ void set_sound_manager_volume(int16 volume);
 int16 interface_button_sound(int16 which);
 struct sound_preferences_data;
 void initialize_sound_manager(const sound_preferences_data* preferences);
+int16 terminal_logon_sound();
+int16 terminal_logoff_sound();
+int16 terminal_page_sound();
 
 #endif

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "FileHandler.h"
+#include "fonts_writer.h"
 #include "fork_fixtures.h"
 #include "game_wad.h"
 #include "input_task.h"
@@ -623,14 +624,64 @@ void physics_file_seeds(seed_sink& sink)
   }
 }
 
+// The font target's inputs: a mode byte, then a strike (even) or a family
+// (odd; its high bits choose the size asked for).
+void bitmap_font_seeds(seed_sink& sink)
+{
+  auto with_mode = [](uint8_t mode, const byte_vector& data) {
+    byte_vector b(1, mode);
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+  };
+  const byte_vector strike = scenario::font_strike_bytes(9);
+  sink.add("strike-9", with_mode(0, strike));
+  sink.add("strike-18", with_mode(0, scenario::font_strike_bytes(18)));
+  byte_vector cut(strike.begin(), strike.begin() + long(strike.size() - 3));
+  sink.add("strike-cut-short", with_mode(0, cut));
+  byte_vector backwards = strike;
+  wadfx::set_be16(backwards, 26 + 540 + 2 * 40, 2);
+  sink.add("strike-location-going-back", with_mode(0, backwards));
+  byte_vector missing = strike;
+  missing[760 + 2 * 10 + 1] = 255;
+  sink.add("strike-missing-character", with_mode(0, missing));
+  sink.add("family-asking-9", with_mode(1 | (4 << 1), scenario::font_family_bytes(9, {5, 9, 12, 18})));
+  sink.add("family-asking-18", with_mode(1 | (13 << 1), scenario::font_family_bytes(9, {5, 9, 12, 18})));
+  byte_vector too_many = scenario::font_family_bytes(9, {9});
+  wadfx::set_be16(too_many, 52, 40);
+  sink.add("family-counting-too-many", with_mode(1 | (4 << 1), too_many));
+}
+
+// The sample levels' terminals, the tests' notes, and a few shapes of
+// damage.
+void terminal_records_seeds(seed_sink& sink)
+{
+  const std::vector<scenario::compiled_level> levels = scenario::compile_levels(scenario::sample_levels());
+  for (size_t n = 0; n < levels.size(); ++n)
+    if (!levels[n].terminals.empty())
+      sink.add("sample-level-" + std::to_string(n), levels[n].terminals);
+  const byte_vector notes = three_room_level().terminals;
+  sink.add("notes", notes);
+  byte_vector doubled = notes;
+  doubled.insert(doubled.end(), notes.begin(), notes.end());
+  sink.add("two-terminals", doubled);
+  byte_vector long_group = notes;
+  long_group[19] = 0x40; // the first group's length past the text
+  sink.add("group-past-the-text", long_group);
+  byte_vector cut = notes;
+  cut.resize(cut.size() - 3);
+  sink.add("cut-short", cut);
+}
+
 const struct {
   const char* target;
   void (*write)(seed_sink&);
 } SEED_WRITERS[] = {
+    {"terminal_records", terminal_records_seeds},
     {"wad_file", wad_file_seeds},           {"wad_flat", wad_flat_seeds},
     {"resource_fork", resource_fork_seeds}, {"zml_config", zml_config_seeds},
     {"level_fresh", level_fresh_seeds},     {"level_restore", level_restore_seeds},
     {"physics_tick", physics_tick_seeds},   {"physics_file", physics_file_seeds},
+    {"bitmap_font", bitmap_font_seeds},
 };
 
 } // namespace

@@ -1,12 +1,8 @@
 // The world's per-tick code allocates nothing once a level is loaded: the
-// lists it grows are given their room when the level comes in.  A replaced
-// global operator new counts the allocations made while counting is on; it
-// lives in a test program of its own, so that the others keep the
-// sanitizer's own allocator checks.
+// lists it grows are given their room when the level comes in.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
+#include "counted_allocations.h"
 
 #include "ActionQueues.h"
 #include "game_wad.h"
@@ -42,46 +38,6 @@
 #include "world_hash.h"
 
 namespace {
-bool counting = false;
-size_t allocations = 0;
-
-void* counted_allocation(size_t size)
-{
-  if (counting)
-    ++allocations;
-  void* block = std::malloc(size ? size : 1);
-  if (!block)
-    throw std::bad_alloc();
-  return block;
-}
-} // namespace
-
-void* operator new(size_t size) { return counted_allocation(size); }
-void* operator new[](size_t size) { return counted_allocation(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept
-{
-  try {
-    return counted_allocation(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](size_t size, const std::nothrow_t&) noexcept
-{
-  try {
-    return counted_allocation(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, size_t) noexcept { std::free(block); }
-void operator delete[](void* block, size_t) noexcept { std::free(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
-
-namespace {
 
 const shape_ref WALKER = 0x0301;
 
@@ -106,22 +62,6 @@ bool load_three_rooms(int16 seed)
   release_wad(wad);
   return loaded;
 }
-
-// Counts what the statements between its making and count() allocate.
-class allocation_count {
-public:
-  allocation_count()
-  {
-    allocations = 0;
-    counting = true;
-  }
-  ~allocation_count() { counting = false; }
-  size_t count()
-  {
-    counting = false;
-    return allocations;
-  }
-};
 
 TEST(TickAllocations, LightsLiquidsPlatformsAndObjectMovesAllocateNothingAfterALevelLoads)
 {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ViewControl.h"
+#include "font_fixtures.h"
 #include "screen_drawing.h"
 #include "zml_fixtures.h"
 
@@ -296,6 +297,7 @@ TEST_F(ViewSettings, ClearEmptiesOneCollectionOrAll)
 
 TEST(ViewFont, MonacoTwelveFromFamilyFourOpenedOnFirstUse)
 {
+  fontfx::fonts_directory fonts;
   FontDescriptor* font = get_view_font();
   ASSERT_NE(nullptr, font);
   EXPECT_STREQ("Monaco", font->name);

@@ -1,11 +1,13 @@
 // The HUD's parts: what each draws for the viewed player, and when.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "HUDRenderer.h"
 #include "csstrings.h"
+#include "font_fixtures.h"
 #include "game_window.h"
 #include "hud_fixture.h"
 #include "items.h"
@@ -17,6 +19,14 @@ using strings = std::vector<std::string>;
 
 class HudParts : public HudWorld {
 protected:
+  // The sample fonts as the interface's, for the inventory's lines.
+  void open_fonts()
+  {
+    fonts.reset(new fontfx::fonts_directory());
+    open_interface_fonts();
+  }
+  std::unique_ptr<fontfx::fonts_directory> fonts;
+
   // Line n of the inventory rectangle (352, 204, 454, 384) in interface
   // font 0's lines, with its left and right as given.
   static std::string line(int16 n, int left = 204, int right = 384)
@@ -26,7 +36,7 @@ protected:
            std::to_string(right);
   }
   // The left of a text right-aligned in the header line.
-  static int right_aligned(const char* text) { return 384 - interface_text_width(text, 0) - 2; }
+  static int right_aligned(const char* text) { return 384 - interface_text_width(0, text) - 2; }
 };
 
 // The energy bar's three levels of 150 and its short bars, in rectangle 2
@@ -254,6 +264,7 @@ TEST_F(HudParts, AmmunitionDisplaysFromZmlThatCannotBeDrawn)
 // line is the header.
 TEST_F(HudParts, InventoryListsTheItemsOfTheScreen)
 {
+  open_fonts();
   const int16 h = interface_font_line_height(0);
   ASSERT_GT(h, 0) << "interface font 0 must be open";
   EXPECT_EQ((454 - 352) / h, inventory_line_count());
@@ -290,20 +301,28 @@ TEST_F(HudParts, InventoryListsTheItemsOfTheScreen)
 
 TEST_F(HudParts, InventoryWithMoreItemsThanLinesShowsOneLineFewer)
 {
+  open_fonts();
   int16 carried = 0;
   for (int16 item = 1; item < NUMBER_OF_ITEMS; ++item)
     if (item_type_kind(item) == 1) {
       carry(item, 2);
       ++carried;
     }
-  ASSERT_GE(carried, 8) << "more ammunition kinds than the 7 item lines";
+  // A rectangle of six lines and a part of one: five item lines.
+  screen_rectangle* r = interface_rectangle_at(5);
+  const screen_rectangle kept = *r;
+  r->bottom = int16(r->top + 6 * interface_font_line_height(0) + 3);
+  ASSERT_EQ(6, inventory_line_count());
+  ASSERT_GT(carried, 5) << "more ammunition kinds than item lines";
   force_inventory_screen(0, 1);
   hud.draw_inventory(false);
-  EXPECT_EQ(size_t(inventory_line_count() - 1), hud.calls_starting("text '  2'").size());
+  *r = kept;
+  EXPECT_EQ(5u, hud.calls_starting("text '  2'").size());
 }
 
 TEST_F(HudParts, ScoreScreenHeaderAndLines)
 {
+  open_fonts();
   const int16 second = add_player(1, 3);
   strncpy(player(0)->name, "Ana", 4);
   strncpy(player(second)->name, "Bo", 3);
@@ -335,7 +354,7 @@ TEST_F(HudParts, ScoreScreenHeaderAndLines)
     hud.draw_inventory(false);
     // The header, the lines cleared, then the header's right text.
     ASSERT_GE(hud.calls.size(), 4u);
-    const int rank = 384 - interface_text_width("0", 0);
+    const int rank = 384 - interface_text_width(0, "0");
     EXPECT_EQ(c.right.empty() ? "text 'Ana' " + line(1, 206, rank) + " 2 0 6" : c.right, hud.calls[3]);
     // Each player in its own colour, the ranking in the line's last pixels.
     const strings lines = {"text 'Ana' " + line(1, 206, rank) + " 2 0 6", "text '0' " + line(1, rank) + " 2 0 6",

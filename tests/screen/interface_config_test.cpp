@@ -106,7 +106,7 @@ TEST_F(InventoryScreens, ItemChangesAndTheScoreScreen)
 }
 
 // The "interface" element and its children.
-class InterfaceElements : public HudWorld {
+class HudInterfaceElements : public HudWorld {
 protected:
   void SetUp() override
   {
@@ -129,7 +129,7 @@ protected:
   std::vector<std::string> errors;
 };
 
-TEST_F(InterfaceElements, WeaponAndAmmoDisplaysChangeTheGivenFieldsAndReset)
+TEST_F(HudInterfaceElements, WeaponAndAmmoDisplaysChangeTheGivenFieldsAndReset)
 {
   ASSERT_TRUE(parse("<weapon index=\"3\" shape=\"99\" start_x=\"12\" multiple=\"true\">"
                     "<ammo index=\"1\" type=\"1\" across=\"40\" right_to_left=\"false\"/></weapon>"));
@@ -172,7 +172,7 @@ TEST_F(InterfaceElements, WeaponAndAmmoDisplaysChangeTheGivenFieldsAndReset)
   EXPECT_EQ(36, weapon_interface_definitions[5].weapon_panel_shape);
 }
 
-TEST_F(InterfaceElements, OathStringSetAndMotionSensorSetting)
+TEST_F(HudInterfaceElements, OathStringSetAndMotionSensorSetting)
 {
   EXPECT_EQ(NONE, interface_oath_string_set());
   EXPECT_TRUE(parse("<grimwatch stringset_index=\"140\"/>"));

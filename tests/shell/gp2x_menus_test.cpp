@@ -12,6 +12,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "FileHandler.h"
 #include "display_area.h"
 #include "file_faults.h"
+#include "font_fixtures.h"
 #include "game_wad.h"
 #include "gp2x_buttons.h"
 #include "gp2x_menus.h"
@@ -29,6 +31,9 @@
 #include "input_source.h"
 #include "input_task.h"
 #include "preferences.h"
+#include "screen_drawing.h"
+#include "sdl_fonts.h"
+#include "ViewControl.h"
 #include "standin_hooks.h"
 #include "wad.h"
 #include "wad_fixtures.h"
@@ -72,7 +77,7 @@ struct drawn_text {
   display_area area;
 };
 
-// What the menus asked of the stand-ins, kept by the observer.
+// What the menus drew and asked of the stand-ins, kept by the observers.
 struct menu_record {
   uint32 now = 0;
   std::map<std::string, drawn_text> texts; // the last drawing of each text
@@ -80,12 +85,13 @@ struct menu_record {
 };
 menu_record* record = nullptr;
 
-int32 observe(const char* name, const int32* arguments, size_t count, const char* text, int32 answer)
+void observe_text(const char* text, size_t length, int16 x, int16 y, uint32 pixel)
 {
-  if (strcmp(name, "draw_text_string") == 0 && count == 3 && text) {
-    record->texts[text] = {arguments[0], arguments[1], uint32(arguments[2]), current_display_area()};
-    return answer;
-  }
+  record->texts[std::string(text, length)] = {x, y, pixel, current_display_area()};
+}
+
+int32 observe(const char* name, const int32*, size_t, const char*, int32 answer)
+{
   record->calls.push_back(name);
   return answer;
 }
@@ -107,6 +113,10 @@ protected:
     memcpy(kept_map, gp2x_button_map, sizeof(kept_map));
     kept_observer = standin_world_call;
     standin_world_call = observe;
+    kept_text_observer = set_text_drawing_observer(observe_text);
+    // The menus write in the view font, opened from the sample fonts.
+    fonts.reset(new fontfx::fonts_directory);
+    font_spec_update(*get_view_font());
     record = &menu;
     install_shell_clock([] { return uint32(record->now += 10); });
     set_input_source(&script);
@@ -117,6 +127,8 @@ protected:
     install_shell_clock(nullptr);
     record = nullptr;
     standin_world_call = kept_observer;
+    set_text_drawing_observer(kept_text_observer);
+    fonts.reset();
     memcpy(gp2x_button_map, kept_map, sizeof(kept_map));
     *input_prefs = kept_prefs;
     if (kept_dirs.size() == 3) {
@@ -158,6 +170,8 @@ protected:
   input_preferences_data kept_prefs;
   int32 kept_map[BUTTON_MAP_ROWS][2];
   int32 (*kept_observer)(const char*, const int32*, size_t, const char*, int32) = nullptr;
+  text_drawing_observer kept_text_observer = nullptr;
+  std::unique_ptr<fontfx::fonts_directory> fonts;
 };
 
 class HandheldMenus : public testing::Test, public MenuFixture {
@@ -186,8 +200,12 @@ TEST_F(HandheldMenus, LoadListShowsItsSlotsAndTakesOnlyAnExistingOne)
   EXPECT_EQ(at("Save 1 - Empty").pixel, pixel(200, 200, 200));
   EXPECT_EQ(at("Save 1 - Empty").y, 20);
   EXPECT_EQ(at("Save 10 - Empty").y, 155);
-  // Centred on the surface with the stand-in font's 7 pixels a glyph.
-  EXPECT_EQ(at("Save 10 - Empty").x, (640 - 7 * 15) / 2);
+  // Centred on the surface in the view font.
+  const FontDescriptor* font = get_view_font();
+  ASSERT_NE(font->info, nullptr);
+  const int width = text_pixel_width("Save 10 - Empty", font->info, uint16(font->style));
+  EXPECT_GT(width, 15 * 4);
+  EXPECT_EQ(at("Save 10 - Empty").x, (640 - width) / 2);
   EXPECT_FALSE(drawn("no saves found"));
   EXPECT_EQ(current_display_area().width, 640) << "the whole surface again";
 }
@@ -532,8 +550,10 @@ TEST_F(ControlSchemeScreen, BuiltInSchemesShowGreyButtonRowsTheCustomOneWhite)
   EXPECT_EQ(at(":Toggle Look").pixel, pixel(155, 155, 155));
   EXPECT_EQ(at("UP").y, 20 + 12 * 2);
   EXPECT_EQ(at("R").y, 20 + 12 * 15);
-  // w = width of "Invert Y Axis" + 10 = 13 * 7 + 10.
-  const int w = 13 * 7 + 10;
+  // w = width of "Invert Y Axis" in the view font + 10.
+  const FontDescriptor* font = get_view_font();
+  const int w = text_pixel_width("Invert Y Axis", font->info, uint16(font->style)) + 10;
+  EXPECT_GT(w, 13 * 4 + 10);
   EXPECT_EQ(at(":N").x, w + 20);
   EXPECT_EQ(at(":Weapons-").x, w / 2 + 20);
   EXPECT_EQ(at(":Look Down").x, w / 2 + 150) << "DOWN's alternate in scheme 2";

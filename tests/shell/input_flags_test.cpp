@@ -25,6 +25,9 @@
 #include "standin_records.h"
 #include "films_support.h"
 #include "zml_fixtures.h"
+#include "terminal_fixtures.h"
+#include "terminals.h"
+#include <SDL.h>
 
 namespace {
 
@@ -45,7 +48,7 @@ protected:
     source.release_all_keys();
     source.hold_buttons(0);
     set_input_source(&source);
-    standin_terminal_keys = 0;
+    reset_terminal_states();
     std::memset(gp2x_button_map, 0, sizeof gp2x_button_map);
     Console::shared()->m_active = false;
     *input_prefs = input_preferences_data();
@@ -300,12 +303,40 @@ TEST_F(InputFlags, AtATerminalTheWordIsTheTerminalKeys)
   player = player_data();
   local_player = &player;
   local_player_index = 0;
+  terminal_fixture notes;
+  notes.text = "Notes.";
+  notes.groups = {terminal_group(_information_group, 0, 6)};
+  const std::vector<uint8> bytes = pack_terminal_fixtures({notes});
+  ASSERT_TRUE(unpack_terminal_records(bytes.data(), int32(bytes.size())));
+  open_terminal(0, 0, 0);
+  ASSERT_TRUE(player_at_terminal(0));
+
+  // The key that opened the terminal is still down: it is not new.
+  hold(SDLK_RETURN);
+  EXPECT_EQ(0u, parse_keymap());
+  release_all();
+  EXPECT_EQ(0u, parse_keymap());
+  hold(SDLK_RETURN);
   hold(264);
-  standin_terminal_keys = 0x1000000;
-  set_pending_world_answer("player_at_terminal", 1);
   EXPECT_EQ(0x1000000u, parse_keymap());
-  clear_pending_world_answers();
+  EXPECT_EQ(0u, parse_keymap()) << "held, it is pressed only once";
+  release_all();
+  const struct {
+    int button;
+    uint32 flag;
+  } buttons[] = {{B_L, 0x2}, {B_R, 0x4}, {B_B, 0x1000000}, {B_A, 0x4000000}};
+  for (const auto& b : buttons) {
+    source.hold_buttons(button(b.button));
+    EXPECT_EQ(b.flag, parse_keymap()) << b.button;
+    source.hold_buttons(0);
+    EXPECT_EQ(0u, parse_keymap());
+  }
+
+  leave_terminal(0);
+  release_all();
+  hold(264);
   EXPECT_EQ(_af_move_forward, parse_keymap());
+  unpack_terminal_records(nullptr, 0);
 }
 
 TEST_F(InputFlags, TheMouseFillsTheAbsoluteFieldsWhereTheKeysLeaveRoom)

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "fonts_writer.h"
 #include "level_fixtures.h"
 #include "own_programs.h"
 
@@ -23,9 +24,9 @@ protected:
     ASSERT_NE(mkdtemp(templ), nullptr);
     dir = templ;
   }
-  // The data files start-up cannot do without: a map of one room and a
-  // shapes file.
-  void install_data_files(bool map = true, bool shapes = true)
+  // The data files start-up cannot do without: a map of one room, a shapes
+  // file and the fonts.
+  void install_data_files(bool map = true, bool shapes = true, bool fonts = true)
   {
     mkdir((dir + "/data").c_str(), 0777);
     std::string why;
@@ -34,6 +35,9 @@ protected:
     }
     if (shapes)
       write_file("data/Shapes", "");
+    if (fonts) {
+      ASSERT_TRUE(scenario::write_fonts_file(dir + "/data/Fonts", why)) << why;
+    }
   }
   void TearDown() override { system(("rm -rf '" + dir + "'").c_str()); }
 
@@ -147,6 +151,18 @@ TEST_F(StartUp, AMissingMapOrShapesFileEndsWithTheFatalAlert)
         << err;
     EXPECT_EQ(out.find("New Game\n"), std::string::npos) << "no main menu";
   }
+}
+
+TEST_F(StartUp, NoFontsFileEndsTheProgramBeforeTheScreenOpens)
+{
+  install_data_files(true, true, false);
+  std::string err;
+  EXPECT_EQ(run(err), 1) << err;
+  EXPECT_EQ(out.find("New Game\n"), std::string::npos) << "no main menu";
+  std::ifstream in(dir + "/Corvane Log.txt");
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("Can't open font resource file"), std::string::npos) << log;
+  EXPECT_NE(log.find("initializing fonts"), std::string::npos) << log;
 }
 
 TEST_F(StartUp, TheIntroWithoutPicturesGivesTheMainMenuAndAQuitEndsTheProgram)

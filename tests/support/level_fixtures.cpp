@@ -1,5 +1,6 @@
 // Levels for loader tests.
 #include "level_fixtures.h"
+#include "terminal_fixtures.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -189,7 +190,10 @@ level_records three_room_level()
     rule.random_chance = uint16(i * 100);
     level.placement.push_back(rule);
   }
-  level.terminals = {1, 2, 3, 4, 5};
+  terminal_fixture notes;
+  notes.text = "One line.\r";
+  notes.groups = {terminal_group(_information_group, 0, 10), terminal_group(_end_group)};
+  level.terminals = pack_terminal_fixtures({notes});
 
   media_data water = media_data();
   water.type = 0;

@@ -14,7 +14,6 @@
 #include "map_constructors.h"
 #include "shapes.h"
 #include "standin_hooks.h"
-#include "terminals.h"
 
 namespace {
 
@@ -123,24 +122,6 @@ void record_shapes_call(const char* name, int32 argument, int32 flag, const char
     report_standin_call(name, {}, 0, text);
 }
 
-std::vector<uint8> terminal_records;
-std::vector<uint8> terminal_states;
-
-void record_terminal_records(const uint8* data, int32 length)
-{
-  if (data && length > 0)
-    terminal_records.assign(data, data + length);
-  else
-    terminal_records.clear();
-}
-
-void record_terminal_states(const uint8* data, int16 player_count)
-{
-  if (data && player_count > 0)
-    terminal_states.assign(data, data + size_t(player_count) * SIZEOF_player_terminal_data);
-  else
-    terminal_states.clear();
-}
 
 std::vector<pending_world_call>& world_calls()
 {
@@ -219,8 +200,6 @@ struct recorders_installed {
     standin_sounds_detached = record_detach;
     set_shapes_call_observer(record_shapes_call);
     standin_sound_loaded = record_sound_load;
-    standin_terminal_records_read = record_terminal_records;
-    standin_terminal_states_read = record_terminal_states;
     standin_world_call = record_world_call;
     standin_directional_sound_played = record_directional_sound;
     take_game_flow_requests(true);
@@ -281,8 +260,6 @@ const std::vector<pending_collection_request>& pending_collection_requests() { r
 void clear_pending_collection_requests() { collection_requests().clear(); }
 
 
-const std::vector<uint8>& pending_terminal_records() { return terminal_records; }
-const std::vector<uint8>& pending_player_terminal_states() { return terminal_states; }
 
 const std::vector<pending_sound_call>& pending_sound_calls() { return sound_calls(); }
 void clear_pending_sound_calls() { sound_calls().clear(); }

@@ -63,9 +63,6 @@ struct pending_collection_request {
 const std::vector<pending_collection_request>& pending_collection_requests();
 void clear_pending_collection_requests();
 
-// Terminals: the bytes last handed over.
-const std::vector<uint8>& pending_terminal_records();
-const std::vector<uint8>& pending_player_terminal_states();
 
 // Sounds: what was played, detached and loaded, in order; a directional
 // sound (attached to nothing) has a direction and a volume instead of a

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FileHandler.h"
+#include "fonts_writer.h"
 #include "media_files.h"
 #include "resource_fork_writer.h"
 #include "resource_manager.h"
@@ -97,7 +98,9 @@ TEST_F(MediaFiles, TheBytesAreTheLayoutsWrittenOutByHand)
   EXPECT_EQ(sounds, bytes_of(SAMPLE_SOUNDS_FILE_NAME));
 
   EXPECT_EQ(empty_fork_by_hand(), bytes_of(SAMPLE_IMAGES_FILE_NAME));
-  EXPECT_EQ(empty_fork_by_hand(), bytes_of(SAMPLE_FONTS_FILE_NAME));
+  // The fonts file's strikes and families are pinned by tests/tools/fonts_file_test.cpp.
+  const std::vector<uint8> fonts = resource_fork_bytes(sample_font_resources());
+  EXPECT_EQ(byte_list(fonts.begin(), fonts.end()), bytes_of(SAMPLE_FONTS_FILE_NAME));
 }
 
 // The kind test reads the first bytes only: shapes and sounds are known as
@@ -120,9 +123,9 @@ TEST_F(MediaFiles, EachFileIsOfItsKind)
   }
 }
 
-TEST_F(MediaFiles, TheResourceFilesOpenAndHoldNoResources)
+TEST_F(MediaFiles, TheImagesFileOpensAndHoldsNoResources)
 {
-  for (const char* name : {SAMPLE_IMAGES_FILE_NAME, SAMPLE_FONTS_FILE_NAME}) {
+  for (const char* name : {SAMPLE_IMAGES_FILE_NAME}) {
     FileSpecifier file(path(name));
     ResourceFileHandle handle;
     ASSERT_TRUE(file.open_resource_file(handle)) << name;
@@ -136,16 +139,25 @@ TEST_F(MediaFiles, TheResourceFilesOpenAndHoldNoResources)
   }
 }
 
-// fondu, the font tools' reader of resource forks, takes the fonts file as
-// a fork without fonts, and refuses the same fork cut short.
+// fondu, the font tools' reader of resource forks, turns the fonts file
+// into one BDF font for each strike, and refuses the same fork cut in half
+// (without its map).
 TEST_F(MediaFiles, FonduReadsTheFontsFileAsAResourceFork)
 {
   wadfx::scratch_dir work;
   const byte_list fork = bytes_of(SAMPLE_FONTS_FILE_NAME);
   wadfx::write_file(work.file("Fonts"), wadfx::byte_vector(fork.begin(), fork.end()));
-  wadfx::write_file(work.file("Cut"), wadfx::byte_vector(fork.begin(), fork.end() - 16));
+  wadfx::write_file(work.file("Cut"), wadfx::byte_vector(fork.begin(), fork.begin() + long(fork.size() / 2)));
   const std::string in = "cd '" + work.path() + "' && fondu -force ";
   EXPECT_EQ(0, std::system((in + "Fonts >/dev/null 2>&1").c_str())) << "fondu (Debian package fondu) must be installed";
+  size_t strikes = 0;
+  for (const font_family_plan& family : sample_font_families())
+    strikes += family.sizes.size();
+  size_t bdf_files = 0;
+  for (const std::string& name : wadfx::file_names(work.path()))
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".bdf") == 0)
+      ++bdf_files;
+  EXPECT_EQ(strikes, bdf_files);
   EXPECT_NE(0, std::system((in + "Cut >/dev/null 2>&1").c_str()));
 }
 

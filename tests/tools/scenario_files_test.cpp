@@ -210,13 +210,28 @@ TEST_F(ScenarioFiles, OneLevelFreshOnePreprocessedAndEveryLevelTagPresent)
       if (size != record_sizes.end())
         EXPECT_EQ(0u, t.data.size() % size->second) << t.code;
       else
-        EXPECT_EQ("term", t.code) << "a tag the loader does not read";
+        EXPECT_TRUE(t.code == "term" || t.code == "pict") << t.code << ": a tag the loader does not read";
     }
     EXPECT_EQ(88u, level.find("Minf")->data.size());
   }
   for (const auto& expected : record_sizes)
     EXPECT_EQ(1u, seen.count(expected.first)) << expected.first;
   EXPECT_EQ(1u, seen.count("term"));
+
+  // The Ember Works plan, picture 1: bounds from (0, 0), 16-bit pixels in
+  // whole rows.
+  const mapread::tag_entry* plan = ember.find("pict");
+  ASSERT_NE(nullptr, plan);
+  const std::vector<uint8_t>& p = plan->data;
+  ASSERT_GE(p.size(), 10u);
+  const int rows = (p[4] << 8) | p[5], width = (p[6] << 8) | p[7];
+  EXPECT_EQ(0, (p[0] << 8) | p[1]);
+  EXPECT_EQ(0, (p[2] << 8) | p[3]);
+  EXPECT_EQ(120, rows);
+  EXPECT_EQ(240, width);
+  EXPECT_EQ(16, (p[8] << 8) | p[9]);
+  EXPECT_EQ(10u + size_t(rows) * size_t(width) * 2, p.size());
+  EXPECT_EQ(nullptr, cistern.find("pict"));
 }
 
 TEST_F(ScenarioFiles, FreshLevelStoresItsPointsAsWrittenInTheDescription)

@@ -26,6 +26,8 @@
 #include "platforms.h"
 #include "player.h"
 #include "standin_records.h"
+#include "terminal_fixtures.h"
+#include "terminals.h"
 #include "wad_fixtures.h"
 #include "world_fixtures.h"
 #include "zml_fixtures.h"
@@ -503,21 +505,23 @@ TEST_F(Panels, TerminalsOpenForPlayersInAGameOnly)
   builder.add_rectangle(0, 0, 1024, 1024);
   install();
   east_panel(TERMINAL, 17);
+  load_test_terminals(18);
   press();
-  const std::vector<pending_world_call> opened = pending_world_calls_named("open_terminal");
-  ASSERT_EQ(opened.size(), 1u);
-  EXPECT_EQ(opened[0].arguments[0], 0);
-  EXPECT_EQ(opened[0].arguments[1], 17);
+  ASSERT_TRUE(player_at_terminal(0));
+  EXPECT_EQ(17, get_player_terminal_data(0)->terminal_id);
   EXPECT_EQ(told("raise_terminal_enter_event"), std::vector<int32>{17});
+  leave_terminal(0);
 
   for (uint16 flag : {_player_panel_lockout, _player_shows_overhead_map}) {
     players[0].flags = flag;
     press();
+    EXPECT_FALSE(player_at_terminal(0)) << flag;
   }
   players[0].flags = 0;
   set_pending_game_state(_game_in_progress + 2, true);
   press();
-  EXPECT_EQ(pending_world_calls_named("open_terminal").size(), 1u);
+  EXPECT_FALSE(player_at_terminal(0));
+  reset_terminal_states();
 }
 
 TEST_F(Panels, ShieldRechargersChargeAStillPlayerUpToTheirLevel)

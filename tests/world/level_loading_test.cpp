@@ -40,6 +40,7 @@
 #include "render.h"
 #include "render_buffers.h"
 #include "standin_records.h"
+#include "terminal_fixtures.h"
 #include "terminals.h"
 #include "weapons.h"
 
@@ -213,7 +214,7 @@ TEST_F(LevelLoading, FreshLevelBecomesTheArraysItWasWrittenWith)
   // Items first in the tag, monsters after them.
   EXPECT_EQ(5, placement_table_data()[5].initial_count);
   EXPECT_EQ(MAXIMUM_OBJECT_TYPES + 5, placement_table_data()[MAXIMUM_OBJECT_TYPES + 5].initial_count);
-  EXPECT_EQ(level.terminals, pending_terminal_records());
+  EXPECT_EQ(level.terminals, packed_level_terminals());
   EXPECT_EQ(7, ambient_sound_images[0].sound_index);
   EXPECT_EQ(300, random_sound_images[0].period);
 
@@ -875,7 +876,7 @@ TEST_F(LevelLoading, LevelRefusedOnceInPlaceLeavesTheWorldAndEveryTableAsTheyWer
   const std::vector<world_hash_part> world = world_state_hash_parts();
   const bool had_physics = level_had_physics();
   const std::vector<object_frequency_definition> rules = rules_now();
-  const std::vector<uint8> terminals = pending_terminal_records();
+  const std::vector<uint8> terminals = packed_level_terminals();
   // Marked, so that sizing the renderer's buffers for a refused level shows.
   const std::vector<uint16> flags_before(5, 0x1234);
   render_flags = flags_before;
@@ -902,7 +903,7 @@ TEST_F(LevelLoading, LevelRefusedOnceInPlaceLeavesTheWorldAndEveryTableAsTheyWer
     EXPECT_EQ(marine.vitality, monster_definition_at(0)->vitality);
     EXPECT_EQ(had_physics, level_had_physics());
     EXPECT_TRUE(same_rules(rules, rules_now()));
-    EXPECT_EQ(terminals, pending_terminal_records());
+    EXPECT_EQ(terminals, packed_level_terminals());
     EXPECT_EQ(flags_before, render_flags);
     EXPECT_TRUE(dynamic_limits_pending());
     EXPECT_EQ(original_limits[_dynamic_limit_objects], dynamic_limit_value(_dynamic_limit_objects));
@@ -952,8 +953,10 @@ level_records saved_world_records(const level_records& fresh)
   // Room for the bodies' monster records, which the monsters' stand-in reads
   // as zeros.
   saved.raw_tags[MONSTERS_STRUCTURE_TAG] = std::vector<uint8>(player_count * SIZEOF_monster_data, 0);
-  saved.raw_tags[TERMINAL_STATE_TAG] =
-      std::vector<uint8>(size_t(dynamic_world->player_count) * SIZEOF_player_terminal_data, 0x33);
+  // Each player away from a terminal, with the fields of the last one read.
+  const std::vector<uint8> away = {0, 0, 0xFF, 0xFF, 0, 1, 0xFF, 0xFF, 0, 2, 0, 3, 0, 4, 0, 5, 0x12, 0x34, 0x56, 0x78};
+  for (int16 p = 0; p < dynamic_world->player_count; ++p)
+    saved.raw_tags[TERMINAL_STATE_TAG].insert(saved.raw_tags[TERMINAL_STATE_TAG].end(), away.begin(), away.end());
   saved.raw_tags[AUTOMAP_LINES] = std::vector<uint8>(automap_lines.begin(), automap_lines.end());
   saved.raw_tags[AUTOMAP_POLYGONS] = std::vector<uint8>(automap_polygons.begin(), automap_polygons.end());
   return saved;
@@ -990,7 +993,11 @@ TEST_F(SavedWorlds, RestoredWorldIsTheWorldThatWasSaved)
   EXPECT_EQ(0x05, automap_lines[0]);
   // Nothing was made anew: one platform, one scenery object, as saved.
   EXPECT_EQ(1, dynamic_world->platform_count);
-  EXPECT_EQ(std::vector<uint8>(SIZEOF_player_terminal_data, 0x33), pending_player_terminal_states());
+  const player_terminal_data* terminal = get_player_terminal_data(0);
+  EXPECT_EQ(_no_terminal_state, terminal->state);
+  EXPECT_EQ(2, terminal->level_completion_state);
+  EXPECT_EQ(5, terminal->terminal_id);
+  EXPECT_EQ(0x12345678, terminal->last_action_flag);
 }
 
 TEST_F(SavedWorlds, RestoringKeepsTheGamesCheatFlags)

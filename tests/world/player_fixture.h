@@ -26,6 +26,8 @@
 #include "standin_hooks.h"
 #include "weapons.h"
 #include "standin_records.h"
+#include "terminal_fixtures.h"
+#include "terminals.h"
 #include "world.h"
 #include "world_fixtures.h"
 
@@ -56,10 +58,12 @@ protected:
     clear_pending_world_answers();
     clear_pending_sound_calls();
     chase_cam_set_on(false);
+    reset_terminal_states();
   }
 
   void TearDown() override
   {
+    reset_terminal_states();
     initialize_players();
     clear_pending_world_answers();
     clear_shape_animations();

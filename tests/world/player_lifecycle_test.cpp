@@ -29,6 +29,8 @@ typedef PlayerWorld PlayerLifecycleDeathTest;
 TEST_F(PlayerLifecycle, ANewPlayerHasItsRecordBodyWeaponsAndInitialItems)
 {
   use_weapons(0);
+  load_test_terminals(1);
+  open_terminal(0, 0, 0);
   const int16 index = player_create(1, 3, int16(uint16(0xC005)));
   ASSERT_EQ(0, index);
   EXPECT_EQ(1, dynamic_world->player_count);
@@ -75,7 +77,7 @@ TEST_F(PlayerLifecycle, ANewPlayerHasItsRecordBodyWeaponsAndInitialItems)
   EXPECT_EQ(player_settings.PlayerSelfLuminosity, p->weapon_intensity);
   EXPECT_EQ(std::vector<int32>{NONE}, arguments("inventory_item_changed", 1));
   EXPECT_EQ(std::vector<int32>{0}, arguments("force_inventory_screen", 1));
-  EXPECT_EQ(1u, calls("leave_terminal"));
+  EXPECT_FALSE(player_at_terminal(0)) << "a new body leaves any terminal";
   // The movement state taken from the body, at rest.
   const physics_variables& v = p->variables;
   EXPECT_EQ(WORLD_TO_FIXED(legs->location.x), v.position.x);
@@ -354,11 +356,14 @@ TEST_F(PlayerLifecycle, CyclingTheViewStaysWithinTheLocalTeam)
 
   add_player(1);
   add_player(0);
+  load_test_terminals(1);
+  open_terminal(2, 0, 0);
+  get_player_terminal_data(2)->flags = 0;
   clear_calls();
   cycle_viewed_player();
   EXPECT_EQ(2, current_player_index) << "player 1 is of another team";
   EXPECT_EQ(std::vector<int32>{-1}, arguments("update_hud", 0));
-  EXPECT_EQ(std::vector<int32>{2}, arguments("mark_terminal_dirty", 0));
+  EXPECT_EQ(_terminal_is_dirty, get_player_terminal_data(2)->flags) << "the newly viewed terminal is redrawn";
   cycle_viewed_player();
   EXPECT_EQ(0, current_player_index) << "wrapping to 0";
 

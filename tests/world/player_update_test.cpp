@@ -117,20 +117,29 @@ TEST_F(PlayerTick, TeleportingAndTerminalsTakeTheFlagsAway)
   EXPECT_TRUE(stood_still(0));
   player(0)->flags &= uint16(~_player_is_teleporting);
 
-  set_pending_world_answer("player_at_terminal", 0, 1);
+  // At a terminal the flags are its keys: a page down here, and the
+  // player stands.
+  load_test_terminals(1);
+  open_terminal(0, 0, 0);
+  get_player_terminal_data(0)->maximum_line = 40;
   clear_calls();
-  tick({_af_move_forward | _af_action});
+  tick({_af_move_forward | 0x4});
   EXPECT_TRUE(stood_still(0));
-  EXPECT_EQ(std::vector<int32>{int32(_af_move_forward | _af_action)}, arguments("terminal_handle_keys", 1));
-  EXPECT_EQ(1u, calls("count_down_terminal_phase"));
+  EXPECT_TRUE(player_at_terminal(0));
+  EXPECT_EQ(get_indexed_terminal_data(0)->lines_per_page, get_player_terminal_data(0)->current_line);
   EXPECT_EQ(0, local_player_ticks_since_terminal);
 
   clear_calls();
-  tick({_af_move_forward}, true);
-  EXPECT_EQ(0u, calls("terminal_handle_keys")) << "predicted ticks leave the terminal alone";
+  const player_terminal_data before = *get_player_terminal_data(0);
+  tick({_af_move_forward | 0x4}, true);
+  EXPECT_EQ(before.current_line, get_player_terminal_data(0)->current_line)
+      << "predicted ticks leave the terminal alone";
   EXPECT_TRUE(stood_still(0));
 
-  clear_pending_world_answers();
+  // The action key is the terminal's leave key.
+  tick({_af_move_forward | _af_action});
+  EXPECT_FALSE(player_at_terminal(0));
+  EXPECT_TRUE(stood_still(0));
   tick();
   tick();
   EXPECT_EQ(2, local_player_ticks_since_terminal);
@@ -652,10 +661,14 @@ TEST_F(PlayerTick, KillsCountAsTheNetworkGameRulesSay)
 TEST_F(PlayerTick, AHurtReaderLeavesTheTerminal)
 {
   add_player();
-  set_pending_world_answer("player_at_terminal", 0, 1);
+  load_test_terminals(1);
+  open_terminal(0, 0, 0);
+  ASSERT_TRUE(player_at_terminal(0));
+  clear_calls();
   player(0)->invincibility_duration = 10;
   player_take_damage(player(0)->monster_index, NONE, NONE, hit(_damage_projectile, 1), NONE);
-  EXPECT_EQ(1u, calls("kick_player_from_terminal"));
+  EXPECT_FALSE(player_at_terminal(0));
+  EXPECT_EQ(std::vector<int32>{0}, arguments("raise_terminal_exit_event", 0));
 }
 
 // ---- Death ----

@@ -157,7 +157,7 @@ TEST_F(SavedGames, TheFileIsOneWadOfTheWorldsTagsInTheirOrder)
       {"medi", 32},
       {"ambi", 16},
       {"bonk", 32},
-      {"term", 5},
+      {"term", 10 + 2 * 12 + 10}, // the fixture's terminal: head, two groups, its text
       {"MNpx", 47 * 156},
       {"FXpx", 73 * 14},
       {"PRpx", 39 * 48},
@@ -222,7 +222,8 @@ TEST_F(SavedGames, TheFileIsOneWadOfTheWorldsTagsInTheirOrder)
     EXPECT_EQ(uint16_t(i * 100), uint16_t(be16_at(rules, at + 10)));
   }
   // The level's terminal texts as they came.
-  EXPECT_EQ((mapread::bytes{1, 2, 3, 4, 5}), tag_of(wad, "term").data);
+  const std::vector<uint8> terminals = three_room_level().terminals;
+  EXPECT_EQ(mapread::bytes(terminals.begin(), terminals.end()), tag_of(wad, "term").data);
   // The player's name at its place in 'plyr'.
   EXPECT_EQ(0, memcmp(tag_of(wad, "plyr").data.data() + 8, "Ripley", 7));
 }

@@ -137,6 +137,8 @@ void scene_renderer::draw_frame()
   draw_world_view(&view, &surface);
 }
 
+void scene_renderer::turn(angle by) { view.yaw = angle(NORMALIZE_ANGLE(view.yaw + by)); }
+
 void scene_renderer::picture(rgb_image& out) const { surface_to_picture(surface, out); }
 
 bool render_scene(const scene& s, rgb_image& picture, std::string& error)

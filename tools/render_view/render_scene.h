@@ -54,6 +54,8 @@ public:
   bool start(const scene& s, std::string& error);
   // One frame into the world surface (a view effect moves on a tick).
   void draw_frame();
+  // Turns the camera on the spot by the angle (512 to the turn).
+  void turn(angle by);
   void picture(rgb_image& out) const;
   const bitmap_record& world_surface() const { return surface; }
 

@@ -12,6 +12,7 @@
 #include "map_precompute.h"
 #include "monsters.h"
 #include "physics.h"
+#include "terminals.h"
 #include "world.h"
 
 namespace scenario {
@@ -257,6 +258,8 @@ std::vector<uint8> pack_terminals(const level& l)
       append16(out, face.face);
       append16(out, face.color);
     }
+    if (terminal.flags & _text_is_encoded_flag)
+      toggle_terminal_text_encoding(reinterpret_cast<uint8*>(&text[0]), text.size());
     out.insert(out.end(), text.begin(), text.end());
   }
   return out;
@@ -466,6 +469,9 @@ compiled_level compile_level(const level& l)
         break;
       case _panel_is_computer_terminal:
         check_index(panel.permutation, l.terminals.size(), false, target + "terminal");
+        for (const terminal_group_plan& group : l.terminals[size_t(panel.permutation)].groups)
+          if (group.type == TERMINAL_INTRALEVEL_TELEPORT)
+            check_index(group.permutation, l.rooms.size(), false, target + "terminal's teleport room");
         break;
       default:
         break;
@@ -635,6 +641,7 @@ compiled_level compile_level(const level& l)
     fail("the level has " + std::to_string(l.physics_models.size()) + " physics models; the table holds " +
          std::to_string(NUMBER_OF_PHYSICS_MODELS));
   c.physics_models = l.physics_models;
+  c.picture = l.picture;
 
   derive_with_engine(c);
   return c;
@@ -744,6 +751,12 @@ std::vector<level_tag> level_tags(const compiled_level& c)
     add(std::move(indexes));
   }
   add(packed("plat", c.platforms, SIZEOF_static_platform_data, pack_static_platform_data));
+  if (!c.picture.empty()) {
+    level_tag picture;
+    picture.code = tag_code("pict");
+    picture.data = c.picture;
+    add(std::move(picture));
+  }
   return tags;
 }
 

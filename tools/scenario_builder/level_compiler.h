@@ -38,6 +38,7 @@ struct compiled_level {
   std::vector<uint8> terminals; // packed terminal records
   std::vector<int16> map_indexes;
   std::vector<physics_constants> physics_models; // the level's own; empty: none
+  std::vector<uint8> picture;                     // 'pict', as the description gives it
 };
 
 // Throws scenario_error naming what is wrong with the description.

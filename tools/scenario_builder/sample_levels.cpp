@@ -10,6 +10,7 @@
 #include "items.h"
 #include "monsters.h"
 #include "physics_models.h"
+#include "terminal_pictures.h"
 
 namespace scenario {
 
@@ -19,6 +20,36 @@ const char* const SAMPLE_PHYSICS_FILE_NAME = "Physics Model";
 const char* const SAMPLE_EXIT_PAIR_FILE_NAME = "Exit Pair";
 
 namespace {
+
+// The Ember Works plan, stored with that level: the picture of its index.
+const int16 FOUNDRY_PLAN_PICTURE = 1;
+
+terminal_group_plan terminal_group(int16 type, const char* text = "", int16 permutation = 0, int16 flags = 0)
+{
+  terminal_group_plan group;
+  group.type = type;
+  group.text = text;
+  group.permutation = permutation;
+  group.flags = flags;
+  return group;
+}
+
+// A change of face where the text first shows in the group.
+terminal_face_plan terminal_face(const terminal_plan& terminal, size_t group, const char* text, int16 face,
+                                 int16 color)
+{
+  size_t start = 0;
+  for (size_t g = 0; g < group; ++g)
+    start += terminal.groups[g].text.size();
+  const size_t at = terminal.groups[group].text.find(text);
+  if (at == std::string::npos)
+    throw scenario_error(std::string("no \"") + text + "\" in the terminal's group");
+  terminal_face_plan change;
+  change.index = int16(start + at);
+  change.face = face;
+  change.color = color;
+  return change;
+}
 
 // Grid coordinates in world units (halves and quarters allowed).
 world_distance at(double units) { return world_distance(std::lround(units * WU)); }
@@ -369,25 +400,62 @@ level ember_works()
   l.panel(lamp_switch);
   panel(l, yard_room, 8, 0, 12, 0, 12); // triple shield recharger
 
+  // The console: a logon over the foundry's plan, the log in several faces
+  // and colours, the west walk as a checkpoint, the plan beside its notes
+  // and a logoff.  Once the level is done it offers the way back to the
+  // Cistern Gate, whose chapter screen shows on arrival.
   terminal_plan notes;
   notes.lines_per_page = 18;
-  terminal_group_plan marker;
-  marker.type = TERMINAL_UNFINISHED;
-  terminal_group_plan info;
-  info.type = TERMINAL_INFORMATION;
-  info.text = "FOUNDRY LOG\n\nThe trench runs hot at the turn of each shift.\n"
-              "Keep to the walks, and light the furnace lamps from the yard.";
-  terminal_group_plan end;
-  end.type = TERMINAL_END;
-  notes.groups = {marker, info, end};
-  terminal_face_plan bold;
-  bold.index = 0;
-  bold.face = 1;
-  bold.color = 1;
-  terminal_face_plan plain;
-  plain.index = 11;
-  notes.faces = {bold, plain};
+  notes.groups = {
+      terminal_group(TERMINAL_UNFINISHED),
+      terminal_group(TERMINAL_LOGON, "EMBER WORKS FOUNDRY NET", FOUNDRY_PLAN_PICTURE),
+      terminal_group(TERMINAL_INFORMATION,
+                     "FOUNDRY LOG\n\nThe trench runs hot at the turn of each shift.\n"
+                     "Keep to the walks, and light the furnace lamps from the yard.\n\n"
+                     "WARNING: the plates by the trench burn through boots.\n"
+                     "Shift lead: Oruvai."),
+      terminal_group(TERMINAL_CHECKPOINT, "WEST WALK\n\nThe walk above the trench, where the relay stands.", 1),
+      terminal_group(TERMINAL_PICTURE,
+                     "PLAN\n\nThe foundry lies west of the wall, the courtyard east; the trench and its plates "
+                     "run along the south.",
+                     FOUNDRY_PLAN_PICTURE, TERMINAL_PICTURE_ON_RIGHT),
+      terminal_group(TERMINAL_LOGOFF, "END OF LOG", FOUNDRY_PLAN_PICTURE),
+      terminal_group(TERMINAL_END),
+      terminal_group(TERMINAL_SUCCESS),
+      terminal_group(TERMINAL_INFORMATION, "The furnace burns.\nTransit to the Cistern Gate is open."),
+      terminal_group(TERMINAL_INTERLEVEL_TELEPORT, "", 0),
+  };
+  notes.faces = {
+      terminal_face(notes, 2, "FOUNDRY", TERMINAL_BOLD, 1),
+      terminal_face(notes, 2, "\n\nThe trench", 0, 0),
+      terminal_face(notes, 2, "Keep to", TERMINAL_ITALIC, 3),
+      terminal_face(notes, 2, "WARNING", TERMINAL_UNDERLINE | TERMINAL_BOLD, 5),
+      terminal_face(notes, 2, ": the plates", 0, 0),
+      terminal_face(notes, 2, "Oruvai", TERMINAL_BOLD, 2),
+      terminal_face(notes, 3, "WEST WALK", TERMINAL_BOLD, 1),
+      terminal_face(notes, 3, "\n\nThe walk", 0, 0),
+  };
   l.terminal(notes);
+
+  // The relay on the west walk, stored encoded: a jump to the courtyard.
+  terminal_plan relay;
+  relay.flags = 1;
+  relay.lines_per_page = 18;
+  relay.groups = {
+      terminal_group(TERMINAL_UNFINISHED),
+      terminal_group(TERMINAL_INFORMATION, "TRANSIT RELAY\n\nStand clear of the walk's edge."),
+      terminal_group(TERMINAL_INTRALEVEL_TELEPORT, "", yard_room),
+  };
+  relay.faces = {terminal_face(relay, 1, "TRANSIT", TERMINAL_BOLD, 6), terminal_face(relay, 1, "\n\nStand", 0, 0)};
+  panel_plan relay_panel;
+  relay_panel.room = west_walk;
+  relay_panel.a = l.point_at(at(0), at(4));
+  relay_panel.b = l.point_at(at(0), at(6));
+  relay_panel.type = 17;
+  relay_panel.permutation = l.terminal(relay);
+  relay_panel.texture = texture(18, 4);
+  l.panel(relay_panel);
+  l.picture = foundry_plan_picture();
 
   l.player_start(foundry_room, at(1), at(2), 0, 0);
   l.player_start(foundry_room, at(1), at(3), 0, 1);

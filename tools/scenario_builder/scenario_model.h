@@ -228,6 +228,14 @@ enum terminal_group_type : int16 {
   TERMINAL_TAG = 16
 };
 
+// Group flags: the picture on the right half, or centred.
+const int16 TERMINAL_PICTURE_ON_RIGHT = 1;
+const int16 TERMINAL_PICTURE_CENTRED = 2;
+// Faces of the text.
+const int16 TERMINAL_BOLD = 1;
+const int16 TERMINAL_ITALIC = 2;
+const int16 TERMINAL_UNDERLINE = 4;
+
 struct terminal_group_plan {
   int16 flags = 0;
   int16 type = TERMINAL_INFORMATION;
@@ -243,7 +251,7 @@ struct terminal_face_plan {
 };
 
 struct terminal_plan {
-  uint16 flags = 0; // bit 0 would mark scrambled text; we store plain text
+  uint16 flags = 0; // bit 0: the text is stored encoded
   int16 lines_per_page = 22;
   std::vector<terminal_group_plan> groups;
   std::vector<terminal_face_plan> faces;
@@ -278,6 +286,9 @@ struct level {
   // The level's own player physics ('PXpx'), replacing the physics file's
   // models while the level runs; empty: none.
   std::vector<physics_constants> physics_models;
+  // A 'pict' record stored with the level: the scenario's picture whose id
+  // is the level's index; empty: none.
+  std::vector<uint8> picture;
 
   int16 point(world_distance x, world_distance y);
   int16 light(const light_plan& light);
