@@ -1,9 +1,7 @@
-// Stand-ins for the screen and HUD: fades, pictures, the HUD panel and its
-// buffer, and the root element parsers.
+// Stand-ins for the screen and HUD: fades, pictures and the root element
+// parsers.
 #include "fades.h"
-#include "game_window.h"
 #include "images.h"
-#include "motion_sensor.h"
 #include "overhead_map.h"
 #include "sdl_fonts.h"
 #include "screen.h"
@@ -21,54 +19,18 @@
 #include "world.h"
 #include <SDL.h>
 
-// Stand in for the HUD: nothing is drawn.
-void update_hud(int16 ticks_elapsed) { report_standin_call("update_hud", {ticks_elapsed}); }
-void flag_weapon_redraw() { report_standin_call("flag_weapon_redraw", {}); }
-void flag_ammo_redraw() { report_standin_call("flag_ammo_redraw", {}); }
-void flag_energy_redraw() { report_standin_call("flag_energy_redraw", {}); }
-void flag_oxygen_redraw() { report_standin_call("flag_oxygen_redraw", {}); }
-void inventory_item_changed(int16 player_index, int16 item_type)
-{
-  report_standin_call("inventory_item_changed", {player_index, item_type});
-}
-void force_inventory_screen(int16 player_index, int16 screen)
-{
-  report_standin_call("force_inventory_screen", {player_index, screen});
-}
-void request_interface_collection(bool load) { report_standin_call("request_interface_collection", {load}); }
-void set_microphone_indicator(bool on) { report_standin_call("set_microphone_indicator", {on}); }
-
 // Stands in for the scenario's pictures until the images are built.
 void attach_scenario_images(FileSpecifier&) { report_standin_call("attach_scenario_images", {}); }
-
-// Stands in for the motion sensor until the HUD is built.
-void clear_motion_sensor(int16 player_index) { report_standin_call("clear_motion_sensor", {player_index}); }
 
 // Stand in for the view's fades and folds.
 void start_world_fade(int16 fade_type) { report_standin_call("start_world_fade", {fade_type}); }
 void set_liquid_fade_effect(int16 fade_effect) { report_standin_call("set_liquid_fade_effect", {fade_effect}); }
-
-// The screen and HUD's root element parsers accept their content silently until they are built.
-XML_ElementParser* interface_parser_tree()
-{
-  static XML_AcceptAnyParser parser("interface");
-  return &parser;
-}
-
-XML_ElementParser* motion_sensor_parser_tree()
-{
-  static XML_AcceptAnyParser parser("motion_sensor");
-  return &parser;
-}
 
 XML_ElementParser* faders_parser_tree()
 {
   static XML_AcceptAnyParser parser("faders");
   return &parser;
 }
-
-// Stands in for the in-game interface's start: there is none yet.
-void init_game_interface() {}
 
 // Stands in for the screen fades: none runs.
 bool step_screen_fade()
@@ -92,10 +54,8 @@ void draw_full_screen_picture(int16 picture) { standin_says("draw_full_screen_pi
 bool scenario_picture_exists(int16 picture) { return standin_says("scenario_picture_exists", {picture}); }
 void show_scenario_picture(int16 picture, bool slow) { standin_says("show_scenario_picture", {picture, slow}); }
 
-// Stand in for the HUD panel.
-void draw_panels() { standin_says("draw_panels"); }
-void scroll_inventory(int16 direction) { standin_says("scroll_inventory", {direction}); }
-
+// Stand in for the interface's screen fills, the view font's text and the
+// main menu's buttons.
 void fill_screen_with_interface_color(int16 color_index) { standin_says("fill_screen_with_interface_color", {color_index}); }
 void draw_view_font_text(const char* text, int16 x, int16 y, uint8 red, uint8 green, uint8 blue)
 {
@@ -108,12 +68,6 @@ bool track_main_menu_button(int16 item) { return standin_says("track_main_menu_b
 
 void initialize_fades() { standin_says("initialize_fades"); }
 void initialize_images_manager() { standin_says("initialize_images_manager"); }
-
-// Stand in for the HUD panel and its buffer: nothing is drawn, there is no
-// buffer.
-void redraw_interface_panel() { standin_says("redraw_interface_panel"); }
-SDL_Surface* hud_buffer_surface() { return nullptr; }
-void release_hud_buffer() {}
 
 // Stands in for gamma correction: the colours as they are.
 void gamma_correct_color_table(const color_table* source, color_table* corrected, int16)
@@ -129,3 +83,6 @@ SDL_Surface* scale_surface(SDL_Surface* surface, int16 width, int16 height)
   return SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, surface->format->BitsPerPixel, surface->format->Rmask,
                               surface->format->Gmask, surface->format->Bmask, surface->format->Amask);
 }
+
+// Stand in for the images file's pictures: none.
+bool images_file_picture(int16 id, ResourceBlock&) { return standin_says("images_file_picture", {id}); }

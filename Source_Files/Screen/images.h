@@ -21,4 +21,8 @@ bool scenario_picture(int16 id, ResourceBlock& block);
 SDL_Surface* picture_resource_to_surface(ResourceBlock& block);
 SDL_Surface* scale_surface(SDL_Surface* surface, int16 width, int16 height);
 
+// Declared ahead of its module.
+// The images file's picture (its depth variant); false when there is none.
+bool images_file_picture(int16 id, ResourceBlock& block);
+
 #endif
