@@ -92,4 +92,8 @@ void show_postgame_carnage_report();
 // player, else by the game's chase-camera cheat flag.
 bool net_allows_chase_cam();
 
+// Declared ahead of its module.
+// Whether the local microphone sends; nothing happens in this system.
+void set_network_microphone_state(bool on);
+
 #endif

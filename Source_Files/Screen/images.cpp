@@ -50,18 +50,29 @@ struct image_source {
   wad_header header = {};
 };
 
+// A file is tried as a resource fork and as a wad file; when it opens as
+// either, the refusals of the other leave no pending game error behind.
 bool open_image_source(image_source& source, FileSpecifier& file)
 {
   source.close();
+  int16 error_type = 0;
+  const bool error_was_pending = game_error_pending();
+  const int16 error_code = game_error_get(&error_type);
+  bool opened = true;
   if (file.open_resource_file(source.resources)) {
     if (open_wad_for_reading(file, source.wads) && !load_wad_header(source.wads, &source.header))
       source.wads.close();
-    return true;
+  } else if (!open_wad_for_reading(file, source.wads) || !load_wad_header(source.wads, &source.header)) {
+    source.wads.close();
+    opened = false;
   }
-  if (open_wad_for_reading(file, source.wads) && load_wad_header(source.wads, &source.header))
-    return true;
-  source.wads.close();
-  return false;
+  if (opened) {
+    if (error_was_pending)
+      game_error_set(error_type, error_code);
+    else
+      game_error_clear();
+  }
+  return opened;
 }
 
 bool image_source_is_open(image_source& source) { return source.resources.is_open() || source.wads.is_open(); }

@@ -48,4 +48,8 @@ void scroll_scenario_picture(int16 id, bool slow);
 SDL_Surface* scale_surface(SDL_Surface* surface, int width, int height);
 SDL_Surface* tile_surface_to_size(SDL_Surface* surface, int width, int height);
 
+// Declared ahead of its module.
+// The images file's picture (its depth variant); false when there is none.
+bool images_file_picture(int16 id, ResourceBlock& block);
+
 #endif

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "ChaseCam.h"
+#include "HUDRenderer_SW.h"
 #include "Logging.h"
 #include "ViewControl.h"
 #include "console.h"
@@ -421,7 +422,11 @@ void flip_fullscreen()
 
 // ---- The HUD's blit ----
 
-void flag_hud_blit() { hud_blit_pending = true; }
+void flag_hud_blit()
+{
+  tell_interface_call("flag_hud_blit", nullptr, 0);
+  hud_blit_pending = true;
+}
 
 void blit_hud_buffer(const SDL_Rect& destination)
 {

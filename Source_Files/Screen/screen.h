@@ -118,4 +118,9 @@ int16 view_font_height();
 int16 main_menu_button_at(int16 x, int16 y);
 bool track_main_menu_button(int16 item);
 
+// Declared ahead of its module.
+// Whether the active view size has no HUD; the HUD asks for its blit.
+bool game_window_is_full_screen();
+void flag_hud_blit();
+
 #endif

@@ -254,7 +254,7 @@ void start_game(int16 user, bool changing_level)
   enter_screen();
   set_liquid_fade_effect(NONE);
   force_liquid_fade_updates(15);
-  draw_panels();
+  redraw_interface_panel();
   set_world_prediction(user == _network_player);
 
   game_state.phase = 30;

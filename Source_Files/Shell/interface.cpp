@@ -172,7 +172,7 @@ void expire_revert_game()
   if (revert_single_player_game()) {
     set_game_state(_game_in_progress);
     picture_timer(450);
-    draw_panels();
+    redraw_interface_panel();
   } else {
     report_game_error();
     finish_game(true);
@@ -460,7 +460,7 @@ void refresh_screen_on_activation()
   if (game_state.state >= _showing_intro && game_state.state <= _showing_closing) {
     redraw_current_picture();
   } else if (game_state.state == _game_in_progress) {
-    draw_panels();
+    redraw_interface_panel();
     show_world_colors();
   }
 }
@@ -619,7 +619,7 @@ void do_game_menu_item(int16 item)
     if (user == _single_player) {
       save_game_command();
       fill_screen_with_interface_color(2);
-      draw_panels();
+      redraw_interface_panel();
       screen_refresh_hook();
     } else if (user == _demo || user == _replay) {
       finish_game(true);

@@ -337,7 +337,7 @@ void handle_game_key(SDL_Event& event)
   case SDLK_LEFTBRACKET:
     if (live) {
       play_button_sound(SOUND_SUCCESS);
-      scroll_inventory(-1);
+      pick_inventory_screen(-1);
     } else {
       decrement_replay_speed();
     }
@@ -345,7 +345,7 @@ void handle_game_key(SDL_Event& event)
   case SDLK_RIGHTBRACKET:
     if (live) {
       play_button_sound(SOUND_SUCCESS);
-      scroll_inventory(1);
+      pick_inventory_screen(1);
     } else {
       increment_replay_speed();
     }

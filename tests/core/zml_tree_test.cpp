@@ -93,7 +93,7 @@ TEST(ZmlTree, StandInsStopTakingNewElementsPastABoundOverTheWholeTree)
   RecordingDataBlock block;
   // Each element of the chain would be a parser of its own, kept for good.
   EXPECT_FALSE(parse_block(block, get_configuration_tree_root(),
-                           "<solenari><interface>" + nested_elements("zml_bound_", 5000) + "</interface></solenari>"));
+                           "<solenari><player_name>" + nested_elements("zml_bound_", 5000) + "</player_name></solenari>"));
   EXPECT_GE(block.interpret_errors.size(), 5000u - 4096u);
   block.interpret_errors.clear();
   EXPECT_FALSE(parse_block(block, get_configuration_tree_root(),
@@ -103,7 +103,7 @@ TEST(ZmlTree, StandInsStopTakingNewElementsPastABoundOverTheWholeTree)
   // Names taken before the bound are still known.
   block.interpret_errors.clear();
   EXPECT_TRUE(parse_block(block, get_configuration_tree_root(),
-                          "<solenari><interface><zml_bound_0/></interface></solenari>"));
+                          "<solenari><player_name><zml_bound_0/></player_name></solenari>"));
 }
 
 TEST(ZmlTree, ResetReachesEveryParserOfTheTree)

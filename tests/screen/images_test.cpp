@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "FileHandler.h"
+#include "csalerts.h"
 #include "cscluts.h"
 #include "csmisc.h"
 #include "fork_fixtures.h"
 #include "images.h"
+#include "images_fixtures.h"
 #include "images_writer.h"
 #include "picture_resources.h"
 #include "resource_fork_writer.h"
@@ -68,14 +70,12 @@ protected:
   }
 
   // Opens an images file of these resources as start-up does.
-  void open_images_file(const std::vector<resource_plan>& resources)
+  static void open_images_file(const std::vector<resource_plan>& resources)
   {
-    std::string error;
-    ASSERT_TRUE(scenario::write_resource_file(folder.file("Images"), resources, error)) << error;
-    const std::vector<FileSpecifier> kept = data_search_path;
-    data_search_path.assign(1, FileSpecifier(folder.path()));
-    start_images_access();
-    data_search_path = kept;
+    std::vector<fixture_resource> plain;
+    for (const resource_plan& r : resources)
+      plain.push_back({r.type, r.id, bytes(r.data.begin(), r.data.end()), ""});
+    ::open_images_file(plain);
   }
   // A map file whose pictures lie in a resource fork beside it.
   void attach_map_with(const std::vector<resource_plan>& resources)
@@ -108,6 +108,33 @@ TEST_F(Pictures, TheDeepestVariantTheScreenCanShowIsChosen)
   }
   EXPECT_FALSE(images_file_has_picture(1002));
   EXPECT_EQ(0, width_of(images_file_picture, 1002));
+}
+
+TEST_F(Pictures, OpeningASourceLeavesNoGameErrorOfTheFormItIsNot)
+{
+  game_error_clear();
+  open_images_file({picture_resource(1000, 10)});
+  EXPECT_FALSE(game_error_pending()) << "a resource fork is no wad, and that is no error";
+
+  scenario::wad_plan wad;
+  wad.tags = {{scenario::tag_code("pict"), scenario::wad_pict_bytes(striped(7), 16)}};
+  std::string error;
+  ASSERT_TRUE(scenario::write_wad_file(folder.file("Wad map"), {wad}, scenario::wad_file_options(), error)) << error;
+  game_error_set(gameError, errUnknownWadVersion);
+  FileSpecifier map(folder.file("Wad map"));
+  attach_scenario_images(map);
+  EXPECT_TRUE(scenario_has_picture(0));
+  int16 type = 0;
+  EXPECT_EQ(errUnknownWadVersion, game_error_get(&type)) << "a wad is no resource fork; the error before stays";
+  EXPECT_EQ(gameError, type);
+  game_error_clear();
+
+  FileSpecifier neither(folder.file("neither"));
+  write_bytes(folder.file("neither"), bytes(40, 7));
+  attach_scenario_images(neither);
+  EXPECT_FALSE(scenario_has_picture(0));
+  EXPECT_TRUE(game_error_pending()) << "a file that is neither says why";
+  game_error_clear();
 }
 
 TEST_F(Pictures, TheMapFilesVariantsLieTenAndTwentyThousandOn)

@@ -14,6 +14,7 @@
 #include "find_files.h"
 #include "fork_fixtures.h"
 #include "images.h"
+#include "images_fixtures.h"
 #include "display_area.h"
 #include "films.h"
 #include "game_flow.h"
@@ -56,17 +57,6 @@ ReadingClock reading_clock;
 
 const uint32 PICT_TYPE = four_chars("PICT"), CLUT_TYPE = four_chars("clut");
 
-// An images file of these resources on a search path of its own, opened as
-// start-up does.
-void open_images_file(const std::vector<fixture_resource>& resources)
-{
-  ScratchFolder folder;
-  write_bytes(folder.file("Images"), build_resource_fork(resources));
-  const std::vector<FileSpecifier> kept = data_search_path;
-  data_search_path.assign(1, FileSpecifier(folder.path()));
-  start_images_access();
-  data_search_path = kept;
-}
 
 std::string save_target;
 bool pick_save_target(FileSpecifier& file, int16, const char*, const char*)
@@ -103,7 +93,6 @@ protected:
   void SetUp() override
   {
     GameFixture::SetUp();
-    open_images_file({});
     previous_machine_clock = set_machine_clock(&reading_clock);
     take_game_flow_requests(false);
     clock_now = 1000;

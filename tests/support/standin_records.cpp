@@ -7,6 +7,7 @@
 #include "script_hooks.h"
 
 #include "interface.h"
+#include "game_window.h"
 
 #include <cstring>
 #include <map>
@@ -184,7 +185,7 @@ bool go_on_at_level_change()
 }
 const game_flow_requests world_alone = {keep_requested_state, keep_level_destination, go_on_at_level_change};
 
-// The script hooks tell their calls as the stand-ins report theirs, to
+// The script hooks and the interface tell their calls as the stand-ins report theirs, to
 // whichever recorder is set (none while allocations are counted).
 void record_script_hook(const char* name, const int32* arguments, size_t count)
 {
@@ -196,6 +197,7 @@ struct recorders_installed {
   recorders_installed()
   {
     set_script_hook_observer(record_script_hook);
+    set_interface_call_observer(record_script_hook);
     standin_sound_played = record_sound;
     standin_sounds_detached = record_detach;
     set_shapes_call_observer(record_shapes_call);

@@ -14,6 +14,7 @@
 #include "media_files.h"
 #include "resource_fork_writer.h"
 #include "resource_manager.h"
+#include "sample_interface_shapes.h"
 #include "sample_levels.h"
 #include "scenario_writer.h"
 #include "wad_fixtures.h"
@@ -75,15 +76,21 @@ byte_list empty_fork_by_hand()
 
 TEST_F(MediaFiles, TheBytesAreTheLayoutsWrittenOutByHand)
 {
-  // The shapes file's first header, of the interface collection it lacks:
-  // status 0, flags 0, both versions at offset -1 with length 0, 12 reserved
-  // bytes.  Its collections are the shapes tests' (tests/tools/shapes_sample_test.cpp).
-  byte_list absent;
-  put(absent, {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0});
-  absent.resize(32, 0);
+  // The shapes file's first header, of the interface collection: status 0,
+  // flags 0, the 8-bit version right after the 32 headers of 32 bytes, the
+  // 16-bit one after it at the same length, 12 reserved bytes.  Its
+  // collections are the shapes tests' (tests/tools/shapes_sample_test.cpp).
+  const size_t length = collection_version_bytes(sample_interface_collection(true)).size();
+  ASSERT_EQ(length, collection_version_bytes(sample_interface_collection(false)).size());
+  const size_t second = 1024 + length;
+  byte_list interface;
+  put(interface, {0, 0, 0, 0, 0, 0, 0x04, 0});
+  for (size_t v : {length, second, length})
+    put(interface, {int(v >> 24 & 0xFF), int(v >> 16 & 0xFF), int(v >> 8 & 0xFF), int(v & 0xFF)});
+  interface.resize(32, 0);
   const byte_list shapes = bytes_of(SAMPLE_SHAPES_FILE_NAME);
   ASSERT_GE(shapes.size(), 32u);
-  EXPECT_EQ(absent, byte_list(shapes.begin(), shapes.begin() + 32));
+  EXPECT_EQ(interface, byte_list(shapes.begin(), shapes.begin() + 32));
 
   // Version 1, 'snd2', source count 0, sound count 0, 248 reserved bytes.
   byte_list sounds;

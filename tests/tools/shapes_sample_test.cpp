@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 
 #include "FileHandler.h"
+#include "HUDRenderer.h"
 #include "csalerts.h"
 #include "level_compiler.h"
 #include "media_files.h"
@@ -358,6 +359,67 @@ TEST_F(SampleShapes, DamageIsReportedByTheCheckerAndRefusedByTheLoader)
     EXPECT_EQ(1, r.status) << cut << r.output;
     EXPECT_NE(std::string::npos, r.output.find("damaged")) << r.output;
   }
+}
+
+// The interface collection holds what the HUD draws at the sizes its
+// displays take: bars as high as their rectangles, rows of rounds as wide as
+// their counts, the sensor's square mounts in rows, compass quadrants inside
+// the mount.
+TEST_F(SampleShapes, TheInterfaceShapesFitTheHud)
+{
+  install(*bytes);
+  load_all(16);
+  const auto bitmap_of = [](uint16 frame) -> const bitmap_record* {
+    const low_level_shape_record* f = collection_low_level_shape(0, int16(frame));
+    return f ? collection_bitmap(0, f->bitmap_index) : nullptr;
+  };
+  const int16 bar_height = int16(interface_rectangle_at(2)->bottom - interface_rectangle_at(2)->top);
+  for (uint16 frame = 0; frame < 10; ++frame) {
+    SCOPED_TRACE(frame);
+    const bitmap_record* b = bitmap_of(frame);
+    ASSERT_NE(nullptr, b);
+    EXPECT_EQ(bar_height, b->height);
+    EXPECT_EQ(frame == 2 || frame == 4 || frame == 6 || frame == 9 ? 8 : 180, b->width);
+  }
+  for (const weapon_interface_data& d : weapon_interface_definitions) {
+    if (d.weapon_panel_shape != 0xFFFF) {
+      const bitmap_record* b = bitmap_of(d.weapon_panel_shape);
+      ASSERT_NE(nullptr, b) << d.weapon_panel_shape;
+      EXPECT_LE(d.standard_weapon_panel_left + b->width, 640);
+      EXPECT_LE(d.standard_weapon_panel_top + b->height, 480);
+    }
+    for (const weapon_interface_ammo_data& a : d.ammo_data) {
+      if (a.type != _uses_bullets)
+        continue;
+      for (uint16 shape : {a.bullet_shape, a.empty_shape}) {
+        SCOPED_TRACE(shape);
+        const bitmap_record* b = bitmap_of(shape);
+        ASSERT_NE(nullptr, b);
+        EXPECT_EQ(a.ammo_across * a.delta_x, b->width);
+        EXPECT_EQ(a.delta_y, b->height);
+      }
+    }
+  }
+  for (uint16 mount : {10, 11}) {
+    const bitmap_record* b = bitmap_of(mount);
+    ASSERT_NE(nullptr, b);
+    EXPECT_EQ(123, b->width);
+    EXPECT_EQ(123, b->height);
+    EXPECT_FALSE(b->flags & _COLUMN_ORDER_BIT) << "the sensor works on rows";
+  }
+  for (uint16 blip = 12; blip < 30; ++blip)
+    EXPECT_NE(nullptr, bitmap_of(blip)) << blip;
+  const int16 corners[][2] = {{36, 36}, {61, 36}, {36, 61}, {61, 61}};
+  for (uint16 q = 0; q < 4; ++q) {
+    const bitmap_record* b = bitmap_of(uint16(51 + q));
+    ASSERT_NE(nullptr, b);
+    EXPECT_LE(corners[q][0] + b->width, 123);
+    EXPECT_LE(corners[q][1] + b->height, 123);
+  }
+  EXPECT_NE(nullptr, bitmap_of(30)) << "the network panel";
+  EXPECT_NE(nullptr, bitmap_of(38)) << "the second pistol";
+  EXPECT_NE(nullptr, bitmap_of(42)) << "its empty place";
+  EXPECT_NE(nullptr, bitmap_of(48)) << "two shotguns";
 }
 
 } // namespace

@@ -1120,8 +1120,9 @@ TEST_F(WorldTick, EnteringALevelAsksForItsCollectionsAndResetsTheQueues)
   size_t environment_count = 0;
   const std::vector<pending_collection_request> expected = level_collections(true, &environment_count);
   ASSERT_GT(environment_count, 0u) << "the environment's collections";
-  ASSERT_EQ(environment_count + 3 + weapon_count, expected.size())
-      << "the monster's, the players', the weapons' and the items'";
+  ASSERT_EQ(environment_count + 4 + weapon_count, expected.size())
+      << "the monster's, the players', the weapons', the items' and the interface's";
+  EXPECT_EQ(0, expected.back().collection_code) << "the interface's last";
   EXPECT_EQ(monster_definition_at(placed)->collection, expected[environment_count].collection_code);
   EXPECT_EQ(player_shapes.collection, expected[environment_count + 1].collection_code);
   clear_recorders();
@@ -1145,7 +1146,8 @@ TEST_F(WorldTick, EnteringALevelAsksForItsCollectionsAndResetsTheQueues)
   // placed monster's sounds.
   EXPECT_TRUE(same_requests(expected, pending_collection_requests()));
   ASSERT_NE(nullptr, level_step_named("request_interface_collection"));
-  EXPECT_EQ(expected.size(), level_step_named("request_interface_collection")->collection_requests);
+  EXPECT_EQ(expected.size() - 1, level_step_named("request_interface_collection")->collection_requests)
+      << "every other collection before the interface's";
   ASSERT_NE(nullptr, level_step_named("load_needed_collections"));
   EXPECT_EQ(expected.size(), level_step_named("load_needed_collections")->collection_requests);
   EXPECT_EQ(0u, level_step_named("load_needed_collections")->sounds_loaded);

@@ -1,5 +1,7 @@
 #include "sample_shapes.h"
 
+#include "sample_interface_shapes.h"
+
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -704,7 +706,7 @@ std::vector<sequence_use> sample_sequence_uses() { return the_catalog().uses; }
 
 bool sample_collection_present(int16 collection)
 {
-  if (is_wall(collection) || is_landscape(collection))
+  if (collection == SAMPLE_INTERFACE_COLLECTION || is_wall(collection) || is_landscape(collection))
     return true;
   for (const sequence_use& u : the_catalog().uses)
     if (u.collection == collection)
@@ -717,6 +719,11 @@ sample_collection_versions sample_collection(int16 collection)
   sample_collection_versions v;
   if (!sample_collection_present(collection))
     return v;
+  if (collection == SAMPLE_INTERFACE_COLLECTION) {
+    v.eight = sample_interface_collection(true);
+    v.sixteen = sample_interface_collection(false);
+    return v;
+  }
   shape_collection_description& d = v.sixteen;
   assembler a{d, {}, {}};
   std::vector<std::vector<rgb>> tables;
