@@ -122,6 +122,5 @@ XML_ElementParser* faders_parser_tree();
 
 // Declared ahead of its module.
 void show_world_colors();
-void change_gamma_level(int16 level);
 
 #endif
