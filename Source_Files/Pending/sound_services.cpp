@@ -1,5 +1,5 @@
 // Stand-ins for the sound manager and the music player: nothing plays.
-#include "music.h"
+#include "mixer.h"
 #include "sound_manager.h"
 #include "resource_manager.h"
 #include "standin_hooks.h"
@@ -84,16 +84,6 @@ void play_directional_sound(int16 sound_index, angle direction, int16 volume, _f
 // Stands in for the choice of a random image's sound: the sound itself.
 int16 random_sound_index(int16 sound_index) { return sound_index; }
 
-// Stands in for the music player: no music plays.
-void stop_and_close_music() { report_standin_call("stop_and_close_music", {}); }
-
-// Stand in for the music player: no music plays.
-void start_intro_music() { standin_says("start_intro_music"); }
-void music_idle_proc() {}
-void fade_out_music(int16 duration) { standin_says("fade_out_music", {duration}); }
-bool music_playing() { return false; }
-void stop_music() { standin_says("stop_music"); }
-
 // Stand in for the sound manager's volume, tracked sounds and button sounds.
 void update_tracked_sounds() {}
 void set_sound_manager_volume(int16 volume) { standin_says("set_sound_manager_volume", {volume}); }
@@ -101,7 +91,6 @@ int16 interface_button_sound(int16 which) { return int16(which + 1); }
 
 // Stand in for the start-up of this subsystem until it is built.
 void initialize_sound_manager(const sound_preferences_data*) { standin_says("initialize_sound_manager"); }
-void set_intro_music_file(FileSpecifier&) { standin_says("set_intro_music_file"); }
 
 // Stands in for the sound manager's default parameters.
 void default_sound_parameters(sound_preferences_data* parameters)
@@ -126,3 +115,16 @@ void play_sound_resource(ResourceBlock& resource)
   report_standin_call("play_sound_resource", {int32(resource.get_length())});
 }
 void stop_sound_resource() { report_standin_call("stop_sound_resource", {}); }
+
+// Stands in for the mixer's channels: nothing mixes them.
+mixer_channel* get_mixer_channel(int16 index)
+{
+  static mixer_channel channels[NUMBER_OF_MIXER_CHANNELS];
+  return &channels[index];
+}
+uint32 mixer_output_frequency() { return 22050; }
+
+bool standin_sound_device_open = false;
+
+// Stands in for the sound manager's device state: closed unless a test opens it.
+bool sound_device_is_open() { return standin_sound_device_open; }

@@ -185,10 +185,10 @@ void expire_revert_game()
 void expire_begin_epilogue()
 {
   finish_game(false);
-  start_intro_music();
+  play_intro_music();
   uint32 start = shell_ticks();
   while (shell_ticks() - start < 10)
-    music_idle_proc();
+    music_idle();
   set_game_state(_showing_epilogue);
   game_state.current_screen = 0;
   picture_timer(0);
@@ -284,7 +284,7 @@ void initialize_game_state()
   if (intro->screen_count == 0) {
     show_main_menu();
   } else {
-    start_intro_music();
+    play_intro_music();
     picture_timer(intro->duration);
     display_screen(intro->screen_base);
   }
@@ -377,10 +377,10 @@ void close_picture_with_fade(int16 picture, bool fade_music)
     fade_out_music(500);
   begin_screen_fade(_fade_cinematic_fade_out, current_picture_clut, &fading);
   while (step_screen_fade())
-    music_idle_proc();
+    music_idle();
   if (fade_music) {
-    while (music_playing())
-      music_idle_proc();
+    while (music_is_playing())
+      music_idle();
     stop_music();
   }
   clear_screen();
@@ -480,8 +480,8 @@ void show_main_menu()
   game_state.current_screen = 0;
   set_game_state(_display_main_menu);
   game_state.user = _single_player;
-  if (!music_playing() && game_state.main_menu_display_count == 0)
-    start_intro_music();
+  if (!music_is_playing() && game_state.main_menu_display_count == 0)
+    play_intro_music();
   fill_video_surface_black();
   draw_main_menu_entries();
   const char* build = "SDL GP2X Oct 23 2006";

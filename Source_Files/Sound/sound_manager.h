@@ -69,5 +69,7 @@ int16 terminal_page_sound();
 class ResourceBlock;
 void play_sound_resource(ResourceBlock& resource);
 void stop_sound_resource();
+// Whether the sound manager is initialized and its audio device open.
+bool sound_device_is_open();
 
 #endif

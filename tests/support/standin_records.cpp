@@ -15,6 +15,7 @@
 #include "input_task.h"
 #include "map_constructors.h"
 #include "shapes.h"
+#include "FileHandler.h"
 #include "standin_hooks.h"
 
 namespace {
@@ -217,6 +218,30 @@ struct recorders_installed {
 void take_game_flow_requests(bool take) { set_game_flow_requests(take ? &world_alone : nullptr); }
 
 void set_pending_local_player_index(int16 index) { standin_local_player_index = index; }
+
+void set_pending_sound_device_open(bool open) { standin_sound_device_open = open; }
+
+namespace {
+std::vector<FileSpecifier> pending_playlist;
+size_t pending_playlist_next = 0;
+
+FileSpecifier* next_pending_song()
+{
+  if (pending_playlist.empty())
+    return nullptr;
+  FileSpecifier* song = &pending_playlist[pending_playlist_next];
+  if (pending_playlist_next + 1 < pending_playlist.size())
+    ++pending_playlist_next;
+  return song;
+}
+} // namespace
+
+void set_pending_playlist(const std::vector<FileSpecifier>& songs)
+{
+  pending_playlist = songs;
+  pending_playlist_next = 0;
+  standin_next_song = songs.empty() ? nullptr : next_pending_song;
+}
 
 
 
