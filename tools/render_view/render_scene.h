@@ -66,6 +66,9 @@ private:
   std::vector<uint8> pixels;
 };
 
+// A pixel's component under the mask, scaled from its bits to eight.
+uint8 scaled_component(uint32 pixel, uint32 mask, uint8 shift);
+
 // Starts the scene and draws its frames (one, and one more per effect tick).
 bool render_scene(const scene& s, rgb_image& picture, std::string& error);
 
