@@ -1,6 +1,7 @@
 // Stand-ins for the sound manager and the music player: nothing plays.
 #include "music.h"
 #include "sound_manager.h"
+#include "resource_manager.h"
 #include "standin_hooks.h"
 #include "accept_any_parser.h"
 #include "game_wad.h"
@@ -118,3 +119,10 @@ bool open_sound_file(FileSpecifier& file)
 {
   return report_standin_call("open_sound_file", {}, 1, file.get_path()) != 0;
 }
+
+// Stand in for a picture's sound: reported, nothing plays.
+void play_sound_resource(ResourceBlock& resource)
+{
+  report_standin_call("play_sound_resource", {int32(resource.get_length())});
+}
+void stop_sound_resource() { report_standin_call("stop_sound_resource", {}); }

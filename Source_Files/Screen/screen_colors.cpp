@@ -39,10 +39,12 @@ void grey_ramp_color_table(color_table* table)
 
 void push_colors_to_display(const color_table* table)
 {
+  // Without a video surface there is no display to take the colours (and
+  // SDL's gamma call would touch video state that does not exist).
   SDL_Surface* screen = SDL_GetVideoSurface();
+  if (!screen)
+    return;
   if (world_bit_depth() == 8) {
-    if (!screen)
-      return;
     SDL_Color colors[256];
     table_to_sdl_colors(*table, colors);
     SDL_SetPalette(screen, SDL_PHYSPAL, colors, 0, 256);

@@ -253,7 +253,7 @@ void start_game(int16 user, bool changing_level)
     reset_screen_state();
   enter_screen();
   set_liquid_fade_effect(NONE);
-  force_liquid_effect_updates(15);
+  force_liquid_fade_updates(15);
   redraw_interface_panel();
   set_world_prediction(user == _network_player);
 
@@ -297,9 +297,9 @@ void finish_game(bool return_to_main_menu)
   }
   }
 
-  run_screen_fade(_fade_cinematic_fade_out);
+  run_screen_fade_to_end(_fade_cinematic_fade_out, world_color_table);
   clear_screen();
-  run_screen_fade(_fade_end_cinematic_fade_out);
+  run_screen_fade_to_end(_fade_end_cinematic_fade_out, world_color_table);
   show_mouse_cursor();
 
   leave_level();
@@ -533,7 +533,7 @@ void pause_game()
 void resume_game()
 {
   hide_mouse_cursor();
-  force_liquid_effect_updates(15);
+  force_liquid_fade_updates(15);
   screen_refresh_hook();
   set_keyboard_controller_status(true);
 }

@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "csalerts.h"
+#include "cscluts.h"
+#include "csmisc.h"
 #include "fades.h"
 #include "films.h"
 #include "find_files.h"
@@ -20,9 +22,12 @@
 #include "main_loop.h"
 #include "music.h"
 #include "preferences.h"
+#include "resource_manager.h"
 #include "screen.h"
+#include "shapes.h"
 #include "shell_clock.h"
 #include "solenari2.h"
+#include "sound_manager.h"
 #include "XML_LevelScript.h"
 
 
@@ -44,11 +49,14 @@ const screen_data display_screens[NUMBER_OF_SCREENS] = {
 void (*state_observer)(int16, int16) = nullptr;
 const game_flow_requests* taken_requests = nullptr;
 
-// The picture on screen: its colour table is held by the screen code; we
-// keep only whether there is one and whether the interface fade runs on it.
-bool current_picture_clut = false;
-bool animated_color_table = false;
+// The colour table of the picture on screen and the depth it was built at,
+// and its working copy while the interface fade runs on it.
+color_table* current_picture_clut = nullptr;
+int16 current_picture_clut_depth = 0;
+color_table* animated_color_table = nullptr;
 bool interface_fade_in_progress = false;
+int16 screen_bit_depth() { return current_world_pixel_format().bit_depth; }
+
 // Once a picture was shown, a missing picture no longer moves the sequence on.
 bool shown_a_picture = false;
 
@@ -285,7 +293,7 @@ void next_game_screen()
   game_state.current_screen += 1;
   const screen_data* data = get_screen_data(game_state.state);
   if (game_state.current_screen < data->screen_count) {
-    if (images_picture_exists(int16(data->screen_base + game_state.current_screen))) {
+    if (images_file_has_picture(int16(data->screen_base + game_state.current_screen))) {
       picture_timer(data->duration);
       display_screen(data->screen_base);
     } else {
@@ -304,20 +312,24 @@ void next_game_screen()
 void display_screen(int16 base)
 {
   int16 picture = int16(base + game_state.current_screen);
-  if (images_picture_exists(picture)) {
+  if (images_file_has_picture(picture)) {
     stop_interface_fade();
     if (current_picture_clut)
       close_picture_with_fade(picture, false);
-    if (build_picture_color_table(picture)) {
-      current_picture_clut = true;
-      run_screen_fade(_fade_start_cinematic_fade_in);
-      draw_full_screen_picture(picture);
+    current_picture_clut = colors_for_picture(IMAGES_FILE_SELECTOR, picture);
+    if (current_picture_clut) {
+      current_picture_clut_depth = screen_bit_depth();
+      if (current_picture_clut_depth == 8)
+        push_colors_to_display(current_picture_clut);
+      run_screen_fade_to_end(_fade_start_cinematic_fade_in, current_picture_clut);
+      show_images_picture(picture);
       shown_a_picture = true;
       hide_mouse_cursor();
       vassert(!interface_fade_in_progress);
-      animated_color_table = true;
+      animated_color_table = new color_table;
+      copy_color_table(animated_color_table, current_picture_clut);
       interface_fade_in_progress = true;
-      begin_screen_fade(_fade_long_cinematic_fade_in);
+      begin_screen_fade(_fade_long_cinematic_fade_in, current_picture_clut, animated_color_table);
       return;
     }
   }
@@ -337,7 +349,10 @@ void stop_interface_fade()
   end_screen_fade();
   interface_fade_in_progress = false;
   vassert(animated_color_table);
-  animated_color_table = false;
+  delete animated_color_table;
+  animated_color_table = nullptr;
+  if (screen_bit_depth() == 8 && current_picture_clut)
+    push_colors_to_display(current_picture_clut);
   if (game_state.state == _display_main_menu)
     show_mouse_cursor();
 }
@@ -345,25 +360,42 @@ void stop_interface_fade()
 void close_picture_with_fade(int16 picture, bool fade_music)
 {
   vassert(current_picture_clut);
-  (void)picture;
+  if (screen_bit_depth() != current_picture_clut_depth) {
+    if (color_table* rebuilt = colors_for_picture(IMAGES_FILE_SELECTOR, picture)) {
+      delete current_picture_clut;
+      current_picture_clut = rebuilt;
+      current_picture_clut_depth = screen_bit_depth();
+    }
+  }
   hide_mouse_cursor();
+  color_table fading;
+  copy_color_table(&fading, current_picture_clut);
   if (fade_music)
     fade_out_music(500);
-  run_screen_fade(_fade_cinematic_fade_out);
+  begin_screen_fade(_fade_cinematic_fade_out, current_picture_clut, &fading);
+  while (step_screen_fade())
+    music_idle_proc();
   if (fade_music) {
     while (music_playing())
       music_idle_proc();
     stop_music();
   }
   clear_screen();
-  run_screen_fade(_fade_end_cinematic_fade_out);
-  current_picture_clut = false;
+  run_screen_fade_to_end(_fade_end_cinematic_fade_out, current_picture_clut);
+  delete current_picture_clut;
+  current_picture_clut = nullptr;
 }
 
 void leave_menu_picture()
 {
   if (current_picture_clut)
     close_picture_with_fade(1100, true);
+  if (screen_bit_depth() == 8) {
+    if (color_table* cube = make_color_cube()) {
+      push_colors_to_display(cube);
+      delete cube;
+    }
+  }
 }
 
 void clear_screen() { fill_screen_with_interface_color(2); }
@@ -385,16 +417,31 @@ void display_quit_screens()
 
 void show_scenario_screen(int16 picture, bool fade_world_first, bool slow)
 {
-  if (!scenario_picture_exists(picture))
+  if (!scenario_has_picture(picture))
     return;
   int16 remembered = game_state.state;
   set_game_state(_showing_chapter);
   stop_all_sounds();
   if (fade_world_first) {
-    run_screen_fade(_fade_cinematic_fade_out);
+    run_screen_fade_to_end(_fade_cinematic_fade_out, world_color_table);
     clear_screen();
   }
-  show_scenario_picture(picture, slow);
+  current_picture_clut = colors_for_picture(SCENARIO_FILE_SELECTOR, picture);
+  if (current_picture_clut) {
+    current_picture_clut_depth = screen_bit_depth();
+    if (current_picture_clut_depth == 8)
+      push_colors_to_display(current_picture_clut);
+    run_screen_fade_to_end(_fade_start_cinematic_fade_in, current_picture_clut);
+    show_scenario_picture(picture);
+    ResourceBlock sound;
+    if (scenario_sound_resource(picture, sound))
+      play_sound_resource(sound);
+    run_screen_fade_to_end(_fade_long_cinematic_fade_in, current_picture_clut);
+    scroll_scenario_picture(picture, slow);
+    wait_for_input_event(slow ? WAIT_WITHOUT_LIMIT : 10000);
+    close_picture_with_fade(picture, false);
+    stop_sound_resource();
+  }
   set_game_state(remembered);
 }
 
@@ -404,7 +451,7 @@ void redraw_current_picture()
     draw_main_menu_entries();
   } else if (current_picture_clut) {
     const screen_data* data = get_screen_data(game_state.state);
-    draw_full_screen_picture(int16(data->screen_base + game_state.current_screen));
+    show_images_picture(int16(data->screen_base + game_state.current_screen));
   }
 }
 

@@ -88,7 +88,7 @@ void play_button_sound(int16 which)
 
 void main_menu_input(SDL_Event& event, uint32 buttons)
 {
-  if (screen_fade_running())
+  if (!screen_fade_done())
     stop_interface_fade();
   int16 item = NONE;
   if (is_key(event)) {
@@ -242,7 +242,7 @@ void handle_state_input(SDL_Event& event)
   case _showing_epilogue:
   case _showing_credits:
   case _showing_closing:
-    if (screen_fade_running())
+    if (!screen_fade_done())
       stop_interface_fade();
     else
       skip_current_picture();
@@ -475,7 +475,7 @@ void main_loop_pass()
     wait = true;
     break;
   default:
-    wait = !screen_fade_running();
+    wait = screen_fade_done();
     break;
   }
 

@@ -148,8 +148,8 @@ void initialize_application()
   initialize_dialogs(theme);
   initialize_terminal_manager();
   initialize_shape_handler();
-  initialize_fades();
-  initialize_images_manager();
+  allocate_fade_state();
+  start_images_access();
   environment_apply();
   initialize_game_state();
 }

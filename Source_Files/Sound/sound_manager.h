@@ -65,5 +65,9 @@ void initialize_sound_manager(const sound_preferences_data* preferences);
 int16 terminal_logon_sound();
 int16 terminal_logoff_sound();
 int16 terminal_page_sound();
+// A picture's 'snd ' resource on the sound resource channel, and its stop.
+class ResourceBlock;
+void play_sound_resource(ResourceBlock& resource);
+void stop_sound_resource();
 
 #endif

@@ -18,6 +18,7 @@
 #include "FileHandler.h"
 #include "fonts_writer.h"
 #include "fork_fixtures.h"
+#include "images_writer.h"
 #include "game_wad.h"
 #include "input_task.h"
 #include "level_fixtures.h"
@@ -624,6 +625,30 @@ void physics_file_seeds(seed_sink& sink)
   }
 }
 
+// Pictures at each depth and in the wad form, and a picture of one pixel
+// map with two colour entries.
+void pict_resource_seeds(seed_sink& sink)
+{
+  scenario::indexed_picture p;
+  p.width = 19;
+  p.height = 4;
+  p.palette = {{0, 0, 0}, {250, 10, 10}, {10, 250, 10}, {90, 90, 250}};
+  for (int i = 0; i < p.width * p.height; ++i)
+    p.pixels.push_back(uint8((i / 5 + i % 3) % 4));
+  sink.add("pict-8-bit", scenario::pict_8bit_bytes(p));
+  sink.add("pict-16-bit", scenario::pict_16bit_bytes(p));
+  sink.add("pict-32-bit-planes", scenario::pict_32bit_bytes(p));
+  byte_vector wad8 = scenario::wad_pict_bytes(p, 8);
+  const byte_vector clut = scenario::wad_clut_bytes(p.palette);
+  wad8.insert(wad8.end(), clut.begin(), clut.end());
+  sink.add("wad-pict-8-bit-with-clut", wad8);
+  sink.add("wad-pict-16-bit", scenario::wad_pict_bytes(p, 16));
+  p.width = 3;
+  p.height = 3;
+  p.pixels.resize(9);
+  sink.add("pict-8-bit-unpacked-rows", scenario::pict_8bit_bytes(p));
+}
+
 // The font target's inputs: a mode byte, then a strike (even) or a family
 // (odd; its high bits choose the size asked for).
 void bitmap_font_seeds(seed_sink& sink)
@@ -676,6 +701,7 @@ const struct {
   const char* target;
   void (*write)(seed_sink&);
 } SEED_WRITERS[] = {
+    {"pict_resource", pict_resource_seeds},
     {"terminal_records", terminal_records_seeds},
     {"wad_file", wad_file_seeds},           {"wad_flat", wad_flat_seeds},
     {"resource_fork", resource_fork_seeds}, {"zml_config", zml_config_seeds},

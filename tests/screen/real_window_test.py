@@ -84,6 +84,8 @@ def main():
     server = game = None
     try:
         subprocess.run([args.builder, os.path.join(work, "data")], check=True, stdout=log, stderr=log)
+        # The view is what is looked at: no chapter picture stands before it.
+        os.remove(os.path.join(work, "data", "Map.resources"))
         server, display = start_xvfb(log)
         env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy",
                    ASAN_OPTIONS="detect_leaks=0")
@@ -99,9 +101,21 @@ def main():
         def key(*words):
             subprocess.run(["xdotool"] + list(words), env=env, check=True, stderr=subprocess.DEVNULL)
 
+        # The intro pictures give way to a key each (one ends a picture's
+        # fade, the next the picture); the program names the main menu's
+        # highlighted entry on its output once the menu is up.
+        def main_menu_up():
+            if game.poll() is not None:
+                raise RuntimeError("the program ended with status %d" % game.returncode)
+            with open(os.path.join(work, "log")) as output:
+                if "New Game\n" in output.read():
+                    return True
+            key("key", "--window", win, "space")
+            return False
+
+        wait_for(main_menu_up, 60, "the main menu")
         # The main menu takes "n" for a new game; then a few steps forward
         # and a turn.
-        wait_for(lambda: game.poll() is None and area_colours(shot(env), 0, 480), 10, "the main menu")
         key("key", "--window", win, "n")
         wait_for(lambda: looks_rendered(area_colours(shot(env), 0, 320)), 30, "a rendered view")
         for keys in (["Up"], ["Left"], ["Up"]):

@@ -12,6 +12,7 @@
 #include "../world/game_fixture.h"
 #include "ViewControl.h"
 #include "display_area.h"
+#include "fades.h"
 #include "main_loop.h"
 #include "render.h"
 #include "screen.h"
@@ -391,13 +392,16 @@ TEST_F(ScreenFrames, WorldColoursAboveEightBitsAreAGreyRampAndAGammaChangeEndsTh
   EXPECT_EQ(0, memcmp(interface_color_table, uncorrected_color_table, sizeof(color_table)));
   EXPECT_EQ(0, memcmp(visible_color_table, world_color_table, sizeof(color_table)));
 
-  clear_calls();
+  allocate_fade_state();
+  set_liquid_fade_effect(2);
+  start_world_fade(_fade_big_red);
+  ASSERT_FALSE(screen_fade_done());
   adopt_gamma_level(5);
   EXPECT_EQ(5, current_screen_mode()->gamma_level);
-  EXPECT_EQ(1, count_of("end_screen_fade"));
-  const std::vector<pending_world_call> liquid = pending_world_calls_named("set_liquid_fade_effect");
-  ASSERT_EQ(1u, liquid.size());
-  EXPECT_EQ(std::vector<int32>{NONE}, liquid[0].arguments) << "the next liquid update applies it again";
+  EXPECT_TRUE(screen_fade_done()) << "the fade ended";
+  EXPECT_EQ(NONE, current_liquid_fade_effect()) << "the next liquid update applies it again";
+  EXPECT_EQ(0, memcmp(visible_color_table, world_color_table, sizeof(color_table)));
+  allocate_fade_state();
 }
 
 } // namespace

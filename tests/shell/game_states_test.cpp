@@ -2,13 +2,19 @@
 // driven through the dispatcher with a clock of our own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 
 #include <string>
 #include <vector>
 
 #include "../world/game_fixture.h"
+#include "csmisc.h"
+#include "fades.h"
 #include "find_files.h"
+#include "fork_fixtures.h"
+#include "images.h"
+#include "images_fixtures.h"
 #include "display_area.h"
 #include "films.h"
 #include "game_flow.h"
@@ -34,6 +40,23 @@ uint32 test_clock()
 
 std::vector<int16> states_seen;
 void note_state(int16, int16 new_state) { states_seen.push_back(new_state); }
+
+int count_seen(int16 state) { return int(std::count(states_seen.begin(), states_seen.end(), state)); }
+
+// The machine clock of the fades and the waits for a key: a millisecond
+// passes at every reading, so that fades run to their ends at once.
+class ReadingClock : public machine_clock {
+public:
+  uint32 ticks_ms() override { return now++; }
+  void delay_ms(uint32 ms) override { now += ms; }
+
+private:
+  uint32 now = 5000;
+};
+ReadingClock reading_clock;
+
+const uint32 PICT_TYPE = four_chars("PICT"), CLUT_TYPE = four_chars("clut");
+
 
 std::string save_target;
 bool pick_save_target(FileSpecifier& file, int16, const char*, const char*)
@@ -70,6 +93,7 @@ protected:
   void SetUp() override
   {
     GameFixture::SetUp();
+    previous_machine_clock = set_machine_clock(&reading_clock);
     take_game_flow_requests(false);
     clock_now = 1000;
     clock_step = 1;
@@ -93,6 +117,7 @@ protected:
     set_game_state_observer(nullptr);
     set_input_source(nullptr);
     install_shell_clock(nullptr);
+    set_machine_clock(previous_machine_clock);
     take_game_flow_requests(true);
     set_saved_game_services(saved_game_services());
     GameFixture::TearDown();
@@ -121,8 +146,23 @@ protected:
     dispatch_event(event);
   }
 
-  // Two levels: the first's exit leads to the second, whose exit ends the game.
-  void choose_two_level_map() { choose_map(write_map({exit_room("One", 1), exit_room("Two", 256)})); }
+  // Two levels: the first's exit leads to the second, whose exit ends the
+  // game; beside the map, the chapter pictures of both with their colours.
+  void choose_two_level_map()
+  {
+    const std::string map = write_map({exit_room("One", 1), exit_room("Two", 256)});
+    std::vector<fixture_resource> chapters;
+    for (int16 id : {1500, 1501}) {
+      chapters.push_back({PICT_TYPE, id, bytes(16, 0), ""});
+      chapters.push_back({CLUT_TYPE, id, bytes(2056, 0), ""});
+    }
+    // Level 1's chapter has a sound.
+    chapters.push_back({four_chars("snd "), 1501, bytes(40, 1), ""});
+    write_bytes(map + ".resources", build_resource_fork(chapters));
+    choose_map(map);
+  }
+
+  machine_clock* previous_machine_clock = nullptr;
 
   void start_game_from_the_menu()
   {
@@ -276,6 +316,39 @@ TEST_F(GameStates, TheMainMenuHighlightMovesAtMostOnceIn51Milliseconds)
   EXPECT_EQ(3, game_state.highlighted_main_menu_entry) << "the highlight stops at the last entry";
 }
 
+TEST_F(GameStates, IntroPicturesFadeInTurnAndAMissingOneIsPassedOver)
+{
+  std::vector<fixture_resource> pictures;
+  for (int16 id : {1000, 1002}) {
+    pictures.push_back({PICT_TYPE, id, bytes(16, 0), ""});
+    pictures.push_back({CLUT_TYPE, id, bytes(2056, 0), ""});
+  }
+  open_images_file(pictures);
+  initialize_game_state();
+  EXPECT_EQ(_showing_intro, get_game_state());
+  EXPECT_EQ(0, game_state.current_screen);
+  EXPECT_EQ(_fade_long_cinematic_fade_in, running_screen_fade_type()) << "the first picture fades in";
+
+  // 215 ticks later the next picture is due; 1001 is missing.
+  clock_now += 215 * 1000 / 30 + 40;
+  interface_idle();
+  EXPECT_EQ(1, game_state.current_screen);
+  EXPECT_TRUE(screen_fade_done()) << "the fade ended with its picture";
+  EXPECT_EQ(0, game_state.phase) << "so the next step tries the one after";
+
+  interface_idle();
+  EXPECT_EQ(2, game_state.current_screen);
+  EXPECT_EQ(_showing_intro, get_game_state());
+  EXPECT_EQ(_fade_long_cinematic_fade_in, running_screen_fade_type()) << "the first closed, the third fades in";
+
+  // A key during the fade stops it; the next ends the picture.
+  press(SDLK_SPACE);
+  EXPECT_TRUE(screen_fade_done());
+  EXPECT_EQ(_showing_intro, get_game_state());
+  leave_menu_picture();
+  open_images_file({});
+}
+
 TEST_F(GameStates, NewGameStartsASinglePlayerGameOnTheFirstLevel)
 {
   choose_two_level_map();
@@ -286,7 +359,7 @@ TEST_F(GameStates, NewGameStartsASinglePlayerGameOnTheFirstLevel)
   EXPECT_EQ(0, dynamic_world->current_level_number);
   EXPECT_EQ(1, dynamic_world->player_count);
   EXPECT_EQ(0x96, dynamic_world->game_information.game_options);
-  EXPECT_EQ(1, count_calls("scenario_picture_exists", {1500})) << "the chapter screen of level 0";
+  EXPECT_EQ(1, count_seen(_showing_chapter)) << "the chapter screen of level 0";
   ASSERT_TRUE(film_is_recording()) << "the game is recorded";
   int16 players = 0, level = NONE, version = 0;
   uint32 checksum = 0;
@@ -310,7 +383,11 @@ TEST_F(GameStates, ALevelChangeGoesToTheNextLevelAndTheLastExitShowsTheEpilogue)
   EXPECT_EQ(_game_in_progress, get_game_state());
   EXPECT_EQ(1, dynamic_world->current_level_number);
   EXPECT_TRUE(get_keyboard_controller_status());
-  EXPECT_EQ(1, count_calls("scenario_picture_exists", {1501}));
+  EXPECT_EQ(2, count_seen(_showing_chapter)) << "the chapter screen of level 1 too";
+  EXPECT_EQ(1, count_calls("play_sound_resource", {40})) << "with its sound";
+  // Level 0's chapter had none to play; each chapter's end stops the channel.
+  EXPECT_EQ((std::vector<std::string>{"stop_sound_resource", "play_sound_resource", "stop_sound_resource"}),
+            pending_world_call_names({"play_sound_resource", "stop_sound_resource"}));
   EXPECT_FALSE(advance_to_pending_level()) << "only in _change_level";
 
   // The game is won: the game ends, the epilogue's state has no picture to

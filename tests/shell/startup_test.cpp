@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "fork_fixtures.h"
 #include "fonts_writer.h"
 #include "level_fixtures.h"
 #include "own_programs.h"
@@ -25,8 +27,8 @@ protected:
     dir = templ;
   }
   // The data files start-up cannot do without: a map of one room, a shapes
-  // file and the fonts.
-  void install_data_files(bool map = true, bool shapes = true, bool fonts = true)
+  // file, an images file without pictures and the fonts.
+  void install_data_files(bool map = true, bool shapes = true, bool fonts = true, bool images = true)
   {
     mkdir((dir + "/data").c_str(), 0777);
     std::string why;
@@ -38,6 +40,8 @@ protected:
     if (fonts) {
       ASSERT_TRUE(scenario::write_fonts_file(dir + "/data/Fonts", why)) << why;
     }
+    if (images)
+      write_bytes(dir + "/data/Images", build_resource_fork({}));
   }
   void TearDown() override { system(("rm -rf '" + dir + "'").c_str()); }
 
@@ -132,23 +136,33 @@ TEST_F(StartUp, ParsesEveryZmlFileOfTheSearchPathTwice)
   EXPECT_EQ(count_of(err, "also_broken"), 0u) << err;
 }
 
-TEST_F(StartUp, AMissingMapOrShapesFileEndsWithTheFatalAlert)
+TEST_F(StartUp, AMissingMapShapesOrImagesFileEndsWithTheFatalAlert)
 {
   const struct {
     const char* name;
     bool map;
     bool shapes;
-  } rows[] = {{"no map", false, true}, {"no shapes", true, false}, {"neither", false, false}};
+    bool images;
+    const char* code;
+  } rows[] = {{"no map", false, true, true, "(error -1)"},
+              {"no shapes", true, false, true, "(error -1)"},
+              {"neither", false, false, true, "(error -1)"},
+              {"no images", true, true, false, "(error 2)"}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     system(("rm -rf '" + dir + "/data'").c_str());
-    install_data_files(row.map, row.shapes);
+    install_data_files(row.map, row.shapes, true, row.images);
     std::string err;
     EXPECT_EQ(run(err), 1) << err;
-    EXPECT_NE(err.find("Please be sure the files 'Map', 'Shapes', 'Images' and 'Sounds' are correctly installed and "
-                       "try again."),
+    // Once the screen is open (the images come after it) the alert's dialog
+    // wraps the text over its lines.
+    std::string text = err;
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    EXPECT_NE(text.find("Please be sure the files 'Map', 'Shapes', 'Images' and 'Sounds' are correctly installed and "
+                        "try again."),
               std::string::npos)
         << err;
+    EXPECT_NE(err.find(row.code), std::string::npos) << err;
     EXPECT_EQ(out.find("New Game\n"), std::string::npos) << "no main menu";
   }
 }

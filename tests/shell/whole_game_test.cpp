@@ -21,6 +21,7 @@
 #include "films.h"
 #include "films_support.h"
 #include "fork_fixtures.h"
+#include "Logging.h"
 #include "input_source.h"
 #include "interface.h"
 #include "main_loop.h"
@@ -169,6 +170,8 @@ TEST(WholeGame, StartsPlaysBothLevelsToTheEpilogueReplaysItsFilmAndExits)
   const std::string data = dir.file("data");
   ASSERT_TRUE(scenario::write_sample_scenario(data, error)) << error;
   ASSERT_TRUE(scenario::write_levels(data + "/Map", scenario::exit_pair_levels(), error)) << error;
+  // The sample map's pictures are not the exit pair's.
+  ASSERT_EQ(0, unlink((data + "/Map.resources").c_str()));
   const std::string report = dir.file("report.txt");
 
   std::fflush(nullptr);
@@ -177,6 +180,8 @@ TEST(WholeGame, StartsPlaysBothLevelsToTheEpilogueReplaysItsFilmAndExits)
   if (child == 0) {
     if (chdir(dir.path().c_str()) != 0)
       _exit(90);
+    // A log the test program opened before the fork is left to it.
+    restart_log_at("Corvane Log.txt");
     std::freopen("stdout.txt", "w", stdout);
     std::freopen("stderr.txt", "w", stderr);
     play_whole_game(report);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FileHandler.h"
+#include "images_writer.h"
 #include "fonts_writer.h"
 #include "media_files.h"
 #include "resource_fork_writer.h"
@@ -97,7 +98,11 @@ TEST_F(MediaFiles, TheBytesAreTheLayoutsWrittenOutByHand)
   sounds.resize(260, 0);
   EXPECT_EQ(sounds, bytes_of(SAMPLE_SOUNDS_FILE_NAME));
 
-  EXPECT_EQ(empty_fork_by_hand(), bytes_of(SAMPLE_IMAGES_FILE_NAME));
+  // A fork without resources, as the writer makes it.
+  const std::vector<uint8> empty = resource_fork_bytes({});
+  EXPECT_EQ(empty_fork_by_hand(), byte_list(empty.begin(), empty.end()));
+  const std::vector<uint8> images = resource_fork_bytes(sample_images_resources());
+  EXPECT_EQ(byte_list(images.begin(), images.end()), bytes_of(SAMPLE_IMAGES_FILE_NAME));
   // The fonts file's strikes and families are pinned by tests/tools/fonts_file_test.cpp.
   const std::vector<uint8> fonts = resource_fork_bytes(sample_font_resources());
   EXPECT_EQ(byte_list(fonts.begin(), fonts.end()), bytes_of(SAMPLE_FONTS_FILE_NAME));
@@ -123,20 +128,23 @@ TEST_F(MediaFiles, EachFileIsOfItsKind)
   }
 }
 
-TEST_F(MediaFiles, TheImagesFileOpensAndHoldsNoResources)
+// The images file holds the intro pictures and the HUD panel with their
+// colour tables, and the panel's 16-bit variant, and nothing else.
+TEST_F(MediaFiles, TheImagesFileHoldsThePicturesAndTheirColourTables)
 {
-  for (const char* name : {SAMPLE_IMAGES_FILE_NAME}) {
-    FileSpecifier file(path(name));
-    ResourceFileHandle handle;
-    ASSERT_TRUE(file.open_resource_file(handle)) << name;
-    for (const char* type : {"PICT", "clut", "FOND", "NFNT", "FONT", "snd ", "TEXT"}) {
-      const uint32 code = tag_code(type);
-      EXPECT_FALSE(handle.has_resource(code, 128)) << name << " " << type;
-      make_resource_file_current(handle.get_file());
-      EXPECT_EQ(0u, count_resources_in_current_file(code)) << name << " " << type;
-    }
-    EXPECT_TRUE(handle.close());
+  FileSpecifier file(path(SAMPLE_IMAGES_FILE_NAME));
+  ResourceFileHandle handle;
+  ASSERT_TRUE(file.open_resource_file(handle));
+  const uint32 pict = tag_code("PICT"), clut = tag_code("clut");
+  for (int16 id : {1000, 1001, 1002, 1700}) {
+    EXPECT_TRUE(handle.has_resource(pict, id)) << id;
+    EXPECT_TRUE(handle.has_resource(clut, id)) << id;
   }
+  EXPECT_TRUE(handle.has_resource(pict, 2700));
+  make_resource_file_current(handle.get_file());
+  EXPECT_EQ(5u, count_resources_in_current_file(pict));
+  EXPECT_EQ(4u, count_resources_in_current_file(clut));
+  EXPECT_TRUE(handle.close());
 }
 
 // fondu, the font tools' reader of resource forks, turns the fonts file

@@ -25,6 +25,7 @@
 #include "physics_models.h"
 #include "player.h"
 #include "preferences.h"
+#include "images_fixtures.h"
 #include "standin_records.h"
 #include "wad_fixtures.h"
 #include "world.h"
@@ -39,6 +40,8 @@ public:
     reset_world_for_new_game();
     forget_games();
     saved_games_dir = FileSpecifier(dir.path());
+    // The images file start-up opens: the HUD asks it for its panel.
+    open_images_file();
   }
   void TearDown() override
   {

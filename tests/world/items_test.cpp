@@ -15,6 +15,7 @@
 #include "csstrings.h"
 #include "devices.h"
 #include "effects.h"
+#include "fade_watch.h"
 #include "fades.h"
 #include "items.h"
 #include "map_constructors.h"
@@ -218,6 +219,7 @@ TEST_F(ItemsWorld, CountedItemsUpToTheirMaximumWithAmmunitionUnlimitedAtTheHighe
     players[0].items[r.type] = r.carried;
     dynamic_world->game_information.difficulty_level = r.difficulty;
     clear_pending_world_calls();
+    forget_screen_fades();
     for (int16 t = 0; t < NUMBER_OF_TRIGGERS; ++t)
       get_trigger(0, _weapon_magnum, t)->rounds_loaded = 0;
     EXPECT_EQ(give_item_to_player(0, r.type), r.taken);
@@ -229,7 +231,7 @@ TEST_F(ItemsWorld, CountedItemsUpToTheirMaximumWithAmmunitionUnlimitedAtTheHighe
     EXPECT_EQ(magnum && r.after == 1 ? 8 : 0, get_trigger(0, _weapon_magnum, 0)->rounds_loaded);
     EXPECT_EQ(magnum && r.after == 2 ? 8 : 0, get_trigger(0, _weapon_magnum, 1)->rounds_loaded);
     EXPECT_EQ(pending_world_calls_named("raise_got_item_event").size(), r.taken ? 1u : 0u);
-    EXPECT_EQ(pending_world_calls_named("start_world_fade").size(), r.taken ? 1u : 0u);
+    EXPECT_EQ(started_world_fades(), r.taken ? std::vector<int32>{_fade_bonus} : std::vector<int32>{});
   }
   EXPECT_FALSE(give_item_to_player(0, NUMBER_OF_DEFINED_ITEMS));
   EXPECT_FALSE(give_item_to_player(0, NONE));
@@ -240,9 +242,10 @@ TEST_F(ItemsWorld, OnlyTheViewedPlayerHearsAndSeesTheBonus)
   builder.add_rectangle(0, 0, 4096, 1024);
   install(point3d(512, 512, 0), 0, 2);
   clear_pending_world_calls();
+  forget_screen_fades();
   ASSERT_TRUE(give_item_to_player(1, _item_magnum));
   EXPECT_TRUE(take_played_sounds().empty());
-  EXPECT_TRUE(pending_world_calls_named("start_world_fade").empty());
+  EXPECT_TRUE(started_world_fades().empty());
   ASSERT_EQ(pending_world_calls_named("raise_got_item_event").size(), 1u);
   EXPECT_EQ(pending_world_calls_named("raise_got_item_event")[0].arguments[0], _item_magnum);
   // The weapons of the player who took it hear of it.
@@ -254,9 +257,7 @@ TEST_F(ItemsWorld, OnlyTheViewedPlayerHearsAndSeesTheBonus)
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_FALSE(calls[0].has_source);
   EXPECT_EQ(calls[0].pitch, FIXED_ONE);
-  const std::vector<pending_world_call> fades = pending_world_calls_named("start_world_fade");
-  ASSERT_EQ(fades.size(), 1u);
-  EXPECT_EQ(fades[0].arguments[0], _fade_bonus);
+  EXPECT_EQ(started_world_fades(), std::vector<int32>{_fade_bonus});
 }
 
 TEST_F(ItemsWorld, PowerupsTakenWhenTheyHelpWithTheirDurations)

@@ -333,7 +333,7 @@ TEST_F(MonsterWorld, AHardDeathInABlastFadesTheWorldAndSoundsTheExplosion)
   const int16 index = make_active(500, 500);
   clear_recorders();
   monster_change_action(index, _monster_is_dying_hard);
-  EXPECT_EQ(std::vector<int32>{9}, calls("start_world_fade").at(0).arguments);
+  EXPECT_EQ(std::vector<int32>{9}, started_world_fades());
   const std::vector<pending_sound_call>& sounds = pending_sound_calls();
   ASSERT_EQ(1u, sounds.size());
   EXPECT_EQ(198, sounds[0].sound_index);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "fade_watch.h"
+
 #include "dynamic_limits.h"
 #include "effects.h"
 #include "map.h"
@@ -95,6 +97,7 @@ public:
   {
     clear_pending_world_calls();
     clear_pending_sound_calls();
+    forget_screen_fades();
   }
 
   static uint16 shape(uint16 sequence) { return uint16((COLLECTION << 8) | sequence); }

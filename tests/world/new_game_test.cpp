@@ -11,6 +11,8 @@
 #include "devices.h"
 #include "film_fixtures.h"
 #include "films.h"
+#include "fork_fixtures.h"
+#include "images.h"
 #include "input_task.h"
 #include "game_fixture.h"
 #include "interface.h"
@@ -34,6 +36,8 @@ TEST_F(NewGames, ChoosingAMapFileRestoresTheScriptsOfTheOneBeforeAndClearsTheErr
 {
   const std::string first = write_map({exit_room("One", 1)}, "First");
   const std::string second = write_map({exit_room("Two", 1)}, "Second");
+  // The first map's pictures lie in a resource fork beside it.
+  write_bytes(first + ".resources", build_resource_fork({{four_chars("PICT"), 1500, bytes(16, 0), ""}}));
   EXPECT_FALSE(map_file_is_set());
 
   game_error_set(gameError, errWadIndexOutOfRange);
@@ -41,13 +45,14 @@ TEST_F(NewGames, ChoosingAMapFileRestoresTheScriptsOfTheOneBeforeAndClearsTheErr
   EXPECT_TRUE(map_file_is_set());
   EXPECT_FALSE(game_error_pending());
   EXPECT_EQ(first, current_map_file().get_path_string());
-  EXPECT_EQ((std::vector<std::string>{"attach_scenario_images", "run_map_script"}), called());
+  EXPECT_EQ((std::vector<std::string>{"run_map_script"}), called());
+  EXPECT_TRUE(scenario_has_picture(1500)) << "its pictures are the scenario's";
 
   clear_pending_world_calls();
   choose_map(second);
   EXPECT_EQ(second, current_map_file().get_path_string());
-  EXPECT_EQ((std::vector<std::string>{"run_restore_level_scripts", "attach_scenario_images", "run_map_script"}),
-            called());
+  EXPECT_EQ((std::vector<std::string>{"run_restore_level_scripts", "run_map_script"}), called());
+  EXPECT_FALSE(scenario_has_picture(1500));
 
   unset_map_file();
   EXPECT_FALSE(map_file_is_set());

@@ -33,6 +33,7 @@
 #include "terminal_fixtures.h"
 #include "terminals.h"
 #include "world.h"
+#include "fade_watch.h"
 #include "world_fixtures.h"
 
 class PlayerWorld : public ::testing::Test {
@@ -241,6 +242,7 @@ protected:
   {
     clear_pending_world_calls();
     clear_pending_sound_calls();
+    forget_screen_fades();
     std::vector<bool>& used = projectiles_at_clear();
     used.assign(projectiles.size(), false);
     for (size_t i = 0; i < projectiles.size(); ++i)

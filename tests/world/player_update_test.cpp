@@ -531,7 +531,7 @@ TEST_F(PlayerTick, DamageResponsesOneHitAtATime)
       EXPECT_EQ(1u, calls("script_hook_player_killed"));
     }
     EXPECT_EQ(c.sounds, sounds());
-    EXPECT_EQ(c.fades, arguments("start_world_fade", 0));
+    EXPECT_EQ(c.fades, started_world_fades());
     EXPECT_EQ(c.amount != 0 ? 1u : 0u, calls("flag_energy_redraw"));
   }
 }
@@ -576,7 +576,7 @@ TEST_F(PlayerTick, ADamageTypeWithoutAResponseIsReportedAndStillHurts)
   player_take_damage(player(0)->monster_index, NONE, NONE, hit(30, 20), NONE);
   EXPECT_EQ(130, player(0)->suit_energy);
   EXPECT_TRUE(sounds().empty());
-  EXPECT_TRUE(arguments("start_world_fade", 0).empty());
+  EXPECT_TRUE(started_world_fades().empty());
 }
 
 TEST_F(PlayerTick, HitsAreCreditedToTheAggressor)
@@ -1177,7 +1177,7 @@ TEST_F(PlayerTick, CurrentsPushTheLivingAndLiquidsHurtByDepth)
   clear_calls();
   tick();
   EXPECT_EQ(150 - 8 - 16, player(0)->suit_energy) << "the whole damage with the head under";
-  EXPECT_EQ(std::vector<int32>{1}, arguments("set_liquid_fade_effect", 0));
+  EXPECT_EQ(std::vector<int32>{1}, std::vector<int32>{current_liquid_fade_effect()});
   // Between the liquid's damage ticks.
   dynamic_world->tick_count = 33;
   tick();
@@ -1198,11 +1198,11 @@ TEST_F(PlayerTick, TheViewedPlayerSeesTheLiquidOnlyWithTheHeadUnder)
   flood_room(0, 300);
   clear_calls();
   tick();
-  EXPECT_EQ(std::vector<int32>{NONE}, arguments("set_liquid_fade_effect", 0)) << "only the viewed player's";
+  EXPECT_EQ(std::vector<int32>{NONE}, std::vector<int32>{current_liquid_fade_effect()}) << "only the viewed player's";
   flood_room(0, 1000);
   clear_calls();
   tick();
-  EXPECT_EQ(std::vector<int32>{0}, arguments("set_liquid_fade_effect", 0));
+  EXPECT_EQ(std::vector<int32>{0}, std::vector<int32>{current_liquid_fade_effect()});
 }
 
 // ---- Determinism ----

@@ -16,6 +16,8 @@
 #include "zml_fixtures.h"
 #include "devices.h"
 #include "effects.h"
+#include "fade_watch.h"
+#include "fake_machine_clock.h"
 #include "game_wad.h"
 #include "input_task.h"
 #include "interface.h"
@@ -340,16 +342,41 @@ size_t directional_sounds()
   return count;
 }
 
+// A fade of 250 ms begun on tables of its own, and a clock past its end:
+// its next step ends it, so whether it still runs says whether the screen
+// fade was stepped since.
+class steppable_fade {
+public:
+  steppable_fade() : scoped(clock)
+  {
+    forget_screen_fades();
+    begin_screen_fade(_fade_red, &base, &animated);
+    clock.advance(300);
+  }
+  ~steppable_fade() { forget_screen_fades(); }
+  bool stepped() const { return screen_fade_done(); }
+
+private:
+  FakeMachineClock clock;
+  ScopedMachineClock scoped;
+  color_table base = {}, animated = {};
+};
+
+// Whether the screen fade had been stepped when the HUD heard of the ticks.
+bool fade_stepped_before_the_hud = false;
+
 // The tick's own steps that stand-ins take, and the stand-ins that the
 // players, the panels and placement call on their way, which show when
 // those ran.
 void take_snapshot(const char* step)
 {
+  if (std::string(step) == "update_hud")
+    fade_stepped_before_the_hud = screen_fade_done();
   static const std::vector<std::string> observed = {
       "run_script_tick",     "script_hook_world_tick", "net_process_messages_in_game",
       "flag_oxygen_redraw",  "flag_ammo_redraw",
       "score_net_game_tick",
-      "advance_to_pending_level",   "update_hud",      "step_screen_fade"};
+      "advance_to_pending_level",   "update_hud"};
   if (std::find(observed.begin(), observed.end(), step) == observed.end())
     return;
   snapshots.push_back({step, current_light_intensity(0), media_data_at(0)->height, platform_data_at(0)->floor_height,
@@ -471,9 +498,13 @@ TEST_F(WorldTick, ATickUpdatesEveryKindOfObjectInItsFixedOrder)
   clear_recorders();
 
   snapshots.clear();
+  const steppable_fade fade;
+  fade_stepped_before_the_hud = true;
   set_pending_world_call_probe(take_snapshot);
   const world_tick_result result = world_tick();
   set_pending_world_call_probe(nullptr);
+  EXPECT_FALSE(fade_stepped_before_the_hud) << "the screen fade steps after the HUD's update";
+  EXPECT_TRUE(fade.stepped()) << "and after the ticks";
   EXPECT_TRUE(result.changed);
   EXPECT_EQ(1, result.ticks);
 
@@ -513,7 +544,6 @@ TEST_F(WorldTick, ATickUpdatesEveryKindOfObjectInItsFixedOrder)
       {"score_net_game_tick", true, true, true, true, true, true, true, true, true},
       {"advance_to_pending_level", true, true, true, true, true, true, true, true, true},
       {"update_hud", true, true, true, true, true, true, true, true, true},
-      {"step_screen_fade", true, true, true, true, true, true, true, true, true},
   };
   std::string seen_steps;
   for (const step_snapshot& seen : snapshots)
@@ -607,6 +637,7 @@ TEST_F(WorldTick, RealTicksRunOnlyWhileTheClockIsAheadOfTheWorld)
       flags.push_back(uint32(0x100 + i));
     queue(0, flags);
 
+    const steppable_fade fade;
     const world_tick_result result = world_tick();
     EXPECT_EQ(c.ticks, result.ticks);
     EXPECT_EQ(c.ticks > 0, result.changed);
@@ -615,7 +646,7 @@ TEST_F(WorldTick, RealTicksRunOnlyWhileTheClockIsAheadOfTheWorld)
     EXPECT_EQ(std::vector<uint32>(flags.begin(), flags.begin() + c.ticks), real_flags_used_by(0))
         << "one real tick of the players for each tick run";
     EXPECT_EQ(c.ticks > 0 ? 1 : 0, count_calls("update_hud", {c.ticks})) << "the HUD hears the ticks run";
-    EXPECT_EQ(c.ticks > 0 ? 1 : 0, count_calls("step_screen_fade"));
+    EXPECT_EQ(c.ticks > 0, fade.stepped()) << "the screen fade steps after ticks that ran";
     EXPECT_EQ(0u, world_predicted_tick_count()) << "every local flag was used";
   }
 }
@@ -673,6 +704,7 @@ TEST_F(WorldTick, ALevelChangeEndsTheCallWithoutHUDOrPrediction)
   set_world_prediction(true);
   queue(0, {1, 2, 3, 4, 5});
   score_steps = 0;
+  const steppable_fade fade;
   set_pending_world_call_probe(change_level_on_the_second_tick);
   const world_tick_result result = world_tick();
   set_pending_world_call_probe(nullptr);
@@ -684,7 +716,7 @@ TEST_F(WorldTick, ALevelChangeEndsTheCallWithoutHUDOrPrediction)
   EXPECT_EQ(3u, real_action_queues()->count_available(0));
   EXPECT_EQ(0u, world_predicted_tick_count()) << "three local flags wait, but nothing is predicted";
   EXPECT_EQ(0, count_calls("update_hud", {2}));
-  EXPECT_EQ(0, count_calls("step_screen_fade"));
+  EXPECT_FALSE(fade.stepped()) << "nor is the screen fade stepped";
 }
 
 TEST_F(WorldTick, TheEndOfTheGameAsksForTheMenuInALiveGameAndTheNextDemoInAReplay)
@@ -1021,9 +1053,14 @@ size_t sounds_loaded()
   return count;
 }
 
+// Whether a screen fade still ran when the level's chat receiver was set.
+bool fade_ran_at_the_chat_callbacks = false;
+
 void note_level_step(const char* name)
 {
   level_steps.push_back({name, pending_collection_requests().size(), sounds_loaded()});
+  if (std::string(name) == "net_set_chat_callbacks")
+    fade_ran_at_the_chat_callbacks = !screen_fade_done();
 }
 
 const level_step* level_step_named(const std::string& name)
@@ -1091,15 +1128,19 @@ TEST_F(WorldTick, EnteringALevelAsksForItsCollectionsAndResetsTheQueues)
   clear_recorders();
 
   level_steps.clear();
+  const steppable_fade fade;
+  set_liquid_fade_effect(2);
   set_pending_world_call_probe(note_level_step);
   ASSERT_TRUE(enter_level(false));
   set_pending_world_call_probe(nullptr);
   EXPECT_EQ((std::vector<std::string>{"request_interface_collection", "load_needed_collections",
                                       "run_script_level_events", "script_hook_level_entered",
-                                      "net_set_chat_callbacks", "end_screen_fade", "set_liquid_fade_effect"}),
+                                      "net_set_chat_callbacks"}),
             pending_world_call_names({"request_interface_collection", "load_needed_collections",
                                       "run_script_level_events", "script_hook_level_entered",
-                                      "net_set_chat_callbacks", "end_screen_fade", "set_liquid_fade_effect"}));
+                                      "net_set_chat_callbacks"}));
+  EXPECT_TRUE(fade_ran_at_the_chat_callbacks);
+  EXPECT_TRUE(fade.stepped()) << "then the screen fade ends";
   // The environment's, then the placed monster's, then the players' (the
   // weapons' with them), then everything asked for is loaded, and then the
   // placed monster's sounds.
@@ -1116,7 +1157,7 @@ TEST_F(WorldTick, EnteringALevelAsksForItsCollectionsAndResetsTheQueues)
   EXPECT_EQ(1, count_calls("request_interface_collection", {1}));
   EXPECT_EQ(1, count_calls("run_script_level_events", {0}));
   EXPECT_EQ(1, count_calls("net_set_chat_callbacks", {1})) << "the in-game receiver";
-  EXPECT_EQ(1, count_calls("set_liquid_fade_effect", {NONE}));
+  EXPECT_EQ(NONE, current_liquid_fade_effect()) << "and the liquid tint goes";
 
   // The queues are empty, the flag that waited in the world's too, and the
   // input count follows the world's.

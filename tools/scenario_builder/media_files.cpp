@@ -1,6 +1,7 @@
 #include "media_files.h"
 
 #include "byte_file.h"
+#include "images_writer.h"
 #include "fonts_writer.h"
 #include "resource_fork_writer.h"
 #include "sample_shapes.h"
@@ -40,7 +41,7 @@ bool write_media_files(const std::string& directory, std::string& error)
   const std::string at = directory + "/";
   return write_byte_file(at + SAMPLE_SHAPES_FILE_NAME, sample_shapes_file_bytes(), error) &&
          write_byte_file(at + SAMPLE_SOUNDS_FILE_NAME, empty_sounds_file_bytes(), error) &&
-         write_resource_file(at + SAMPLE_IMAGES_FILE_NAME, {}, error) &&
+         write_resource_file(at + SAMPLE_IMAGES_FILE_NAME, sample_images_resources(), error) &&
          write_fonts_file(at + SAMPLE_FONTS_FILE_NAME, error);
 }
 

@@ -1,8 +1,8 @@
 // The files start-up opens beside the map and the physics file: the shapes,
 // the sounds, the images (pictures) and the fonts.  The shapes file holds the
-// sample collections (sample_shapes.h) and the fonts file the sample fonts
-// (fonts_writer.h); the others are well formed and hold nothing yet: a
-// sounds file of no sounds, and a resource fork without resources.
+// sample collections (sample_shapes.h), the images file the sample pictures
+// (images_writer.h) and the fonts file the sample fonts (fonts_writer.h); the
+// sounds file is well formed and holds no sounds yet.
 #ifndef CORVANE_SCENARIO_MEDIA_FILES_H
 #define CORVANE_SCENARIO_MEDIA_FILES_H
 

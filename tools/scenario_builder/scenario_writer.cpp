@@ -4,6 +4,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "images_writer.h"
 #include "map_writer.h"
 #include "media_files.h"
 #include "physics_writer.h"
@@ -77,7 +78,11 @@ bool write_sample_scenario(const std::string& directory, std::string& error)
   current.wad_version = CURRENT_WADFILE_VERSION;
   map_file_options oldest;
   oldest.wad_version = WADFILE_HAS_DIRECTORY_ENTRY;
+  // The map's chapter, end and terminal pictures lie in a resource fork
+  // beside it.
   return write_map_file(directory + "/" + SAMPLE_MAP_FILE_NAME, levels, current, error) &&
+         write_resource_file(directory + "/" + SAMPLE_MAP_FILE_NAME + ".resources",
+                             sample_scenario_picture_resources(levels.size()), error) &&
          write_map_file(directory + "/" + SAMPLE_MAP_VERSION_1_FILE_NAME, levels, oldest, error) &&
          write_map_file(directory + "/" + SAMPLE_EXIT_PAIR_FILE_NAME, exit_pair, current, error) &&
          write_physics_file(directory + "/" + SAMPLE_PHYSICS_FILE_NAME, error) && write_media_files(directory, error);

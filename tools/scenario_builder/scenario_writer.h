@@ -1,7 +1,7 @@
 // Writes a whole scenario directory: the sample levels as the "Map" file in
-// wad version 4 and again in wad version 1, the exit pair as a map file of
-// its own, the "Physics Model" file, and the shapes, sounds, images and
-// fonts files that start-up opens.
+// wad version 4 (with its pictures in "Map.resources") and again in wad
+// version 1, the exit pair as a map file of its own, the "Physics Model"
+// file, and the shapes, sounds, images and fonts files that start-up opens.
 #ifndef CORVANE_SCENARIO_WRITER_H
 #define CORVANE_SCENARIO_WRITER_H
 
