@@ -3,8 +3,12 @@
 
 #include <SDL.h>
 
+#include <cstring>
+
 #include "FileHandler.h"
+#include "fades.h"
 #include "game_window.h"
+#include "images.h"
 #include "input_task.h"
 #include "items.h"
 #include "map.h"
@@ -24,9 +28,17 @@ namespace render_view {
 
 namespace {
 
-// The shell clock: a millisecond a read, never the wall's.
+// The shell's and the machine's clocks: a millisecond a read, so that busy
+// waits end, and a tick's worth for each world tick; never the wall's.
 uint32 counted_milliseconds = 0;
 uint32 counting_clock() { return ++counted_milliseconds; }
+const uint32 TICK_MILLISECONDS = 1000 / 30;
+
+class counting_machine_clock : public machine_clock {
+public:
+  uint32 ticks_ms() override { return counting_clock(); }
+  void delay_ms(uint32 ms) override { counted_milliseconds += ms; }
+};
 
 // Each weapon with its item, and the ammunition given with the weapons.
 struct readied_weapon {
@@ -44,6 +56,8 @@ const readied_weapon readied_weapons[] = {
     {"shotgun", _weapon_shotgun},
     {"smg", _weapon_smg},
 };
+const int16 CHAPTER_PICTURE_BASE = 1500;
+
 const int16 weapon_items[] = {_item_magnum,       _item_plasma_pistol, _item_assault_rifle, _item_missile_launcher,
                               _item_flamethrower, _item_alien_weapon,  _item_shotgun,       _item_smg};
 const int16 ammunition_items[] = {_item_magnum_magazine,          _item_plasma_magazine,
@@ -65,6 +79,7 @@ void arm_local_player()
 bool run_ticks(trace::scripted_game& game, int16 count, action_flags flags, std::string& error)
 {
   for (int16 t = 0; t < count; ++t) {
+    counted_milliseconds += TICK_MILLISECONDS;
     if (!game.tick({flags}, error))
       return false;
     render_screen(1);
@@ -109,6 +124,22 @@ std::vector<composed_scene> composed_scenes()
   sensor.level = 0;
   sensor.runs = {settle, {10, _af_trigger}, settle};
   scenes.push_back(sensor);
+  // The red flash of a hard hit, eight ticks into its 750 milliseconds.
+  composed_scene flash;
+  flash.name = "fade_big_red";
+  flash.view = composed_view::fade;
+  flash.fade_type = _fade_big_red;
+  flash.runs = {settle, {8, 0}};
+  scenes.push_back(flash);
+  // The chapter pictures of the Cistern Gate (stored at 8 bits) and of
+  // Ember Works (at 32).
+  for (int16 level = 0; level < 2; ++level) {
+    composed_scene chapter;
+    chapter.name = level == 0 ? "chapter_cistern_gate" : "chapter_ember_works";
+    chapter.view = composed_view::chapter;
+    chapter.level = level;
+    scenes.push_back(chapter);
+  }
   return scenes;
 }
 
@@ -121,32 +152,35 @@ void video_surface_picture(rgb_image& out)
   out.width = s->w;
   out.height = s->h;
   out.pixels.assign(size_t(s->w) * size_t(s->h) * 3, 0);
+  const SDL_PixelFormat& f = *s->format;
+  // Above 8 bits the display shows each component through its ramp.
+  Uint16 ramps[3][256];
+  const bool ramped = f.BytesPerPixel > 1 && SDL_GetGammaRamp(ramps[0], ramps[1], ramps[2]) == 0;
+  const auto shown = [&](int ramp, uint8 value) { return ramped ? uint8(ramps[ramp][value] >> 8) : value; };
   if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) < 0)
     return;
-  const SDL_PixelFormat& f = *s->format;
   uint8* to = out.pixels.data();
   for (int y = 0; y < s->h; ++y) {
     const uint8* row = static_cast<const uint8*>(s->pixels) + size_t(y) * size_t(s->pitch);
     for (int x = 0; x < s->w; ++x, to += 3) {
-      uint32 pixel = 0;
-      switch (f.BytesPerPixel) {
-      case 1: {
+      if (f.BytesPerPixel == 1) {
         const SDL_Color& c = f.palette->colors[row[x]];
         to[0] = c.r;
         to[1] = c.g;
         to[2] = c.b;
         continue;
       }
-      case 2:
-        pixel = reinterpret_cast<const uint16*>(row)[x];
-        break;
-      default:
-        pixel = reinterpret_cast<const uint32*>(row)[x];
-        break;
+      uint32 pixel = 0;
+      if (f.BytesPerPixel == 2) {
+        uint16 p16;
+        memcpy(&p16, row + 2 * x, 2);
+        pixel = p16;
+      } else {
+        memcpy(&pixel, row + 4 * x, 4);
       }
-      to[0] = scaled_component(pixel, f.Rmask, f.Rshift);
-      to[1] = scaled_component(pixel, f.Gmask, f.Gshift);
-      to[2] = scaled_component(pixel, f.Bmask, f.Bshift);
+      to[0] = shown(0, scaled_component(pixel, f.Rmask, f.Rshift));
+      to[1] = shown(1, scaled_component(pixel, f.Gmask, f.Gshift));
+      to[2] = shown(2, scaled_component(pixel, f.Bmask, f.Bshift));
     }
   }
   if (SDL_MUSTLOCK(s))
@@ -159,6 +193,8 @@ composed_screen::~composed_screen()
 {
   game.reset();
   install_shell_clock(nullptr);
+  if (clock)
+    set_machine_clock(kept_clock);
   if (video_started)
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -175,6 +211,8 @@ bool composed_screen::open(const std::string& scenario_directory, std::string& e
   }
   counted_milliseconds = 0;
   install_shell_clock(counting_clock);
+  clock.reset(new counting_machine_clock());
+  kept_clock = set_machine_clock(clock.get());
   trace::start_trace_world();
 
   // The handheld's mode: the default view size with the HUD, doubled, at
@@ -190,6 +228,7 @@ bool composed_screen::open(const std::string& scenario_directory, std::string& e
   data_search_path = {FileSpecifier(directory)};
   open_fonts_file();
   open_interface_fonts();
+  start_images_access();
   data_search_path = kept_path;
 
   FileSpecifier shapes(directory + "/Shapes");
@@ -225,9 +264,33 @@ bool composed_screen::compose(const composed_scene& s, rgb_image& frame, std::st
       return false;
     }
   }
-  for (const tick_run& run : s.runs)
-    if (!run_ticks(*game, run.ticks, run.flags, error))
+  for (size_t r = 0; r < s.runs.size(); ++r) {
+    // The fade begins after the first run, once the screen has settled.
+    if (r == 1 && s.view == composed_view::fade)
+      start_world_fade(s.fade_type);
+    if (!run_ticks(*game, s.runs[r].ticks, s.runs[r].flags, error))
       return false;
+  }
+
+  if (s.view == composed_view::chapter) {
+    // As a game begins: the picture shown from black and faded in to its
+    // colours (a grey ramp at 16 bits).
+    const int16 picture = int16(CHAPTER_PICTURE_BASE + s.level);
+    if (!scenario_has_picture(picture)) {
+      error = "the map file has no picture " + std::to_string(picture);
+      return false;
+    }
+    std::unique_ptr<color_table> colors(colors_for_picture(SCENARIO_FILE_SELECTOR, picture));
+    if (!colors) {
+      error = "the map file has no colour table for picture " + std::to_string(picture);
+      return false;
+    }
+    run_screen_fade_to_end(_fade_start_cinematic_fade_in, colors.get());
+    show_scenario_picture(picture);
+    run_screen_fade_to_end(_fade_long_cinematic_fade_in, colors.get());
+    video_surface_picture(frame);
+    return true;
+  }
 
   if (s.view == composed_view::terminal) {
     if (!get_indexed_terminal_data(s.terminal)) {

@@ -1,8 +1,10 @@
 // Whole game screens of the sample scenario: a game played on SDL's display
 // (the dummy one in tests), each frame composed by render_screen at the
 // handheld's view size with the HUD, and the 640x480 video surface turned
-// into an RGB picture.  Nothing reads the wall clock: the world runs by
-// scripted ticks and the shell clock is a counter.
+// into an RGB picture as the display shows it (through its gamma ramps,
+// which fades change at 16 bits).  Nothing reads the wall clock: the world
+// runs by scripted ticks, and the shell's and the machine's clocks are
+// counters that move a millisecond a read and a tick's worth a tick.
 //
 //   render_view::composed_screen screen;
 //   if (!screen.open("data", error)) ...
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "csmisc.h"
 #include "png_image.h"
 #include "trace_game.h"
 
@@ -25,6 +28,8 @@ enum class composed_view {
   overhead_map,  // the game map in place of the world
   terminal,      // the player reading a terminal of the level
   motion_sensor, // the HUD's sensor with creatures near the player
+  fade,          // a fade of the world's colours begun before the ticks
+  chapter,       // the level's chapter picture, shown as a game begins
 };
 
 // Ticks of the world run with the local player's action flags.
@@ -41,6 +46,7 @@ struct composed_scene {
   std::vector<tick_run> runs;   // the ticks played, in order, before the frame
   int16 terminal = 0;           // the terminal read
   int16 terminal_presses = 0;   // its next-page key pressed this many times
+  int16 fade_type = -1;         // the fade begun
 };
 
 // The frames the golden pictures keep, by name.
@@ -65,10 +71,13 @@ public:
 private:
   std::string directory;
   std::unique_ptr<trace::scripted_game> game;
+  std::unique_ptr<machine_clock> clock;
+  machine_clock* kept_clock = nullptr;
   bool video_started = false;
 };
 
-// The video surface as red, green and blue bytes.
+// The video surface as red, green and blue bytes, through the display's
+// gamma ramps above 8 bits and its palette at 8.
 void video_surface_picture(rgb_image& out);
 
 } // namespace render_view

@@ -60,7 +60,12 @@ uint8 scaled_component(uint32 pixel, uint32 mask, uint8 shift)
 }
 
 scene_renderer::scene_renderer() = default;
-scene_renderer::~scene_renderer() = default;
+
+scene_renderer::~scene_renderer()
+{
+  if (view_taken)
+    world_view = kept_view;
+}
 
 bool scene_renderer::start(const scene& s, std::string& error)
 {
@@ -98,6 +103,10 @@ bool scene_renderer::start(const scene& s, std::string& error)
   }
 
   view = world_view_state();
+  if (!view_taken) {
+    kept_view = world_view;
+    view_taken = true;
+  }
   world_view = &view;
   view.field_of_view = view.target_field_of_view = s.field_of_view;
   view.screen_width = s.width;

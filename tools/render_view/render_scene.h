@@ -62,6 +62,9 @@ public:
 private:
   std::unique_ptr<trace::scripted_game> game;
   world_view_state view = world_view_state();
+  // The engine's view record while this one stands in for it.
+  world_view_state* kept_view = nullptr;
+  bool view_taken = false;
   bitmap_record surface = bitmap_record();
   std::vector<uint8> pixels;
 };
