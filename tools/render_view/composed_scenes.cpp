@@ -40,7 +40,9 @@ public:
   void delay_ms(uint32 ms) override { counted_milliseconds += ms; }
 };
 
-// Each weapon with its item, and the ammunition given with the weapons.
+const int16 CHAPTER_PICTURE_BASE = 1500; // plus the level
+
+// The weapons readied, by name, and the items that arm the player for them.
 struct readied_weapon {
   const char* name;
   int16 weapon;
@@ -56,8 +58,6 @@ const readied_weapon readied_weapons[] = {
     {"shotgun", _weapon_shotgun},
     {"smg", _weapon_smg},
 };
-const int16 CHAPTER_PICTURE_BASE = 1500;
-
 const int16 weapon_items[] = {_item_magnum,       _item_plasma_pistol, _item_assault_rifle, _item_missile_launcher,
                               _item_flamethrower, _item_alien_weapon,  _item_shotgun,       _item_smg};
 const int16 ammunition_items[] = {_item_magnum_magazine,          _item_plasma_magazine,
@@ -109,13 +109,20 @@ std::vector<composed_scene> composed_scenes()
   map.runs = {{1, _af_auto_map}, {20, _af_move_forward}, settle};
   scenes.push_back(map);
   // The foundry's console past its logon: the log in several faces and
-  // colours.
-  composed_scene log;
-  log.name = "terminal_page";
-  log.view = composed_view::terminal;
-  log.terminal_presses = 1;
-  log.runs = {settle};
-  scenes.push_back(log);
+  // colours; then the west walk's checkpoint map, and the plan beside its
+  // notes.
+  const struct {
+    const char* name;
+    int16 presses;
+  } pages[] = {{"terminal_page", 1}, {"terminal_checkpoint", 2}, {"terminal_picture", 3}};
+  for (const auto& page : pages) {
+    composed_scene terminal;
+    terminal.name = page.name;
+    terminal.view = composed_view::terminal;
+    terminal.terminal_presses = page.presses;
+    terminal.runs = {settle};
+    scenes.push_back(terminal);
+  }
   // The Cistern Gate's hall: shots wake the creatures around it, which show
   // on the sensor as they move.
   composed_scene sensor;
