@@ -52,9 +52,10 @@ struct composed_scene {
 // The frames the golden pictures keep, by name.
 std::vector<composed_scene> composed_scenes();
 
-// SDL's display, the screen, the fonts and the shapes opened on a scenario
-// directory, and a game started afresh for each frame.  One at a time: the
-// screen and the world are the engine's one screen and world.
+// SDL's display, the screen, the fonts, the images file and the shapes
+// opened on a scenario directory, and a game started afresh for each frame.
+// One at a time: the screen and the world are the engine's one screen and
+// world.
 class composed_screen {
 public:
   composed_screen();
