@@ -103,6 +103,11 @@ int16 interface_button_sound(int16 which) { return int16(which + 1); }
 void initialize_sound_manager(const sound_preferences_data*) { standin_says("initialize_sound_manager"); }
 void set_intro_music_file(FileSpecifier&) { standin_says("set_intro_music_file"); }
 
+bool (*standin_music_refill)() = nullptr;
+
+// Stands in for the music player's refill of the music channel: no music.
+bool fill_music_buffer() { return standin_music_refill && standin_music_refill(); }
+
 // Stands in for the sound manager's default parameters.
 void default_sound_parameters(sound_preferences_data* parameters)
 {
@@ -125,4 +130,3 @@ void play_sound_resource(ResourceBlock& resource)
 {
   report_standin_call("play_sound_resource", {int32(resource.get_length())});
 }
-void stop_sound_resource() { report_standin_call("stop_sound_resource", {}); }

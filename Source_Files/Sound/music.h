@@ -14,5 +14,8 @@ bool music_playing();
 void stop_music();
 class FileSpecifier;
 void set_intro_music_file(FileSpecifier& file);
+// Refills the music channel with the file's next block; false at its end.
+// Called by the mixer on the audio thread.
+bool fill_music_buffer();
 
 #endif
