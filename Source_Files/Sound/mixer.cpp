@@ -117,8 +117,9 @@ void end_of_data(int index, mixer_channel& c)
 inline int32 big_endian_sample(const uint8* p) { return int16(packing_detail::load_be16(p)); }
 
 // Mixes output frames [first, count) of one channel until they are done or
-// its data ends; returns the frame after the last one mixed.  The channel's
-// length is whole frames of FRAME bytes, so every read lies inside its data.
+// its data ends; returns the frame after the last one mixed.  The data moves
+// on only while a whole frame of FRAME bytes is left, so every read lies
+// inside it.
 template <bool SIXTEEN_BIT, bool STEREO>
 int mix_run(int index, mixer_channel& c, int32* left, int32* right, int first, int count)
 {
@@ -147,7 +148,7 @@ int mix_run(int index, mixer_channel& c, int32* left, int32* right, int first, i
     if (position >= WHOLE_FRAME) {
       const int32 advance = int32(position >> 16) * FRAME;
       position &= 0xFFFF;
-      if (advance < length) {
+      if (advance <= length - FRAME) { // a partial frame at the end is not read
         data += advance;
         length -= advance;
       } else {

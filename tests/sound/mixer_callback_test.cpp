@@ -215,6 +215,19 @@ TEST_F(MixerCallback, AChannelWithoutAWholeFrameIsStoppedNotRead)
   mixer_channels[1].length = 1; // started by hand with less than a frame
   EXPECT_EQ(std::vector<int32>(4, 0), run_mixer(2));
   EXPECT_FALSE(mixer_channels[1].active);
+
+  // Data handed over by hand that ends in a partial frame: the partial frame
+  // is not read.
+  const bytes thirteen = {0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0x7F};
+  mixer_channels[1].active = true;
+  mixer_channels[1].sixteen_bit = true;
+  mixer_channels[1].stereo = true;
+  mixer_channels[1].rate = 0x10000;
+  mixer_channels[1].data = thirteen.data();
+  mixer_channels[1].length = int32(thirteen.size());
+  EXPECT_EQ((std::vector<int32>{1, 2, 3, 4, 5, 6, 0, 0}), run_mixer(4));
+  EXPECT_FALSE(mixer_channels[1].active);
+
   mixer_channels[1].active = true;
   mixer_channels[1].data = nullptr;
   mixer_channels[1].length = 4;
