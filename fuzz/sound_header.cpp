@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       c.next_header_bytes = int32(header_size);
       c.next_pitch = pitch;
     }
-    uint8_t out[MIXER_BUFFER_FRAMES * 4];
+    alignas(4) uint8_t out[MIXER_BUFFER_FRAMES * 4]; // SDL hands over aligned buffers
     for (int i = 0; i < 200 && c.active; ++i)
       mixer_callback(nullptr, out, int(sizeof out));
   }

@@ -37,6 +37,53 @@ TEST_F(MixerHeader, AStandardHeaderWrittenByHandIsEightBitUnsignedMono)
   EXPECT_EQ(0u, c.position);
 }
 
+TEST_F(MixerHeader, ExtendedAndCompressedHeadersWrittenByHandGiveTheirFields)
+{
+  uint8 extended[64 + 8] = {
+      0x00, 0x00, 0x00, 0x00, // sample pointer
+      0x00, 0x00, 0x00, 0x02, // two channels
+      0x56, 0x22, 0x00, 0x00, // 22050 Hz
+      0x00, 0x00, 0x00, 0x00, // loop start
+      0x00, 0x00, 0x00, 0x08, // loop end
+      0xFF, 0x3C,             // extended, base frequency
+      0x00, 0x00, 0x00, 0x02, // two frames
+  };
+  extended[48] = 0x00;
+  extended[49] = 0x10; // 16-bit
+  ASSERT_TRUE(parse_sound_header(&c, extended, sizeof extended, FIXED_ONE));
+  EXPECT_EQ(extended + 64, c.data);
+  EXPECT_TRUE(c.sixteen_bit);
+  EXPECT_TRUE(c.stereo);
+  EXPECT_EQ(4, c.bytes_per_frame);
+  EXPECT_EQ(8, c.length);
+  EXPECT_EQ(8, c.loop_length);
+  EXPECT_EQ(0x10000u, c.rate);
+
+  uint8 compressed[64 + 3] = {
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, // one channel
+      0x2B, 0x11, 0x00, 0x00,                         // 11025 Hz
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, // no loop
+      0xFE, 0x3C,                                     // compressed
+      0x00, 0x00, 0x00, 0x03,                         // three frames
+  };
+  compressed[40] = 't';
+  compressed[41] = 'w';
+  compressed[42] = 'o';
+  compressed[43] = 's';
+  compressed[48] = 0x00;
+  compressed[49] = 0x10; // ignored in this encoding
+  compressed[56] = 0xFF;
+  compressed[57] = 0xFF; // compression ID -1
+  compressed[62] = 0x00;
+  compressed[63] = 0x08; // 8-bit
+  ASSERT_TRUE(parse_sound_header(&c, compressed, sizeof compressed, FIXED_ONE));
+  EXPECT_FALSE(c.sixteen_bit);
+  EXPECT_FALSE(c.stereo);
+  EXPECT_EQ(1, c.bytes_per_frame);
+  EXPECT_EQ(3, c.length);
+  EXPECT_EQ(0x8000u, c.rate);
+}
+
 TEST_F(MixerHeader, ExtendedAndCompressedHeadersGiveTheirFormats)
 {
   struct row {
