@@ -92,6 +92,7 @@ int16 interface_button_sound(int16 which) { return int16(which + 1); }
 // Stand in for the start-up of this subsystem until it is built.
 void initialize_sound_manager(const sound_preferences_data*) { standin_says("initialize_sound_manager"); }
 
+
 // Stands in for the sound manager's default parameters.
 void default_sound_parameters(sound_preferences_data* parameters)
 {
@@ -114,16 +115,6 @@ void play_sound_resource(ResourceBlock& resource)
 {
   report_standin_call("play_sound_resource", {int32(resource.get_length())});
 }
-void stop_sound_resource() { report_standin_call("stop_sound_resource", {}); }
-
-// Stands in for the mixer's channels: nothing mixes them.
-mixer_channel* get_mixer_channel(int16 index)
-{
-  static mixer_channel channels[NUMBER_OF_MIXER_CHANNELS];
-  return &channels[index];
-}
-uint32 mixer_output_frequency() { return 22050; }
-
 bool standin_sound_device_open = false;
 
 // Stands in for the sound manager's device state: closed unless a test opens it.

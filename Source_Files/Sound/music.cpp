@@ -45,7 +45,7 @@ public:
   audio_lock& operator=(const audio_lock&) = delete;
 };
 
-mixer_channel& music_channel() { return *get_mixer_channel(MUSIC_MIXER_CHANNEL); }
+mixer_channel& music_channel() { return mixer_channels[MUSIC_MIXER_CHANNEL]; }
 
 void rewind_music()
 {
@@ -74,7 +74,7 @@ bool open_music_file(FileSpecifier& file)
   music_file_format format;
   uint32 rate = 0;
   if (!read_music_file_format(music.stream, format) ||
-      !music_rate(format.sample_rate, mixer_output_frequency(), rate)) {
+      !music_rate(format.sample_rate, uint32(mixer_output.frequency), rate)) {
     music.stream.close();
     return false;
   }

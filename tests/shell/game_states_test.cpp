@@ -28,6 +28,7 @@
 #include "interface.h"
 #include "main_loop.h"
 #include "screen_drawing.h"
+#include "mixer.h"
 #include "shell_clock.h"
 #include "solenari2.h"
 #include "standin_records.h"
@@ -505,15 +506,17 @@ TEST_F(GameStates, ALevelChangeGoesToTheNextLevelAndTheLastExitShowsTheEpilogue)
   request_game_state(_change_level);
   set_change_level_destination(1);
   EXPECT_EQ(_change_level, get_game_state());
+  // The sound resource's channel, as if a picture's sound were still playing.
+  mixer_channels[RESOURCE_MIXER_CHANNEL].active = true;
   EXPECT_TRUE(advance_to_pending_level());
   EXPECT_EQ(_game_in_progress, get_game_state());
   EXPECT_EQ(1, dynamic_world->current_level_number);
   EXPECT_TRUE(get_keyboard_controller_status());
   EXPECT_EQ(2, count_seen(_showing_chapter)) << "the chapter screen of level 1 too";
   EXPECT_EQ(1, count_calls("play_sound_resource", {40})) << "with its sound";
-  // Level 0's chapter had none to play; each chapter's end stops the channel.
-  EXPECT_EQ((std::vector<std::string>{"stop_sound_resource", "play_sound_resource", "stop_sound_resource"}),
-            pending_world_call_names({"play_sound_resource", "stop_sound_resource"}));
+  // Level 0's chapter had none to play; the chapter's end stops the channel.
+  EXPECT_EQ((std::vector<std::string>{"play_sound_resource"}), pending_world_call_names({"play_sound_resource"}));
+  EXPECT_FALSE(mixer_channels[RESOURCE_MIXER_CHANNEL].active) << "the chapter's end stopped the sound resource";
   EXPECT_FALSE(advance_to_pending_level()) << "only in _change_level";
 
   // The game is won: the game ends, the epilogue's state has no picture to

@@ -43,7 +43,7 @@ protected:
     install_shell_clock(nullptr);
   }
 
-  mixer_channel& channel() { return *get_mixer_channel(MUSIC_MIXER_CHANNEL); }
+  mixer_channel& channel() { return mixer_channels[MUSIC_MIXER_CHANNEL]; }
 
   std::string music_file(const char* name, const std::string& format_words, const std::string& seconds)
   {
