@@ -114,11 +114,8 @@ void default_sound_parameters(sound_preferences_data* parameters)
   parameters->music_volume = 4;
 }
 
-// Stands in for reading a sounds file: it is reported, nothing is read.
-bool open_sound_file(FileSpecifier& file)
-{
-  return report_standin_call("open_sound_file", {}, 1, file.get_path()) != 0;
-}
+// Stands in for the sound manager's records: always there.
+bool sound_manager_records_allocated() { return true; }
 
 // Stand in for a picture's sound: reported, nothing plays.
 void play_sound_resource(ResourceBlock& resource)
