@@ -1,4 +1,5 @@
 // Stand-ins for the sound manager and the music player: nothing plays.
+#include "mixer.h"
 #include "music.h"
 #include "sound_manager.h"
 #include "resource_manager.h"
@@ -117,9 +118,16 @@ void default_sound_parameters(sound_preferences_data* parameters)
 // Stands in for the sound manager's records: always there.
 bool sound_manager_records_allocated() { return true; }
 
-// Stand in for a picture's sound: reported, nothing plays.
-void play_sound_resource(ResourceBlock& resource)
+// Stands in for the device the sound manager opens: open, so that what
+// would play reaches the mixer's stand-in.
+bool sound_manager_is_open() { return true; }
+
+// Stand in for the mixer's channels and its reading of a sound header:
+// reported, nothing plays.
+mixer_channel mixer_channels[NUMBER_OF_MIXER_CHANNELS];
+bool parse_sound_header(mixer_channel* channel, const uint8* header, int32 available, _fixed pitch)
 {
-  report_standin_call("play_sound_resource", {int32(resource.get_length())});
+  return report_standin_call("parse_sound_header",
+                             {int32(channel - mixer_channels), available, pitch, header[0]}, 1) != 0;
 }
 void stop_sound_resource() { report_standin_call("stop_sound_resource", {}); }

@@ -727,11 +727,27 @@ void sounds_file_seeds(seed_sink& sink)
   sink.add("group-past-end", past_end);
 }
 
+// 'snd ' resources of both formats with their buffer commands, and one whose
+// command points past its end.
+void sound_resource_seeds(seed_sink& sink)
+{
+  const std::vector<uint8> header = scenario::standard_sound_header_bytes({0x80, 0xFF, 0x00, 0x80}, 22050);
+  const byte_vector format1 = {0, 1, 0, 1, 0, 5, 0, 0, 0, 0x80, 0, 1, 0x80, 0x51, 0, 0, 0, 0, 0, 20};
+  const byte_vector format2 = {0, 2, 0, 0, 0, 2, 0x80, 0x51, 0, 0, 0, 0, 0, 22, 0, 3, 0, 0, 0, 0, 0, 0};
+  const byte_vector past_end = {0, 2, 0, 0, 0, 1, 0x80, 0x51, 0, 0, 0x7F, 0, 0, 0};
+  for (const auto& seed : {std::make_pair("format-1", format1), std::make_pair("format-2", format2),
+                           std::make_pair("past-end", past_end)}) {
+    byte_vector b = seed.second;
+    b.insert(b.end(), header.begin(), header.end());
+    sink.add(seed.first, b);
+  }
+}
+
 const struct {
   const char* target;
   void (*write)(seed_sink&);
 } SEED_WRITERS[] = {
-    {"sounds_file", sounds_file_seeds},
+    {"sounds_file", sounds_file_seeds},     {"sound_resource", sound_resource_seeds},
     {"pict_resource", pict_resource_seeds},
     {"terminal_records", terminal_records_seeds},
     {"wad_file", wad_file_seeds},           {"wad_flat", wad_flat_seeds},

@@ -23,6 +23,7 @@
 #include "input_task.h"
 #include "interface.h"
 #include "main_loop.h"
+#include "mixer.h"
 #include "shell_clock.h"
 #include "solenari2.h"
 #include "standin_records.h"
@@ -156,8 +157,11 @@ protected:
       chapters.push_back({PICT_TYPE, id, bytes(16, 0), ""});
       chapters.push_back({CLUT_TYPE, id, bytes(2056, 0), ""});
     }
-    // Level 1's chapter has a sound.
-    chapters.push_back({four_chars("snd "), 1501, bytes(40, 1), ""});
+    // Level 1's chapter has a sound: format 2, one buffer command, its
+    // standard header at 14 with 4 samples.
+    bytes sound = {0, 2, 0, 0, 0, 1, 0x80, 0x51, 0, 0, 0, 0, 0, 14, 0xA5};
+    sound.resize(40, 0x80);
+    chapters.push_back({four_chars("snd "), 1501, sound, ""});
     write_bytes(map + ".resources", build_resource_fork(chapters));
     choose_map(map);
   }
@@ -384,10 +388,11 @@ TEST_F(GameStates, ALevelChangeGoesToTheNextLevelAndTheLastExitShowsTheEpilogue)
   EXPECT_EQ(1, dynamic_world->current_level_number);
   EXPECT_TRUE(get_keyboard_controller_status());
   EXPECT_EQ(2, count_seen(_showing_chapter)) << "the chapter screen of level 1 too";
-  EXPECT_EQ(1, count_calls("play_sound_resource", {40})) << "with its sound";
+  EXPECT_EQ(1, count_calls("parse_sound_header", {RESOURCE_MIXER_CHANNEL, 26, FIXED_ONE, 0xA5}))
+      << "with its sound";
   // Level 0's chapter had none to play; each chapter's end stops the channel.
-  EXPECT_EQ((std::vector<std::string>{"stop_sound_resource", "play_sound_resource", "stop_sound_resource"}),
-            pending_world_call_names({"play_sound_resource", "stop_sound_resource"}));
+  EXPECT_EQ((std::vector<std::string>{"stop_sound_resource", "parse_sound_header", "stop_sound_resource"}),
+            pending_world_call_names({"parse_sound_header", "stop_sound_resource"}));
   EXPECT_FALSE(advance_to_pending_level()) << "only in _change_level";
 
   // The game is won: the game ends, the epilogue's state has no picture to
