@@ -88,10 +88,12 @@ sound_definition no_sound()
 // loaded for one permutation and every other one in the whole group.
 const char* definition_fault(const sound_definition& d, int32 file_length)
 {
-  if (d.sound_code == NONE)
-    return nullptr;
+  // An entry without sound is never loaded, but its permutation count still
+  // decides which source's entry is played.
   if (d.permutations < 0 || d.permutations > MAXIMUM_PERMUTATIONS_PER_SOUND)
     return "its permutation count is out of range";
+  if (d.sound_code == NONE)
+    return nullptr;
   if (d.behavior_index < 0 || d.behavior_index >= NUMBER_OF_SOUND_BEHAVIOR_DEFINITIONS)
     return "its behaviour is unknown";
   if (d.permutations == 0)

@@ -259,6 +259,10 @@ TEST_F(SoundsFileTest, DefinitionsThatDoNotFitTheFileAreRefusedWithAWarning)
   const bad_case cases[] = {
       {"six permutations", fields([](definition_fields& d) { d.permutations = 6; })},
       {"negative permutations", fields([](definition_fields& d) { d.permutations = -1; })},
+      {"six permutations of no sound", fields([](definition_fields& d) {
+         d.code = NONE;
+         d.permutations = 6;
+       })},
       {"an unknown behaviour", fields([](definition_fields& d) { d.behavior = 3; })},
       {"a group past the end", fields([&](definition_fields& d) { d.group = group + 1; })},
       {"a negative group offset", fields([](definition_fields& d) { d.group = -4; })},
