@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FileHandler.h"
+#include "devices.h"
 #include "effect_definitions.h"
 #include "effects.h"
 #include "fork_fixtures.h"
@@ -127,6 +128,12 @@ TEST_F(SampleSounds, EverySoundTheWorldAndTheInterfaceAskForIsThere)
     ASSERT_NE(p, nullptr);
     for (int s : {p->start_extend_sound, p->start_contract_sound, p->stop_extend_sound, p->stop_contract_sound,
                   p->obstructed_sound, p->uncontrollable_sound, p->moving_sound})
+      wanted.insert(s);
+  }
+  for (int16 type = 0; type < NUMBER_OF_CONTROL_PANEL_DEFINITIONS; ++type) {
+    const control_panel_definition* panel = control_panel_definition_at(type);
+    ASSERT_NE(panel, nullptr);
+    for (int s : panel->sounds)
       wanted.insert(s);
   }
   wanted.erase(NONE);
