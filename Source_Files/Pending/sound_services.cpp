@@ -1,5 +1,6 @@
 // Stand-ins for the sound manager and the music player: nothing plays.
 #include "mixer.h"
+#include "music.h"
 #include "sound_manager.h"
 #include "resource_manager.h"
 #include "standin_hooks.h"
@@ -104,17 +105,13 @@ void default_sound_parameters(sound_preferences_data* parameters)
   parameters->music_volume = 4;
 }
 
-// Stands in for reading a sounds file: it is reported, nothing is read.
-bool open_sound_file(FileSpecifier& file)
-{
-  return report_standin_call("open_sound_file", {}, 1, file.get_path()) != 0;
-}
+// Stands in for the sound manager's records: always there.
+bool sound_manager_records_allocated() { return true; }
 
-// Stand in for a picture's sound: reported, nothing plays.
-void play_sound_resource(ResourceBlock& resource)
-{
-  report_standin_call("play_sound_resource", {int32(resource.get_length())});
-}
+// Stands in for the device the sound manager opens: open, so that what
+// would play reaches the mixer.
+bool sound_manager_is_open() { return true; }
+
 bool standin_sound_device_open = false;
 
 // Stands in for the sound manager's device state: closed unless a test opens it.

@@ -57,6 +57,10 @@ class FileSpecifier;
 void default_sound_parameters(sound_preferences_data* parameters);
 // Reads a sounds file into the definition table; false when it is none.
 bool open_sound_file(FileSpecifier& file);
+// Whether the sound manager's records exist, which a sounds file is read into.
+bool sound_manager_records_allocated();
+// Whether a sounds file was read at start-up and the audio device is open.
+bool sound_manager_is_open();
 void update_tracked_sounds();
 void set_sound_manager_volume(int16 volume);
 int16 interface_button_sound(int16 which);

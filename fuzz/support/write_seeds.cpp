@@ -40,6 +40,7 @@
 #include "sample_levels.h"
 #include "scenario_model.h"
 #include "scenario_writer.h"
+#include "sounds_writer.h"
 #include "terminals.h"
 #include "wad.h"
 #include "weapons.h"
@@ -697,10 +698,56 @@ void terminal_records_seeds(seed_sink& sink)
   sink.add("cut-short", cut);
 }
 
+// Small sounds files: two sources of three sounds (one without sound, one of
+// three permutations), one source alone, the old layout, and a definition
+// whose group runs past the end.
+void sounds_file_seeds(seed_sink& sink)
+{
+  const std::vector<uint8> tone = {0x80, 0xC0, 0xFF, 0xC0, 0x80, 0x40, 0x00, 0x40};
+  const std::vector<uint8> tone16 = {0x00, 0x00, 0x40, 0x00, 0x7F, 0xFF, 0x40, 0x00, 0x00, 0x00, 0xC0, 0x00};
+  std::vector<std::vector<scenario::sound_entry>> sources(2, std::vector<scenario::sound_entry>(3));
+  sources[0][1].permutations = {scenario::standard_sound_header_bytes(tone, 22050)};
+  sources[0][2].permutations.assign(3, scenario::standard_sound_header_bytes(tone, 11025));
+  sources[0][2].permutations[1].push_back(0x80);
+  sources[1][1].permutations = {scenario::extended_sound_header_bytes(tone16, 22050)};
+  sources[1][2].behavior = 2;
+  sources[1][2].flags = 0x0041;
+  sources[1][2].permutations = {scenario::extended_sound_header_bytes(tone16, 44100)};
+  const std::vector<uint8> two = scenario::sounds_file_bytes(sources);
+  sink.add("two-sources", byte_vector(two.begin(), two.end()));
+  const std::vector<uint8> one = scenario::sounds_file_bytes({sources[0]});
+  sink.add("one-source", byte_vector(one.begin(), one.end()));
+  byte_vector old_layout(one.begin(), one.end());
+  old_layout[8] = 0;
+  old_layout[9] = 3;
+  old_layout[10] = old_layout[11] = 0;
+  sink.add("old-layout", old_layout);
+  byte_vector past_end(one.begin(), one.end());
+  past_end[260 + 64 + 20] = 0x7F; // sound 1's group offset
+  sink.add("group-past-end", past_end);
+}
+
+// 'snd ' resources of both formats with their buffer commands, and one whose
+// command points past its end.
+void sound_resource_seeds(seed_sink& sink)
+{
+  const std::vector<uint8> header = scenario::standard_sound_header_bytes({0x80, 0xFF, 0x00, 0x80}, 22050);
+  const byte_vector format1 = {0, 1, 0, 1, 0, 5, 0, 0, 0, 0x80, 0, 1, 0x80, 0x51, 0, 0, 0, 0, 0, 20};
+  const byte_vector format2 = {0, 2, 0, 0, 0, 2, 0x80, 0x51, 0, 0, 0, 0, 0, 22, 0, 3, 0, 0, 0, 0, 0, 0};
+  const byte_vector past_end = {0, 2, 0, 0, 0, 1, 0x80, 0x51, 0, 0, 0x7F, 0, 0, 0};
+  for (const auto& seed : {std::make_pair("format-1", format1), std::make_pair("format-2", format2),
+                           std::make_pair("past-end", past_end)}) {
+    byte_vector b = seed.second;
+    b.insert(b.end(), header.begin(), header.end());
+    sink.add(seed.first, b);
+  }
+}
+
 const struct {
   const char* target;
   void (*write)(seed_sink&);
 } SEED_WRITERS[] = {
+    {"sounds_file", sounds_file_seeds},     {"sound_resource", sound_resource_seeds},
     {"pict_resource", pict_resource_seeds},
     {"terminal_records", terminal_records_seeds},
     {"wad_file", wad_file_seeds},           {"wad_flat", wad_flat_seeds},

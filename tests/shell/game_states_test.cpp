@@ -163,8 +163,12 @@ protected:
       chapters.push_back({PICT_TYPE, id, bytes(16, 0), ""});
       chapters.push_back({CLUT_TYPE, id, bytes(2056, 0), ""});
     }
-    // Level 1's chapter has a sound.
-    chapters.push_back({four_chars("snd "), 1501, bytes(40, 1), ""});
+    // Level 1's chapter has a sound: format 2, one buffer command, its
+    // standard header at 14 with 4 samples.
+    bytes sound = {0, 2, 0, 0, 0, 1, 0x80, 0x51, 0, 0, 0, 0, 0, 14, 0xA5};
+    sound.resize(40, 0x80);
+    std::fill(sound.begin() + 26, sound.begin() + 35, 0); // no loop, encoding 0
+    chapters.push_back({four_chars("snd "), 1501, sound, ""});
     write_bytes(map + ".resources", build_resource_fork(chapters));
     choose_map(map);
   }
@@ -508,14 +512,15 @@ TEST_F(GameStates, ALevelChangeGoesToTheNextLevelAndTheLastExitShowsTheEpilogue)
   EXPECT_EQ(_change_level, get_game_state());
   // The sound resource's channel, as if a picture's sound were still playing.
   mixer_channels[RESOURCE_MIXER_CHANNEL].active = true;
+  mixer_channels[RESOURCE_MIXER_CHANNEL].data = nullptr;
+  mixer_channels[RESOURCE_MIXER_CHANNEL].length = 0;
   EXPECT_TRUE(advance_to_pending_level());
   EXPECT_EQ(_game_in_progress, get_game_state());
   EXPECT_EQ(1, dynamic_world->current_level_number);
   EXPECT_TRUE(get_keyboard_controller_status());
   EXPECT_EQ(2, count_seen(_showing_chapter)) << "the chapter screen of level 1 too";
-  EXPECT_EQ(1, count_calls("play_sound_resource", {40})) << "with its sound";
-  // Level 0's chapter had none to play; the chapter's end stops the channel.
-  EXPECT_EQ((std::vector<std::string>{"play_sound_resource"}), pending_world_call_names({"play_sound_resource"}));
+  EXPECT_NE(nullptr, mixer_channels[RESOURCE_MIXER_CHANNEL].data) << "with its sound";
+  EXPECT_GT(mixer_channels[RESOURCE_MIXER_CHANNEL].length, 0) << "with its sound";
   EXPECT_FALSE(mixer_channels[RESOURCE_MIXER_CHANNEL].active) << "the chapter's end stopped the sound resource";
   EXPECT_FALSE(advance_to_pending_level()) << "only in _change_level";
 

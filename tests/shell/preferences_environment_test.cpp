@@ -11,6 +11,7 @@
 #include "gp2x_menus.h"
 #include "preferences.h"
 #include "preferences_fixture.h"
+#include "sound_definitions.h"
 #include "standin_records.h"
 #include "wad_fixtures.h"
 
@@ -40,13 +41,15 @@ protected:
   }
 
   // A file of the kind with that modification date: a shapes file is 32
-  // empty collection headers, a sounds file starts with version 1 and "snd2".
-  void write_dated(const std::string& path, bool shapes, long date)
+  // empty collection headers, a sounds file version 1 and "snd2" with that
+  // many silent sounds of the old layout.
+  void write_dated(const std::string& path, bool shapes, long date, int sounds = 0)
   {
-    bytes data(1024, 0);
+    bytes data(shapes ? 1024 : 260 + 64 * sounds, 0);
     if (!shapes) {
       data[3] = 1;
       std::memcpy(data.data() + 4, "snd2", 4);
+      data[9] = uint8_t(sounds);
     }
     write_bytes(path, data);
     ASSERT_EQ(run_command("touch -d @" + std::to_string(date) + " '" + path + "'"), 0);
@@ -65,7 +68,7 @@ TEST_F(EnvironmentTest, TheNamedFilesAreTheOnesUsed)
 {
   write_map(scratch.file("Chosen Map"), 0x1111);
   write_dated(scratch.file("Chosen Shapes"), true, 3000000);
-  write_dated(scratch.file("Chosen Sounds"), false, 4000000);
+  write_dated(scratch.file("Chosen Sounds"), false, 4000000, 3);
   std::strcpy(environment_prefs->map_file, scratch.file("Chosen Map").c_str());
   std::strcpy(environment_prefs->shapes_file, scratch.file("Chosen Shapes").c_str());
   std::strcpy(environment_prefs->sounds_file, scratch.file("Chosen Sounds").c_str());
@@ -75,14 +78,14 @@ TEST_F(EnvironmentTest, TheNamedFilesAreTheOnesUsed)
   ASSERT_TRUE(map_file_is_set());
   EXPECT_EQ(current_map_file().get_path_string(), scratch.file("Chosen Map"));
   EXPECT_EQ(call_text("read_collection_headers"), scratch.file("Chosen Shapes"));
-  EXPECT_EQ(call_text("open_sound_file"), scratch.file("Chosen Sounds"));
+  EXPECT_EQ(number_of_sound_definitions(), 3) << "the chosen sounds file is read";
 }
 
 TEST_F(EnvironmentTest, AMovedFileIsFoundAgainByItsChecksumOrDate)
 {
   write_map(scratch.file("deep/er/Moved Map"), 0x5EED);
   write_dated(scratch.file("deep/Moved Shapes"), true, 5000000);
-  write_dated(scratch.file("deep/er/Moved Sounds"), false, 6000000);
+  write_dated(scratch.file("deep/er/Moved Sounds"), false, 6000000, 5);
   std::strcpy(environment_prefs->map_file, "/gone/Map");
   std::strcpy(environment_prefs->shapes_file, "/gone/Shapes");
   std::strcpy(environment_prefs->sounds_file, "");
@@ -94,7 +97,7 @@ TEST_F(EnvironmentTest, AMovedFileIsFoundAgainByItsChecksumOrDate)
   ASSERT_TRUE(map_file_is_set());
   EXPECT_EQ(current_map_file().get_path_string(), scratch.file("deep/er/Moved Map"));
   EXPECT_EQ(call_text("read_collection_headers"), scratch.file("deep/Moved Shapes"));
-  EXPECT_EQ(call_text("open_sound_file"), scratch.file("deep/er/Moved Sounds"));
+  EXPECT_EQ(number_of_sound_definitions(), 5) << "the moved sounds file is read";
   // The record keeps the stored path, so the search is made again next time.
   EXPECT_STREQ(environment_prefs->map_file, "/gone/Map");
 }
@@ -107,12 +110,13 @@ TEST_F(EnvironmentTest, WithNothingFoundTheDefaultMapIsUsedAndNothingElseChanges
   environment_prefs->map_checksum = 0xABCDEF;
   environment_prefs->shapes_mod_date = 1;
   environment_prefs->sounds_mod_date = 1;
+  const int16 sounds_before = number_of_sound_definitions();
 
   environment_apply();
   ASSERT_TRUE(map_file_is_set());
   EXPECT_EQ(current_map_file().get_path_string(), scratch.file("Map"));
   EXPECT_TRUE(pending_world_calls_named("read_collection_headers").empty());
-  EXPECT_TRUE(pending_world_calls_named("open_sound_file").empty());
+  EXPECT_EQ(number_of_sound_definitions(), sounds_before) << "no sounds file is read";
 }
 
 TEST_F(EnvironmentTest, StartUpLinksTheParsersOnceAndReadsTheControlSchemeAfterTheFile)

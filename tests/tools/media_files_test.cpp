@@ -93,11 +93,14 @@ TEST_F(MediaFiles, TheBytesAreTheLayoutsWrittenOutByHand)
   ASSERT_GE(shapes.size(), 32u);
   EXPECT_EQ(interface, byte_list(shapes.begin(), shapes.begin() + 32));
 
-  // Version 1, 'snd2', source count 0, sound count 0, 248 reserved bytes.
+  // Version 1, 'snd2', source count 2, sound count 256, 248 reserved bytes;
+  // its definitions are read back by tests/tools/sample_sounds_test.cpp.
   byte_list sounds;
-  put(sounds, {0, 0, 0, 1, 's', 'n', 'd', '2', 0, 0, 0, 0});
+  put(sounds, {0, 0, 0, 1, 's', 'n', 'd', '2', 0, 2, 1, 0});
   sounds.resize(260, 0);
-  EXPECT_EQ(sounds, bytes_of(SAMPLE_SOUNDS_FILE_NAME));
+  const byte_list sounds_file = bytes_of(SAMPLE_SOUNDS_FILE_NAME);
+  ASSERT_GE(sounds_file.size(), 260u);
+  EXPECT_EQ(sounds, byte_list(sounds_file.begin(), sounds_file.begin() + 260));
 
   // A fork without resources, as the writer makes it.
   const std::vector<uint8> empty = resource_fork_bytes({});
