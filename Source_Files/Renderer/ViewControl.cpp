@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "XML_ElementParser.h"
+#include "collection_lists_clear.h"
 #include "csalerts.h"
 #include "screen_drawing.h"
 
@@ -265,55 +266,10 @@ private:
   int16 collection = NONE;
 };
 
-class XML_LandscapeClearParser : public XML_ElementParser {
-public:
-  XML_LandscapeClearParser() : XML_ElementParser("clear") {}
-
-  bool on_start() override
-  {
-    collection = NONE;
-    refused = false;
-    return true;
-  }
-
-  bool on_attribute(const char* tag, const char* value) override
-  {
-    if (xml_names_equal(tag, "coll")) {
-      int16 read = 0;
-      if (!read_bounded_int16_value(value, read, 0, NUMBER_OF_COLLECTIONS - 1)) {
-        refused = true;
-        return false;
-      }
-      collection = read;
-      return true;
-    }
-    set_unrecognized_tag_error();
-    return false;
-  }
-
-  bool on_end() override
-  {
-    // A collection that was named but refused must not empty every list.
-    if (refused)
-      return true;
-    if (collection == NONE) {
-      for (std::vector<landscape_entry>& list : landscape_lists)
-        list.clear();
-    } else {
-      landscape_lists[collection].clear();
-    }
-    return true;
-  }
-
-private:
-  int16 collection = NONE;
-  bool refused = false;
-};
-
 XML_FOVParser fov_parser;
 XML_ViewParser view_parser;
 XML_LandscapeParser landscape_parser;
-XML_LandscapeClearParser landscape_clear_parser;
+XML_CollectionListsClearParser<landscape_entry> landscape_clear_parser(landscape_lists);
 XML_ElementParser landscapes_parser("landscapes");
 
 } // namespace

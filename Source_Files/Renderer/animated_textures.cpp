@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "XML_ElementParser.h"
+#include "collection_lists_clear.h"
 #include "render_counters.h"
 #include "shapes.h"
 
@@ -224,54 +225,9 @@ private:
   int16 select = NONE;
 };
 
-class XML_AT_ClearParser : public XML_ElementParser {
-public:
-  XML_AT_ClearParser() : XML_ElementParser("clear") {}
-
-  bool on_start() override
-  {
-    collection = NONE;
-    refused = false;
-    return true;
-  }
-
-  bool on_attribute(const char* tag, const char* value) override
-  {
-    if (xml_names_equal(tag, "coll")) {
-      int16 read = 0;
-      if (!read_bounded_int16_value(value, read, 0, NUMBER_OF_COLLECTIONS - 1)) {
-        refused = true;
-        return false;
-      }
-      collection = read;
-      return true;
-    }
-    set_unrecognized_tag_error();
-    return false;
-  }
-
-  bool on_end() override
-  {
-    // A collection that was named but refused must not empty every list.
-    if (refused)
-      return true;
-    if (collection == NONE) {
-      for (std::vector<animated_texture_sequence>& list : animated_texture_lists)
-        list.clear();
-    } else {
-      animated_texture_lists[collection].clear();
-    }
-    return true;
-  }
-
-private:
-  int16 collection = NONE;
-  bool refused = false;
-};
-
 XML_AT_FrameParser frame_parser;
 XML_AT_SequenceParser sequence_parser;
-XML_AT_ClearParser clear_parser;
+XML_CollectionListsClearParser<animated_texture_sequence> clear_parser(animated_texture_lists);
 XML_ElementParser animated_textures_root("animated_textures");
 
 } // namespace
