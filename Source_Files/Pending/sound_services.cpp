@@ -1,88 +1,65 @@
-// Stand-ins for the sound manager and the music player: nothing plays.
+// Stand-ins for the sounds file, the mixer and the music player: nothing plays.
+#include <cstring>
+#include <vector>
+
+#include "mixer.h"
 #include "music.h"
+#include "sound_definitions.h"
 #include "sound_manager.h"
 #include "resource_manager.h"
 #include "standin_hooks.h"
-#include "accept_any_parser.h"
 #include "game_wad.h"
 #include "preferences.h"
 
-void (*standin_sound_played)(int16, const world_location3d*, int16, _fixed) = nullptr;
-void (*standin_sounds_detached)(int16) = nullptr;
-void (*standin_sound_loaded)(int16) = nullptr;
+std::vector<sound_definition>* standin_sound_definitions = nullptr;
+const std::vector<uint8>* standin_sound_group_bytes = nullptr;
 
-// Stands in for the sound manager's play_sound; NONE plays nothing.
-void play_sound(int16 sound_index, const world_location3d* source, int16 identifier, _fixed pitch)
+// Stands in for the definition table: the test's table, or none.
+sound_definition* get_sound_definition(int16 index)
 {
-  if (sound_index != NONE && standin_sound_played)
-    standin_sound_played(sound_index, source, identifier, pitch);
+  if (!standin_sound_definitions || index < 0 || size_t(index) >= standin_sound_definitions->size())
+    return nullptr;
+  return &(*standin_sound_definitions)[size_t(index)];
 }
-
-// Stands in for detaching an object's sounds.
-void detach_sounds_from_object(int16 identifier)
+int16 number_of_sound_definitions()
 {
-  if (standin_sounds_detached)
-    standin_sounds_detached(identifier);
+  return standin_sound_definitions ? int16(standin_sound_definitions->size()) : int16(0);
 }
-
-// Stands in for loading sounds: there are no samples yet.
-void load_sound(int16 sound_index)
+// Stands in for choosing the file's source: there is one.
+void select_sound_source(bool) {}
+// Stands in for reading a sample group: from the test's bytes.
+int16 read_sound_group(int32 offset, int32 length, uint8* buffer)
 {
-  if (sound_index != NONE && standin_sound_loaded)
-    standin_sound_loaded(sound_index);
+  const std::vector<uint8>* bytes = standin_sound_group_bytes;
+  if (!bytes || offset < 0 || length < 0 || size_t(offset) + size_t(length) > bytes->size())
+    return 1;
+  std::memcpy(buffer, bytes->data() + offset, size_t(length));
+  return 0;
 }
-void load_sounds(const int16* sound_indexes, int16 count)
+// Stands in for closing the sounds file.
+void close_sound_file() {}
+
+// Stands in for the mixer's channels: kept, never mixed.
+mixer_channel* get_mixer_channel(int16 index)
 {
-  for (int16 i = 0; i < count; ++i)
-    load_sound(sound_indexes[i]);
+  static mixer_channel channels[NUMBER_OF_MIXER_CHANNELS];
+  return index >= 0 && index < NUMBER_OF_MIXER_CHANNELS ? &channels[index] : nullptr;
 }
-
-// Stand in for the configured purpose sounds: their built-in indexes.
-int16 breathing_sound() { return 6; }
-int16 oxygen_warning_sound() { return 7; }
-int16 teleport_in_sound() { return 1; }
-int16 terminal_logon_sound() { return 141; }
-int16 terminal_logoff_sound() { return 142; }
-int16 terminal_page_sound() { return 143; }
-int16 teleport_out_sound() { return 2; }
-int16 crunched_sound() { return 3; }
-int16 exploding_sound() { return 198; }
-
-// Stands in for stopping and releasing every sound until the sound manager
-// is built.
-void stop_all_sounds_and_unload() { report_standin_call("stop_all_sounds_and_unload", {}); }
-
-// Stands in for refreshing the ambient sound channels: nothing to refresh.
-void update_ambient_sounds() {}
-
-// Stands in for stopping sounds: nothing plays.
-void stop_sounds(int16 identifier, int16 sound_index)
+// Stands in for reading a sound header: the bytes are the data.
+void parse_sound_header(mixer_channel* channel, const uint8* header, int32 length, _fixed pitch)
 {
-  report_standin_call("stop_sounds", {identifier, sound_index});
+  channel->data = header;
+  channel->length = length;
+  channel->rate = uint32(pitch);
+  channel->position = 0;
 }
-
-// Stand in for the configured item sounds: their defaults.
-int16 got_item_sound() { return 20; }
-int16 got_powerup_sound() { return 19; }
-
-// The sound manager's "sounds" element accepts its content silently until it is built.
-XML_ElementParser* get_sounds_parser()
-{
-  static XML_AcceptAnyParser parser("sounds");
-  return &parser;
-}
-
-void (*standin_directional_sound_played)(int16, angle, int16, _fixed) = nullptr;
-
-// Stands in for a sound attached to nothing; NONE plays nothing.
-void play_directional_sound(int16 sound_index, angle direction, int16 volume, _fixed pitch)
-{
-  if (sound_index != NONE && standin_directional_sound_played)
-    standin_directional_sound_played(sound_index, direction, volume, pitch);
-}
-
-// Stands in for the choice of a random image's sound: the sound itself.
-int16 random_sound_index(int16 sound_index) { return sound_index; }
+// Stands in for opening the audio device: opened unless a test says no.
+bool standin_mixer_opens = true;
+bool open_mixer_output(int32, bool, bool, int16) { return standin_mixer_opens; }
+void close_mixer_output() {}
+static int16 standin_master_volume = 256;
+void set_master_volume(int16 volume) { standin_master_volume = volume; }
+int16 get_master_volume() { return standin_master_volume; }
 
 // Stands in for the music player: no music plays.
 void stop_and_close_music() { report_standin_call("stop_and_close_music", {}); }
@@ -93,26 +70,7 @@ void music_idle_proc() {}
 void fade_out_music(int16 duration) { standin_says("fade_out_music", {duration}); }
 bool music_playing() { return false; }
 void stop_music() { standin_says("stop_music"); }
-
-// Stand in for the sound manager's volume, tracked sounds and button sounds.
-void update_tracked_sounds() {}
-void set_sound_manager_volume(int16 volume) { standin_says("set_sound_manager_volume", {volume}); }
-int16 interface_button_sound(int16 which) { return int16(which + 1); }
-
-// Stand in for the start-up of this subsystem until it is built.
-void initialize_sound_manager(const sound_preferences_data*) { standin_says("initialize_sound_manager"); }
 void set_intro_music_file(FileSpecifier&) { standin_says("set_intro_music_file"); }
-
-// Stands in for the sound manager's default parameters.
-void default_sound_parameters(sound_preferences_data* parameters)
-{
-  std::memset(parameters, 0, sizeof(*parameters));
-  parameters->channel_count = 8;
-  parameters->volume = 2;
-  parameters->flags = 0x3B;
-  parameters->pitch = FIXED_ONE;
-  parameters->music_volume = 4;
-}
 
 // Stands in for reading a sounds file: it is reported, nothing is read.
 bool open_sound_file(FileSpecifier& file)

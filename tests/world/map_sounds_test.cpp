@@ -431,7 +431,7 @@ TEST_F(MapSounds, ARandomImagePlaysOnItsFirstTickAndThenEveryPeriodPlusOne)
     random_sound_image_data& image = random_sound_images[0];
     image = random_sound_image_data();
     image.flags = directional ? 0 : _sound_image_is_non_directional;
-    image.sound_index = 60;
+    image.sound_index = 3; // a random-sound type: it plays sound 29
     image.volume = 120;
     image.direction = 77;
     image.pitch = FIXED_ONE + 5;
@@ -449,7 +449,7 @@ TEST_F(MapSounds, ARandomImagePlaysOnItsFirstTickAndThenEveryPeriodPlusOne)
     }
     EXPECT_EQ((std::vector<int>{0, 31, 62, 93}), played);
     for (const pending_sound_call& call : directional_sounds()) {
-      EXPECT_EQ(60, call.sound_index);
+      EXPECT_EQ(29, call.sound_index);
       EXPECT_EQ(120, call.volume);
       EXPECT_EQ(directional ? 77 : NONE, call.direction);
       EXPECT_EQ(FIXED_ONE + 5, call.pitch);
@@ -461,7 +461,7 @@ TEST_F(MapSounds, ARandomImagePlaysOnItsFirstTickAndThenEveryPeriodPlusOne)
 TEST_F(MapSounds, ARandomImageVariesByTheLocalGeneratorInItsOrder)
 {
   random_sound_image_data& image = random_sound_images[1];
-  image.sound_index = 61;
+  image.sound_index = 4;
   image.volume = 100;
   image.delta_volume = 50;
   image.direction = 500;
