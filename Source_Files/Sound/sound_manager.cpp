@@ -235,7 +235,9 @@ void unload_every_sound()
   }
 }
 
-bool load_sound_data(int16 sound_index)
+// A level's load starts the permutations afresh; a play keeps which were
+// heard so that every one plays before any repeats.
+bool load_sound_data(int16 sound_index, bool restart_permutations = false)
 {
   sound_definition* definition = get_sound_definition(sound_index);
   if (!definition)
@@ -245,7 +247,8 @@ bool load_sound_data(int16 sound_index)
   if ((definition->flags & _sound_is_ambient) && !ambient_sounds_on())
     return definition->ptr != nullptr;
   if (definition->ptr) {
-    definition->permutations_played = 0;
+    if (restart_permutations)
+      definition->permutations_played = 0;
     return true;
   }
 
@@ -820,7 +823,7 @@ void load_sound(int16 sound_index)
 {
   tell("load_sound", {sound_index});
   if (sound_index != NONE && sound_active)
-    load_sound_data(sound_index);
+    load_sound_data(sound_index, true);
 }
 
 void load_sounds(const int16* sound_indexes, int16 count)

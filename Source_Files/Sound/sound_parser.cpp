@@ -41,26 +41,28 @@ public:
   bool on_start() override
   {
     backup.keep_original();
-    has_index = has_sound = false;
+    has_index = has_sound = refused = false;
     return true;
   }
 
   bool on_attribute(const char* tag, const char* value) override
   {
-    if (std::strcmp(tag, "index") == 0) {
-      has_index = read_bounded_int16_value(value, index, 0, int16(N - 1));
-      return has_index;
-    }
-    if (std::strcmp(tag, "sound") == 0) {
-      has_sound = read_bounded_int16_value(value, sound, -1, INT16_MAX);
-      return has_sound;
-    }
-    set_unrecognized_tag_error();
-    return false;
+    bool read = false;
+    if (std::strcmp(tag, "index") == 0)
+      read = has_index = read_bounded_int16_value(value, index, 0, int16(N - 1));
+    else if (std::strcmp(tag, "sound") == 0)
+      read = has_sound = read_bounded_int16_value(value, sound, -1, INT16_MAX);
+    else
+      set_unrecognized_tag_error();
+    refused = refused || !read;
+    return read;
   }
 
+  // An element with a refused attribute changes nothing.
   bool on_attributes_done() override
   {
+    if (refused)
+      return true;
     if (!has_index || !has_sound) {
       set_attributes_missing_error();
       return false;
@@ -78,7 +80,7 @@ public:
 private:
   int16 (&table)[N];
   XML_TableBackup<int16, N> backup;
-  bool has_index = false, has_sound = false;
+  bool has_index = false, has_sound = false, refused = false;
   int16 index = 0, sound = NONE;
 };
 
@@ -88,29 +90,32 @@ public:
 
   bool on_start() override
   {
-    has_index = false;
+    has_index = refused = false;
     option = custom_sound_option{0, 0, std::string()};
     return true;
   }
 
   bool on_attribute(const char* tag, const char* value) override
   {
-    if (std::strcmp(tag, "index") == 0) {
-      has_index = read_int16_value(value, option.index);
-      return has_index;
-    }
-    if (std::strcmp(tag, "slot") == 0)
-      return read_bounded_int16_value(value, option.slot, 0, MAXIMUM_CUSTOM_SOUND_SLOT);
-    if (std::strcmp(tag, "file") == 0) {
+    bool read = true;
+    if (std::strcmp(tag, "index") == 0)
+      read = has_index = read_int16_value(value, option.index);
+    else if (std::strcmp(tag, "slot") == 0)
+      read = read_bounded_int16_value(value, option.slot, 0, MAXIMUM_CUSTOM_SOUND_SLOT);
+    else if (std::strcmp(tag, "file") == 0)
       option.file.assign(value, strnlen(value, MAXIMUM_CUSTOM_SOUND_FILE_LENGTH));
-      return true;
+    else {
+      set_unrecognized_tag_error();
+      read = false;
     }
-    set_unrecognized_tag_error();
-    return false;
+    refused = refused || !read;
+    return read;
   }
 
   bool on_attributes_done() override
   {
+    if (refused)
+      return true;
     if (!has_index) {
       set_attributes_missing_error();
       return false;
@@ -131,7 +136,7 @@ public:
   }
 
 private:
-  bool has_index = false;
+  bool has_index = false, refused = false;
   custom_sound_option option{0, 0, std::string()};
 };
 
