@@ -76,6 +76,9 @@ TEST_F(EnvironmentTest, TheNamedFilesAreTheOnesUsed)
   EXPECT_EQ(current_map_file().get_path_string(), scratch.file("Chosen Map"));
   EXPECT_EQ(call_text("read_collection_headers"), scratch.file("Chosen Shapes"));
   EXPECT_EQ(call_text("open_sound_file"), scratch.file("Chosen Sounds"));
+  EXPECT_EQ((std::vector<std::string>{"stop_all_sounds_and_unload", "open_sound_file"}),
+            pending_world_call_names({"stop_all_sounds_and_unload", "open_sound_file"}))
+      << "the old sounds are stopped and unloaded first";
 }
 
 TEST_F(EnvironmentTest, AMovedFileIsFoundAgainByItsChecksumOrDate)

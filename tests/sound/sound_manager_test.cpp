@@ -48,14 +48,7 @@ class SoundManager : public testing::Test {
 protected:
   void SetUp() override
   {
-    build_trig_tables();
-    allocate_world_records();
-    builder = world_map_builder();
-    builder.add_rectangle(0, 0, 1024, 1024, 0, 1024);
-    builder.add_rectangle(1024, 0, 2048, 1024, 0, 1024);
-    builder.add_rectangle(2048, 0, 3072, 1024, 0, 1024);
-    builder.set_solid(point2d(2048, 0), point2d(2048, 1024));
-    builder.install();
+    install_three_rooms_with_a_wall(builder);
     medias.assign_zeroed(2);
     ambient_sound_images.assign_zeroed(0);
     dynamic_world->ambient_sound_image_count = 0;
@@ -137,16 +130,15 @@ protected:
     players[0].facing = facing;
   }
 
-  static int16 add_liquid(world_distance height, std::vector<int16> polygons)
+  // Plays the sound from the source and checks what the mixer was given.
+  static void expect_heard(int16 sound_index, const world_location3d& source, int16 left, int16 right)
   {
-    media_data water = media_data();
-    water.light_index = NONE;
-    water.low = water.high = height;
-    const int16 index = new_media(water);
-    EXPECT_NE(NONE, index);
-    for (int16 p : polygons)
-      polygon_data_at(p)->media_index = index;
-    return index;
+    play_sound(sound_index, &source, NONE, FIXED_ONE);
+    const mixer_channel* m = mixer_playing(sound_index);
+    ASSERT_NE(nullptr, m);
+    EXPECT_EQ(left, m->left_volume);
+    EXPECT_EQ(right, m->right_volume);
+    stop_all_sounds_and_unload();
   }
 
   // The mixer channel that plays the sound, or null.
@@ -218,13 +210,7 @@ TEST_F(SoundManager, VolumeFollowsTheBehavioursCurveOverDistance)
     o.behavior = c.behavior;
     define(7, o);
     // Straight above the listener: no pan.
-    const world_location3d source = {point3d(512, 512, world_distance(500 + c.distance)), 0};
-    play_sound(7, &source, NONE, FIXED_ONE);
-    const mixer_channel* m = mixer_playing(7);
-    ASSERT_NE(nullptr, m);
-    EXPECT_EQ(c.volume, m->left_volume);
-    EXPECT_EQ(c.volume, m->right_volume);
-    stop_all_sounds_and_unload();
+    expect_heard(7, {point3d(512, 512, world_distance(500 + c.distance)), 0}, c.volume, c.volume);
   }
 }
 
@@ -242,12 +228,7 @@ TEST_F(SoundManager, PanFollowsTheDirectionFromTheListenersFacing)
   for (const direction_case& c : cases) {
     SCOPED_TRACE(testing::Message() << "facing " << c.facing);
     listen_at(point3d(512, 512, 500), 0, c.facing);
-    play_sound(8, &source, NONE, FIXED_ONE);
-    const mixer_channel* m = mixer_playing(8);
-    ASSERT_NE(nullptr, m);
-    EXPECT_EQ(c.left, m->left_volume);
-    EXPECT_EQ(c.right, m->right_volume);
-    stop_sounds(NONE, 8);
+    expect_heard(8, source, c.left, c.right);
   }
 }
 
@@ -262,7 +243,7 @@ TEST_F(SoundManager, WallsAndLiquidsChooseTheCurveAsTheDefinitionAllows)
     int16 volume;
   };
   const obstruction_case cases[] = {
-      {"open, 2048 away", point3d(512, 512, 500), point3d(2560, 512, 500), 1, false, 0, 227},
+      {"open, 2048 away", point3d(512, 512, 500), point3d(512, 512, 2548), 0, false, 0, 227},
       {"behind the wall", point3d(512, 512, 500), point3d(2560, 512, 500), 2, false, 0, 91},
       {"behind the wall, never obstructed", point3d(512, 512, 500), point3d(2560, 512, 500), 2, false,
        _sound_cannot_be_obstructed, 227},
@@ -280,31 +261,21 @@ TEST_F(SoundManager, WallsAndLiquidsChooseTheCurveAsTheDefinitionAllows)
     medias.assign_zeroed(2);
     for (int16 p = 0; p < 3; ++p)
       polygon_data_at(p)->media_index = NONE;
-    if (c.liquid)
-      add_liquid(400, {0});
+    if (c.liquid) {
+      ASSERT_NE(NONE, add_still_liquid(400, {0}));
+    }
     listen_at(c.listener, 0, 0);
     definition_options o;
     o.flags = c.flags;
     define(9, o);
-    const world_location3d source = {c.source, c.source_polygon};
-    play_sound(9, &source, NONE, FIXED_ONE);
-    const mixer_channel* m = mixer_playing(9);
-    ASSERT_NE(nullptr, m);
-    EXPECT_EQ(c.volume, m->left_volume);
-    EXPECT_EQ(c.volume, m->right_volume);
-    stop_all_sounds_and_unload();
+    expect_heard(9, {c.source, c.source_polygon}, c.volume, c.volume);
   }
 }
 
 TEST_F(SoundManager, WithoutAGameInProgressASoundWithASourceIsCentredAtFullVolume)
 {
   set_pending_game_state(_display_main_menu);
-  const world_location3d source = {point3d(2560, 512, 500), 2};
-  play_sound(10, &source, NONE, FIXED_ONE);
-  const mixer_channel* m = mixer_playing(10);
-  ASSERT_NE(nullptr, m);
-  EXPECT_EQ(256, m->left_volume);
-  EXPECT_EQ(256, m->right_volume);
+  expect_heard(10, {point3d(2560, 512, 500), 2}, 256, 256);
 }
 
 TEST_F(SoundManager, ADirectionalSoundIsPannedByItsDirectionAndPlaysAtItsVolume)

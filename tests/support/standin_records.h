@@ -64,9 +64,9 @@ const std::vector<pending_collection_request>& pending_collection_requests();
 void clear_pending_collection_requests();
 
 
-// Sounds: what was played, detached and loaded, in order; a directional
-// sound (attached to nothing) has a direction and a volume instead of a
-// source.
+// Sounds: what the sound manager was asked to play, detach and load, in
+// order, as its observer hears it; a directional sound (attached to
+// nothing) has a direction and a volume instead of a source.
 struct pending_sound_call {
   enum kind_type { played, detached, loaded, directional } kind;
   int16 sound_index; // NONE for a detach

@@ -101,14 +101,7 @@ class MapSounds : public testing::Test {
 protected:
   void SetUp() override
   {
-    build_trig_tables();
-    allocate_world_records();
-    builder = world_map_builder();
-    builder.add_rectangle(0, 0, 1024, 1024, 0, 1024);
-    builder.add_rectangle(1024, 0, 2048, 1024, 64, 900);
-    builder.add_rectangle(2048, 0, 3072, 1024, 0, 1024);
-    builder.set_solid(point2d(2048, 0), point2d(2048, 1024));
-    builder.install();
+    install_three_rooms_with_a_wall(builder);
     lights.assign_zeroed(2);
     medias.assign_zeroed(2);
     platforms.assign_zeroed(2);
@@ -152,14 +145,8 @@ protected:
   // A liquid of type water whose surface is at height, in the polygons.
   static int16 add_liquid(world_distance height, std::vector<int16> polygons, uint16 flags = 0)
   {
-    media_data water = media_data();
-    water.light_index = NONE;
-    water.low = water.high = height;
-    const int16 index = new_media(water);
+    const int16 index = add_still_liquid(height, polygons, flags);
     EXPECT_NE(NONE, index);
-    media_data_at(size_t(index))->flags = uint16(media_data_at(size_t(index))->flags | flags);
-    for (int16 p : polygons)
-      polygon_data_at(p)->media_index = index;
     return index;
   }
 
