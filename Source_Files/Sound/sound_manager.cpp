@@ -16,6 +16,7 @@
 #include "csmisc.h"
 #include "find_files.h"
 #include "map_sounds.h"
+#include "objects.h"
 #include "mixer.h"
 #include "player.h"
 #include "preferences.h"
@@ -68,7 +69,9 @@ struct sound_channel {
   int16 sound_index;
   int16 identifier;
   sound_variables variables;
-  const world_location3d* source;
+  // The place it is heard from; a sound with an identifier follows that
+  // object, asked of the world at each update (the caller's location is
+  // only lent for the call).
   world_location3d location;
   uint32 start_time;
   mixer_channel* mixer;
@@ -137,7 +140,6 @@ void free_finished_normal_channels()
       channel->flags = 0;
       channel->sound_index = NONE;
       channel->identifier = NONE;
-      channel->source = nullptr;
     }
   }
 }
@@ -151,7 +153,6 @@ void free_channel(sound_channel* channel)
   channel->flags = 0;
   channel->sound_index = NONE;
   channel->identifier = NONE;
-  channel->source = nullptr;
   free_finished_normal_channels();
 }
 
@@ -192,7 +193,6 @@ void stop_channels_using(const sound_definition* definition)
         channel->flags = 0;
         channel->sound_index = NONE;
         channel->identifier = NONE;
-        channel->source = nullptr;
       }
     }
   }
@@ -561,7 +561,6 @@ void initialize_sound_manager(const sound_preferences_data* preferences)
     sound_channel* channel = &_sm_globals->channels[i];
     channel->flags = 0;
     channel->sound_index = channel->identifier = NONE;
-    channel->source = nullptr;
     channel->mixer = get_mixer_channel(i);
     channel->ended_buffers = 0;
   }
@@ -641,7 +640,6 @@ void set_sound_active(bool active)
     channel->flags = 0;
     channel->ended_buffers = 0;
     channel->sound_index = channel->identifier = NONE;
-    channel->source = nullptr;
   }
   for (int16 i = 0; i < NUMBER_OF_MIXER_CHANNELS; ++i) {
     mixer_channel* mixer = get_mixer_channel(i);
@@ -691,7 +689,6 @@ void play_sound(int16 sound_index, const world_location3d* source, int16 identif
   channel->flags = SLOT_IS_USED;
   channel->ended_buffers = 0;
   channel->start_time = now_ms();
-  channel->source = identifier == NONE ? nullptr : source;
   channel->sound_index = sound_index;
   channel->identifier = identifier;
   buffer_sound(channel, sound_index, pitch);
@@ -726,7 +723,6 @@ void play_directional_sound(int16 sound_index, angle direction, int16 volume, _f
   channel->flags = SLOT_IS_USED | _sound_channel_has_no_source;
   channel->ended_buffers = 0;
   channel->start_time = now_ms();
-  channel->source = nullptr;
   channel->sound_index = sound_index;
   channel->identifier = NONE;
   buffer_sound(channel, sound_index, pitch);
@@ -800,10 +796,8 @@ void detach_sounds_from_object(int16 identifier)
     return;
   for (int16 i = 0; i < normal_channel_count(); ++i) {
     sound_channel* channel = &_sm_globals->channels[i];
-    if ((channel->flags & SLOT_IS_USED) && (identifier == NONE || channel->identifier == identifier)) {
-      channel->source = nullptr;
+    if ((channel->flags & SLOT_IS_USED) && (identifier == NONE || channel->identifier == identifier))
       channel->identifier = NONE;
-    }
   }
 }
 
@@ -853,8 +847,8 @@ void update_tracked_sounds()
       if (!(channel->flags & SLOT_IS_USED) || !channel_is_playing(channel) ||
           (channel->flags & _sound_channel_has_no_source))
         continue;
-      if (channel->source)
-        channel->location = *channel->source;
+      if (channel->identifier != NONE)
+        get_object_sound_location(channel->identifier, channel->location);
       sound_variables variables;
       calculate_initial_sound_variables(channel->sound_index, channel->location, *listener, variables);
       apply_sound_variables(channel, variables, false);
@@ -915,7 +909,6 @@ void update_ambient_sounds()
       channel->flags = SLOT_IS_USED;
       channel->sound_index = candidates[i].sound_index;
       channel->identifier = NONE;
-      channel->source = nullptr;
       channel->ended_buffers = 2;
       apply_sound_variables(channel, candidates[i].variables, true);
       claimed[j] = placed[i] = true;

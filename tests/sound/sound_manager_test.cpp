@@ -16,6 +16,7 @@
 #include "map_sounds.h"
 #include "media.h"
 #include "mixer.h"
+#include "objects.h"
 #include "player.h"
 #include "preferences.h"
 #include "sound_definitions.h"
@@ -427,20 +428,37 @@ TEST_F(SoundManager, WithMoreSoundsEveryPermutationPlaysBeforeAnyRepeats)
 
 TEST_F(SoundManager, ASoundOnAnObjectFollowsItUntilDetached)
 {
-  world_location3d object = {point3d(512, 512, 500 + 1024), 0};
-  play_sound(15, &object, 33, FIXED_ONE);
+  objects.assign_zeroed(40);
+  object_data& object = objects[33];
+  MARK_SLOT_AS_USED(&object);
+  object.location = point3d(512, 512, 500 + 1024);
+  object.polygon = 0;
+  {
+    // The location is only lent for the call, as the world lends it.
+    const world_location3d lent = {object.location, object.polygon};
+    play_sound(15, &lent, 33, FIXED_ONE);
+  }
   const mixer_channel* m = mixer_playing(15);
   ASSERT_NE(nullptr, m);
   EXPECT_EQ(256, m->left_volume);
-  object.point.z = 500 + 5632;
+  object.location.z = 500 + 5632;
   update_tracked_sounds();
   EXPECT_EQ(128, m->left_volume) << "followed";
   detach_sounds_from_object(33);
-  object.point.z = 500 + 10240;
+  object.location.z = 500 + 10240;
   update_tracked_sounds();
   EXPECT_EQ(128, m->left_volume) << "played on from where it last was";
   stop_sounds(33, NONE);
   EXPECT_TRUE(m->active) << "no longer the object's";
+
+  // An object that is gone leaves its sound where it was.
+  stop_all_sounds_and_unload();
+  object.location.z = 500 + 1024;
+  sound_at_object(33, 15);
+  MARK_SLOT_AS_FREE(&object);
+  object.location.z = 500 + 5632;
+  update_tracked_sounds();
+  EXPECT_EQ(256, mixer_playing(15)->left_volume);
 
   // A sound at a place (no identifier) stays where it began.
   world_location3d place = {point3d(512, 512, 500 + 1024), 0};
@@ -451,11 +469,13 @@ TEST_F(SoundManager, ASoundOnAnObjectFollowsItUntilDetached)
 
   // Without dynamic tracking nothing follows.
   start(_stereo_flag);
-  world_location3d moving = {point3d(512, 512, 500 + 1024), 0};
-  play_sound(15, &moving, 34, FIXED_ONE);
-  moving.point.z = 500 + 5632;
+  MARK_SLOT_AS_USED(&object);
+  object.location.z = 500 + 1024;
+  sound_at_object(33, 15);
+  object.location.z = 500 + 5632;
   update_tracked_sounds();
   EXPECT_EQ(256, mixer_playing(15)->left_volume);
+  objects.release();
 }
 
 TEST_F(SoundManager, StopsMatchByIdentifierAndBySound)
