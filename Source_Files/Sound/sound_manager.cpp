@@ -255,7 +255,9 @@ bool load_sound_data(int16 sound_index, bool restart_permutations = false)
   const int32 size = more_sounds_on() ? definition->total_length : definition->single_length;
   int16 error = 0;
   uint8* data = nullptr;
-  if (size <= 0 || definition->group_offset < 0) {
+  // A group the budget cannot hold would only push everything else out and
+  // then itself: refused before anything is allocated.
+  if (size <= 0 || size > _sm_globals->memory_budget || definition->group_offset < 0) {
     error = -1;
   } else {
     data = new (std::nothrow) uint8[size_t(size)];

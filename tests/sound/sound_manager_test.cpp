@@ -558,6 +558,7 @@ TEST_F(SoundManager, BadGroupsAndPermutationsPlayNothingWithAWarning)
   const bad_case cases[] = {
       {"a group beyond the file", 1 << 30, GROUP_BYTES, 1, 0, false, "read_sound_from_file(#60) got error #1"},
       {"a negative length", 0, -5, 1, 0, false, "read_sound_from_file(#60) got error #-1"},
+      {"a group beyond the budget", 0, 1 << 30, 1, 0, false, "read_sound_from_file(#60) got error #-1"},
       {"no permutations", 0, GROUP_BYTES, 0, 0, true, nullptr},
       {"too many permutations", 0, GROUP_BYTES, 6, 0, true, nullptr},
       {"a header beyond the group", 0, GROUP_BYTES, 1, GROUP_BYTES, true, nullptr},
