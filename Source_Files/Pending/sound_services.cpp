@@ -55,7 +55,12 @@ void parse_sound_header(mixer_channel* channel, const uint8* header, int32 lengt
 }
 // Stands in for opening the audio device: opened unless a test says no.
 bool standin_mixer_opens = true;
-bool open_mixer_output(int32, bool, bool, int16) { return standin_mixer_opens; }
+standin_output_format standin_mixer_output = {0, false, false, 0};
+bool open_mixer_output(int32 frequency, bool sixteen_bit, bool stereo, int16 frames)
+{
+  standin_mixer_output = {frequency, sixteen_bit, stereo, frames};
+  return standin_mixer_opens;
+}
 void close_mixer_output() {}
 static int16 standin_master_volume = 256;
 void set_master_volume(int16 volume) { standin_master_volume = volume; }

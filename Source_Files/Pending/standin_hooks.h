@@ -21,6 +21,13 @@
 extern std::vector<sound_definition>* standin_sound_definitions;
 extern const std::vector<uint8>* standin_sound_group_bytes;
 extern bool standin_mixer_opens;
+// The output format the audio device was last asked for.
+struct standin_output_format {
+  int32 frequency;
+  bool sixteen_bit, stereo;
+  int16 frames;
+};
+extern standin_output_format standin_mixer_output;
 
 
 

@@ -715,6 +715,36 @@ TEST_F(SoundManager, ParametersAreClampedInTheCallersRecord)
   EXPECT_EQ(0x13B, wild.flags);
 }
 
+TEST_F(SoundManager, TheDeviceOpensInTheFormatThePreferencesGive)
+{
+  struct format_case {
+    uint16 flags;
+    _fixed pitch;
+    int32 frequency;
+    bool sixteen_bit, stereo;
+  };
+  const format_case cases[] = {
+      {_stereo_flag, FIXED_ONE, 22050, false, true},
+      {_16bit_sound_flag, 2 * FIXED_ONE + 5, 44100, true, false},
+      {_stereo_flag | _16bit_sound_flag, FIXED_ONE / 2, 22050, true, true}, // never a rate of 0
+  };
+  for (const format_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "flags " << c.flags << " pitch " << c.pitch);
+    stop_all_sounds_and_unload();
+    set_sound_active(false);
+    default_sound_parameters(&preferences);
+    preferences.flags = c.flags;
+    preferences.pitch = c.pitch;
+    set_sound_manager_parameters(&preferences);
+    set_sound_active(true);
+    EXPECT_EQ(c.frequency, standin_mixer_output.frequency);
+    EXPECT_EQ(c.sixteen_bit, standin_mixer_output.sixteen_bit);
+    EXPECT_EQ(c.stereo, standin_mixer_output.stereo);
+    EXPECT_EQ(256, standin_mixer_output.frames);
+    EXPECT_EQ(128, get_master_volume()) << "64 for each step of the volume";
+  }
+}
+
 TEST_F(SoundManager, ADeviceThatWillNotOpenLeavesSoundOffForTheRun)
 {
   standin_mixer_opens = false;
