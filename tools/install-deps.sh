@@ -18,6 +18,7 @@ packages=(
   libsdl1.2-dev libsdl-net1.2-dev libexpat1-dev libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fondu
+  sox # synthesises the sample scenario's music and the mixer tests' samples, and measures them
   imagemagick # reads and writes the PICT pictures the picture tests compare
   xvfb xdotool x11-apps # the real-window test: an X server, scripted keys, xwd
   clang libclang-rt-dev # the libFuzzer build of fuzz/run.sh

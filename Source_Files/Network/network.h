@@ -95,5 +95,17 @@ bool net_allows_chase_cam();
 // Declared ahead of its module.
 // Whether the local microphone sends; nothing happens in this system.
 void set_network_microphone_state(bool on);
+// A block of the network speaker's audio: 8-bit unsigned 11025 Hz mono.
+struct network_audio_block {
+  const uint8* data;
+  int32 length;
+  uint32 flags;
+};
+// The block goes back to the speaker once it is played.
+const uint32 NETWORK_AUDIO_BLOCK_RELEASE = 0x1;
+// The speaker's next block; false when none waits.  Called on the audio thread.
+bool dequeue_network_speaker_block(network_audio_block* block);
+// Returns a played block's buffer to the speaker.
+void release_network_speaker_buffer(const uint8* data);
 
 #endif

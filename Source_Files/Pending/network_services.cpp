@@ -90,6 +90,20 @@ void close_network_microphone() {}
 void close_network_speaker() {}
 void network_speaker_idle_proc() {}
 void network_microphone_idle_proc() {}
+
+bool (*standin_speaker_block)(network_audio_block*) = nullptr;
+void (*standin_speaker_buffer_released)(const uint8*) = nullptr;
+
+// Stands in for the network speaker's queue: no audio arrives.
+bool dequeue_network_speaker_block(network_audio_block* block)
+{
+  return standin_speaker_block && standin_speaker_block(block);
+}
+void release_network_speaker_buffer(const uint8* data)
+{
+  if (standin_speaker_buffer_released)
+    standin_speaker_buffer_released(data);
+}
 void SendChatMessage(const std::string&) {}
 std::string net_chat_prompt() { return ":"; }
 bool host_network_game() { return standin_says("host_network_game"); }

@@ -49,3 +49,8 @@ void select_end_screens(int16* first_picture, int16* count)
   *first_picture = 0;
   *count = int16(report_standin_call("select_end_screens", {}, 0));
 }
+
+FileSpecifier* (*standin_next_song)() = nullptr;
+
+// Stands in for the level playlist: empty unless a test fills it.
+FileSpecifier* next_song_in_playlist() { return standin_next_song ? standin_next_song() : nullptr; }

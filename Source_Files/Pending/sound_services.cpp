@@ -1,15 +1,13 @@
-// Stand-ins for the sounds file, the mixer and the music player: nothing plays.
+// Stand-ins for the sounds file: its definitions and sample groups, and a
+// picture's sound.
 #include <cstring>
 #include <vector>
 
-#include "mixer.h"
-#include "music.h"
 #include "sound_definitions.h"
 #include "sound_manager.h"
+#include "FileHandler.h"
 #include "resource_manager.h"
 #include "standin_hooks.h"
-#include "game_wad.h"
-#include "preferences.h"
 
 std::vector<sound_definition>* standin_sound_definitions = nullptr;
 const std::vector<uint8>* standin_sound_group_bytes = nullptr;
@@ -39,44 +37,6 @@ int16 read_sound_group(int32 offset, int32 length, uint8* buffer)
 // Stands in for closing the sounds file.
 void close_sound_file() {}
 
-// Stands in for the mixer's channels: kept, never mixed.
-mixer_channel* get_mixer_channel(int16 index)
-{
-  static mixer_channel channels[NUMBER_OF_MIXER_CHANNELS];
-  return index >= 0 && index < NUMBER_OF_MIXER_CHANNELS ? &channels[index] : nullptr;
-}
-// Stands in for reading a sound header: the bytes are the data.
-void parse_sound_header(mixer_channel* channel, const uint8* header, int32 length, _fixed pitch)
-{
-  channel->data = header;
-  channel->length = length;
-  channel->rate = uint32(pitch);
-  channel->position = 0;
-}
-// Stands in for opening the audio device: opened unless a test says no.
-bool standin_mixer_opens = true;
-standin_output_format standin_mixer_output = {0, false, false, 0};
-bool open_mixer_output(int32 frequency, bool sixteen_bit, bool stereo, int16 frames)
-{
-  standin_mixer_output = {frequency, sixteen_bit, stereo, frames};
-  return standin_mixer_opens;
-}
-void close_mixer_output() {}
-static int16 standin_master_volume = 256;
-void set_master_volume(int16 volume) { standin_master_volume = volume; }
-int16 get_master_volume() { return standin_master_volume; }
-
-// Stands in for the music player: no music plays.
-void stop_and_close_music() { report_standin_call("stop_and_close_music", {}); }
-
-// Stand in for the music player: no music plays.
-void start_intro_music() { standin_says("start_intro_music"); }
-void music_idle_proc() {}
-void fade_out_music(int16 duration) { standin_says("fade_out_music", {duration}); }
-bool music_playing() { return false; }
-void stop_music() { standin_says("stop_music"); }
-void set_intro_music_file(FileSpecifier&) { standin_says("set_intro_music_file"); }
-
 // Stands in for reading a sounds file: it is reported, nothing is read.
 bool open_sound_file(FileSpecifier& file)
 {
@@ -88,4 +48,3 @@ void play_sound_resource(ResourceBlock& resource)
 {
   report_standin_call("play_sound_resource", {int32(resource.get_length())});
 }
-void stop_sound_resource() { report_standin_call("stop_sound_resource", {}); }

@@ -17,17 +17,9 @@
 #include "world.h"
 
 // The sounds file: its definitions and the bytes its sample groups are
-// read from (none unset); whether the audio device opens.
+// read from (none unset).
 extern std::vector<sound_definition>* standin_sound_definitions;
 extern const std::vector<uint8>* standin_sound_group_bytes;
-extern bool standin_mixer_opens;
-// The output format the audio device was last asked for.
-struct standin_output_format {
-  int32 frequency;
-  bool sixteen_bit, stereo;
-  int16 frames;
-};
-extern standin_output_format standin_mixer_output;
 
 
 
@@ -59,7 +51,17 @@ inline bool standin_says(const char* name, std::initializer_list<int32> argument
 }
 
 
+
+// The level playlist: the next song (none while unset).
+class FileSpecifier;
+extern FileSpecifier* (*standin_next_song)();
+
 // The network: the local player's index in the topology.
 extern int16 standin_local_player_index;
+
+// The network speaker's queue of audio blocks, and the blocks handed back.
+struct network_audio_block;
+extern bool (*standin_speaker_block)(network_audio_block* block);
+extern void (*standin_speaker_buffer_released)(const uint8* data);
 
 #endif

@@ -120,7 +120,4 @@ fade_effect_definition* get_fade_effect_definition(int16 fade_effect);
 // The "faders" element for the configuration tree.
 XML_ElementParser* faders_parser_tree();
 
-// Declared ahead of its module.
-void show_world_colors();
-
 #endif

@@ -113,24 +113,33 @@ const platform_data* platform_of(const polygon_data* polygon)
              : nullptr;
 }
 
-// The checkpoint flood's crossing: marks what it leaves as seen; secret
-// platforms, and secret doors entered, stop it.
+void mark_polygon_seen(int16 polygon_index)
+{
+  const polygon_data* polygon = polygon_data_at(polygon_index);
+  const int count = polygon_vertex_count(polygon);
+  for (int i = 0; i < count; ++i)
+    set_bit(automap_lines, polygon->line_indexes[i]);
+  set_bit(automap_polygons, polygon_index);
+}
+
+// The checkpoint flood's crossing: marks what it leaves, and what it enters,
+// as seen (the flood never crosses into a polygon it already reached, so a
+// room whose neighbours were all reached first is marked only on entry);
+// secret platforms, and secret doors entered, stop it.
 int32 checkpoint_cost(int16 source_polygon_index, int16, int16 destination_polygon_index, void*)
 {
   const polygon_data* source = polygon_data_at(source_polygon_index);
-  const int count = polygon_vertex_count(source);
-  for (int i = 0; i < count; ++i)
-    set_bit(automap_lines, source->line_indexes[i]);
-  set_bit(automap_polygons, source_polygon_index);
+  mark_polygon_seen(source_polygon_index);
 
   const platform_data* from = platform_of(source);
   if (from && (from->static_flags & PLATFORM_IS_SECRET))
     return -1;
-  if (destination_polygon_index >= 0 && destination_polygon_index < dynamic_world->polygon_count) {
-    const platform_data* to = platform_of(polygon_data_at(destination_polygon_index));
-    if (to && (to->static_flags & PLATFORM_IS_SECRET) && (to->static_flags & PLATFORM_IS_DOOR))
-      return -1;
-  }
+  if (destination_polygon_index < 0 || destination_polygon_index >= dynamic_world->polygon_count)
+    return 1;
+  const platform_data* to = platform_of(polygon_data_at(destination_polygon_index));
+  if (to && (to->static_flags & PLATFORM_IS_SECRET) && (to->static_flags & PLATFORM_IS_DOOR))
+    return -1;
+  mark_polygon_seen(destination_polygon_index);
   return 1;
 }
 
@@ -223,6 +232,8 @@ void OverheadMapClass::render(const overhead_map_data* data)
     std::fill(automap_polygons.begin(), automap_polygons.end(), 0);
     flooded = true;
     if (valid_polygon(request.origin_polygon_index)) {
+      // The goal's own room shows even when nothing leads out of it.
+      mark_polygon_seen(request.origin_polygon_index);
       int16 polygon = flood_step(request.origin_polygon_index, NO_FLOOD_COST_LIMIT, checkpoint_cost,
                                  _breadth_first, nullptr);
       while (polygon != NONE)

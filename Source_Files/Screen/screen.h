@@ -111,14 +111,6 @@ void present_color_tables(const color_table* interface_table, const color_table*
 void redraw_hud_and_colors();
 
 // Declared ahead of its module.
-void fill_screen_with_interface_color(int16 color_index);
-void draw_view_font_text(const char* text, int16 x, int16 y, uint8 red, uint8 green, uint8 blue);
-int16 view_font_text_width(const char* text);
-int16 view_font_height();
-int16 main_menu_button_at(int16 x, int16 y);
-bool track_main_menu_button(int16 item);
-
-// Declared ahead of its module.
 // Whether the active view size has no HUD; the HUD asks for its blit.
 bool game_window_is_full_screen();
 void flag_hud_blit();

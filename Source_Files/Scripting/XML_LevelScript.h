@@ -20,5 +20,7 @@ void start_level_scripts(int16 level_index);
 // Declared ahead of its module.
 void select_level_movie(int16 level);
 void select_end_screens(int16* first_picture, int16* count);
+// The level playlist's next song, or null when it is empty.
+FileSpecifier* next_song_in_playlist();
 
 #endif

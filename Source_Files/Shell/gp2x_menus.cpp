@@ -15,6 +15,7 @@
 #include "gp2x_buttons.h"
 #include "input_task.h"
 #include "interface.h"
+#include "menu_text.h"
 #include "preferences.h"
 #include "screen.h"
 #include "screen_drawing.h"
@@ -210,29 +211,6 @@ void update_whole_screen()
 {
   if (SDL_Surface* surface = SDL_GetVideoSurface())
     SDL_UpdateRect(surface, 0, 0, 0, 0);
-}
-
-int menu_text_width(const char* text)
-{
-  const FontDescriptor* font = get_view_font();
-  return text_pixel_width(text, font->info, uint16(font->style));
-}
-
-void draw_menu_text(const char* text, int x, int y, const uint8 colour[3])
-{
-  SDL_Surface* surface = SDL_GetVideoSurface();
-  if (!surface)
-    return;
-  const FontDescriptor* font = get_view_font();
-  draw_text_string(surface, text, strlen(text), int16(x), int16(y),
-                   SDL_MapRGB(surface->format, colour[0], colour[1], colour[2]), font->info, uint16(font->style));
-}
-
-void draw_centred_text(const char* text, int y, const uint8 colour[3])
-{
-  SDL_Surface* surface = SDL_GetVideoSurface();
-  if (surface)
-    draw_menu_text(text, (surface->w - menu_text_width(text)) / 2, y, colour);
 }
 
 void show_whole_surface() { gp2x_set_display_area(0, 0, 640, 480); }

@@ -17,13 +17,16 @@
 #include "display_area.h"
 #include "gp2x_buttons.h"
 #include "images.h"
+#include "input_source.h"
 #include "input_task.h"
 #include "Logging.h"
 #include "main_loop.h"
+#include "menu_text.h"
 #include "music.h"
 #include "preferences.h"
 #include "resource_manager.h"
 #include "screen.h"
+#include "screen_drawing.h"
 #include "shapes.h"
 #include "shell_clock.h"
 #include "solenari2.h"
@@ -182,10 +185,10 @@ void expire_revert_game()
 void expire_begin_epilogue()
 {
   finish_game(false);
-  start_intro_music();
+  play_intro_music();
   uint32 start = shell_ticks();
   while (shell_ticks() - start < 10)
-    music_idle_proc();
+    music_idle();
   set_game_state(_showing_epilogue);
   game_state.current_screen = 0;
   picture_timer(0);
@@ -281,7 +284,7 @@ void initialize_game_state()
   if (intro->screen_count == 0) {
     show_main_menu();
   } else {
-    start_intro_music();
+    play_intro_music();
     picture_timer(intro->duration);
     display_screen(intro->screen_base);
   }
@@ -374,10 +377,10 @@ void close_picture_with_fade(int16 picture, bool fade_music)
     fade_out_music(500);
   begin_screen_fade(_fade_cinematic_fade_out, current_picture_clut, &fading);
   while (step_screen_fade())
-    music_idle_proc();
+    music_idle();
   if (fade_music) {
-    while (music_playing())
-      music_idle_proc();
+    while (music_is_playing())
+      music_idle();
     stop_music();
   }
   clear_screen();
@@ -398,7 +401,12 @@ void leave_menu_picture()
   }
 }
 
-void clear_screen() { fill_screen_with_interface_color(2); }
+void clear_screen()
+{
+  redirect_drawing_to_screen();
+  fill_rect_with_interface_color(nullptr, 2);
+  restore_drawing_surface();
+}
 
 void display_quit_screens()
 {
@@ -460,8 +468,7 @@ void refresh_screen_on_activation()
   if (game_state.state >= _showing_intro && game_state.state <= _showing_closing) {
     redraw_current_picture();
   } else if (game_state.state == _game_in_progress) {
-    redraw_interface_panel();
-    show_world_colors();
+    redraw_hud_and_colors();
   }
 }
 
@@ -473,23 +480,24 @@ void show_main_menu()
   game_state.current_screen = 0;
   set_game_state(_display_main_menu);
   game_state.user = _single_player;
-  if (!music_playing() && game_state.main_menu_display_count == 0)
-    start_intro_music();
+  if (!music_is_playing() && game_state.main_menu_display_count == 0)
+    play_intro_music();
   fill_video_surface_black();
   draw_main_menu_entries();
   const char* build = "SDL GP2X Oct 23 2006";
-  draw_view_font_text(build, int16(video_surface_width() - view_font_text_width(build)),
-                      int16(video_surface_height() - view_font_height() / 3), 64, 64, 64);
+  const uint8 grey[3] = {64, 64, 64};
+  draw_menu_text(build, video_surface_width() - menu_text_width(build),
+                 video_surface_height() - menu_font_height() / 3, grey);
   game_state.main_menu_display_count += 1;
 }
 
 void draw_main_menu_entries()
 {
+  const uint8 white[3] = {255, 255, 255}, red[3] = {255, 0, 0};
   for (int16 i = 0; i < 4; ++i) {
     const char* text = main_menu_entries[i];
     bool lit = i == game_state.highlighted_main_menu_entry;
-    int16 x = int16((video_surface_width() - view_font_text_width(text)) / 2);
-    draw_view_font_text(text, x, int16(50 + 20 * i), 255, lit ? 0 : 255, lit ? 0 : 255);
+    draw_centred_text(text, 50 + 20 * i, lit ? red : white);
     if (lit) {
       printf("%s\n", text);
       fflush(stdout);
@@ -537,6 +545,62 @@ void run_preferences_from_menu()
 }
 
 namespace {
+
+const int16 FIRST_MAIN_MENU_RECTANGLE = 7, LAST_MAIN_MENU_RECTANGLE = 18;
+
+bool rectangle_contains(const screen_rectangle* rectangle, int x, int y)
+{
+  return x >= rectangle->left && x < rectangle->right && y >= rectangle->top && y < rectangle->bottom;
+}
+
+// The item of the first menu rectangle holding the point, or NONE.
+int16 main_menu_button_at(int x, int y)
+{
+  for (int16 index = FIRST_MAIN_MENU_RECTANGLE; index <= LAST_MAIN_MENU_RECTANGLE; ++index)
+    if (rectangle_contains(interface_rectangle_at(index), x, y))
+      return int16(index - FIRST_MAIN_MENU_RECTANGLE + 1);
+  return NONE;
+}
+
+const screen_rectangle* main_menu_button_rectangle(int16 item)
+{
+  return interface_rectangle_at(int16(item + FIRST_MAIN_MENU_RECTANGLE - 1));
+}
+
+// The menu picture, pressed or released, inside the item's rectangle only.
+void draw_main_menu_button(int16 item, bool pressed)
+{
+  const screen_rectangle* rectangle = main_menu_button_rectangle(item);
+  limit_drawing_to_rect(rectangle->top, rectangle->left, rectangle->bottom, rectangle->right);
+  show_images_picture(pressed ? 1101 : 1100);
+  limit_drawing_to_rect(-1, 0, 0, 0);
+}
+
+// Follows the pointer while the left button stays down, the button drawn
+// pressed while the pointer is over it; true when it was released over it.
+bool track_main_menu_button(int16 item)
+{
+  const screen_rectangle* rectangle = main_menu_button_rectangle(item);
+  bool inside = true;
+  draw_main_menu_button(item, true);
+  for (;;) {
+    SDL_PumpEvents();
+    int x = 0, y = 0;
+    const uint8 buttons = input_mouse_state(&x, &y);
+    const bool now_inside = rectangle_contains(rectangle, x, y);
+    if (!(buttons & SDL_BUTTON(SDL_BUTTON_LEFT))) {
+      inside = now_inside;
+      break;
+    }
+    if (now_inside != inside) {
+      inside = now_inside;
+      draw_main_menu_button(item, inside);
+    }
+    shell_delay(10);
+  }
+  draw_main_menu_button(item, false);
+  return inside;
+}
 
 void do_main_menu_item(int16 item, bool shift_and_control)
 {
@@ -618,7 +682,7 @@ void do_game_menu_item(int16 item)
   case 2:
     if (user == _single_player) {
       save_game_command();
-      fill_screen_with_interface_color(2);
+      clear_screen();
       redraw_interface_panel();
       screen_refresh_hook();
     } else if (user == _demo || user == _replay) {

@@ -202,7 +202,7 @@ void stop_all_sounds() { stop_sounds(NONE, NONE); }
 
 void idle_step()
 {
-  music_idle_proc();
+  music_idle();
   network_speaker_idle_proc();
   network_microphone_idle_proc();
   update_tracked_sounds();

@@ -75,7 +75,7 @@ struct sound_channel {
   world_location3d location;
   uint32 start_time;
   mixer_channel* mixer;
-  std::atomic<int16> ended_buffers; // raised by the audio thread
+  int16 ended_buffers; // raised by the audio thread, under its lock
 };
 
 struct sm_globals_record {
@@ -185,7 +185,7 @@ void stop_channels_using(const sound_definition* definition)
     if (mixer_uses_block(mixer, definition->ptr, definition->size)) {
       mixer->active = false;
       mixer->next_header = nullptr;
-      mixer->next_header_length = 0;
+      mixer->next_header_bytes = 0;
     }
     if (channel->flags & SLOT_IS_USED) {
       const sound_definition* playing = get_sound_definition(channel->sound_index);
@@ -418,13 +418,13 @@ void buffer_sound(sound_channel* channel, int16 sound_index, _fixed pitch)
   SDL_LockAudio();
   if (mixer->active) {
     mixer->next_header = header;
-    mixer->next_header_length = available;
+    mixer->next_header_bytes = available;
     mixer->next_pitch = pitch;
   } else {
     mixer->next_header = nullptr;
-    mixer->next_header_length = 0;
-    mixer->active = true;
-    parse_sound_header(mixer, header, available, pitch);
+    mixer->next_header_bytes = 0;
+    if (parse_sound_header(mixer, header, available, pitch))
+      mixer->active = true;
   }
   SDL_UnlockAudio();
 }
@@ -563,7 +563,8 @@ void initialize_sound_manager(const sound_preferences_data* preferences)
     sound_channel* channel = &_sm_globals->channels[i];
     channel->flags = 0;
     channel->sound_index = channel->identifier = NONE;
-    channel->mixer = get_mixer_channel(i);
+    channel->mixer = &mixer_channels[i];
+    channel->mixer->ended_buffer_count = &channel->ended_buffers;
     channel->ended_buffers = 0;
   }
   _sm_globals->total_channel_count = 0;
@@ -615,7 +616,7 @@ void set_sound_active(bool active)
     if (!sound_active)
       return;
     stop_matching_sounds(NONE, NONE);
-    close_mixer_output();
+    close_mixer();
     sound_active = false;
     _sm_globals->total_channel_count = 0;
     return;
@@ -643,19 +644,10 @@ void set_sound_active(bool active)
     channel->ended_buffers = 0;
     channel->sound_index = channel->identifier = NONE;
   }
-  for (int16 i = 0; i < NUMBER_OF_MIXER_CHANNELS; ++i) {
-    mixer_channel* mixer = get_mixer_channel(i);
-    std::memset(mixer, 0, sizeof(*mixer));
-    mixer->left_volume = mixer->right_volume = MAXIMUM_SOUND_VOLUME;
-  }
+  clear_mixer_channels();
 
-  // An output rate needs a whole multiple of 22050 Hz, at least one.
-  int32 multiple = _sm_parameters->pitch >> 16;
-  if (multiple < 1)
-    multiple = 1;
-  set_master_volume(int16(64 * _sm_parameters->volume));
-  if (option_nosound ||
-      !open_mixer_output(multiple * 22050, (flags & _16bit_sound_flag) != 0, (flags & _stereo_flag) != 0, 256)) {
+  mixer_master_volume = int16(64 * _sm_parameters->volume);
+  if (option_nosound || !open_mixer(_sm_parameters->pitch, (flags & _16bit_sound_flag) != 0, (flags & _stereo_flag) != 0)) {
     if (!option_nosound)
       show_string_set_alert(infoError, 128, 6, 0);
     sound_initialized = false;
@@ -663,6 +655,7 @@ void set_sound_active(bool active)
     _sm_globals->total_channel_count = 0;
     return;
   }
+  SDL_PauseAudio(0);
   sound_active = true;
 }
 
@@ -743,12 +736,12 @@ void play_sound_at_volume(int16 volume, int16 sound_index)
   if (volume <= 0 || !sound_active)
     return;
   play_sound(sound_index, nullptr, NONE, FIXED_ONE);
-  set_master_volume(int16(64 * volume));
+  mixer_master_volume = int16(64 * volume);
   // A looping sound never ends by itself: the wait has a limit.
   for (uint32 waited = 0; waited < MAXIMUM_TEST_SOUND_WAIT_MS && sound_is_playing(sound_index);
        waited += TEST_SOUND_WAIT_STEP_MS)
     current_machine_clock().delay_ms(TEST_SOUND_WAIT_STEP_MS);
-  set_master_volume(int16(64 * _sm_parameters->volume));
+  mixer_master_volume = int16(64 * _sm_parameters->volume);
 }
 
 static bool step_master_volume(sound_preferences_data* preferences, int16 sound_index, int16 step)
@@ -760,7 +753,7 @@ static bool step_master_volume(sound_preferences_data* preferences, int16 sound_
     return false;
   preferences->volume = next;
   _sm_parameters->volume = next;
-  set_master_volume(int16(64 * next));
+  mixer_master_volume = int16(64 * next);
   play_sound(sound_index, nullptr, NONE, FIXED_ONE);
   return true;
 }
@@ -781,7 +774,7 @@ void set_sound_manager_volume(int16 volume)
     return;
   _sm_parameters->volume = clamp_int16(volume, 0, MAXIMUM_VOLUME_PREFERENCE);
   if (sound_active)
-    set_master_volume(int16(64 * _sm_parameters->volume));
+    mixer_master_volume = int16(64 * _sm_parameters->volume);
 }
 
 void stop_sounds(int16 identifier, int16 sound_index)
@@ -926,18 +919,16 @@ void update_ambient_sounds()
       continue;
     // The audio thread only raises the count; each copy taken here is one
     // it finished.
-    while (channel->ended_buffers.load() > 0) {
+    SDL_LockAudio();
+    int16 ended = channel->ended_buffers;
+    channel->ended_buffers = 0;
+    SDL_UnlockAudio();
+    for (; ended > 0; --ended)
       buffer_sound(channel, channel->sound_index, FIXED_ONE);
-      channel->ended_buffers.fetch_sub(1);
-    }
   }
 }
 
-void sound_channel_buffer_ended(int16 channel_index)
-{
-  if (_sm_globals && channel_index >= 0 && channel_index < MAXIMUM_SOUND_CHANNELS)
-    _sm_globals->channels[channel_index].ended_buffers.fetch_add(1);
-}
+bool sound_device_is_open() { return sound_initialized && sound_active; }
 
 int16 interface_button_sound(int16 which)
 {

@@ -63,6 +63,8 @@ void initialize_sound_manager(const sound_preferences_data* preferences);
 // Clamps the record in place and applies it, closing and reopening the device.
 void set_sound_manager_parameters(sound_preferences_data* parameters);
 void set_sound_active(bool active);
+// Whether the sound manager is initialized and its audio device open.
+bool sound_device_is_open();
 // Follows moving sources, frees finished channels, refreshes ambient sounds.
 void update_tracked_sounds();
 // The master volume for a volume preference of 0..8.
@@ -84,9 +86,6 @@ int16 button_success_sound();
 int16 button_failure_sound();
 int16 button_inoperative_sound();
 int16 ogl_reset_sound();
-
-// Called by the mixer on the audio thread when a sound channel's buffer ends.
-void sound_channel_buffer_ended(int16 channel_index);
 
 // The sounds ZML's "sound" elements recorded.
 struct custom_sound_option {

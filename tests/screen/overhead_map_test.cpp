@@ -111,6 +111,7 @@ protected:
     map.install();
     elevation = map.line_between(point2d(1024, 0), point2d(1024, 1024));
     level_line = map.line_between(point2d(2048, 0), point2d(2048, 1024));
+    far_wall = map.line_between(point2d(3072, 0), point2d(3072, 1024));
     automap_lines.assign_zeroed((size_t(dynamic_world->line_count) + 7) / 8);
     automap_polygons.assign_zeroed((size_t(dynamic_world->polygon_count) + 7) / 8);
     render_flags.assign(64, 0);
@@ -151,7 +152,7 @@ protected:
 
   OvhdMap_CfgDataStruct saved_configuration;
   int16 saved_mode = 0;
-  int16 elevation = NONE, level_line = NONE;
+  int16 elevation = NONE, level_line = NONE, far_wall = NONE;
   RecordingMap drawn;
 };
 
@@ -397,6 +398,45 @@ TEST_F(OverheadMap, ACheckpointShowsTheAreaAroundTheGoalAndLeavesTheAutomap)
   EXPECT_EQ(lines_before, std::vector<uint8>(automap_lines.begin(), automap_lines.end()));
   platforms.release();
   dynamic_world->platform_count = 0;
+}
+
+// The flood enters each room once: rooms reached only after all their
+// neighbours (the ends of the row, seen from the middle) and a goal's room
+// with no way out still show, walls and all.
+TEST_F(OverheadMap, ACheckpointShowsEveryRoomItsFloodReaches)
+{
+  const struct {
+    const char* what;
+    int16 origin;
+    std::vector<int16> rooms;
+  } cases[] = {
+      {"from the middle", 1, {0, 1, 2}},
+      {"from an end", 0, {0, 1, 2}},
+  };
+  for (const auto& c : cases) {
+    overhead_map_data request = game_map(1, point2d(int16(512 + 1024 * c.origin), 512));
+    request.mode = _rendering_checkpoint_map;
+    request.origin_polygon_index = c.origin;
+    drawn.draw(request);
+    EXPECT_EQ(c.rooms, drawn.polygons) << c.what;
+    EXPECT_TRUE(std::any_of(drawn.lines.begin(), drawn.lines.end(),
+                            [&](const painted_line& l) { return l.line == far_wall; }))
+        << c.what << ": the far room's end wall";
+  }
+
+  // One room alone.
+  allocate_world_records();
+  world_map_builder lone;
+  lone.add_rectangle(0, 0, 1024, 1024);
+  lone.install();
+  automap_lines.assign_zeroed((size_t(dynamic_world->line_count) + 7) / 8);
+  automap_polygons.assign_zeroed(1);
+  overhead_map_data request = game_map(1, point2d(512, 512));
+  request.mode = _rendering_checkpoint_map;
+  request.origin_polygon_index = 0;
+  drawn.draw(request);
+  EXPECT_EQ(std::vector<int16>{0}, drawn.polygons) << "a room with no way out";
+  EXPECT_EQ(4u, drawn.lines.size());
 }
 
 TEST_F(OverheadMap, WithoutConfigurationTheMapStops)

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <memory>
+#include <ostream>
 
 #include <string>
 #include <vector>
@@ -12,9 +14,11 @@
 #include "csmisc.h"
 #include "fades.h"
 #include "find_files.h"
+#include "font_fixtures.h"
 #include "fork_fixtures.h"
 #include "images.h"
 #include "images_fixtures.h"
+#include "images_writer.h"
 #include "display_area.h"
 #include "films.h"
 #include "game_flow.h"
@@ -23,9 +27,12 @@
 #include "input_task.h"
 #include "interface.h"
 #include "main_loop.h"
+#include "screen_drawing.h"
+#include "mixer.h"
 #include "shell_clock.h"
 #include "solenari2.h"
 #include "standin_records.h"
+#include "ViewControl.h"
 
 namespace {
 
@@ -180,6 +187,137 @@ protected:
   }
 };
 
+// Text drawn in the main menu: what, where, in which pixel value.
+struct drawn_text {
+  std::string text;
+  int16 x, y;
+  uint32 pixel;
+  bool operator==(const drawn_text& other) const
+  {
+    return text == other.text && x == other.x && y == other.y && pixel == other.pixel;
+  }
+};
+std::ostream& operator<<(std::ostream& out, const drawn_text& t)
+{
+  return out << '"' << t.text << "\" at " << t.x << "," << t.y << " pixel " << t.pixel;
+}
+std::vector<drawn_text> texts_drawn;
+void note_text(const char* text, size_t length, int16 x, int16 y, uint32 pixel)
+{
+  texts_drawn.push_back({std::string(text, length), x, y, pixel});
+}
+
+// The pointer of a pressed button: one reading of the queue per call; once
+// the queue is spent the button is up. Each reading also notes the screen's
+// pixel at the probe point, as the reader found it.
+struct pointer_reading {
+  uint8 buttons;
+  int x, y;
+};
+class ScriptedPointer : public QueuedButtons {
+public:
+  uint8 mouse_state(int* x, int* y) override
+  {
+    pointer_reading r = {0, last_x, last_y};
+    if (!readings.empty()) {
+      r = readings.front();
+      readings.pop_front();
+    } else {
+      ++reads_past_the_end;
+    }
+    last_x = r.x;
+    last_y = r.y;
+    if (x)
+      *x = r.x;
+    if (y)
+      *y = r.y;
+    if (probe)
+      seen.push_back(probe());
+    return r.buttons;
+  }
+  std::deque<pointer_reading> readings;
+  int last_x = 0, last_y = 0;
+  int reads_past_the_end = 0;
+  uint32 (*probe)() = nullptr;
+  std::vector<uint32> seen;
+};
+ScriptedPointer pointer;
+
+const uint8 LEFT = SDL_BUTTON(SDL_BUTTON_LEFT);
+
+// The main menu on a 640x480 screen of 32 bits, with the sample fonts and an
+// images file whose released menu picture is blue and pressed one green.
+class MainMenuScreen : public GameStates {
+protected:
+  void SetUp() override
+  {
+    GameStates::SetUp();
+    ASSERT_EQ(0, SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError();
+    screen = SDL_SetVideoMode(640, 480, 32, SDL_SWSURFACE);
+    ASSERT_NE(nullptr, screen) << SDL_GetError();
+    fonts.reset(new fontfx::fonts_directory);
+    font_spec_update(*get_view_font());
+    ASSERT_NE(nullptr, get_view_font()->info);
+    open_images_file({menu_picture(1100, {0, 0, 255}), menu_picture(1101, {0, 255, 0})});
+    // The film the items 6 and 7 look for lives here: none yet.
+    kept_local_data_dir = local_data_dir;
+    local_data_dir = FileSpecifier(dir.file("Local"));
+    ASSERT_TRUE(local_data_dir.create_directory());
+    texts_drawn.clear();
+    kept_text_observer = set_text_drawing_observer(note_text);
+    pointer.readings.clear();
+    pointer.reads_past_the_end = 0;
+    pointer.seen.clear();
+    pointer.probe = nullptr;
+    set_input_source(&pointer);
+  }
+  void TearDown() override
+  {
+    set_text_drawing_observer(kept_text_observer);
+    local_data_dir = kept_local_data_dir;
+    open_images_file({});
+    fonts.reset();
+    GameStates::TearDown();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  static fixture_resource menu_picture(int16 id, scenario::rgb8 colour)
+  {
+    scenario::indexed_picture picture;
+    picture.width = 640;
+    picture.height = 480;
+    picture.palette = {colour};
+    picture.pixels.assign(size_t(640 * 480), 0);
+    return {PICT_TYPE, id, scenario::pict_8bit_bytes(picture), ""};
+  }
+  static int view_font_width(const char* text)
+  {
+    const FontDescriptor* font = get_view_font();
+    return text_pixel_width(text, font->info, uint16(font->style));
+  }
+  uint32 rgb(uint8 r, uint8 g, uint8 b) const { return SDL_MapRGB(screen->format, r, g, b); }
+  static uint32 pixel(int x, int y)
+  {
+    SDL_Surface* s = SDL_GetVideoSurface();
+    return static_cast<const uint32*>(s->pixels)[y * s->pitch / 4 + x] & 0xFFFFFF;
+  }
+  // A mouse-button press at (x, y) as the main loop hands it on.
+  static void click(int16 x, int16 y)
+  {
+    SDL_Event event = SDL_Event();
+    event.type = SDL_MOUSEBUTTONDOWN;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.x = uint16(x);
+    event.button.y = uint16(y);
+    dispatch_event(event);
+  }
+
+  SDL_Surface* screen = nullptr;
+  std::unique_ptr<fontfx::fonts_directory> fonts;
+  text_drawing_observer kept_text_observer = nullptr;
+  FileSpecifier kept_local_data_dir;
+};
+
 } // namespace
 
 TEST_F(GameStates, RequestsInAGameEnterTheTransitionStatesAndElsewhereTakeTheStateAsAsked)
@@ -250,17 +388,6 @@ TEST_F(GameStates, AnIntroWithoutPicturesLeadsToTheMainMenu)
   EXPECT_EQ(320, menu_area.width);
   EXPECT_EQ(240, menu_area.height);
 
-  // The four entries centred at 50, 70, 90 and 110, the first lit red; the
-  // build text at the bottom right, in grey.
-  std::vector<std::pair<std::string, std::vector<int32>>> drawn;
-  for (const pending_world_call& call : pending_world_calls_named("draw_view_font_text"))
-    drawn.push_back({call.text, call.arguments});
-  const std::vector<std::pair<std::string, std::vector<int32>>> expected = {
-      {"New Game", {296, 50, 255, 0, 0}},   {"Load Game", {293, 70, 255, 255, 255}},
-      {"Options", {299, 90, 255, 255, 255}}, {"Exit", {308, 110, 255, 255, 255}},
-      {"SDL GP2X Oct 23 2006", {520, 476, 64, 64, 64}},
-  };
-  EXPECT_EQ(expected, drawn);
 }
 
 TEST_F(GameStates, AQuitEventDuringTheIntroEndsWithoutTheMainMenu)
@@ -379,15 +506,17 @@ TEST_F(GameStates, ALevelChangeGoesToTheNextLevelAndTheLastExitShowsTheEpilogue)
   request_game_state(_change_level);
   set_change_level_destination(1);
   EXPECT_EQ(_change_level, get_game_state());
+  // The sound resource's channel, as if a picture's sound were still playing.
+  mixer_channels[RESOURCE_MIXER_CHANNEL].active = true;
   EXPECT_TRUE(advance_to_pending_level());
   EXPECT_EQ(_game_in_progress, get_game_state());
   EXPECT_EQ(1, dynamic_world->current_level_number);
   EXPECT_TRUE(get_keyboard_controller_status());
   EXPECT_EQ(2, count_seen(_showing_chapter)) << "the chapter screen of level 1 too";
   EXPECT_EQ(1, count_calls("play_sound_resource", {40})) << "with its sound";
-  // Level 0's chapter had none to play; each chapter's end stops the channel.
-  EXPECT_EQ((std::vector<std::string>{"stop_sound_resource", "play_sound_resource", "stop_sound_resource"}),
-            pending_world_call_names({"play_sound_resource", "stop_sound_resource"}));
+  // Level 0's chapter had none to play; the chapter's end stops the channel.
+  EXPECT_EQ((std::vector<std::string>{"play_sound_resource"}), pending_world_call_names({"play_sound_resource"}));
+  EXPECT_FALSE(mixer_channels[RESOURCE_MIXER_CHANNEL].active) << "the chapter's end stopped the sound resource";
   EXPECT_FALSE(advance_to_pending_level()) << "only in _change_level";
 
   // The game is won: the game ends, the epilogue's state has no picture to
@@ -590,4 +719,125 @@ TEST_F(GameStates, EscapeEndsASinglePlayerGameButNotRightAfterATerminal)
   local_player_ticks_since_terminal = 31;
   press(SDLK_ESCAPE);
   EXPECT_EQ(_display_main_menu, get_game_state());
+}
+
+namespace {
+// The Exit button's rectangle is 16: top 263, left 500, bottom 294, right 585.
+const int16 EXIT_X = 540, EXIT_Y = 278, BESIDE_EXIT_X = 495;
+uint32 pixel_in_exit_button()
+{
+  SDL_Surface* s = SDL_GetVideoSurface();
+  return static_cast<const uint32*>(s->pixels)[EXIT_Y * s->pitch / 4 + EXIT_X] & 0xFFFFFF;
+}
+} // namespace
+
+TEST_F(MainMenuScreen, ClearingTheScreenFillsItWithInterfaceColourTwo)
+{
+  SDL_FillRect(screen, nullptr, rgb(1, 2, 3));
+  clear_screen();
+  SDL_Color colour;
+  interface_color_to_sdl(2, colour);
+  const uint32 expected = rgb(colour.r, colour.g, colour.b) & 0xFFFFFF;
+  for (const auto& at : {std::make_pair(0, 0), std::make_pair(639, 479), std::make_pair(320, 240)})
+    EXPECT_EQ(expected, pixel(at.first, at.second));
+  // Drawing that was sent elsewhere stays there; the screen is cleared all the same.
+  SDL_Surface* elsewhere = SDL_CreateRGBSurface(SDL_SWSURFACE, 4, 4, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+  ASSERT_NE(nullptr, elsewhere);
+  SDL_FillRect(screen, nullptr, rgb(1, 2, 3));
+  redirect_drawing_to_surface(elsewhere);
+  restore_drawing_surface();
+  clear_screen();
+  EXPECT_EQ(expected, pixel(100, 100));
+  EXPECT_EQ(screen, current_drawing_surface());
+  SDL_FreeSurface(elsewhere);
+}
+
+TEST_F(MainMenuScreen, AButtonPressedAndReleasedOverItRunsItsItem)
+{
+  show_main_menu();
+  const uint32 black = rgb(0, 0, 0) & 0xFFFFFF, blue = rgb(0, 0, 255) & 0xFFFFFF,
+               green = rgb(0, 255, 0) & 0xFFFFFF;
+  // Down over the button, away from it, back, then up over it.
+  pointer.readings = {{LEFT, EXIT_X, EXIT_Y}, {LEFT, 10, 10}, {LEFT, EXIT_X + 20, EXIT_Y + 5},
+                      {0, EXIT_X, EXIT_Y}};
+  pointer.probe = pixel_in_exit_button;
+  click(EXIT_X, EXIT_Y);
+  EXPECT_EQ(0, pointer.reads_past_the_end) << "the tracking ends with the release";
+  EXPECT_EQ((std::vector<uint32>{green, green, blue, green}), pointer.seen)
+      << "pressed at the click, released while the pointer is away, pressed again on its return";
+  EXPECT_EQ(blue, pixel_in_exit_button()) << "drawn released at the end";
+  EXPECT_EQ(black, pixel(BESIDE_EXIT_X, EXIT_Y)) << "only the button's rectangle is drawn";
+  EXPECT_EQ(_quitting, get_game_state()) << "Exit ran";
+}
+
+TEST_F(MainMenuScreen, AButtonReleasedAwayFromItDoesNothing)
+{
+  show_main_menu();
+  const uint32 blue = rgb(0, 0, 255) & 0xFFFFFF, green = rgb(0, 255, 0) & 0xFFFFFF;
+  pointer.readings = {{LEFT, EXIT_X, EXIT_Y}, {LEFT, 100, 400}, {0, 100, 400}};
+  pointer.probe = pixel_in_exit_button;
+  click(EXIT_X, EXIT_Y);
+  EXPECT_EQ(0, pointer.reads_past_the_end);
+  EXPECT_EQ((std::vector<uint32>{green, green, blue}), pointer.seen);
+  EXPECT_EQ(blue, pixel_in_exit_button());
+  EXPECT_EQ(_display_main_menu, get_game_state());
+  EXPECT_EQ(900, game_state.phase);
+}
+
+TEST_F(MainMenuScreen, ClicksOnADisabledItemOrNoButtonAreIgnored)
+{
+  show_main_menu();
+  ASSERT_FALSE(main_menu_item_enabled(6) || main_menu_item_enabled(7)) << "no film to replay or save";
+  const uint32 black = rgb(0, 0, 0) & 0xFFFFFF;
+  const struct {
+    int16 x, y;
+    const char* what;
+  } rows[] = {
+      // Rectangles 13 (item 7) and 15 (item 9, the credits) share this
+      // point; the first one names the item, and it is disabled.
+      {370, 345, "item 7 before the credits' rectangle"},
+      {400, 395, "item 6, replaying the last film"},
+      {5, 5, "no rectangle"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    pointer.readings = {{0, row.x, row.y}};
+    click(row.x, row.y);
+    EXPECT_EQ(1u, pointer.readings.size()) << "the pointer is not followed";
+    EXPECT_EQ(black, pixel(row.x, row.y)) << "no button drawn";
+    EXPECT_EQ(_display_main_menu, get_game_state());
+  }
+  // Just below the shared row the credits' rectangle alone holds the point.
+  pointer.readings = {{0, 370, 344}};
+  click(370, 344);
+  EXPECT_EQ(_showing_credits, get_game_state());
+}
+
+TEST_F(MainMenuScreen, TheEntriesAndTheBuildTextAreDrawnInTheViewFont)
+{
+  show_main_menu();
+  // The four entries centred in the view font at 50, 70, 90 and 110, the
+  // first lit red; the build text at the bottom right, in grey.
+  const uint32 white = rgb(255, 255, 255), red = rgb(255, 0, 0), grey = rgb(64, 64, 64);
+  const char* build = "SDL GP2X Oct 23 2006";
+  const std::vector<drawn_text> expected = {
+      {"New Game", int16((640 - view_font_width("New Game")) / 2), 50, red},
+      {"Load Game", int16((640 - view_font_width("Load Game")) / 2), 70, white},
+      {"Options", int16((640 - view_font_width("Options")) / 2), 90, white},
+      {"Exit", int16((640 - view_font_width("Exit")) / 2), 110, white},
+      {build, int16(640 - view_font_width(build)), int16(480 - get_view_font()->line_height / 3), grey},
+  };
+  EXPECT_EQ(expected, texts_drawn);
+  EXPECT_LT(view_font_width("Exit"), view_font_width("Load Game")) << "the font's own widths";
+
+  // The highlight moved: the entries drawn again, the second one red.
+  texts_drawn.clear();
+  game_state.highlighted_main_menu_entry = 1;
+  testing::internal::CaptureStdout();
+  draw_main_menu_entries();
+  EXPECT_EQ("Load Game\n", testing::internal::GetCapturedStdout()) << "the lit entry is also written out";
+  ASSERT_EQ(4u, texts_drawn.size());
+  EXPECT_EQ(white, texts_drawn[0].pixel);
+  EXPECT_EQ(red, texts_drawn[1].pixel);
+  EXPECT_EQ("Load Game", texts_drawn[1].text);
 }

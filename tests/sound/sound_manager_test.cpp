@@ -9,13 +9,14 @@
 
 #include "FileHandler.h"
 #include "fake_machine_clock.h"
-#include "fork_fixtures.h"
 #include "interface.h"
 #include "log_capture.h"
 #include "map.h"
 #include "map_sounds.h"
 #include "media.h"
 #include "mixer.h"
+#include "shell_options.h"
+#include "sound_fixtures.h"
 #include "objects.h"
 #include "player.h"
 #include "preferences.h"
@@ -32,6 +33,7 @@ namespace {
 
 const int16 SOUND_COUNT = 210;
 const int32 GROUP_BYTES = 64;
+const int32 HEADER_BYTES = 22;
 const uint16 STEREO_AND_TRACKING = _stereo_flag | _dynamic_tracking_flag;
 
 struct definition_options {
@@ -66,17 +68,15 @@ protected:
       define(i, definition_options());
     standin_sound_definitions = &definitions;
     standin_sound_group_bytes = &group_bytes;
-    standin_mixer_opens = true;
     start(STEREO_AND_TRACKING);
   }
 
   void TearDown() override
   {
-    stop_all_sounds_and_unload();
-    set_sound_active(false);
+    stop_sound_manager();
+    option_nosound = false;
     standin_sound_definitions = nullptr;
     standin_sound_group_bytes = nullptr;
-    standin_mixer_opens = true;
     current_player_index = NONE;
     current_player = nullptr;
     initialize_players();
@@ -90,19 +90,12 @@ protected:
   // start-up does with a sounds file on the data path.
   void start(uint16 flags, int16 channels = 8, int16 volume = 4)
   {
-    stop_all_sounds_and_unload();
-    set_sound_active(false);
     preferences = sound_preferences_data();
     default_sound_parameters(&preferences);
     preferences.flags = flags;
     preferences.channel_count = channels;
     preferences.volume = volume;
-    ScratchFolder folder;
-    write_bytes(folder.file("Sounds"), std::vector<uint8>(16, 0));
-    const std::vector<FileSpecifier> kept = data_search_path;
-    data_search_path.assign(1, FileSpecifier(folder.path()));
-    initialize_sound_manager(&preferences);
-    data_search_path = kept;
+    start_sound_manager(preferences);
   }
 
   // Gives the sound a group of its own at the end of the file's bytes.
@@ -119,9 +112,22 @@ protected:
     d.group_offset = int32(group_bytes.size());
     d.single_length = options.length;
     d.total_length = options.length * options.permutations;
-    for (int16 p = 0; p < options.permutations; ++p)
+    for (int16 p = 0; p < options.permutations; ++p) {
       d.sound_offsets[p] = p * options.length;
-    group_bytes.resize(group_bytes.size() + size_t(d.total_length), uint8(index));
+      // A standard header: 8-bit mono at 22050 Hz, no loop, the samples after it.
+      std::vector<uint8> permutation(size_t(options.length > 0 ? options.length : 0), uint8(0x80 + index));
+      const uint32 samples = uint32(options.length - HEADER_BYTES);
+      const uint32 rate = uint32(22050) << 16;
+      if (options.length >= HEADER_BYTES) {
+        for (int b = 0; b < 4; ++b) {
+          permutation[size_t(4 + b)] = uint8(samples >> (24 - 8 * b));
+          permutation[size_t(8 + b)] = uint8(rate >> (24 - 8 * b));
+          permutation[size_t(12 + b)] = permutation[size_t(16 + b)] = 0;
+        }
+        permutation[20] = 0;
+      }
+      group_bytes.insert(group_bytes.end(), permutation.begin(), permutation.end());
+    }
   }
 
   static void listen_at(world_coord3d point, int16 polygon, angle facing)
@@ -147,7 +153,7 @@ protected:
   {
     const sound_definition* d = get_sound_definition(sound_index);
     for (int16 i = 0; i < 12; ++i) {
-      const mixer_channel* m = get_mixer_channel(i);
+      const mixer_channel* m = &mixer_channels[i];
       if (m->active && d->ptr && m->data >= d->ptr && m->data < d->ptr + d->size)
         return m;
     }
@@ -156,7 +162,7 @@ protected:
   static int channel_of(int16 sound_index)
   {
     const mixer_channel* m = mixer_playing(sound_index);
-    return m ? int(m - get_mixer_channel(0)) : -1;
+    return m ? int(m - &mixer_channels[0]) : -1;
   }
 
   std::vector<sound_definition> definitions;
@@ -334,7 +340,7 @@ TEST_F(SoundManager, ANewSoundTakesTheChannelTheRulesChooseWhenAllAreBusy)
     }
     for (int16 i = 0; i < 8; ++i)
       if (c.playing[size_t(i)].volume == 0)
-        get_mixer_channel(i)->active = false;
+        mixer_channels[i].active = false;
 
     definition_options o;
     o.behavior = c.behavior;
@@ -374,11 +380,11 @@ TEST_F(SoundManager, TheSameSoundRestartsOnlyAsItsFlagsAndItsAgeAllow)
     define(12, o);
     play_sound(12, nullptr, NONE, FIXED_ONE);
     ASSERT_EQ(0, channel_of(12));
-    get_mixer_channel(0)->length = 7; // the mixer's mark on the first start
+    mixer_channels[0].length = 7; // the mixer's mark on the first start
     clock.advance(c.later_ms);
     play_sound(12, nullptr, NONE, FIXED_ONE);
-    EXPECT_EQ(c.restarted, get_mixer_channel(0)->length != 7);
-    EXPECT_EQ(c.overlapped, get_mixer_channel(1)->active);
+    EXPECT_EQ(c.restarted, mixer_channels[0].length != 7);
+    EXPECT_EQ(c.overlapped, mixer_channels[1].active);
     stop_all_sounds_and_unload();
   }
 }
@@ -409,20 +415,21 @@ TEST_F(SoundManager, WithMoreSoundsEveryPermutationPlaysBeforeAnyRepeats)
     std::vector<bool> seen(3, false);
     for (int i = 0; i < 3; ++i) {
       play_sound(14, nullptr, NONE, FIXED_ONE);
-      const mixer_channel* m = get_mixer_channel(0);
+      const mixer_channel* m = &mixer_channels[0];
       const sound_definition* d = get_sound_definition(14);
       ASSERT_TRUE(m->active);
-      const int32 offset = int32(m->data - d->ptr);
+      const int32 offset = int32(m->data - d->ptr) - HEADER_BYTES;
       ASSERT_EQ(0, offset % GROUP_BYTES);
       seen[size_t(offset / GROUP_BYTES)] = true;
-      EXPECT_EQ(GROUP_BYTES * (3 - offset / GROUP_BYTES), m->length) << "the bytes from the header on";
+      EXPECT_EQ(GROUP_BYTES - HEADER_BYTES, m->length) << "the permutation's own samples";
       stop_sounds(NONE, 14);
     }
     EXPECT_EQ(std::vector<bool>(3, true), seen) << "round " << round;
   }
   start(STEREO_AND_TRACKING);
   play_sound(14, nullptr, NONE, FIXED_ONE);
-  EXPECT_EQ(get_sound_definition(14)->ptr, get_mixer_channel(0)->data) << "without more sounds: the first";
+  EXPECT_EQ(get_sound_definition(14)->ptr + HEADER_BYTES, mixer_channels[0].data)
+      << "without more sounds: the first";
   EXPECT_EQ(GROUP_BYTES, get_sound_definition(14)->size) << "and only the first is loaded";
 }
 
@@ -504,7 +511,7 @@ TEST_F(SoundManager, StopsMatchByIdentifierAndBySound)
     stop_sounds(c.identifier, c.sound_index);
     std::vector<int> playing;
     for (int16 i = 0; i < 4; ++i)
-      if (get_mixer_channel(i)->active)
+      if (mixer_channels[i].active)
         playing.push_back(i);
     EXPECT_EQ(c.left_playing, playing);
     stop_all_sounds_and_unload();
@@ -528,20 +535,20 @@ TEST_F(SoundManager, TheBudgetReleasesTheLeastRecentlyPlayedAndStopsWhatPlaysIt)
   clock.advance(10);
   play_sound(51, nullptr, NONE, FIXED_ONE);
   clock.advance(10);
-  ASSERT_TRUE(get_mixer_channel(0)->active);
-  get_mixer_channel(0)->next_header = get_sound_definition(50)->ptr; // as if one were queued
+  ASSERT_TRUE(mixer_channels[0].active);
+  mixer_channels[0].next_header = get_sound_definition(50)->ptr; // as if one were queued
   load_sound(52);
   EXPECT_EQ(nullptr, get_sound_definition(50)->ptr) << "played longest ago";
   EXPECT_NE(nullptr, get_sound_definition(51)->ptr);
   EXPECT_NE(nullptr, get_sound_definition(52)->ptr);
-  EXPECT_FALSE(get_mixer_channel(0)->active) << "its channel stopped before the data went";
-  EXPECT_EQ(nullptr, get_mixer_channel(0)->next_header);
-  EXPECT_TRUE(get_mixer_channel(1)->active);
+  EXPECT_FALSE(mixer_channels[0].active) << "its channel stopped before the data went";
+  EXPECT_EQ(nullptr, mixer_channels[0].next_header);
+  EXPECT_TRUE(mixer_channels[1].active);
 
   stop_all_sounds_and_unload();
   for (int16 i = 0; i < SOUND_COUNT; ++i)
     EXPECT_EQ(nullptr, get_sound_definition(i)->ptr);
-  EXPECT_FALSE(get_mixer_channel(1)->active);
+  EXPECT_FALSE(mixer_channels[1].active);
 }
 
 TEST_F(SoundManager, BadGroupsAndPermutationsPlayNothingWithAWarning)
@@ -573,7 +580,7 @@ TEST_F(SoundManager, BadGroupsAndPermutationsPlayNothingWithAWarning)
     d.permutations = c.permutations;
     d.sound_offsets[0] = c.permutation_offset;
     play_sound(60, nullptr, NONE, FIXED_ONE);
-    EXPECT_FALSE(get_mixer_channel(0)->active);
+    EXPECT_FALSE(mixer_channels[0].active);
     EXPECT_EQ(c.loads, d.ptr != nullptr);
     if (c.warning) {
       EXPECT_NE(std::string::npos, log.body().find(c.warning)) << log.body();
@@ -610,16 +617,16 @@ TEST_F(SoundManager, AnAmbientImageLoopsOnAnAmbientChannelWithACopyQueued)
   polygon_data_at(0)->ambient_sound_image_index = 0;
 
   update_ambient_sounds();
-  mixer_channel* m = get_mixer_channel(8);
+  mixer_channel* m = &mixer_channels[8];
   ASSERT_TRUE(m->active) << "the first ambient channel, after the eight normal ones";
   const sound_definition* d = get_sound_definition(90);
-  EXPECT_EQ(d->ptr, m->data);
+  EXPECT_EQ(d->ptr + HEADER_BYTES, m->data);
   EXPECT_EQ(d->ptr, m->next_header) << "a second copy queued";
   EXPECT_EQ(200, m->left_volume);
   EXPECT_EQ(200, m->right_volume);
 
-  m->next_header = nullptr; // the mixer chained it
-  sound_channel_buffer_ended(8);
+  m->next_header = nullptr; // the mixer chained it and counted one ended
+  ++*m->ended_buffer_count;
   update_ambient_sounds();
   EXPECT_EQ(d->ptr, m->next_header) << "each copy that ends is replaced";
 
@@ -659,7 +666,7 @@ TEST_F(SoundManager, AtMostFourAmbientSoundsPlayAndOneSoundsSourcesAddUpWithACap
   update_ambient_sounds();
   std::vector<int16> heard;
   for (int16 i = 8; i < 12; ++i) {
-    const mixer_channel* m = get_mixer_channel(i);
+    const mixer_channel* m = &mixer_channels[i];
     if (m->active)
       heard.push_back(m->left_volume);
   }
@@ -674,15 +681,15 @@ TEST_F(SoundManager, AtMostFourAmbientSoundsPlayAndOneSoundsSourcesAddUpWithACap
   const size_t first = size_t(polygon_data_at(0)->sound_source_indexes);
   map_indexes[first + 3] = NONE;
   update_ambient_sounds();
-  EXPECT_EQ(384, get_mixer_channel(8)->left_volume) << "on the channel it had";
+  EXPECT_EQ(384, mixer_channels[8].left_volume) << "on the channel it had";
   for (int16 i = 9; i < 12; ++i)
-    EXPECT_FALSE(get_mixer_channel(i)->active);
+    EXPECT_FALSE(mixer_channels[i].active);
   // A later one alone louder than the cap keeps its own volume.
   map_objects[0].facing = 300;
   map_objects[1].facing = 400;
   map_indexes[first + 2] = NONE;
   update_ambient_sounds();
-  EXPECT_EQ(400, get_mixer_channel(8)->left_volume);
+  EXPECT_EQ(400, mixer_channels[8].left_volume);
 }
 
 // ---- Device and volume ----
@@ -730,41 +737,38 @@ TEST_F(SoundManager, TheDeviceOpensInTheFormatThePreferencesGive)
   };
   for (const format_case& c : cases) {
     SCOPED_TRACE(testing::Message() << "flags " << c.flags << " pitch " << c.pitch);
-    stop_all_sounds_and_unload();
-    set_sound_active(false);
     default_sound_parameters(&preferences);
     preferences.flags = c.flags;
     preferences.pitch = c.pitch;
-    set_sound_manager_parameters(&preferences);
-    set_sound_active(true);
-    EXPECT_EQ(c.frequency, standin_mixer_output.frequency);
-    EXPECT_EQ(c.sixteen_bit, standin_mixer_output.sixteen_bit);
-    EXPECT_EQ(c.stereo, standin_mixer_output.stereo);
-    EXPECT_EQ(256, standin_mixer_output.frames);
-    EXPECT_EQ(128, get_master_volume()) << "64 for each step of the volume";
+    start_sound_manager(preferences);
+    ASSERT_TRUE(sound_device_is_open());
+    EXPECT_EQ(c.frequency, mixer_output.frequency);
+    EXPECT_EQ(c.sixteen_bit, mixer_output.sixteen_bit);
+    EXPECT_EQ(c.stereo, mixer_output.stereo);
+    EXPECT_EQ(128, mixer_master_volume.load()) << "64 for each step of the volume";
   }
 }
 
-TEST_F(SoundManager, ADeviceThatWillNotOpenLeavesSoundOffForTheRun)
+TEST_F(SoundManager, WithTheNoSoundOptionSoundStaysOffForTheRun)
 {
-  standin_mixer_opens = false;
+  option_nosound = true;
   start(STEREO_AND_TRACKING);
+  EXPECT_FALSE(sound_device_is_open());
   play_sound(21, nullptr, NONE, FIXED_ONE);
   EXPECT_EQ(-1, channel_of(21));
-  standin_mixer_opens = true;
+  option_nosound = false;
   set_sound_active(true);
-  play_sound(21, nullptr, NONE, FIXED_ONE);
-  EXPECT_EQ(-1, channel_of(21));
+  EXPECT_FALSE(sound_device_is_open()) << "not initialized any more";
 }
 
 TEST_F(SoundManager, MasterVolumeStepsAndTheTestSoundWaitsABoundedTime)
 {
   FakeMachineClock clock(1000);
   ScopedMachineClock installed(clock);
-  EXPECT_EQ(256, get_master_volume());
+  EXPECT_EQ(256, mixer_master_volume.load());
   EXPECT_TRUE(raise_master_volume(&preferences, 22));
   EXPECT_EQ(5, preferences.volume);
-  EXPECT_EQ(320, get_master_volume());
+  EXPECT_EQ(320, mixer_master_volume.load());
   EXPECT_EQ(0, channel_of(22)) << "the sound is heard";
   preferences.volume = 8;
   EXPECT_FALSE(raise_master_volume(&preferences, 22));
@@ -773,7 +777,7 @@ TEST_F(SoundManager, MasterVolumeStepsAndTheTestSoundWaitsABoundedTime)
   EXPECT_EQ(0, preferences.volume);
   EXPECT_FALSE(lower_master_volume(&preferences, 22));
   set_sound_manager_volume(4);
-  EXPECT_EQ(256, get_master_volume());
+  EXPECT_EQ(256, mixer_master_volume.load());
 
   // Nothing here ends the sound, as with a looping one: the wait ends.
   stop_all_sounds_and_unload();
@@ -784,7 +788,7 @@ TEST_F(SoundManager, MasterVolumeStepsAndTheTestSoundWaitsABoundedTime)
   for (uint32 d : delays)
     waited += d;
   EXPECT_EQ(5000u, waited);
-  EXPECT_EQ(256, get_master_volume()) << "back to the preference";
+  EXPECT_EQ(256, mixer_master_volume.load()) << "back to the preference";
   const size_t before = clock.delays().size();
   play_sound_at_volume(0, 23);
   EXPECT_EQ(before, clock.delays().size());

@@ -15,6 +15,9 @@
 #include "input_task.h"
 #include "map_constructors.h"
 #include "shapes.h"
+#include "FileHandler.h"
+#include "preferences.h"
+#include "sound_fixtures.h"
 #include "standin_hooks.h"
 
 namespace {
@@ -235,6 +238,39 @@ struct recorders_installed {
 void take_game_flow_requests(bool take) { set_game_flow_requests(take ? &world_alone : nullptr); }
 
 void set_pending_local_player_index(int16 index) { standin_local_player_index = index; }
+
+void set_pending_sound_device_open(bool open)
+{
+  if (!open) {
+    stop_sound_manager();
+    return;
+  }
+  sound_preferences_data preferences;
+  default_sound_parameters(&preferences);
+  start_sound_manager(preferences);
+}
+
+namespace {
+std::vector<FileSpecifier> pending_playlist;
+size_t pending_playlist_next = 0;
+
+FileSpecifier* next_pending_song()
+{
+  if (pending_playlist.empty())
+    return nullptr;
+  FileSpecifier* song = &pending_playlist[pending_playlist_next];
+  if (pending_playlist_next + 1 < pending_playlist.size())
+    ++pending_playlist_next;
+  return song;
+}
+} // namespace
+
+void set_pending_playlist(const std::vector<FileSpecifier>& songs)
+{
+  pending_playlist = songs;
+  pending_playlist_next = 0;
+  standin_next_song = songs.empty() ? nullptr : next_pending_song;
+}
 
 
 

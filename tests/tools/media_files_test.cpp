@@ -1,4 +1,4 @@
-// The shapes, sounds, images and fonts files the scenario builder writes for
+// The shapes, sounds, images, fonts and music files the scenario builder writes for
 // start-up: their bytes against the layouts written out by hand, the kind
 // the engine tells from them, and the readers that exist for them (the
 // resource files through the engine's resource manager and through fondu).
@@ -12,6 +12,7 @@
 #include "images_writer.h"
 #include "fonts_writer.h"
 #include "media_files.h"
+#include "music_writer.h"
 #include "resource_fork_writer.h"
 #include "resource_manager.h"
 #include "sample_interface_shapes.h"
@@ -120,6 +121,7 @@ TEST_F(MediaFiles, EachFileIsOfItsKind)
       {SAMPLE_SHAPES_FILE_NAME, _file_type_shapes}, {SAMPLE_SOUNDS_FILE_NAME, _file_type_sounds},
       {SAMPLE_IMAGES_FILE_NAME, _file_type_none},   {SAMPLE_FONTS_FILE_NAME, _file_type_none},
       {SAMPLE_EXIT_PAIR_FILE_NAME, _file_type_map},
+      {SAMPLE_INTRO_MUSIC_FILE_NAME, _file_type_none}, {SAMPLE_LEVEL_MUSIC_FILE_NAME, _file_type_none},
   };
   for (const auto& f : files) {
     FileSpecifier file(path(f.name));

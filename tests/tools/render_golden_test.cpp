@@ -4,39 +4,14 @@
 // written there instead.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
+#include "golden_pictures.h"
 #include "png_image.h"
 #include "sample_scenes.h"
 #include "scenario_writer.h"
 #include "wad_fixtures.h"
 
-namespace {
-
-std::string golden_picture(const std::string& name)
-{
-  return std::string(CORVANE_SOURCE_DIR) + "/tests/golden/render/" + name + ".png";
-}
-
-// Where two pictures of one size first differ, and how many pixels do.
-std::string difference(const rgb_image& ours, const rgb_image& golden)
-{
-  size_t count = 0, first = 0;
-  for (size_t i = 0; i < ours.pixels.size(); i += 3)
-    if (ours.pixels[i] != golden.pixels[i] || ours.pixels[i + 1] != golden.pixels[i + 1] ||
-        ours.pixels[i + 2] != golden.pixels[i + 2]) {
-      if (count++ == 0)
-        first = i / 3;
-    }
-  return std::to_string(count) + " pixels differ, the first at (" + std::to_string(first % size_t(ours.width)) + ", " +
-         std::to_string(first / size_t(ours.width)) + ")";
-}
-
-} // namespace
-
 TEST(RenderGolden, EverySceneDrawsAsCommitted)
 {
-  const char* regenerate = std::getenv("CORVANE_REGENERATE_GOLDEN");
   wadfx::scratch_dir dir;
   std::string error;
   ASSERT_TRUE(scenario::write_sample_scenario(dir.path(), error)) << error;
@@ -44,20 +19,9 @@ TEST(RenderGolden, EverySceneDrawsAsCommitted)
     SCOPED_TRACE(scene.name);
     rgb_image picture;
     ASSERT_TRUE(render_view::render_scene(scene.s, picture, error)) << error;
-    const std::string path = golden_picture(scene.name);
-    if (regenerate && *regenerate) {
-      EXPECT_TRUE(write_png(path, picture)) << path;
-      continue;
-    }
-    rgb_image golden;
-    std::string reason;
-    ASSERT_TRUE(read_png(path, golden, reason)) << reason << ": run tools/regenerate-golden.sh";
-    ASSERT_EQ(golden.width, picture.width);
-    ASSERT_EQ(golden.height, picture.height);
-    EXPECT_TRUE(golden.pixels == picture.pixels)
-        << "the picture differs from tests/golden/render/" << scene.name << ".png: " << difference(picture, golden);
+    EXPECT_TRUE(golden::matches_golden("render", scene.name, picture));
   }
-  if (regenerate && *regenerate)
+  if (golden::regenerating())
     GTEST_SKIP() << "regenerated the pictures in tests/golden/render";
 }
 

@@ -27,6 +27,8 @@
 #include "map.h"
 #include "map_constructors.h"
 #include "map_geometry.h"
+#include "music.h"
+#include "music_fixtures.h"
 #include "media.h"
 #include "monsters.h"
 #include "objects.h"
@@ -42,6 +44,7 @@
 #include "world.h"
 #include "world_fixtures.h"
 #include "weapons.h"
+#include "wad_fixtures.h"
 #include "world_hash.h"
 
 namespace {
@@ -1058,11 +1061,20 @@ size_t sounds_loaded()
 // Whether a screen fade still ran when the level's chat receiver was set.
 bool fade_ran_at_the_chat_callbacks = false;
 
+// Whether music played when the chat receiver was removed, and when the
+// sounds were stopped, as the level was left.
+bool music_at_the_chat_callbacks = false;
+bool music_at_the_sounds_stop = false;
+
 void note_level_step(const char* name)
 {
   level_steps.push_back({name, pending_collection_requests().size(), sounds_loaded()});
-  if (std::string(name) == "net_set_chat_callbacks")
+  if (std::string(name) == "net_set_chat_callbacks") {
     fade_ran_at_the_chat_callbacks = !screen_fade_done();
+    music_at_the_chat_callbacks = music_is_playing();
+  }
+  if (std::string(name) == "stop_sounds")
+    music_at_the_sounds_stop = music_is_playing();
 }
 
 const level_step* level_step_named(const std::string& name)
@@ -1219,18 +1231,35 @@ TEST_F(WorldTick, ALevelWhoseNetworkProtocolCannotStartIsLeftAgain)
   ricochet->flags = 0;
   clear_recorders();
 
+  // A level song plays until the level is left, between the chat receiver
+  // and the sounds.
+  wadfx::scratch_dir music_dir;
+  const musicfx::bytes song = musicfx::synthesised("-r 22050 -b 16 -c 2 -t wav", "0.2");
+  wadfx::write_file(music_dir.file("song"), wadfx::byte_vector(song.begin(), song.end()));
+  set_pending_sound_device_open(true);
+  set_pending_playlist({FileSpecifier(music_dir.file("song"))});
+  start_level_music();
+  music_idle();
+  ASSERT_TRUE(music_is_playing());
+
   level_steps.clear();
   set_pending_world_call_probe(note_level_step);
   EXPECT_FALSE(enter_level(false));
   set_pending_world_call_probe(nullptr);
+  EXPECT_TRUE(music_at_the_chat_callbacks);
+  EXPECT_FALSE(music_at_the_sounds_stop);
+  EXPECT_FALSE(music_is_playing());
+  music_idle();
+  EXPECT_FALSE(music_is_playing()) << "closed, no next song";
+  set_pending_playlist({});
+  set_pending_sound_device_open(false);
   ricochet->flags = ricochet_flags;
   EXPECT_TRUE(SLOT_IS_FREE(&projectiles[size_t(rocket)]));
   EXPECT_TRUE(SLOT_IS_FREE(&effects[size_t(ending)]));
   EXPECT_TRUE(SLOT_IS_USED(&effects[size_t(lasting)]));
   const std::vector<std::string> exit_steps = {"request_interface_collection",
                                                "script_hook_level_leaving", "script_hook_level_cleanup",
-                                               "net_set_chat_callbacks",    "stop_and_close_music",
-                                               "stop_sounds"};
+                                               "net_set_chat_callbacks",    "stop_sounds"};
   std::vector<std::string> steps = exit_steps;
   steps.push_back("net_start_protocol");
   steps = pending_world_call_names(steps);

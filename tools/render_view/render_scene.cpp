@@ -43,23 +43,29 @@ void surface_to_picture(const bitmap_record& surface, rgb_image& picture)
       } else {
         std::memcpy(&pixel, row + 4 * x, 4);
       }
-      // Each component scaled from its bits to eight.
-      const auto component = [pixel](uint32 mask, uint8 shift) {
-        const uint32 largest = mask >> shift;
-        const uint32 value = (pixel & mask) >> shift;
-        return largest ? uint8((value * 255 + largest / 2) / largest) : uint8(0);
-      };
-      out[0] = component(format.red_mask, format.red_shift);
-      out[1] = component(format.green_mask, format.green_shift);
-      out[2] = component(format.blue_mask, format.blue_shift);
+      out[0] = scaled_component(pixel, format.red_mask, format.red_shift);
+      out[1] = scaled_component(pixel, format.green_mask, format.green_shift);
+      out[2] = scaled_component(pixel, format.blue_mask, format.blue_shift);
     }
   }
 }
 
 } // namespace
 
+uint8 scaled_component(uint32 pixel, uint32 mask, uint8 shift)
+{
+  const uint32 largest = mask >> shift;
+  const uint32 value = (pixel & mask) >> shift;
+  return largest ? uint8((value * 255 + largest / 2) / largest) : uint8(0);
+}
+
 scene_renderer::scene_renderer() = default;
-scene_renderer::~scene_renderer() = default;
+
+scene_renderer::~scene_renderer()
+{
+  if (view_taken)
+    world_view = kept_view;
+}
 
 bool scene_renderer::start(const scene& s, std::string& error)
 {
@@ -97,6 +103,10 @@ bool scene_renderer::start(const scene& s, std::string& error)
   }
 
   view = world_view_state();
+  if (!view_taken) {
+    kept_view = world_view;
+    view_taken = true;
+  }
   world_view = &view;
   view.field_of_view = view.target_field_of_view = s.field_of_view;
   view.screen_width = s.width;

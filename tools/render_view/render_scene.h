@@ -62,9 +62,15 @@ public:
 private:
   std::unique_ptr<trace::scripted_game> game;
   world_view_state view = world_view_state();
+  // The engine's view record while this one stands in for it.
+  world_view_state* kept_view = nullptr;
+  bool view_taken = false;
   bitmap_record surface = bitmap_record();
   std::vector<uint8> pixels;
 };
+
+// A pixel's component under the mask, scaled from its bits to eight.
+uint8 scaled_component(uint32 pixel, uint32 mask, uint8 shift);
 
 // Starts the scene and draws its frames (one, and one more per effect tick).
 bool render_scene(const scene& s, rgb_image& picture, std::string& error);

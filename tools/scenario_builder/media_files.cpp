@@ -2,6 +2,7 @@
 
 #include "byte_file.h"
 #include "images_writer.h"
+#include "music_writer.h"
 #include "fonts_writer.h"
 #include "resource_fork_writer.h"
 #include "sample_shapes.h"
@@ -42,7 +43,7 @@ bool write_media_files(const std::string& directory, std::string& error)
   return write_byte_file(at + SAMPLE_SHAPES_FILE_NAME, sample_shapes_file_bytes(), error) &&
          write_byte_file(at + SAMPLE_SOUNDS_FILE_NAME, empty_sounds_file_bytes(), error) &&
          write_resource_file(at + SAMPLE_IMAGES_FILE_NAME, sample_images_resources(), error) &&
-         write_fonts_file(at + SAMPLE_FONTS_FILE_NAME, error);
+         write_fonts_file(at + SAMPLE_FONTS_FILE_NAME, error) && write_music_files(directory, error);
 }
 
 } // namespace scenario

@@ -1,5 +1,5 @@
 // The files start-up opens beside the map and the physics file: the shapes,
-// the sounds, the images (pictures) and the fonts.  The shapes file holds the
+// the sounds, the images (pictures), the fonts and the music (music_writer.h).  The shapes file holds the
 // sample collections (sample_shapes.h), the images file the sample pictures
 // (images_writer.h) and the fonts file the sample fonts (fonts_writer.h); the
 // sounds file is well formed and holds no sounds yet.
@@ -33,7 +33,7 @@ extern const char* const SAMPLE_SOUNDS_FILE_NAME;
 extern const char* const SAMPLE_IMAGES_FILE_NAME;
 extern const char* const SAMPLE_FONTS_FILE_NAME;
 
-// Writes the four files into the directory, each through a temporary beside
+// Writes the four files and the music into the directory, each through a temporary beside
 // it; false, with the reason in error, when anything failed.
 bool write_media_files(const std::string& directory, std::string& error);
 
