@@ -301,6 +301,45 @@ TEST_F(SoundManager, ADirectionalSoundIsPannedByItsDirectionAndPlaysAtItsVolume)
   EXPECT_EQ(25, m->right_volume);
 }
 
+// What the mixer makes of a sound played from the source: the summed
+// magnitudes of the left and right samples of one callback buffer.
+std::pair<int64, int64> mixed_energy(int16 sound_index, const world_location3d& source)
+{
+  play_sound(sound_index, &source, NONE, FIXED_ONE);
+  std::vector<int16> out(size_t(2 * MIXER_BUFFER_FRAMES));
+  mixer_callback(nullptr, reinterpret_cast<uint8*>(out.data()), int(out.size() * sizeof(int16)));
+  stop_all_sounds_and_unload();
+  int64 left = 0, right = 0;
+  for (size_t i = 0; i < out.size(); i += 2) {
+    left += out[i] < 0 ? -out[i] : out[i];
+    right += out[i + 1] < 0 ? -out[i + 1] : out[i + 1];
+  }
+  return {left, right};
+}
+
+TEST_F(SoundManager, TheMixerHearsDirectionAndWallsInItsOutput)
+{
+  start(STEREO_AND_TRACKING | _16bit_sound_flag);
+  definition_options o;
+  o.length = HEADER_BYTES + 2 * MIXER_BUFFER_FRAMES;
+  define(30, o);
+  const world_location3d ahead = {point3d(1536, 512, 500), 1};
+  const std::pair<int64, int64> straight = mixed_energy(30, ahead);
+  // Each sample is (0x80 + 30 - 128) × 256 at full volume and master 256.
+  EXPECT_EQ(int64(30 * 256) * MIXER_BUFFER_FRAMES, straight.first);
+  EXPECT_EQ(straight.first, straight.second);
+
+  listen_at(point3d(512, 512, 500), 0, 128);
+  const std::pair<int64, int64> turned = mixed_energy(30, ahead);
+  EXPECT_GT(turned.first, 4 * turned.second) << "louder on the left";
+
+  listen_at(point3d(512, 512, 500), 0, 0);
+  const std::pair<int64, int64> open = mixed_energy(30, {point3d(512, 512, 2548), 0});
+  const std::pair<int64, int64> walled = mixed_energy(30, {point3d(2560, 512, 500), 2});
+  EXPECT_GT(open.first, 2 * walled.first) << "quieter behind the wall at the same distance";
+  EXPECT_GT(walled.first, 0);
+}
+
 // ---- Channels ----
 
 TEST_F(SoundManager, ANewSoundTakesTheChannelTheRulesChooseWhenAllAreBusy)
