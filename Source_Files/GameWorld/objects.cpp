@@ -503,9 +503,10 @@ void object_view_shape(const world_point2d& viewer, int16 object_index, shape_an
   data.ticks_per_frame = int16(b.ticks_per_frame);
 }
 
-void sound_at_object(int16 object_index, int16 sound_index)
+namespace {
+
+world_location3d sound_location_of(const object_data* object)
 {
-  object_data* object = get_object_data(object_index);
   world_location3d source;
   source.point = object->location;
   source.polygon_index = object->polygon;
@@ -515,7 +516,24 @@ void sound_at_object(int16 object_index, int16 sound_index)
     source.point = monster.sound_location;
     source.polygon_index = monster.sound_polygon_index;
   }
+  return source;
+}
+
+} // namespace
+
+void sound_at_object(int16 object_index, int16 sound_index)
+{
+  object_data* object = get_object_data(object_index);
+  const world_location3d source = sound_location_of(object);
   play_sound(sound_index, &source, object_index, object->sound_pitch);
+}
+
+bool get_object_sound_location(int16 object_index, world_location3d& location)
+{
+  if (object_index < 0 || size_t(object_index) >= objects.size() || !SLOT_IS_USED(&objects[size_t(object_index)]))
+    return false;
+  location = sound_location_of(&objects[size_t(object_index)]);
+  return true;
 }
 
 _fixed object_light_intensity(int16 object_index)

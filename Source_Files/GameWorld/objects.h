@@ -106,6 +106,10 @@ void set_object_shape_and_transfer_mode(int16 object_index, shape_ref shape, int
 bool randomize_object_sequence(int16 object_index, shape_ref shape);
 void object_view_shape(const world_point2d& viewer, int16 object_index, shape_and_transfer_mode& data);
 void sound_at_object(int16 object_index, int16 sound_index);
+// Where the object's sounds are heard from (a monster's sound location);
+// false when no object in use has the index.
+struct world_location3d;
+bool get_object_sound_location(int16 object_index, world_location3d& location);
 _fixed object_light_intensity(int16 object_index);
 
 // ---- Undoing a prediction ----

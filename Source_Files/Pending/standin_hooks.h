@@ -7,20 +7,15 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <vector>
 
 #include "cstypes.h"
 #include "damage_definition.h"
 #include "shapes.h"
+#include "sound_definitions.h"
 #include "sound_manager.h"
 #include "world.h"
 
-// Sounds.
-extern void (*standin_sound_played)(int16 sound_index, const world_location3d* source, int16 identifier,
-                                    _fixed pitch);
-extern void (*standin_sounds_detached)(int16 identifier);
-
-// Sounds: a sound being loaded.
-extern void (*standin_sound_loaded)(int16 sound_index);
 
 
 
@@ -36,8 +31,6 @@ extern bool standin_script_loaded;
 extern ActionQueues* standin_script_action_queues;
 
 
-// Sounds: a sound attached to nothing.
-extern void (*standin_directional_sound_played)(int16 sound_index, angle direction, int16 volume, _fixed pitch);
 
 // The stand-ins that report by name: each reports its call with its integer
 // arguments (and a text where it has one), and answers what the observer
@@ -54,8 +47,6 @@ inline bool standin_says(const char* name, std::initializer_list<int32> argument
 }
 
 
-// Sounds: whether the audio device counts as open.
-extern bool standin_sound_device_open;
 
 // The level playlist: the next song (none while unset).
 class FileSpecifier;

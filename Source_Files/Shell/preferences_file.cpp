@@ -694,8 +694,11 @@ void environment_apply()
   }
   if (find_environment_file(file, e.shapes_file, _file_type_shapes, false, e.shapes_mod_date))
     read_collection_headers(file);
-  if (find_environment_file(file, e.sounds_file, _file_type_sounds, false, e.sounds_mod_date))
+  if (find_environment_file(file, e.sounds_file, _file_type_sounds, false, e.sounds_mod_date)) {
+    // The old file's groups go first: its table is about to be discarded.
+    stop_all_sounds_and_unload();
     open_sound_file(file);
+  }
 }
 
 const char* bool_text(bool value) { return value ? "true" : "false"; }

@@ -2,6 +2,10 @@
 #ifndef CORVANE_SOUND_MANAGER_H
 #define CORVANE_SOUND_MANAGER_H
 
+#include <cstddef>
+#include <string>
+#include <vector>
+
 #include "world.h"
 
 class XML_ElementParser;
@@ -50,30 +54,68 @@ int16 got_powerup_sound();
 // The "sounds" element for the configuration tree.
 XML_ElementParser* get_sounds_parser();
 
-// Declared ahead of its module.
 struct sound_preferences_data;
-class FileSpecifier;
 // Clears the parameters, then the default channels, volumes, flags and pitch.
 void default_sound_parameters(sound_preferences_data* parameters);
-// Reads a sounds file into the definition table; false when it is none.
-bool open_sound_file(FileSpecifier& file);
 // Whether the sound manager's records exist, which a sounds file is read into.
 bool sound_manager_records_allocated();
 // Whether a sounds file was read at start-up and the audio device is open.
 bool sound_manager_is_open();
-void update_tracked_sounds();
-void set_sound_manager_volume(int16 volume);
-int16 interface_button_sound(int16 which);
-struct sound_preferences_data;
+// Reads the default sounds file and opens the device as the preferences say;
+// without a sounds file every call here does nothing for the run.
 void initialize_sound_manager(const sound_preferences_data* preferences);
+// Clamps the record in place and applies it, closing and reopening the device.
+void set_sound_manager_parameters(sound_preferences_data* parameters);
+void set_sound_active(bool active);
+// Whether the sound manager is initialized and its audio device open.
+bool sound_device_is_open();
+// Follows moving sources, frees finished channels, refreshes ambient sounds.
+void update_tracked_sounds();
+// The master volume for a volume preference of 0..8.
+void set_sound_manager_volume(int16 volume);
+// Plays the sound at a volume 0..8 and waits (a bounded time) while it plays.
+void play_sound_at_volume(int16 volume, int16 sound_index);
+// One step down or up in the record and the master volume, then the sound;
+// true when the volume changed.
+bool lower_master_volume(sound_preferences_data* preferences, int16 sound_index);
+bool raise_master_volume(sound_preferences_data* preferences, int16 sound_index);
+bool sound_is_playing(int16 sound_index);
+// The interface's button sounds: 0 success, 1 failure, 2 inoperative.
+int16 interface_button_sound(int16 which);
 int16 terminal_logon_sound();
 int16 terminal_logoff_sound();
 int16 terminal_page_sound();
+int16 adjust_volume_sound();
+int16 button_success_sound();
+int16 button_failure_sound();
+int16 button_inoperative_sound();
+int16 ogl_reset_sound();
+
+// The sounds ZML's "sound" elements recorded.
+struct custom_sound_option {
+  int16 index;
+  int16 slot;
+  std::string file;
+};
+const std::vector<custom_sound_option>& custom_sound_options();
+
+// Tests: an observer that hears the requests the rest of the program makes,
+// by name ("play_sound", "play_directional_sound", "load_sound",
+// "detach_sounds_from_object", "stop_sounds", "stop_all_sounds_and_unload")
+// with their integer arguments and the source, as they are made; returns
+// the observer it replaces.
+typedef void (*sound_call_observer)(const char* name, const int32* arguments, size_t count,
+                                    const world_location3d* source);
+sound_call_observer set_sound_call_observer(sound_call_observer observer);
+
+// Defined with the sounds file, the sound resources and the mixer; declared
+// here for their callers.
+class FileSpecifier;
+// Reads a sounds file into the definition table; false when it is none.
+bool open_sound_file(FileSpecifier& file);
 // A picture's 'snd ' resource on the sound resource channel, and its stop.
 class ResourceBlock;
 void play_sound_resource(ResourceBlock& resource);
 void stop_sound_resource();
-// Whether the sound manager is initialized and its audio device open.
-bool sound_device_is_open();
 
 #endif

@@ -678,14 +678,11 @@ TEST(TickAllocations, ProjectilesAndEffectsAllocateNothingOnceTheLevelIsEntered)
   place.polygon_index = 1;
   const int16 fighter = create_monster(place, _monster_minor_fighter);
   ASSERT_NE(NONE, fighter);
-  // The recorders of the stand-ins keep what they are told in lists: they
-  // stay out of the count (the program itself records nothing).
+  // The tests' recorders keep what they are told in lists: they stay out of
+  // the count (the program itself records nothing).
   const auto world_recorder = standin_world_call;
-  const auto sound_recorder = standin_sound_played;
-  const auto detach_recorder = standin_sounds_detached;
+  const auto sound_recorder = set_sound_call_observer(nullptr);
   standin_world_call = nullptr;
-  standin_sound_played = nullptr;
-  standin_sounds_detached = nullptr;
 
   const int16 kinds[] = {_projectile_pistol_bullet, _projectile_rocket, _projectile_grenade,
                          _projectile_major_defender, _projectile_flamethrower_burst};
@@ -704,8 +701,7 @@ TEST(TickAllocations, ProjectilesAndEffectsAllocateNothingOnceTheLevelIsEntered)
   }
   const size_t allocated = counted.count();
   standin_world_call = world_recorder;
-  standin_sound_played = sound_recorder;
-  standin_sounds_detached = detach_recorder;
+  set_sound_call_observer(sound_recorder);
   EXPECT_EQ(0u, allocated);
 
   // The ticks did what they should have: shots flew and ended, effects

@@ -29,6 +29,7 @@
 #include "main_loop.h"
 #include "screen_drawing.h"
 #include "mixer.h"
+#include "sound_fixtures.h"
 #include "shell_clock.h"
 #include "solenari2.h"
 #include "standin_records.h"
@@ -503,6 +504,7 @@ TEST_F(GameStates, NewGameStartsASinglePlayerGameOnTheFirstLevel)
 
 TEST_F(GameStates, ALevelChangeGoesToTheNextLevelAndTheLastExitShowsTheEpilogue)
 {
+  started_sound_manager sound_manager; // the chapter's sound is played
   choose_two_level_map();
   start_game_from_the_menu();
 

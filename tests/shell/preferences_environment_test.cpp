@@ -12,6 +12,7 @@
 #include "preferences.h"
 #include "preferences_fixture.h"
 #include "sound_definitions.h"
+#include "sound_fixtures.h"
 #include "standin_records.h"
 #include "wad_fixtures.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 class EnvironmentTest : public PreferencesTest {
 protected:
+  started_sound_manager sound_manager;
   void SetUp() override
   {
     PreferencesTest::SetUp();

@@ -12,6 +12,7 @@
 #include "log_capture.h"
 #include "preferences.h"
 #include "sound_definitions.h"
+#include "sound_fixtures.h"
 #include "sounds_writer.h"
 #include "standin_records.h"
 
@@ -74,6 +75,7 @@ protected:
   {
     saved_flags = sound_prefs->flags;
     sound_prefs->flags = 0;
+    clear_pending_world_calls();
   }
   void TearDown() override
   {
@@ -91,6 +93,7 @@ protected:
   // number of sounds staying n.
   void open_known(int16_t n) { ASSERT_TRUE(open(file_with(1, "snd2", n, 0, size_t(n)))); }
 
+  started_sound_manager sound_manager;
   ScratchFolder scratch;
   uint16 saved_flags = 0;
 };

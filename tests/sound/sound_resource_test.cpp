@@ -11,6 +11,7 @@
 #include "mixer_fixtures.h"
 #include "resource_manager.h"
 #include "sound_manager.h"
+#include "sound_fixtures.h"
 #include "sound_resource.h"
 #include "standin_records.h"
 
@@ -81,6 +82,7 @@ TEST(SoundResource, AnUnknownFormatIsSaidOnStandardError)
 
 TEST(SoundResource, ItsHeaderPlaysOnceOnTheResourceChannelAtFullVolume)
 {
+  started_sound_manager sound_manager;
   reset_mixer();
   bytes data = {0, 2, 0, 0, 0, 1};
   command(data, 0x8051, 14);

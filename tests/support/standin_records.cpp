@@ -16,6 +16,8 @@
 #include "map_constructors.h"
 #include "shapes.h"
 #include "FileHandler.h"
+#include "preferences.h"
+#include "sound_fixtures.h"
 #include "standin_hooks.h"
 
 namespace {
@@ -67,6 +69,27 @@ void record_directional_sound(int16 sound_index, angle direction, int16 volume, 
   call.direction = direction;
   call.volume = volume;
   sound_calls().push_back(call);
+}
+
+// The sound manager's requests: played, detached, loaded and directional
+// sounds kept in order, the stops reported as the stand-ins report their
+// calls.
+void record_sound_call(const char* name, const int32* arguments, size_t count, const world_location3d* source)
+{
+  if (strcmp(name, "play_sound") == 0 && count == 3) {
+    if (arguments[0] != NONE)
+      record_sound(int16(arguments[0]), source, int16(arguments[1]), _fixed(arguments[2]));
+  } else if (strcmp(name, "play_directional_sound") == 0 && count == 4) {
+    if (arguments[0] != NONE)
+      record_directional_sound(int16(arguments[0]), angle(arguments[1]), int16(arguments[2]), _fixed(arguments[3]));
+  } else if (strcmp(name, "load_sound") == 0 && count == 1) {
+    if (arguments[0] != NONE)
+      record_sound_load(int16(arguments[0]));
+  } else if (strcmp(name, "detach_sounds_from_object") == 0 && count == 1) {
+    record_detach(int16(arguments[0]));
+  } else if (standin_world_call) {
+    standin_world_call(name, arguments, count, nullptr, 0);
+  }
 }
 
 std::map<uint16, shape_animation_data>& shape_store()
@@ -199,12 +222,9 @@ struct recorders_installed {
   {
     set_script_hook_observer(record_script_hook);
     set_interface_call_observer(record_script_hook);
-    standin_sound_played = record_sound;
-    standin_sounds_detached = record_detach;
+    set_sound_call_observer(record_sound_call);
     set_shapes_call_observer(record_shapes_call);
-    standin_sound_loaded = record_sound_load;
     standin_world_call = record_world_call;
-    standin_directional_sound_played = record_directional_sound;
     take_game_flow_requests(true);
     game_state.state = _game_in_progress;
   }
@@ -219,7 +239,16 @@ void take_game_flow_requests(bool take) { set_game_flow_requests(take ? &world_a
 
 void set_pending_local_player_index(int16 index) { standin_local_player_index = index; }
 
-void set_pending_sound_device_open(bool open) { standin_sound_device_open = open; }
+void set_pending_sound_device_open(bool open)
+{
+  if (!open) {
+    stop_sound_manager();
+    return;
+  }
+  sound_preferences_data preferences;
+  default_sound_parameters(&preferences);
+  start_sound_manager(preferences);
+}
 
 namespace {
 std::vector<FileSpecifier> pending_playlist;

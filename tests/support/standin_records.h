@@ -20,7 +20,8 @@
 // game flow itself.
 void take_game_flow_requests(bool take);
 
-// Sounds: whether the audio device counts as open (closed at first).
+// Sounds: the sound manager started with the default preferences, its
+// device paused, or stopped (closed at first).
 void set_pending_sound_device_open(bool open);
 // The level playlist: the songs the music player is given in turn, the last
 // one over and over (none when empty).
@@ -71,9 +72,9 @@ const std::vector<pending_collection_request>& pending_collection_requests();
 void clear_pending_collection_requests();
 
 
-// Sounds: what was played, detached and loaded, in order; a directional
-// sound (attached to nothing) has a direction and a volume instead of a
-// source.
+// Sounds: what the sound manager was asked to play, detach and load, in
+// order, as its observer hears it; a directional sound (attached to
+// nothing) has a direction and a volume instead of a source.
 struct pending_sound_call {
   enum kind_type { played, detached, loaded, directional } kind;
   int16 sound_index; // NONE for a detach

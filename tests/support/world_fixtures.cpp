@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "flood_map.h"
+#include "media.h"
 #include "pathfinding.h"
 #include "world.h"
 
@@ -392,4 +393,30 @@ static_platform_data platform_description(int16 type, uint32 flags, int16 speed,
   d.minimum_height = minimum;
   d.tag = tag;
   return d;
+}
+
+void install_three_rooms_with_a_wall(world_map_builder& builder)
+{
+  build_trig_tables();
+  allocate_world_records();
+  builder = world_map_builder();
+  builder.add_rectangle(0, 0, 1024, 1024, 0, 1024);
+  builder.add_rectangle(1024, 0, 2048, 1024, 64, 900);
+  builder.add_rectangle(2048, 0, 3072, 1024, 0, 1024);
+  builder.set_solid(point2d(2048, 0), point2d(2048, 1024));
+  builder.install();
+}
+
+int16 add_still_liquid(world_distance height, const std::vector<int16>& polygons, uint16 flags)
+{
+  media_data water = media_data();
+  water.light_index = NONE;
+  water.low = water.high = height;
+  const int16 index = new_media(water);
+  if (index == NONE)
+    return NONE;
+  media_data_at(size_t(index))->flags = uint16(media_data_at(size_t(index))->flags | flags);
+  for (int16 p : polygons)
+    polygon_data_at(p)->media_index = index;
+  return index;
 }

@@ -129,4 +129,11 @@ static_platform_data platform_description(int16 type, uint32 flags, int16 speed,
                                           world_distance maximum = NONE, world_distance minimum = NONE,
                                           int16 tag = 0);
 
+// Rooms 0, 1 and 2 of 1024 along +x (floors 0, 64, 0; ceilings 1024, 900,
+// 1024) with a wall between rooms 1 and 2, installed with the trig tables
+// and the world's records.
+void install_three_rooms_with_a_wall(world_map_builder& builder);
+// A liquid of type water whose surface is at height, in the polygons.
+int16 add_still_liquid(world_distance height, const std::vector<int16>& polygons, uint16 flags = 0);
+
 #endif

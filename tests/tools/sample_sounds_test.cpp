@@ -13,6 +13,7 @@
 #include "effect_definitions.h"
 #include "effects.h"
 #include "fork_fixtures.h"
+#include "sound_fixtures.h"
 #include "monster_definitions.h"
 #include "platforms.h"
 #include "preferences.h"
@@ -28,6 +29,7 @@ namespace {
 
 class SampleSounds : public testing::Test {
 protected:
+  started_sound_manager sound_manager;
   static void SetUpTestSuite()
   {
     folder = new ScratchFolder();

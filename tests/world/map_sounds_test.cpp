@@ -101,14 +101,7 @@ class MapSounds : public testing::Test {
 protected:
   void SetUp() override
   {
-    build_trig_tables();
-    allocate_world_records();
-    builder = world_map_builder();
-    builder.add_rectangle(0, 0, 1024, 1024, 0, 1024);
-    builder.add_rectangle(1024, 0, 2048, 1024, 64, 900);
-    builder.add_rectangle(2048, 0, 3072, 1024, 0, 1024);
-    builder.set_solid(point2d(2048, 0), point2d(2048, 1024));
-    builder.install();
+    install_three_rooms_with_a_wall(builder);
     lights.assign_zeroed(2);
     medias.assign_zeroed(2);
     platforms.assign_zeroed(2);
@@ -152,14 +145,8 @@ protected:
   // A liquid of type water whose surface is at height, in the polygons.
   static int16 add_liquid(world_distance height, std::vector<int16> polygons, uint16 flags = 0)
   {
-    media_data water = media_data();
-    water.light_index = NONE;
-    water.low = water.high = height;
-    const int16 index = new_media(water);
+    const int16 index = add_still_liquid(height, polygons, flags);
     EXPECT_NE(NONE, index);
-    media_data_at(size_t(index))->flags = uint16(media_data_at(size_t(index))->flags | flags);
-    for (int16 p : polygons)
-      polygon_data_at(p)->media_index = index;
     return index;
   }
 
@@ -431,7 +418,7 @@ TEST_F(MapSounds, ARandomImagePlaysOnItsFirstTickAndThenEveryPeriodPlusOne)
     random_sound_image_data& image = random_sound_images[0];
     image = random_sound_image_data();
     image.flags = directional ? 0 : _sound_image_is_non_directional;
-    image.sound_index = 60;
+    image.sound_index = 3; // a random-sound type: it plays sound 29
     image.volume = 120;
     image.direction = 77;
     image.pitch = FIXED_ONE + 5;
@@ -449,7 +436,7 @@ TEST_F(MapSounds, ARandomImagePlaysOnItsFirstTickAndThenEveryPeriodPlusOne)
     }
     EXPECT_EQ((std::vector<int>{0, 31, 62, 93}), played);
     for (const pending_sound_call& call : directional_sounds()) {
-      EXPECT_EQ(60, call.sound_index);
+      EXPECT_EQ(29, call.sound_index);
       EXPECT_EQ(120, call.volume);
       EXPECT_EQ(directional ? 77 : NONE, call.direction);
       EXPECT_EQ(FIXED_ONE + 5, call.pitch);
@@ -461,7 +448,7 @@ TEST_F(MapSounds, ARandomImagePlaysOnItsFirstTickAndThenEveryPeriodPlusOne)
 TEST_F(MapSounds, ARandomImageVariesByTheLocalGeneratorInItsOrder)
 {
   random_sound_image_data& image = random_sound_images[1];
-  image.sound_index = 61;
+  image.sound_index = 4;
   image.volume = 100;
   image.delta_volume = 50;
   image.direction = 500;

@@ -276,7 +276,9 @@ protected:
 // ---- The order of one tick ----
 
 const int16 ITEM_FRAME_SOUND = 77;
-const int16 RANDOM_IMAGE_SOUND = 40;
+// The random-sound type of the image, and the sound it plays.
+const int16 RANDOM_IMAGE_TYPE = 3;
+const int16 RANDOM_IMAGE_SOUND = 29;
 
 // What the modules had done when each step was reached.
 struct step_snapshot {
@@ -407,7 +409,7 @@ TEST_F(WorldTick, ATickUpdatesEveryKindOfObjectInItsFixedOrder)
   ASSERT_TRUE(set_platform_state(0, true, NONE));
   random_sound_images.assign_zeroed(1);
   dynamic_world->random_sound_image_count = 1;
-  random_sound_images[0].sound_index = RANDOM_IMAGE_SOUND;
+  random_sound_images[0].sound_index = RANDOM_IMAGE_TYPE;
   random_sound_images[0].period = 30;
   polygon_data_at(0)->random_sound_image_index = 0;
 
