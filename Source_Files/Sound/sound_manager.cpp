@@ -929,7 +929,6 @@ void update_ambient_sounds()
 }
 
 bool sound_device_is_open() { return sound_initialized && sound_active; }
-bool sound_manager_is_open() { return sound_device_is_open(); }
 bool sound_manager_records_allocated() { return _sm_globals != nullptr; }
 
 int16 interface_button_sound(int16 which)

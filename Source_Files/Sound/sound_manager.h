@@ -59,8 +59,6 @@ struct sound_preferences_data;
 void default_sound_parameters(sound_preferences_data* parameters);
 // Whether the sound manager's records exist, which a sounds file is read into.
 bool sound_manager_records_allocated();
-// Whether a sounds file was read at start-up and the audio device is open.
-bool sound_manager_is_open();
 // Reads the default sounds file and opens the device as the preferences say;
 // without a sounds file every call here does nothing for the run.
 void initialize_sound_manager(const sound_preferences_data* preferences);

@@ -84,7 +84,7 @@ int32 sound_resource_header_offset(const uint8* data, int32 length)
 
 void play_sound_resource(ResourceBlock& resource)
 {
-  if (!sound_manager_is_open() || !resource.is_loaded())
+  if (!sound_device_is_open() || !resource.is_loaded())
     return;
   const uint8* data = static_cast<const uint8*>(resource.get_pointer());
   const int32 length = resource.get_length() > uint32(INT32_MAX) ? INT32_MAX : int32(resource.get_length());
