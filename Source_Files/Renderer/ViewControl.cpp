@@ -13,6 +13,7 @@
 #include "collection_lists_clear.h"
 #include "csalerts.h"
 #include "screen_drawing.h"
+#include "shapes.h"
 
 namespace {
 
@@ -39,7 +40,6 @@ FontDescriptor view_font = [] {
 }();
 bool view_font_opened = false;
 
-const int NUMBER_OF_COLLECTIONS = 32;
 const int16 EVERY_FRAME = -1;
 
 const landscape_options default_landscape_options = {1, 1, 0, false, 0};
@@ -48,7 +48,7 @@ struct landscape_entry {
   int16 frame; // EVERY_FRAME for the whole collection
   landscape_options options;
 };
-std::vector<landscape_entry> landscape_lists[NUMBER_OF_COLLECTIONS];
+std::vector<landscape_entry> landscape_lists[MAXIMUM_COLLECTIONS];
 
 // ---- "fov" ----
 
@@ -197,7 +197,7 @@ public:
   bool on_attribute(const char* tag, const char* value) override
   {
     if (xml_names_equal(tag, "coll"))
-      return read_bounded(value, collection, 0, NUMBER_OF_COLLECTIONS - 1);
+      return read_bounded(value, collection, 0, MAXIMUM_COLLECTIONS - 1);
     if (xml_names_equal(tag, "frame")) {
       // Refused, the element keeps no entry: the frame would otherwise stay
       // the wildcard and take the whole collection.

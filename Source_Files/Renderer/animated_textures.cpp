@@ -10,7 +10,6 @@
 
 namespace {
 
-const int NUMBER_OF_COLLECTIONS = 32;
 const uint16 NO_TEXTURE = 0xFFFF;
 
 class animated_texture_sequence {
@@ -93,7 +92,7 @@ bool animated_texture_sequence::translate_animated_frame(int16& frame) const
   return true;
 }
 
-std::vector<animated_texture_sequence> animated_texture_lists[NUMBER_OF_COLLECTIONS];
+std::vector<animated_texture_sequence> animated_texture_lists[MAXIMUM_COLLECTIONS];
 
 // ---- ZML ----
 
@@ -162,7 +161,7 @@ public:
   {
     if (xml_names_equal(tag, "coll")) {
       int16 read = 0;
-      if (!read_bounded_int16_value(value, read, 0, NUMBER_OF_COLLECTIONS - 1))
+      if (!read_bounded_int16_value(value, read, 0, MAXIMUM_COLLECTIONS - 1))
         return false;
       collection = read;
       return true;

@@ -103,7 +103,7 @@ protected:
   {
     std::vector<uint8> file = placeholder_sounds_file(SOUND_COUNT);
     const int32 base = int32(file.size());
-    file = placeholder_sounds_file(SOUND_COUNT, &group_bytes);
+    file.insert(file.end(), group_bytes.begin(), group_bytes.end());
     write_bytes(sounds_folder.file("Sounds"), file);
     FileSpecifier sounds(sounds_folder.file("Sounds"));
     ASSERT_TRUE(open_sound_file(sounds));

@@ -10,15 +10,12 @@
 #include "sound_manager.h"
 #include "sounds_writer.h"
 
-std::vector<uint8> placeholder_sounds_file(int16 count, std::vector<uint8>* ends_with)
+std::vector<uint8> placeholder_sounds_file(int16 count)
 {
   std::vector<scenario::sound_entry> entries(static_cast<size_t>(count));
   for (scenario::sound_entry& entry : entries)
     entry.permutations.push_back(scenario::standard_sound_header_bytes(std::vector<uint8>(4, 0x80), 22050));
-  std::vector<uint8> bytes = scenario::sounds_file_bytes({entries});
-  if (ends_with)
-    bytes.insert(bytes.end(), ends_with->begin(), ends_with->end());
-  return bytes;
+  return scenario::sounds_file_bytes({entries});
 }
 
 void start_sound_manager(sound_preferences_data& preferences)

@@ -8,9 +8,8 @@
 
 struct sound_preferences_data;
 
-// A sounds file of count sounds of four silent samples each, with these bytes
-// after its own when given.
-std::vector<uint8> placeholder_sounds_file(int16 count, std::vector<uint8>* ends_with = nullptr);
+// A sounds file of count sounds of four silent samples each.
+std::vector<uint8> placeholder_sounds_file(int16 count);
 // Starts the sound manager with these preferences and a placeholder sounds
 // file of 256 sounds on the data path, then pauses the audio device so that
 // only the tests run the mixer's callback.
