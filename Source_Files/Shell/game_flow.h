@@ -2,10 +2,13 @@
 #ifndef CORVANE_GAME_FLOW_H
 #define CORVANE_GAME_FLOW_H
 
+#include <vector>
+
 #include "cstypes.h"
 
 class FileSpecifier;
 struct player_start_data;
+struct entry_point;
 
 // Prepares and starts a game of the kind (_single_player .. _replay_from_file);
 // prompt asks for the start level (single player) or the film (replay).
@@ -27,5 +30,7 @@ void report_game_error();
 
 // The start-level chooser: the level picked, or -1 when cancelled.
 int16 choose_start_level();
+// Its dialog over the levels: the level number of the chosen entry, or -1.
+int16 run_start_level_dialog(const std::vector<entry_point>& levels);
 
 #endif

@@ -12,6 +12,7 @@
 #include "find_files.h"
 #include "game_flow.h"
 #include "game_wad.h"
+#include "preferences_dialogs.h"
 #include "sdl_dialogs.h"
 #include "game_window.h"
 #include "display_area.h"
@@ -530,7 +531,7 @@ bool main_menu_item_enabled(int16 item)
 void run_preferences_from_menu()
 {
   screen_mode_data mode = graphics_prefs->screen_mode;
-  handle_preferences();
+  preferences_dialog(nullptr);
   screen_mode_data& now = graphics_prefs->screen_mode;
   if (now.bit_depth == mode.bit_depth) {
     if (now.size != mode.size || now.acceleration != mode.acceleration ||
