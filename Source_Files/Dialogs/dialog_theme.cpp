@@ -361,16 +361,46 @@ bool read_color_component(XML_ElementParser& parser, const char* value, uint8& c
   return true;
 }
 
-class XML_DColorParser : public XML_ElementParser {
+// An element stored as one record once all its attributes are read: a
+// refused attribute leaves the record as it was.
+class XML_DRecordParser : public XML_ElementParser {
 public:
-  XML_DColorParser(int first, int highest) : XML_ElementParser("color"), first(first), highest(highest) {}
+  using XML_ElementParser::XML_ElementParser;
   bool on_start() override
   {
-    seen_red = seen_green = seen_blue = false;
-    index = 0;
+    refused = false;
+    begin();
     return true;
   }
   bool on_attribute(const char* tag, const char* value) override
+  {
+    if (read_attribute(tag, value))
+      return true;
+    refused = true;
+    return false;
+  }
+  bool on_attributes_done() override { return !refused && store(); }
+
+protected:
+  virtual void begin() = 0;
+  virtual bool read_attribute(const char* tag, const char* value) = 0;
+  virtual bool store() = 0;
+
+private:
+  bool refused = false;
+};
+
+class XML_DColorParser : public XML_DRecordParser {
+public:
+  XML_DColorParser(int first, int highest) : XML_DRecordParser("color"), first(first), highest(highest) {}
+
+protected:
+  void begin() override
+  {
+    seen_red = seen_green = seen_blue = false;
+    index = 0;
+  }
+  bool read_attribute(const char* tag, const char* value) override
   {
     if (xml_names_equal(tag, "index")) {
       int32 read;
@@ -388,7 +418,7 @@ public:
     set_unrecognized_tag_error();
     return false;
   }
-  bool on_attributes_done() override
+  bool store() override
   {
     if (!(seen_red && seen_green && seen_blue)) {
       set_attributes_missing_error();
@@ -405,16 +435,17 @@ private:
   bool seen_red = false, seen_green = false, seen_blue = false;
 };
 
-class XML_DFontParser : public XML_ElementParser {
+class XML_DFontParser : public XML_DRecordParser {
 public:
-  explicit XML_DFontParser(int which) : XML_ElementParser("font"), which(which) {}
-  bool on_start() override
+  explicit XML_DFontParser(int which) : XML_DRecordParser("font"), which(which) {}
+
+protected:
+  void begin() override
   {
     seen_id = seen_size = false;
     style = 0;
-    return true;
   }
-  bool on_attribute(const char* tag, const char* value) override
+  bool read_attribute(const char* tag, const char* value) override
   {
     if (xml_names_equal(tag, "id"))
       return (seen_id = read_int32_value(value, id));
@@ -425,7 +456,7 @@ public:
     set_unrecognized_tag_error();
     return false;
   }
-  bool on_attributes_done() override
+  bool store() override
   {
     if (!(seen_id && seen_size)) {
       set_attributes_missing_error();
@@ -441,16 +472,17 @@ private:
   bool seen_id = false, seen_size = false;
 };
 
-class XML_ImageParser : public XML_ElementParser {
+class XML_ImageParser : public XML_DRecordParser {
 public:
-  XML_ImageParser(int first, int count) : XML_ElementParser("image"), first(first), count(count) {}
-  bool on_start() override
+  XML_ImageParser(int first, int count) : XML_DRecordParser("image"), first(first), count(count) {}
+
+protected:
+  void begin() override
   {
     seen_index = seen_file = false;
     scale = false;
-    return true;
   }
-  bool on_attribute(const char* tag, const char* value) override
+  bool read_attribute(const char* tag, const char* value) override
   {
     if (xml_names_equal(tag, "index")) {
       int32 read;
@@ -468,7 +500,7 @@ public:
     set_unrecognized_tag_error();
     return false;
   }
-  bool on_attributes_done() override
+  bool store() override
   {
     if (!(seen_index && seen_file)) {
       set_attributes_missing_error();
