@@ -564,3 +564,39 @@ TEST_F(DialogFramework, ButtonsRunTheirActionOnlyWhenEnabled)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DialogFramework, TextEntryCallbacksPressAndEnableWidgetOne)
+{
+  dialog d;
+  w_text_entry* entry = new w_text_entry("Name", 20, "");
+  w_button* ok = new w_button("OK", close_dialog_accept, &d);
+  ok->identifier = 1;
+  d.append_widget(entry);
+  d.append_widget(ok);
+  dialogfx::dialog_driver driver;
+  driver.then([&](dialog& running) {
+    enable_default_button_if_text(entry);
+    EXPECT_FALSE(ok->enabled) << "no text";
+    entry->set_text("Ann");
+    enable_default_button_if_text(entry);
+    EXPECT_TRUE(ok->enabled);
+    press_default_button(entry);
+    EXPECT_TRUE(running.is_done());
+  });
+  EXPECT_EQ(driver.run(d), 0);
+
+  // Widget 1 that is no button is not pressed.
+  dialog other;
+  w_text_entry* lone = new w_text_entry("Name", 20, "x");
+  box* not_a_button = new box(10, 10);
+  not_a_button->identifier = 1;
+  other.append_widget(lone);
+  other.append_widget(not_a_button);
+  press_default_button(lone);
+  EXPECT_TRUE(not_a_button->presses.empty());
+  EXPECT_FALSE(other.is_done());
+}
+
+} // namespace
