@@ -31,7 +31,7 @@ struct dialog_rgb {
   uint8 red, green, blue;
 };
 
-struct image_spec {
+struct image_request {
   std::string name;
   bool scale;
 };
@@ -44,13 +44,13 @@ const dialog_rgb default_colors[NUM_DIALOG_COLORS] = {
     {255, 255, 255}, {255, 255, 255}, {96, 96, 96},
 };
 
-const font_request default_font_spec = {4, 0, 12};
+const font_request default_font_request = {4, 0, 12};
 
 uint16 spaces[NUM_DIALOG_SPACES];
 dialog_rgb colors[NUM_DIALOG_COLORS];
-font_request font_specs[NUM_DIALOG_FONTS];
+font_request font_requests[NUM_DIALOG_FONTS];
 sdl_font_info* fonts[NUM_DIALOG_FONTS];
-image_spec image_specs[NUM_DIALOG_IMAGES];
+image_request image_requests[NUM_DIALOG_IMAGES];
 SDL_Surface* images[NUM_DIALOG_IMAGES];
 
 sdl_font_info* default_font = nullptr;
@@ -65,8 +65,8 @@ void reset_theme_tables()
 {
   memcpy(spaces, default_spaces, sizeof(spaces));
   memcpy(colors, default_colors, sizeof(colors));
-  for (image_spec& spec : image_specs)
-    spec = image_spec{std::string(), false};
+  for (image_request& entry : image_requests)
+    entry = image_request{std::string(), false};
 }
 
 void key_on_cyan(SDL_Surface* s) { SDL_SetColorKey(s, SDL_SRCCOLORKEY, SDL_MapRGB(s->format, 0, 255, 255)); }
@@ -156,7 +156,7 @@ void initialize_dialogs(FileSpecifier& theme_dir)
     dialog_surface = SDL_CreateRGBSurface(SDL_SWSURFACE, 640, 480, 16, 0x7C00, 0x03E0, 0x001F, 0);
   assert(dialog_surface);
   if (!default_font)
-    default_font = open_bitmap_font(default_font_spec);
+    default_font = open_bitmap_font(default_font_request);
   assert(default_font);
   if (!default_image) {
     default_image = SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
@@ -188,10 +188,10 @@ void load_theme(FileSpecifier& theme_dir)
   game_error_clear();
 
   for (int i = 0; i < NUM_DIALOG_FONTS; ++i)
-    fonts[i] = open_bitmap_font(font_specs[i]);
+    fonts[i] = open_bitmap_font(font_requests[i]);
   for (int i = 0; i < NUM_DIALOG_IMAGES; ++i)
-    if (!image_specs[i].name.empty())
-      images[i] = load_theme_picture(theme_dir, image_specs[i].name);
+    if (!image_requests[i].name.empty())
+      images[i] = load_theme_picture(theme_dir, image_requests[i].name);
 }
 
 void unload_theme()
@@ -219,7 +219,7 @@ const sdl_font_info* get_dialog_font(int which, uint16& style)
 {
   assert(which >= 0 && which < NUM_DIALOG_FONTS);
   if (fonts[which]) {
-    style = uint16(font_specs[which].style);
+    style = uint16(font_requests[which].style);
     return fonts[which];
   }
   style = 0;
@@ -242,7 +242,7 @@ SDL_Surface* get_dialog_image(int which, int width, int height)
   // the caller's own, one pixel long.
   width = width == 0 ? source->w : (width < 1 ? 1 : width);
   height = height == 0 ? source->h : (height < 1 ? 1 : height);
-  SDL_Surface* made = image_specs[which].scale ? scale_surface(source, width, height)
+  SDL_Surface* made = image_requests[which].scale ? scale_surface(source, width, height)
                                                : tile_surface_to_size(source, width, height);
   if (made)
     key_on_cyan(made);
@@ -462,7 +462,7 @@ protected:
       set_attributes_missing_error();
       return false;
     }
-    font_specs[which] = font_request{int16(id), int16(style), int16(size)};
+    font_requests[which] = font_request{int16(id), int16(style), int16(size)};
     return true;
   }
 
@@ -506,7 +506,7 @@ protected:
       set_attributes_missing_error();
       return false;
     }
-    image_specs[first + index] = image_spec{file, scale};
+    image_requests[first + index] = image_request{file, scale};
     return true;
   }
 

@@ -293,7 +293,7 @@ TEST_F(DialogTheme, DamagedOrOutsidePicturesFallBackToTheInvisibleImage)
   EXPECT_EQ(driver.run(d), 0);
 }
 
-TEST_F(DialogTheme, FontsComeFromTheThemeAndKeepTheirSpecificationsAcrossThemes)
+TEST_F(DialogTheme, FontsComeFromTheThemeAndWhatEachAsksForOutlivesTheTheme)
 {
   uint16 style = 99;
   const sdl_font_info* fallback = get_dialog_font(6, style);
@@ -329,7 +329,7 @@ TEST_F(DialogTheme, FontsComeFromTheThemeAndKeepTheirSpecificationsAcrossThemes)
   EXPECT_EQ(get_dialog_font(4, style), fallback) << "a font that does not open falls back";
   EXPECT_EQ(get_dialog_font(2, style), fallback) << "a font without a size is refused";
 
-  // Theme B names no fonts: the specifications stand, A's resources are gone.
+  // Theme B names no fonts: the fonts they asked for stand, A's resources are gone.
   wadfx::scratch_dir b;
   write_theme(b, "<background><color red=\"0\" green=\"0\" blue=\"0\"/></background>");
   testing::internal::CaptureStderr();
@@ -337,7 +337,7 @@ TEST_F(DialogTheme, FontsComeFromTheThemeAndKeepTheirSpecificationsAcrossThemes)
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(get_dialog_font(0, style), fallback) << "family 77 lived in A's resources";
   const sdl_font_info* item_again = get_dialog_font(3, style);
-  EXPECT_NE(item_again, fallback) << "the item font's specification was kept";
+  EXPECT_NE(item_again, fallback) << "the item font asked for was kept";
   EXPECT_EQ(item_again->ascent + item_again->descent + item_again->leading, item_height);
 
   // Put the fonts back for the other tests.
