@@ -172,8 +172,9 @@ TEST_F(DialogTheme, ParsingErrorsAreReportedAndDamagedFilesLeaveTheDefaults)
     testing::internal::CaptureStderr();
     load(dir);
     const std::string said = testing::internal::GetCapturedStderr();
-    if (c.reported)
+    if (c.reported) {
       EXPECT_NE(said.find("There were parsing errors in configuration file"), std::string::npos) << said;
+    }
     EXPECT_EQ(get_dialog_color(0), pixel_of(0, 0, 0));
     EXPECT_EQ(get_dialog_space(0), 6);
     EXPECT_TRUE(is_default_image(get_dialog_image(0, 0, 0)));
