@@ -251,10 +251,8 @@ TEST_F(PlayerFigure, PartsSitAtTheLegsKeyPointAndTheTorsoOrigin)
   const picture alone = drawn(torso_only);
   EXPECT_FALSE(torso_only.is_legs_valid());
   ASSERT_GT(painted(alone), 0u);
-  for (size_t i = 0; i < alone.size(); ++i) {
-    if (alone[i] != BACKGROUND)
-      EXPECT_EQ(alone[i], both[i]) << i;
-  }
+  for (size_t i = 0; i < alone.size(); ++i)
+    EXPECT_TRUE(alone[i] == BACKGROUND || alone[i] == both[i]) << i;
 }
 
 TEST_F(PlayerFigure, ColourAndBrightnessChangeThePixels)
