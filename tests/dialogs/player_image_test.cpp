@@ -18,9 +18,7 @@
 #include "sample_shapes.h"
 #include "shapes.h"
 #include "wad_fixtures.h"
-
-// The local generator's state, seeded here so that random choices repeat.
-extern uint16 local_random_seed;
+#include "world.h"
 
 namespace {
 
@@ -40,6 +38,24 @@ void record_shapes_call(const char* name, int32 argument, int32 flag, const char
     shapes_calls->push_back(std::string(name) + (std::string(name) == "request_collection"
                                                      ? " " + std::to_string(argument) + (flag ? " load" : " unload")
                                                      : ""));
+}
+
+// The local generator has no seed to set: its value is its state, so a
+// test notes the value and steps the generator round its cycle back to it.
+uint16 mark_generator() { return next_local_random(); }
+void rewind_generator(uint16 mark)
+{
+  for (int32 i = 0; i < 65536 && next_local_random() != mark; ++i) {
+  }
+}
+// Whether f draws nothing from the generator.
+template <typename F> bool draws_nothing(F f)
+{
+  const uint16 mark = mark_generator();
+  f();
+  const uint16 after = next_local_random();
+  rewind_generator(mark);
+  return after == next_local_random();
 }
 
 typedef std::vector<uint16> picture;
@@ -109,7 +125,6 @@ protected:
   void SetUp() override
   {
     set_world_pixel_format(16, 16);
-    local_random_seed = 0x1234;
     previous_observer = set_shapes_call_observer(record_shapes_call);
     shapes_calls = &calls;
   }
@@ -169,6 +184,7 @@ TEST_F(PlayerFigure, ANewFigureLeavesEverythingOpen)
 
 TEST_F(PlayerFigure, RandomChoicesAreMadeOnceAndKept)
 {
+  const uint16 mark = mark_generator();
   PlayerImage& f = figure();
   const picture first = drawn(f);
   ASSERT_TRUE(f.is_legs_valid());
@@ -189,13 +205,13 @@ TEST_F(PlayerFigure, RandomChoicesAreMadeOnceAndKept)
   EXPECT_GE(f.get_torso_frame(), 0);
 
   // Redrawing draws nothing from the generator and the same pixels.
-  const uint16 seed = local_random_seed;
+  picture second;
+  EXPECT_TRUE(draws_nothing([&] { second = drawn(f); }));
+  EXPECT_EQ(first, second);
   EXPECT_EQ(first, drawn(f));
-  EXPECT_EQ(first, drawn(f));
-  EXPECT_EQ(seed, local_random_seed);
 
-  // The same seed chooses the same figure.
-  local_random_seed = 0x1234;
+  // The generator where it stood chooses the same figure.
+  rewind_generator(mark);
   PlayerImage& again = figure();
   EXPECT_EQ(first, drawn(again));
 }
@@ -230,29 +246,31 @@ TEST_F(PlayerFigure, PartsSitAtTheLegsKeyPointAndTheTorsoOrigin)
   EXPECT_EQ(tb->width, t.w);
   EXPECT_EQ(tb->height, t.h);
 
-  // Nothing outside the two parts; something in each.
-  size_t in_legs = 0, in_torso = 0;
-  for (int y = 0; y < HEIGHT; ++y)
-    for (int x = 0; x < WIDTH; ++x) {
-      if (both[size_t(y * WIDTH + x)] == BACKGROUND)
-        continue;
-      EXPECT_TRUE(inside(l, x, y) || inside(t, x, y)) << x << "," << y;
-      in_legs += inside(l, x, y) && !inside(t, x, y);
-      in_torso += inside(t, x, y);
-    }
-  EXPECT_GT(in_legs, 0u);
-  EXPECT_GT(in_torso, 0u);
-
-  // The torso is drawn over the legs: where the torso alone paints, the
-  // whole figure shows the torso's pixel.
+  // The torso alone, the legs left out by a frame they lack.
   PlayerImage& torso_only = figure();
   fix_all(torso_only);
   torso_only.set_legs_frame(5);
   const picture alone = drawn(torso_only);
   EXPECT_FALSE(torso_only.is_legs_valid());
-  ASSERT_GT(painted(alone), 0u);
-  for (size_t i = 0; i < alone.size(); ++i)
-    EXPECT_TRUE(alone[i] == BACKGROUND || alone[i] == both[i]) << i;
+
+  // Nothing outside the two parts; the legs paint where the torso does
+  // not, and the torso is drawn over the legs: where the torso alone
+  // paints, the whole figure shows the torso's pixel.
+  size_t from_legs = 0, from_torso = 0;
+  for (int y = 0; y < HEIGHT; ++y)
+    for (int x = 0; x < WIDTH; ++x) {
+      const size_t i = size_t(y * WIDTH + x);
+      if (alone[i] != BACKGROUND) {
+        ++from_torso;
+        EXPECT_TRUE(inside(t, x, y)) << x << "," << y;
+        EXPECT_EQ(alone[i], both[i]) << x << "," << y;
+      } else if (both[i] != BACKGROUND) {
+        ++from_legs;
+        EXPECT_TRUE(inside(l, x, y)) << x << "," << y;
+      }
+    }
+  EXPECT_GT(from_legs, 0u);
+  EXPECT_GT(from_torso, 0u);
 }
 
 TEST_F(PlayerFigure, ColourAndBrightnessChangeThePixels)
@@ -295,6 +313,7 @@ TEST_F(PlayerFigure, ASetterRebuildsOnlyItsPartAndOnlyOnAChange)
   for (const setter_case& c : cases) {
     SCOPED_TRACE(c.name);
     PlayerImage& f = figure();
+    fix_all(f);
     drawn(f);
     c.set(f);
     EXPECT_EQ(c.legs, f.is_legs_dirty());
@@ -314,6 +333,7 @@ TEST_F(PlayerFigure, ASetterRebuildsOnlyItsPartAndOnlyOnAChange)
 
 TEST_F(PlayerFigure, SelectorsOutOfRangeLeaveTheirPartOut)
 {
+  figure();
   const player_shape_definitions& shapes = *player_shape_table();
   const shape_animation_data* moving = sequence_animation_info(uint16(PLAYER_COLLECTION << 8 | shapes.legs[1]));
   const shape_animation_data* torso = sequence_animation_info(uint16(PLAYER_COLLECTION << 8 | shapes.torsos[0]));
@@ -347,9 +367,8 @@ TEST_F(PlayerFigure, SelectorsOutOfRangeLeaveTheirPartOut)
     PlayerImage& f = figure();
     fix_all(f, 1, 0);
     c.set(f, c.value);
-    const uint16 seed = local_random_seed;
-    const picture p = drawn(f);
-    EXPECT_EQ(seed, local_random_seed) << "fixed choices draw nothing";
+    picture p;
+    EXPECT_TRUE(draws_nothing([&] { p = drawn(f); })) << "fixed choices draw nothing";
     EXPECT_NE(c.legs, f.is_legs_valid());
     EXPECT_EQ(c.legs, f.is_torso_valid());
     EXPECT_GT(painted(p), 0u) << "the other part is drawn";
@@ -377,9 +396,8 @@ TEST_F(PlayerFigure, SequencesWithoutFramesOrViewsDrawNothingOfThem)
 
   // At random: the legs are given up after their attempts; the torso is
   // drawn again until it is one that exists.
-  for (uint16 seed : {1, 0x1234, 0xBEEF, 0x7001}) {
-    SCOPED_TRACE(seed);
-    local_random_seed = seed;
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
     PlayerImage& f = figure();
     const picture p = drawn(f);
     EXPECT_FALSE(f.is_legs_valid());
@@ -419,11 +437,10 @@ TEST_F(PlayerFigure, MissingShapesAreDrawnAgainOnlyWhileChosenAtRandom)
   EXPECT_FALSE(fixed.is_torso_valid());
   EXPECT_TRUE(fixed.is_legs_valid());
 
-  for (uint16 seed : {1, 0x2222, 0x4321}) {
-    local_random_seed = seed;
+  for (int i = 0; i < 6; ++i) {
     PlayerImage& f = figure();
     drawn(f);
-    ASSERT_TRUE(f.is_torso_valid()) << seed;
+    ASSERT_TRUE(f.is_torso_valid()) << i;
     EXPECT_NE(2, f.get_torso_action());
   }
 }
@@ -432,8 +449,7 @@ TEST_F(PlayerFigure, ARandomViewIsNeverFromBehind)
 {
   std::vector<int> seen(8, 0);
   PlayerImage& f = figure();
-  for (uint32 seed = 1; seed < 4000; seed += 3) {
-    local_random_seed = uint16(seed);
+  for (int i = 0; i < 2000; ++i) {
     f.pick_random_view();
     const int16 view = f.get_legs_view();
     ASSERT_EQ(view, f.get_torso_view());
@@ -445,17 +461,17 @@ TEST_F(PlayerFigure, ARandomViewIsNeverFromBehind)
     EXPECT_GT(seen[size_t(v)], 0) << v;
 
   // A view it already has leaves the parts as they were.
-  drawn(f);
-  const int16 view = f.get_legs_view();
-  for (uint32 seed = 1; seed < 200; ++seed) {
-    local_random_seed = uint16(seed);
+  int kept = 0;
+  for (int i = 0; i < 50; ++i) {
+    drawn(f);
+    const int16 view = f.get_legs_view();
     f.pick_random_view();
-    EXPECT_EQ(f.get_legs_view() != view, f.is_legs_dirty());
-    EXPECT_EQ(f.get_legs_view() != view, f.is_torso_dirty());
-    if (f.get_legs_view() == view)
-      return;
+    const bool changed = f.get_legs_view() != view;
+    EXPECT_EQ(changed, f.is_legs_dirty());
+    EXPECT_EQ(changed, f.is_torso_dirty());
+    kept += !changed;
   }
-  ADD_FAILURE() << "the view never came round again";
+  EXPECT_GT(kept, 0);
 }
 
 TEST_F(PlayerFigure, FiguresShareOneLoadOfThePlayerCollection)
