@@ -9,6 +9,7 @@
 #include "XML_DataBlock.h"
 #include "XML_ParseTreeRoot.h"
 #include "configuration_tree.h"
+#include "network.h"
 #include "zml_fixtures.h"
 
 namespace {
@@ -90,20 +91,26 @@ std::string nested_elements(const std::string& prefix, int count)
 TEST(ZmlTree, StandInsStopTakingNewElementsPastABoundOverTheWholeTree)
 {
   setup_configuration_tree();
+  // The network protocols' elements still stand in; hung here to be reached.
+  // The bound is shared: past it in one, the other takes no new names either.
+  get_solenari_parser()->attach_child(star_configuration_parser());
+  get_solenari_parser()->attach_child(ring_configuration_parser());
   RecordingDataBlock block;
   // Each element of the chain would be a parser of its own, kept for good.
   EXPECT_FALSE(parse_block(block, get_configuration_tree_root(),
-                           "<solenari><player_name>" + nested_elements("zml_bound_", 5000) + "</player_name></solenari>"));
+                           "<solenari><star_protocol>" + nested_elements("zml_bound_", 5000) +
+                               "</star_protocol></solenari>"));
   EXPECT_GE(block.interpret_errors.size(), 5000u - 4096u);
   block.interpret_errors.clear();
   EXPECT_FALSE(parse_block(block, get_configuration_tree_root(),
-                           "<solenari><theme>" + nested_elements("zml_more_", 10) + "</theme></solenari>"));
+                           "<solenari><ring_protocol>" + nested_elements("zml_more_", 10) +
+                               "</ring_protocol></solenari>"));
   ASSERT_EQ(block.interpret_errors.size(), 10u);
-  EXPECT_EQ(block.interpret_errors[0], "Error at line 1: element of type theme has no child of type zml_more_0");
+  EXPECT_EQ(block.interpret_errors[0], "Error at line 1: element of type ring_protocol has no child of type zml_more_0");
   // Names taken before the bound are still known.
   block.interpret_errors.clear();
   EXPECT_TRUE(parse_block(block, get_configuration_tree_root(),
-                          "<solenari><player_name><zml_bound_0/></player_name></solenari>"));
+                          "<solenari><star_protocol><zml_bound_0/></star_protocol></solenari>"));
 }
 
 TEST(ZmlTree, ResetReachesEveryParserOfTheTree)
