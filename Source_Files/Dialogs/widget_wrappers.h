@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,10 +63,18 @@ public:
   typedef std::function<void(bool)> value_changed_callback;
 
   explicit ToggleWidget(w_toggle* toggle);
+  ~ToggleWidget();
+  ToggleWidget(const ToggleWidget&) = delete;
+  ToggleWidget& operator=(const ToggleWidget&) = delete;
   void set_callback(value_changed_callback new_callback) { callback = new_callback; }
 
   w_toggle* component;
   value_changed_callback callback;
+
+private:
+  // The toggle's own callback reaches the wrapper through this; null once
+  // the wrapper is gone.
+  std::shared_ptr<ToggleWidget*> link;
 };
 
 // Runs its callback with the new text whenever the entry's text changes.
@@ -74,10 +83,17 @@ public:
   typedef std::function<void(const std::string&)> text_changed_callback;
 
   explicit EditTextWidget(w_text_entry* entry);
+  ~EditTextWidget();
+  EditTextWidget(const EditTextWidget&) = delete;
+  EditTextWidget& operator=(const EditTextWidget&) = delete;
   void set_callback(text_changed_callback new_callback) { callback = new_callback; }
 
   w_text_entry* component;
   text_changed_callback callback;
+
+private:
+  // As the toggle's.
+  std::shared_ptr<EditTextWidget*> link;
 };
 
 // A text box that may be destroyed with its dialog before the wrapper is:
