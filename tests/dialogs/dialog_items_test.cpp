@@ -254,7 +254,9 @@ TEST_F(DialogItems, QQLabelsReplaceAPopupsListAndASelectorsLabels)
 {
   QQ_set_selector_control_labels(d.get(), ITEM_POPUP, {"a", "b", "c", "d"});
   EXPECT_EQ(popup->get_labels(), (std::vector<std::string>{"a", "b", "c", "d"}));
+  // The selection stays; its shown text is the new list's, never the old one's.
   EXPECT_EQ(popup->get_selection(), 1);
+  EXPECT_STREQ(popup->get_label(), "b");
 
   const std::vector<std::string> set = string_vector_from_string_set(129);
   ASSERT_GE(set.size(), 3u);
