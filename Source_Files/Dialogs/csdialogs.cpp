@@ -2,6 +2,10 @@
 #undef NDEBUG
 #include <cassert>
 
+// The system's assert, its expression printed as expanded (NULL as the
+// compiler spells it).
+#define item_assert(expression) assert(expression)
+
 #include "csdialogs.h"
 
 #include <cstdlib>
@@ -30,9 +34,9 @@ static void apply_enable_code(widget* theWidget, int16 code)
 // The dialog's item, which must be there.
 static widget* checked_item(dialog* inDialog, int16 inWhichItem)
 {
-  assert(inDialog != NULL);
+  item_assert(inDialog != NULL);
   widget* theWidget = inDialog->widget_by_id(inWhichItem);
-  assert(theWidget != NULL);
+  item_assert(theWidget != NULL);
   return theWidget;
 }
 
@@ -41,7 +45,7 @@ template <class T>
 static T* checked_item_of_kind(dialog* inDialog, int16 inWhichItem)
 {
   T* theItem = dynamic_cast<T*>(checked_item(inDialog, inWhichItem));
-  assert(theItem != NULL);
+  item_assert(theItem != NULL);
   return theItem;
 }
 
@@ -112,7 +116,7 @@ long extract_number_from_text_item(dialog* inDialog, int16 inWhichItem)
 template <class T>
 static T* item_of_kind(dialog* inDialog, int inWhichItem)
 {
-  assert(inDialog != NULL);
+  item_assert(inDialog != NULL);
   return dynamic_cast<T*>(inDialog->widget_by_id(int16(inWhichItem)));
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "csstrings.h"
 #include "dialog_driver.h"
 #include "network_dialog_widgets.h"
 #include "preferences.h"
@@ -92,13 +93,13 @@ TEST_F(WidgetWrappers, ToggleAndEntryWrappersReportChangesToTheirCallbackWhileTh
   {
     ToggleWidget toggle_wrapper(&toggle);
     EditTextWidget entry_wrapper(&entry);
-    toggle.press(0, 0); // no callback yet
+    toggle.press(0, 0); // on, before any callback is set
     toggle_wrapper.set_callback([&](bool on) { toggled.push_back(on); });
     entry_wrapper.set_callback([&](const std::string& text) { typed.push_back(text); });
     toggle.press(0, 0);
     toggle.press(0, 0);
     entry.set_text("Kara");
-    EXPECT_EQ(toggled, (std::vector<bool>{true, false}));
+    EXPECT_EQ(toggled, (std::vector<bool>{false, true}));
     EXPECT_EQ(typed, (std::vector<std::string>{"Kara"}));
   }
   // The wrappers are gone, the widgets stay: their changes reach nobody.
