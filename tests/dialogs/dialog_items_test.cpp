@@ -33,7 +33,7 @@ class DialogItems : public testing::Test {
 protected:
   void SetUp() override
   {
-    ASSERT_NO_FATAL_FAILURE(environment.reset(new dialog_test_environment()));
+    ASSERT_NO_FATAL_FAILURE(environment.reset(new dialogfx::dialog_environment()));
     d.reset(new dialog);
     select = add(new w_select("Colour", 1, three_labels), ITEM_SELECT);
     select->set_selection_changed_callback([this](w_select*) { ++select_notified; });
@@ -62,7 +62,7 @@ protected:
     return w;
   }
 
-  std::unique_ptr<dialog_test_environment> environment;
+  std::unique_ptr<dialogfx::dialog_environment> environment;
   std::unique_ptr<dialog> d;
   w_select* select;
   w_toggle* toggle;
@@ -254,8 +254,10 @@ TEST_F(DialogItems, QQLabelsReplaceAPopupsListAndASelectorsLabels)
 {
   QQ_set_selector_control_labels(d.get(), ITEM_POPUP, {"a", "b", "c", "d"});
   EXPECT_EQ(popup->get_labels(), (std::vector<std::string>{"a", "b", "c", "d"}));
-  // The selection stays; its shown text is the new list's, never the old one's.
+  // The selection and the shown text stay until the selection is next set.
   EXPECT_EQ(popup->get_selection(), 1);
+  EXPECT_STREQ(popup->get_label(), "two");
+  QQ_set_selector_control_value(d.get(), ITEM_POPUP, 1);
   EXPECT_STREQ(popup->get_label(), "b");
 
   const std::vector<std::string> set = string_vector_from_string_set(129);

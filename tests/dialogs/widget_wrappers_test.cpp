@@ -22,7 +22,7 @@ class WidgetWrappers : public testing::Test {
 protected:
   void SetUp() override
   {
-    ASSERT_NO_FATAL_FAILURE(environment.reset(new dialog_test_environment()));
+    ASSERT_NO_FATAL_FAILURE(environment.reset(new dialogfx::dialog_environment()));
     kept_network = *network_prefs;
     kept_player = *player_prefs;
   }
@@ -33,7 +33,7 @@ protected:
     environment.reset();
   }
 
-  std::unique_ptr<dialog_test_environment> environment;
+  std::unique_ptr<dialogfx::dialog_environment> environment;
   network_preferences_data kept_network;
   player_preferences_data kept_player;
 };
