@@ -252,6 +252,52 @@ TEST_F(WidgetWrappers, JoinAddressWidgetStoresATerminatedAddressInItsField)
   EXPECT_EQ(std::string(entry.get_text()), std::string(255, 'z'));
 }
 
+TEST_F(WidgetWrappers, BoundWidgetsInARunningDialogStoreWhatTheUserLeftThere)
+{
+  // As the join dialog: a toggle and a name entry, changed by keys, then
+  // accepted; the bindings end after the dialog has run.
+  network_prefs->join_by_address = false;
+  copy_string_to_pstring("Kara", player_prefs->name);
+  dialog d;
+  auto* toggle = new w_toggle("By address", false);
+  auto* entry = new w_text_entry("Name", 32, "");
+  d.append_widget(toggle);
+  d.append_widget(entry);
+  auto* by_address = new JoinByAddressWidget(new ToggleWidget(toggle));
+  auto* name = new NameWidget(new EditTextWidget(entry));
+  dialogfx::dialog_driver driver;
+  driver.then(dialogfx::key(SDLK_RIGHT))
+      .then(dialogfx::key(SDLK_DOWN))
+      .then(dialogfx::key(SDLK_BACKSPACE))
+      .then(dialogfx::key(SDLK_i, KMOD_NONE, 'i'))
+      .then(dialogfx::close_with(0));
+  EXPECT_EQ(driver.run(d), 0);
+  EXPECT_FALSE(network_prefs->join_by_address) << "nothing is stored before the binding ends";
+  delete by_address;
+  delete name;
+  EXPECT_TRUE(network_prefs->join_by_address);
+  EXPECT_EQ(pstring_to_std_string(player_prefs->name), "Kari");
+}
+
+TEST_F(WidgetWrappers, PlayersInGameRedrawDrawsItsDialogWhileItRuns)
+{
+  dialog d;
+  auto* players = new w_players_in_game2(false);
+  d.append_widget(players);
+  d.append_widget(new w_button("OK", close_dialog_accept, &d));
+  PlayersInGameWidget wrapper(players);
+  dialogfx::dialog_driver driver;
+  bool dirty_after = true;
+  driver.then([&](dialog&) {
+    wrapper.redraw();
+    dirty_after = players->dirty;
+  });
+  driver.then(dialogfx::close_with(0));
+  EXPECT_EQ(driver.run(d), 0);
+  EXPECT_TRUE(players->topology_mode);
+  EXPECT_FALSE(dirty_after) << "the refreshed widget is drawn at once";
+}
+
 // ---- Chat histories ----
 
 class ChatHistories : public WidgetWrappers {
