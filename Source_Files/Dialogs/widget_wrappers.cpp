@@ -90,17 +90,22 @@ EditTextWidget::~EditTextWidget() { *link = nullptr; }
 // ---- Text boxes that may outlive their widget ----
 
 // The text-box wrappers that exist; a widget's destructor looks here.
-static std::vector<TextBoxWrapper*> live_text_box_wrappers;
+// Never destroyed, so that widgets destroyed at exit may still look.
+static std::vector<TextBoxWrapper*>& live_text_box_wrappers()
+{
+  static std::vector<TextBoxWrapper*>* wrappers = new std::vector<TextBoxWrapper*>;
+  return *wrappers;
+}
 
 TextBoxWrapper::TextBoxWrapper(w_text_box* box) : SDLWidgetWidget(box), component(box)
 {
-  live_text_box_wrappers.push_back(this);
+  live_text_box_wrappers().push_back(this);
 }
 
 TextBoxWrapper::~TextBoxWrapper()
 {
-  live_text_box_wrappers.erase(std::remove(live_text_box_wrappers.begin(), live_text_box_wrappers.end(), this),
-                               live_text_box_wrappers.end());
+  std::vector<TextBoxWrapper*>& wrappers = live_text_box_wrappers();
+  wrappers.erase(std::remove(wrappers.begin(), wrappers.end(), this), wrappers.end());
 }
 
 void TextBoxWrapper::append_line(const std::string& line)
@@ -111,7 +116,7 @@ void TextBoxWrapper::append_line(const std::string& line)
 
 void forget_destroyed_widget(widget* w)
 {
-  for (TextBoxWrapper* wrapper : live_text_box_wrappers) {
+  for (TextBoxWrapper* wrapper : live_text_box_wrappers()) {
     if (wrapper->wrapped_widget == w) {
       wrapper->wrapped_widget = nullptr;
       wrapper->component = nullptr;
