@@ -172,8 +172,9 @@ TEST_F(DialogTheme, ParsingErrorsAreReportedAndDamagedFilesLeaveTheDefaults)
     testing::internal::CaptureStderr();
     load(dir);
     const std::string said = testing::internal::GetCapturedStderr();
-    if (c.reported)
+    if (c.reported) {
       EXPECT_NE(said.find("There were parsing errors in configuration file"), std::string::npos) << said;
+    }
     EXPECT_EQ(get_dialog_color(0), pixel_of(0, 0, 0));
     EXPECT_EQ(get_dialog_space(0), 6);
     EXPECT_TRUE(is_default_image(get_dialog_image(0, 0, 0)));
@@ -412,6 +413,45 @@ TEST(FindThemes, ListsTheDirectoriesHoldingATheme)
     EXPECT_EQ(t.get_error(), 0);
   }
   EXPECT_EQ(found, (std::vector<std::string>{root.file("A"), root.file("C/sub")}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DialogTheme, AbsurdSpacesMakeAnOddDialogButNoCrash)
+{
+  const char* themes[] = {
+      "<frame top=\"65535\" left=\"65535\" right=\"65535\" bottom=\"65535\"/>"
+      "<button left=\"65535\" right=\"65535\" height=\"65535\"/><spacer height=\"65535\"/>",
+      "<frame left=\"65535\"/>",
+      "<frame right=\"65535\"/>",
+      "<frame left=\"30000\" right=\"30000\"/>",
+      "<frame left=\"40000\" top=\"40000\"/><button left=\"40000\"/>",
+      "<button right=\"33000\"/>",
+  };
+  for (const char* theme : themes) {
+    SCOPED_TRACE(theme);
+    wadfx::scratch_dir dir;
+    write_theme(dir, theme);
+    load(dir);
+    dialog d;
+    d.append_widget(new w_static_text("text", 4, 8));
+    d.append_widget(new w_spacer(get_dialog_space(4)));
+    w_button* b = new w_button("OK", close_dialog_accept, &d);
+    b->set_full_width();
+    d.append_widget(b);
+    // Narrower than the button it leaves room for.
+    w_static_text* reduced = new w_static_text("reduced", 4, 8);
+    reduced->set_full_width();
+    reduced->reduce_width_by(*b);
+    d.append_widget(reduced);
+    d.append_widget(new w_left_button("LEFT", nullptr, nullptr));
+    d.append_widget(new w_right_button("RIGHT", nullptr, nullptr));
+    dialogfx::dialog_driver driver;
+    driver.then(dialogfx::key(SDLK_RETURN));
+    EXPECT_EQ(driver.run(d), 0);
+  }
 }
 
 } // namespace
