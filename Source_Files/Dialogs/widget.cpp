@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "sdl_dialogs.h"
+#include "widget_wrappers.h"
 
 widget::widget()
     : rect{0, 0, 0, 0}, active(false), dirty(false), enabled(true), font(nullptr), style(0), identifier(-1),
@@ -13,7 +14,7 @@ widget::widget()
 
 widget::widget(int theme_font) : widget() { font = get_dialog_font(theme_font, style); }
 
-widget::~widget() {}
+widget::~widget() { forget_destroyed_widget(this); }
 
 int16 widget::layout()
 {
