@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "csdialogs.h"
 #include "gp2x_buttons.h"
 #include "main_loop.h"
 #include "screen.h"
@@ -299,9 +300,10 @@ void enable_default_button_if_text(w_text_entry* entry)
   dialog* d = entry->owner;
   if (!d)
     return;
-  // The item helpers' enabling by identifier comes to the same.
-  if (widget* button = d->widget_by_id(1))
-    button->set_enabled(entry->get_text()[0] != 0);
+  if (entry->get_text()[0] != 0)
+    enable_dialog_item(d, 1);
+  else
+    disable_dialog_item(d, 1);
 }
 
 // ---- Drawing ----
