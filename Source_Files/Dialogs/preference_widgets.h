@@ -29,13 +29,13 @@ void clear_key_widgets();
 // panning on turns stereo on.
 class w_stereo_toggle : public w_toggle {
 public:
-  w_stereo_toggle(const char* name, bool selection, const char** labels = w_toggle::onoff_labels);
+  w_stereo_toggle(const char* name, bool selection, const char* const* labels = w_toggle::onoff_labels);
   void selection_changed() override;
 };
 
 class w_dynamic_toggle : public w_toggle {
 public:
-  w_dynamic_toggle(const char* name, bool selection, const char** labels = w_toggle::onoff_labels);
+  w_dynamic_toggle(const char* name, bool selection, const char* const* labels = w_toggle::onoff_labels);
   void selection_changed() override;
 };
 
@@ -63,7 +63,7 @@ public:
   w_env_select(const char* name, const char* path, const char* menu_title, int32 file_type, dialog* parent);
 
   FileSpecifier& get_file() { return file; }
-  const char* get_label() const { return item_label; }
+  const char* get_item_label() const { return item_label; }
   // Takes the file (made canonical) and shows its leaf name.
   void set_path(const char* path);
   // Runs the chooser; the selector takes the chosen row's file.
