@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "widget.h"
@@ -46,8 +47,6 @@ public:
 protected:
   // One step back (-1) or forward (+1), wrapping; then selection_changed.
   void step(int direction);
-  uint16 name_color() const;
-  uint16 value_color() const;
 
   const char* name;
   const char* const* labels;
@@ -60,6 +59,9 @@ protected:
 private:
   void release_labels();
   void count_labels();
+
+  // The texts behind labels set from a string set.
+  std::vector<std::string> owned_texts;
 };
 
 // An on/off selector; index 0 is off.
