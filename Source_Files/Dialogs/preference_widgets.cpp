@@ -225,7 +225,7 @@ w_env_list::w_env_list(const std::vector<env_item>& items, uint16 width, size_t 
 
 bool w_env_list::is_item_selectable(size_t row)
 {
-  return row < items.size() && items[row].selectable;
+  return row < items->size() && (*items)[row].selectable;
 }
 
 void w_env_list::item_selected()

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "cscluts.h"
 #include "images.h"
 #include "input_task.h"
 #include "interface.h"
