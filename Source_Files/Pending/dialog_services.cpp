@@ -1,6 +1,4 @@
-// Stand-ins for the preference dialogs, the start-level chooser and the
-// player name element.
-#include "preferences_dialogs.h"
+// Stand-ins for the start-level chooser and the player name element.
 #include "player_name.h"
 #include "game_flow.h"
 #include "game_wad.h"
@@ -13,9 +11,6 @@ XML_ElementParser* get_player_name_parser()
   static XML_AcceptAnyParser parser("player_name");
   return &parser;
 }
-
-// Stands in for the preference dialogs.
-void preferences_dialog(void*) { standin_says("preferences_dialog"); }
 
 // Stands in for the start-level chooser, which takes the first level.
 int16 run_start_level_dialog(const std::vector<entry_point>& levels)
