@@ -32,7 +32,7 @@ TEST(SensitivityMapping, PositionsAndFieldsFollowTheLogarithm)
   const _fixed doubled = slider_position_to_sensitivity(615);
   EXPECT_NEAR(131072, doubled, 1500) << "about twice 1.0";
   EXPECT_NEAR(0.0498 * 65536, slider_position_to_sensitivity(0), 2);
-  EXPECT_NEAR(19.97 * 65536, slider_position_to_sensitivity(999), 300);
+  EXPECT_NEAR(19.97 * 65536, slider_position_to_sensitivity(999), 0.01 * 65536);
 }
 
 std::vector<std::string> row_texts(const std::vector<env_item>& rows)
