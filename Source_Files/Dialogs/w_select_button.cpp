@@ -84,18 +84,12 @@ void w_select_popup::set_selection(int s)
 {
   if (s >= 0 && s < static_cast<int>(labels.size())) {
     selection = s;
-    set_label(labels[s].c_str());
+    shown_label = labels[s];
   } else {
     selection = -1;
-    set_label("");
+    shown_label.clear();
   }
-}
-
-void w_select_popup::set_labels(const std::vector<std::string>& new_labels)
-{
-  labels = new_labels;
-  // The shown text pointed into the old list.
-  set_selection(selection);
+  set_label(shown_label.c_str());
 }
 
 void w_select_popup::set_popup_callback(action_proc new_action, void* new_argument)
@@ -108,9 +102,12 @@ void w_select_popup::open_choices(void* argument)
 {
   w_select_popup* popup = static_cast<w_select_popup*>(argument);
   if (popup->labels.size() > 1) {
+    // A selection left over from a replaced, shorter list starts on the first row.
+    int first = popup->selection;
+    if (first < 0 || first >= static_cast<int>(popup->labels.size()))
+      first = 0;
     dialog choices;
-    w_string_list* list =
-        new w_string_list(popup->labels, &choices, static_cast<size_t>(popup->selection > 0 ? popup->selection : 0));
+    w_string_list* list = new w_string_list(popup->labels, &choices, static_cast<size_t>(first));
     choices.append_widget(list);
     choices.run_modal(true);
     // The moved selection is kept however the choice ended.

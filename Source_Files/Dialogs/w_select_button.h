@@ -41,9 +41,9 @@ public:
   int get_selection() const { return selection; }
   // s when it is a label's index, else -1 (shown as the empty text).
   void set_selection(int s);
-  // Replaces the labels and shows the selection's text from the new list
-  // (or none when the selection is no longer a label's).
-  void set_labels(const std::vector<std::string>& new_labels);
+  // Replaces the labels; the selection and the shown text stay until the
+  // next set_selection.
+  void set_labels(const std::vector<std::string>& new_labels) { labels = new_labels; }
   const std::vector<std::string>& get_labels() const { return labels; }
   void set_popup_callback(action_proc new_action, void* new_argument);
 
@@ -55,6 +55,10 @@ protected:
   std::vector<std::string> labels;
   action_proc popup_action;
   void* popup_arg;
+
+private:
+  // The shown text, a copy so that replacing the labels leaves it valid.
+  std::string shown_label;
 };
 
 // A popup whose choice shows the owner's tab identifier + 1 + selection.
