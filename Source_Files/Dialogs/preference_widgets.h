@@ -101,6 +101,7 @@ public:
   bool is_item_selectable(size_t row) override;
   void item_selected() override;
   void draw_item(const env_item& item, SDL_Surface* s, int16 x, int16 y, uint16 width, bool selected) const override;
+  const std::vector<env_item>& get_items() const { return *items; }
 
 private:
   dialog* parent;
