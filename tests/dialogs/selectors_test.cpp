@@ -9,17 +9,52 @@
 #include <vector>
 
 #include "TextStrings.h"
-#include "input_source.h"
+#include "dialog_driver.h"
+#include "gp2x_buttons.h"
 #include "screen_drawing.h"
 #include "sdl_dialogs.h"
 #include "sdl_widgets.h"
-#include "selector_fixtures.h"
-#include "standin_records.h"
+#include "select_drawing.h"
+#include "wad_fixtures.h"
 
 namespace {
 
-using selectorfx::key_down;
-using selectorfx::SelectorTheme;
+SDL_Event key_down(SDLKey key)
+{
+  SDL_Event e = SDL_Event();
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = key;
+  return e;
+}
+
+uint32 pixel_at(SDL_Surface* s, int x, int y)
+{
+  return static_cast<const uint16*>(s->pixels)[y * s->pitch / 2 + x];
+}
+
+// A BMP of one colour, 24 bits per pixel.
+void write_bmp(const std::string& path, int w, int h)
+{
+  SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+  SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 200, 40, 40));
+  SDL_SaveBMP(s, path.c_str());
+  SDL_FreeSurface(s);
+}
+
+// A theme of slider spaces 15 and 16 (the thumb's travel), end pictures of
+// end_width and a thumb of thumb_width pixels.
+void write_slider_theme(const wadfx::scratch_dir& dir, int left, int right, int end_width, int thumb_width)
+{
+  write_bmp(dir.file("end.bmp"), end_width, 12);
+  write_bmp(dir.file("middle.bmp"), 4, 12);
+  write_bmp(dir.file("thumb.bmp"), thumb_width, 12);
+  const std::string zml = "<solenari><theme><slider top=\"2\" left=\"" + std::to_string(left) + "\" right=\"" +
+                          std::to_string(right) +
+                          "\"><image index=\"0\" file=\"end.bmp\"/><image index=\"1\" file=\"middle.bmp\"/>"
+                          "<image index=\"2\" file=\"end.bmp\"/><image index=\"3\" file=\"thumb.bmp\"/>"
+                          "</slider></theme></solenari>\n";
+  wadfx::write_file(dir.file("theme.zml"), wadfx::byte_vector(zml.begin(), zml.end()));
+}
 
 const char* const three_labels[] = {"Low", "Middle", "Highest", nullptr};
 const char* const one_label[] = {"Only", nullptr};
@@ -27,15 +62,11 @@ const char* const no_label[] = {nullptr};
 
 class Selectors : public testing::Test {
 protected:
-  void SetUp() override
-  {
-    theme.load_defaults();
-    take_played_sounds();
-  }
-  void TearDown() override { set_input_source(nullptr); }
+  void SetUp() override { env.reset(new dialogfx::dialog_environment()); }
+  void TearDown() override { env.reset(); }
+  ScriptedInputSource& buttons() { return env->input(); }
 
-  SelectorTheme theme;
-  ScriptedInputSource buttons;
+  std::unique_ptr<dialogfx::dialog_environment> env;
 };
 
 int name_width(const widget& w, const char* text) { return text_pixel_width(text, w.font, w.style); }
@@ -52,7 +83,7 @@ TEST_F(Selectors, LayoutPutsTheNameValueGapOnTheCentreLine)
       const int16 height = s.layout();
       const int label_width = s.max_label_width();
       EXPECT_EQ(label_width, name_width(s, "Highest"));
-      EXPECT_EQ(s.rect.h, select_font_height_of(s));
+      EXPECT_EQ(s.rect.h, select_font_height(s.font));
       EXPECT_EQ(height, s.rect.h);
       EXPECT_EQ(s.rect.w, name_width(s, name) + gap + label_width + 6);
       if (alignment == 0)
@@ -83,7 +114,8 @@ TEST_F(Selectors, InADialogTheGapLiesOnTheCentreLineAndCentredWidgetsAreCentred)
   d.append_widget(plain);
   d.append_widget(long_name);
   d.append_widget(centred);
-  selectorfx::run_dialog(d, [&](dialog& shown, int) {
+  dialogfx::dialog_driver driver;
+  driver.then([&](dialog& shown) {
     const int left = get_dialog_space(1);
     const int available = shown.rect.w - left - get_dialog_space(2);
     const int centre = left + available / 2;
@@ -93,6 +125,7 @@ TEST_F(Selectors, InADialogTheGapLiesOnTheCentreLineAndCentredWidgetsAreCentred)
     EXPECT_EQ(centred->rect.x, left + (available - centred->rect.w) / 2);
     shown.close_with(0);
   });
+  EXPECT_EQ(driver.run(d, false), 0);
 }
 
 // How a step is made: a press, a held pad button with an event, a key.
@@ -117,8 +150,7 @@ void step(w_select& s, ScriptedInputSource& buttons, step_by how, bool forward)
 
 TEST_F(Selectors, StepsWrapAroundByPressPadAndKeysWithTheStepSound)
 {
-  set_input_source(&buttons);
-  const struct {
+    const struct {
     step_by how;
     bool forward;
     const char* const* labels;
@@ -135,19 +167,21 @@ TEST_F(Selectors, StepsWrapAroundByPressPadAndKeysWithTheStepSound)
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.how) << " forward " << c.forward << " from " << c.from);
     w_select s("Level", c.from, c.labels);
+    dialogfx::sound_recorder sounds;
     int callbacks = 0;
     s.set_selection_changed_callback([&](w_select* changed) {
       EXPECT_EQ(changed, &s);
       callbacks++;
     });
-    step(s, buttons, c.how, c.forward);
+    step(s, buttons(), c.how, c.forward);
     EXPECT_EQ(s.get_selection(), c.to);
     EXPECT_EQ(callbacks, 1);
     EXPECT_TRUE(s.dirty);
-    EXPECT_EQ(take_played_sounds(), std::vector<int16>{143});
+    EXPECT_EQ(sounds.sounds(), std::vector<int16>{143});
   }
 
   // A disabled selector ignores presses; other keys pass to the dialog.
+  dialogfx::sound_recorder sounds;
   w_select s("Level", 1, three_labels);
   s.set_enabled(false);
   s.press(0, 0);
@@ -156,13 +190,12 @@ TEST_F(Selectors, StepsWrapAroundByPressPadAndKeysWithTheStepSound)
   s.event(other);
   EXPECT_EQ(other.type, SDL_KEYDOWN);
   EXPECT_EQ(s.get_selection(), 1u);
-  EXPECT_TRUE(take_played_sounds().empty());
+  EXPECT_TRUE(sounds.sounds().empty());
 }
 
 TEST_F(Selectors, WithoutLabelsNothingStepsAndTheNoOptionsTextIsShown)
 {
-  set_input_source(&buttons);
-  // A null array keeps the selection; an empty array resets it.
+    // A null array keeps the selection; an empty array resets it.
   w_select none("Map", 3, nullptr);
   EXPECT_EQ(none.get_selection(), 3u);
   EXPECT_EQ(none.get_num_labels(), 0u);
@@ -174,17 +207,19 @@ TEST_F(Selectors, WithoutLabelsNothingStepsAndTheNoOptionsTextIsShown)
     for (step_by how : {step_by::press, step_by::pad, step_by::key})
       for (bool forward : {true, false})
         if (how != step_by::press || forward)
-          step(*s, buttons, how, forward);
+          step(*s, buttons(), how, forward);
     EXPECT_EQ(s->get_selection(), before);
     EXPECT_EQ(s->max_label_width(), name_width(*s, "(no valid options)"));
     s->set_selection(17);
     EXPECT_EQ(s->get_selection(), 17u) << "any value passes without labels";
   }
-  take_played_sounds();
 
   none.layout();
-  const std::vector<std::string> drawn = selectorfx::texts_drawn(none);
-  EXPECT_EQ(drawn, (std::vector<std::string>{"Map", "(no valid options)"}));
+  dialogfx::text_recorder drawn;
+  none.draw(dialog_surface);
+  ASSERT_EQ(drawn.texts().size(), 2u);
+  EXPECT_EQ(drawn.texts()[0].text, "Map");
+  EXPECT_EQ(drawn.texts()[1].text, "(no valid options)");
 }
 
 TEST_F(Selectors, ReplacingLabelsKeepsAValidSelectionAndNeverNotifies)
@@ -274,10 +309,10 @@ TEST_F(Selectors, ThePlayerColourDrawsASwatchOfTheColour)
   colour.draw(dialog_surface);
   const int x = colour.rect.x + name_width(colour, "Color") + get_dialog_space(5);
   const uint32 red = get_dialog_player_color(1);
-  EXPECT_EQ(selectorfx::pixel_at(dialog_surface, x, colour.rect.y + 1), red);
-  EXPECT_EQ(selectorfx::pixel_at(dialog_surface, x + 47, colour.rect.y + colour.rect.h - 2), red);
-  EXPECT_NE(selectorfx::pixel_at(dialog_surface, x + 48, colour.rect.y + 1), red);
-  EXPECT_NE(selectorfx::pixel_at(dialog_surface, x, colour.rect.y + colour.rect.h - 1), red);
+  EXPECT_EQ(pixel_at(dialog_surface, x, colour.rect.y + 1), red);
+  EXPECT_EQ(pixel_at(dialog_surface, x + 47, colour.rect.y + colour.rect.h - 2), red);
+  EXPECT_NE(pixel_at(dialog_surface, x + 48, colour.rect.y + 1), red);
+  EXPECT_NE(pixel_at(dialog_surface, x, colour.rect.y + colour.rect.h - 1), red);
 }
 
 // ---- The slider ----
@@ -288,9 +323,10 @@ protected:
   {
     // Thumb travel starts 4 pixels in and ends 6 before the end; the thumb
     // is 10 wide: the trough is 150 wide and the thumb travels 140.
-    theme.load_slider_theme(4, 6, 3, 10);
-    take_played_sounds();
+    write_slider_theme(theme_dir, 4, 6, 3, 10);
+    env.reset(new dialogfx::dialog_environment(FileSpecifier(theme_dir.path())));
   }
+  wadfx::scratch_dir theme_dir;
 };
 
 class counting_slider : public w_slider {
@@ -375,8 +411,7 @@ TEST_F(Slider, DraggingFollowsThePointerAndNotifiesOnlyOnRelease)
 
 TEST_F(Slider, KeysAndPadStepAndNotifyEachTime)
 {
-  set_input_source(&buttons);
-  counting_slider s("Volume", 8, 6);
+    counting_slider s("Volume", 8, 6);
   s.layout();
   SDL_Event right = key_down(SDLK_RIGHT);
   s.event(right);
@@ -387,7 +422,7 @@ TEST_F(Slider, KeysAndPadStepAndNotifyEachTime)
   EXPECT_EQ(s.get_selection(), 7) << "clamped at the last position";
   EXPECT_EQ(s.changes, 2);
 
-  buttons.hold_buttons(GP2X_LEFT);
+  buttons().hold_buttons(GP2X_LEFT);
   for (int i = 0; i < 9; i++) {
     SDL_Event synthetic = SDL_Event();
     synthetic.type = SDL_JOYBUTTONDOWN;
@@ -396,7 +431,7 @@ TEST_F(Slider, KeysAndPadStepAndNotifyEachTime)
   }
   EXPECT_EQ(s.get_selection(), 0);
   EXPECT_EQ(s.changes, 11);
-  buttons.hold_buttons(0);
+  buttons().hold_buttons(0);
   SDL_Event other = key_down(SDLK_UP);
   s.event(other);
   EXPECT_EQ(other.type, SDL_KEYDOWN);
@@ -414,7 +449,9 @@ TEST_F(Slider, FewerThanTwoPositionsAndANarrowTroughDoNotDivideByZero)
   }
 
   // Margins wider than the slider leave a one-pixel trough.
-  theme.load_slider_theme(150, 100, 3, 10);
+  write_slider_theme(theme_dir, 150, 100, 3, 10);
+  FileSpecifier dir(theme_dir.path());
+  load_theme(dir);
   counting_slider narrow("Volume", 8, 0);
   narrow.layout();
   EXPECT_EQ(narrow.get_trough_width(), 1);
