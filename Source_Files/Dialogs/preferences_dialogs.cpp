@@ -261,7 +261,9 @@ void rendering_options_dialog_demux(void* graphics)
   if (!run_accepted(d))
     return;
   bool changed = false;
-  store_if_different(mode.bit_depth, depth->get_selection() ? 16 : 8, changed);
+  // The toggle shows 32 bits as "8 Bit": an untouched toggle keeps the depth.
+  if (depth->get_selection() != size_t(mode.bit_depth == 16))
+    store_if_different(mode.bit_depth, depth->get_selection() ? 16 : 8, changed);
   store_if_different(mode.high_resolution, resolution->get_selection() != 0, changed);
   if (changed)
     preferences_save();

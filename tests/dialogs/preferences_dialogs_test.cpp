@@ -151,7 +151,9 @@ TEST_F(PreferenceDialogs, PlayerNameFieldEnablesAcceptAndReturnAccepts)
 
 TEST_F(PreferenceDialogs, EachDialogCancelledOrAcceptedUntouchedSavesNothing)
 {
+  set_preferences_defaults();
   sound_prefs->flags = 0x003F; // with 0x0004, which the dialog does not show
+  graphics_prefs->screen_mode.bit_depth = 32; // shown as "8 Bit"
   const struct {
     const char* name;
     void (*run)(void*);
@@ -610,10 +612,11 @@ TEST_F(EnvironmentDialog, ChangingTheMapAppliesItAndReturnsToThePreferences)
 
   EXPECT_EQ(0u, driver.steps_left());
   EXPECT_TRUE(back_in_main);
-  // The data directory's maps beneath one heading, those of "Maps" beneath another.
+  // The maps of "Maps" beneath one heading, the data directory's beneath another.
   const std::string scratch_leaf = scratch.path().substr(scratch.path().rfind('/') + 1);
-  EXPECT_EQ((std::vector<std::string>{scratch_leaf + "/", "  Map", "Maps/", "  Second"}), rows);
-  EXPECT_EQ(1u, highlighted) << "the current map's row";
+  EXPECT_EQ((std::vector<std::string>{"Maps/", "  Second", scratch_leaf + "/", "  Map"}), rows)
+      << "directories come first in a listing";
+  EXPECT_EQ(3u, highlighted) << "the current map's row";
   EXPECT_EQ(scratch.file("Maps/Second"), environment_prefs->map_file);
   EXPECT_EQ(0x22222222u, environment_prefs->map_checksum);
   ASSERT_TRUE(map_file_is_set());
