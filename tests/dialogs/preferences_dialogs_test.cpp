@@ -9,6 +9,7 @@
 
 #include "csalerts.h"
 #include "dialog_driver.h"
+#include "fake_machine_clock.h"
 #include "fork_fixtures.h"
 #include "game_wad.h"
 #include "input_task.h"
@@ -19,6 +20,9 @@
 #include "preferences_fixture.h"
 #include "sdl_dialogs.h"
 #include "sdl_widgets.h"
+#include "mixer.h"
+#include "sound_fixtures.h"
+#include "sound_manager.h"
 #include "wad_fixtures.h"
 
 namespace {
@@ -326,6 +330,80 @@ TEST_F(PreferenceDialogs, SoundRebuildsTheFlagWordAndStoresOnlyAMovedVolume)
   EXPECT_EQ(5, sound_prefs->volume);
 }
 
+// A machine clock that notes the master volume at the first delay of each
+// wait for the test sound.
+class volume_noting_clock : public FakeMachineClock {
+public:
+  void delay_ms(uint32 ms) override
+  {
+    if (!waiting)
+      volumes.push_back(mixer_master_volume.load());
+    waiting = true;
+    FakeMachineClock::delay_ms(ms);
+  }
+  std::vector<int16> volumes;
+  bool waiting = false;
+};
+
+TEST_F(PreferenceDialogs, EachVolumeStepPlaysTheTestSoundAtTheNewVolumeForABoundedTime)
+{
+  started_sound_manager sound_manager;
+  ASSERT_TRUE(sound_device_is_open());
+  volume_noting_clock clock;
+  ScopedMachineClock installed(clock);
+  sound_prefs->volume = 5;
+  set_sound_manager_volume(5);
+  dialogfx::sound_recorder sounds;
+  std::vector<bool> playing_after_step;
+  auto after_step = [&](dialog&) {
+    playing_after_step.push_back(sound_is_playing(VOLUME_TEST_SOUND));
+    clock.waiting = false;
+  };
+  driver.then(step_widget(SOUND_VOLUME, SDLK_LEFT))
+      .then(after_step)
+      .then(step_widget(SOUND_VOLUME, SDLK_RIGHT))
+      .then(after_step)
+      .then(step_widget(SOUND_VOLUME, SDLK_RIGHT))
+      .then(after_step)
+      .then(press_cancel());
+  driver.install();
+  sound_dialog(nullptr);
+
+  int test_sounds = 0;
+  for (int16 sound : sounds.sounds())
+    test_sounds += sound == VOLUME_TEST_SOUND;
+  EXPECT_EQ(3, test_sounds);
+  EXPECT_EQ((std::vector<int16>{64 * 4, 64 * 5, 64 * 6}), clock.volumes)
+      << "the paused device never ends a sound: each wait gives up";
+  EXPECT_EQ((std::vector<bool>{false, false, false}), playing_after_step) << "the sound does not play on";
+  EXPECT_EQ(64 * 5, mixer_master_volume.load()) << "back to the stored volume";
+  EXPECT_EQ(5, sound_prefs->volume);
+}
+
+// ---- The main dialog ----
+
+TEST_F(PreferenceDialogs, MainDialogSavesWhenItOpensAndReturnCloses)
+{
+  std::vector<std::string> buttons_focused;
+  bool saved_on_open = false;
+  driver
+      .then([&](dialog& d) {
+        saved_on_open = saved();
+        EXPECT_EQ(9u, d.get_widgets().size());
+        EXPECT_EQ(2, dialogfx::focused_index(d)) << "PLAYER first";
+        push_key(SDLK_UP);
+      })
+      .then([&](dialog& d) {
+        EXPECT_EQ(8, dialogfx::focused_index(d)) << "up from PLAYER wraps to RETURN";
+        push_key(SDLK_RETURN);
+      })
+      .then([&](dialog&) { ADD_FAILURE() << "still open"; });
+  driver.install();
+  preferences_dialog(nullptr);
+  EXPECT_TRUE(saved_on_open);
+  EXPECT_EQ(1u, driver.steps_left());
+}
+
 // ---- Controls ----
 
 enum {
@@ -420,14 +498,24 @@ TEST_F(PreferenceDialogs, KeyFieldsRefuseReservedKeysAndGiveUpDuplicates)
   const std::vector<int16> before = key_codes();
   const int16 forward_key = before[MOVE_FORWARD];
   std::vector<int> shown_after_refusal;
+  dialogfx::text_recorder texts;
   run_keyboard_from_controls(
       driver, false,
       {press(FIRST_KEY + MOVE_FORWARD), [](dialog&) { push_key(SDLK_F5); },
        [&](dialog& d) { shown_after_refusal.push_back(widget_at<w_key>(d, FIRST_KEY + MOVE_FORWARD)->get_key()); },
-       press(FIRST_KEY + TURN_LEFT), [forward_key](dialog&) { push_key(SDLKey(forward_key)); },
+       press(FIRST_KEY + TURN_LEFT),
+       [&](dialog&) {
+         texts.clear();
+         push_key(SDLKey(forward_key));
+       },
        [&](dialog& d) {
          shown_after_refusal.push_back(widget_at<w_key>(d, FIRST_KEY + MOVE_FORWARD)->get_key());
-         EXPECT_TRUE(d.get_widgets()[FIRST_KEY + MOVE_FORWARD]->dirty || true);
+         // Redrawn at once, showing no key.
+         const dialogfx::drawn_text* shown = texts.last(w_key::key_name(0));
+         ASSERT_NE(nullptr, shown);
+         const SDL_Rect& r = d.get_widgets()[FIRST_KEY + MOVE_FORWARD]->rect;
+         EXPECT_GE(shown->y, r.y);
+         EXPECT_LT(shown->y, r.y + r.h);
        },
        press_accept()});
   ASSERT_EQ(1u, alerts_shown.size());
