@@ -51,8 +51,8 @@ TEST(EnvironmentChooserRows, EachNewDirectoryGetsAHeadingAboveItsFiles)
   const std::vector<env_item> rows = build_env_items(candidates);
   const std::vector<std::string> expected = {"Maps/", "  Alpha", "  Beta", "Maps/", "  Gamma", "Maps/", "  Delta"};
   EXPECT_EQ(expected, row_texts(rows));
-  EXPECT_EQ("two/Maps", rows[3].spec.get_path_string()) << "headings are canonical";
-  EXPECT_EQ(candidates[1], rows[2].spec);
+  EXPECT_EQ("two/Maps", rows[3].file.get_path_string()) << "headings are canonical";
+  EXPECT_EQ(candidates[1], rows[2].file);
   EXPECT_TRUE(build_env_items({}).empty());
 }
 
