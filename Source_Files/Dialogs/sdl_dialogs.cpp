@@ -268,6 +268,8 @@ int dialog::end_run(bool play_sound)
     // The dialog surface is shared: the parent draws itself again.
     blank_screen();
     parent->redraw_all();
+  } else {
+    release_retired_theme();
   }
   done = false;
   return result;

@@ -455,3 +455,49 @@ TEST_F(DialogTheme, AbsurdSpacesMakeAnOddDialogButNoCrash)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DialogTheme, AThemeLoadedFromAnOpenDialogLeavesTheOpenDialogsTheirPictures)
+{
+  // Theme A draws frames and buttons with pictures; B has none.
+  wadfx::scratch_dir a, b;
+  write_bmp(a.file("piece.bmp"), {0x808080, 0x404040}, 3);
+  std::string body = "<frame>";
+  for (int i = 0; i < 8; ++i)
+    body += "<image index=\"" + std::to_string(i) + "\" file=\"piece.bmp\"/>";
+  body += "</frame><button><image index=\"0\" file=\"piece.bmp\"/><image index=\"2\" file=\"piece.bmp\"/></button>"
+          "<title><font id=\"4\" size=\"18\"/></title>";
+  write_theme(a, body);
+  write_theme(b, "");
+  load(a);
+  ASSERT_EQ(get_dialog_image(25, 0, 0)->w, 2);
+
+  // The outer dialog's button opens the inner one, whose ACCEPT loads B as
+  // the environment dialog does, then closes both.
+  dialog outer, inner;
+  outer.append_widget(new w_static_text("Outer", 0, 1));
+  w_button* more = new w_button("MORE", [&](void*) {
+    if (inner.run_modal(true) == 0)
+      outer.close_with(0);
+  }, nullptr);
+  outer.append_widget(more);
+  inner.append_widget(new w_button("ACCEPT", [&](void*) {
+    load(b);
+    inner.close_with(0);
+  }, nullptr));
+  dialogfx::dialog_driver driver;
+  driver.then(dialogfx::key(SDLK_RETURN)).then(dialogfx::key(SDLK_RETURN));
+  // The inner dialog's end redraws the outer one with A's frame, button
+  // ends and title font, which the sanitizer would see freed.
+  EXPECT_EQ(driver.run(outer), 0);
+  EXPECT_EQ(driver.passes(), 2);
+  EXPECT_TRUE(is_default_image(get_dialog_image(25, 0, 0))) << "B is the theme now";
+
+  // With no dialog open the old theme goes at once.
+  load(a);
+  load(b);
+  EXPECT_TRUE(is_default_image(get_dialog_image(0, 0, 0)));
+}
+
+} // namespace
