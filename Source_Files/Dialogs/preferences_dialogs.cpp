@@ -1,6 +1,5 @@
 #include "preferences_dialogs.h"
 
-#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <string>
