@@ -98,6 +98,18 @@ void close_dialog_reject(void* dialog_argument);
 void press_default_button(w_text_entry* entry);
 void enable_default_button_if_text(w_text_entry* entry);
 
+// The handheld's button word as dialogs and widgets read it: its real
+// buttons only, none on a desktop, whose keyboard arrives as key events.
+// Tests hold buttons through the shell's input source (input_source.h).
+uint32 dialog_button_word();
+
+// Tests: called with the dialog at the start of every pass of
+// dialog::pump_events (before the buttons are read and an event polled), so
+// that a test can push events, hold buttons, look at the dialog or close it.
+// Empty in the program; an empty hook removes it.
+typedef std::function<void(dialog&)> dialog_pass_hook;
+void set_dialog_pass_hook(const dialog_pass_hook& hook);
+
 // ---- The theme ----
 
 enum {

@@ -100,6 +100,14 @@ uint32 gp2x_read_buttons()
   return gp2x_button_word(keyboard_button_registers(input_key_state()));
 }
 
+uint32 gp2x_read_handheld_buttons()
+{
+  uint32 held = 0;
+  if (input_button_word(held))
+    return held;
+  return platform_has_button_registers() ? gp2x_button_word(platform_button_window().read()) : 0;
+}
+
 bool gp2x_button_bit(uint32 buttons, int index)
 {
   if (index < 0 || index >= NUMBER_OF_GP2X_BUTTONS)

@@ -37,6 +37,9 @@ bool gp2x_map_registers();
 void gp2x_release_registers();
 // The button word, read fresh on every call.
 uint32 gp2x_read_buttons();
+// The handheld's own buttons only: a desktop build answers none (its
+// keyboard reaches the dialogs as key events instead).
+uint32 gp2x_read_handheld_buttons();
 // Whether the button of that index is pressed in the word; any other index
 // is not.
 bool gp2x_button_bit(uint32 buttons, int index);

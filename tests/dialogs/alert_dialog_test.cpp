@@ -2,31 +2,54 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "alert_dialog.h"
+#include "dialog_driver.h"
 #include "sdl_dialogs.h"
+#include "sdl_widgets.h"
 
 namespace {
 
 TEST(AlertDialog, TitleLinesAndButtonFollowTheKind)
 {
-  // The dialog shows one text per line: title, the message broken at the
-  // 320-pixel column (6-pixel glyphs: 53 to a line), the button.
-  const std::string long_message = std::string(50, 'a') + " " + std::string(10, 'b');
+  dialogfx::dialog_environment env;
+  // The message is broken at the 320-pixel column of the message font.
+  const std::string long_message = std::string(30, 'a') + " " + std::string(20, 'b');
   const struct {
     alert_kind kind;
     std::string message;
-    std::string shown;
+    std::vector<std::string> shown;
   } cases[] = {
-      {infoError, "Short text.", "WARNING\nShort text.\n[OK]\n"},
-      {fatalError, "Short text.", "ERROR\nShort text.\n[QUIT]\n"},
-      {infoError, long_message, "WARNING\n" + std::string(50, 'a') + "\n" + std::string(10, 'b') + "\n[OK]\n"},
+      {infoError, "Short text.", {"WARNING", "Short text.", "[OK]"}},
+      {fatalError, "Short text.", {"ERROR", "Short text.", "[QUIT]"}},
+      {infoError, long_message, {"WARNING", std::string(30, 'a'), std::string(20, 'b'), "[OK]"}},
   };
   for (const auto& c : cases) {
-    testing::internal::CaptureStderr();
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> shown;
+    dialogfx::text_recorder drawn;
+    dialogfx::dialog_driver driver;
+    // The button has the focus: Return presses it.
+    driver.then([&](dialog& d) {
+      for (widget* w : d.get_widgets()) {
+        if (auto* t = dynamic_cast<w_static_text*>(w))
+          shown.push_back(t->get_text());
+        else if (dynamic_cast<w_button*>(w))
+          shown.push_back(w == d.get_active_widget() ? "[focused]" : "[not focused]");
+      }
+      dialogfx::push_key(SDLK_RETURN);
+    });
+    driver.install();
     run_alert_dialog(c.message.c_str(), c.kind);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.shown);
+    EXPECT_EQ(driver.passes(), 1) << "the button closes the alert";
     EXPECT_EQ(top_dialog, nullptr);
+    ASSERT_EQ(shown.size(), c.shown.size());
+    EXPECT_EQ(shown.back(), "[focused]");
+    const std::string label = c.shown.back().substr(1, c.shown.back().size() - 2);
+    EXPECT_NE(drawn.last(label), nullptr) << label;
+    for (size_t i = 0; i + 1 < c.shown.size(); ++i)
+      EXPECT_EQ(shown[i], c.shown[i]);
   }
 }
 

@@ -1,0 +1,578 @@
+// The dialog theme: its tables with their defaults, the theme directory's
+// file, pictures and fonts, and the objects every dialog draws with.
+#include <SDL.h>
+
+#include <cassert>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "FileHandler.h"
+#include "Logging.h"
+#include "XML_ElementParser.h"
+#include "XML_Loader_SDL.h"
+#include "XML_ParseTreeRoot.h"
+#include "csalerts.h"
+#include "find_files.h"
+#include "images.h"
+#include "resource_manager.h"
+#include "screen_drawing.h"
+#include "sdl_dialogs.h"
+#include "sdl_fonts.h"
+#include "sound_manager.h"
+
+SDL_Surface* dialog_surface = nullptr;
+
+namespace {
+
+struct dialog_rgb {
+  uint8 red, green, blue;
+};
+
+struct image_spec {
+  std::string name;
+  bool scale;
+};
+
+const uint16 default_spaces[NUM_DIALOG_SPACES] = {6, 6, 6, 6, 8, 16, 2, 2, 18, 2, 0, 16, 0, 16, 0, 0, 0, 0, 0, 0, 14};
+
+const dialog_rgb default_colors[NUM_DIALOG_COLORS] = {
+    {0, 0, 0},       {192, 192, 192}, {192, 0, 0},     {255, 255, 255}, {32, 32, 255},
+    {128, 128, 255}, {64, 255, 64},   {255, 255, 255}, {255, 255, 255}, {64, 255, 64},
+    {255, 255, 255}, {255, 255, 255}, {96, 96, 96},
+};
+
+const font_request default_font_spec = {4, 0, 12};
+
+uint16 spaces[NUM_DIALOG_SPACES];
+dialog_rgb colors[NUM_DIALOG_COLORS];
+font_request font_specs[NUM_DIALOG_FONTS];
+sdl_font_info* fonts[NUM_DIALOG_FONTS];
+image_spec image_specs[NUM_DIALOG_IMAGES];
+SDL_Surface* images[NUM_DIALOG_IMAGES];
+
+sdl_font_info* default_font = nullptr;
+SDL_Surface* default_image = nullptr;
+ResourceFileHandle theme_resources;
+
+// Pictures larger than this are not themes' but damage.
+const long THEME_PICTURE_MAX_BYTES = 16 * 1024 * 1024;
+const int32 THEME_PICTURE_MAX_SIDE = 4096;
+
+void reset_theme_tables()
+{
+  memcpy(spaces, default_spaces, sizeof(spaces));
+  memcpy(colors, default_colors, sizeof(colors));
+  for (image_spec& spec : image_specs)
+    spec = image_spec{std::string(), false};
+}
+
+void key_on_cyan(SDL_Surface* s) { SDL_SetColorKey(s, SDL_SRCCOLORKEY, SDL_MapRGB(s->format, 0, 255, 255)); }
+
+uint32 le32(const std::vector<uint8>& b, size_t at)
+{
+  return uint32(b[at]) | uint32(b[at + 1]) << 8 | uint32(b[at + 2]) << 16 | uint32(b[at + 3]) << 24;
+}
+uint16 le16(const std::vector<uint8>& b, size_t at) { return uint16(b[at] | b[at + 1] << 8); }
+
+// The BMP's headers promise no more than the file holds, in a form SDL's
+// loader reads safely: an uncompressed or bit-field picture of sane size.
+bool bmp_is_sound(const std::vector<uint8>& b)
+{
+  if (b.size() < 26 || b[0] != 'B' || b[1] != 'M')
+    return false;
+  const uint32 data_offset = le32(b, 10), header_size = le32(b, 14);
+  int64_t width, height;
+  uint16 bits;
+  uint32 compression = 0, colors_used = 0;
+  if (header_size == 12) {
+    width = le16(b, 18);
+    height = int16(le16(b, 20));
+    bits = le16(b, 24);
+  } else if (header_size >= 40 && b.size() >= 54) {
+    width = int32(le32(b, 18));
+    height = int32(le32(b, 22));
+    bits = le16(b, 28);
+    compression = le32(b, 30);
+    colors_used = le32(b, 46);
+  } else {
+    return false;
+  }
+  if (height < 0)
+    height = -height;
+  if (width < 1 || height < 1 || width > THEME_PICTURE_MAX_SIDE || height > THEME_PICTURE_MAX_SIDE)
+    return false;
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+    return false;
+  if (compression != 0 && !(compression == 3 && (bits == 16 || bits == 32)))
+    return false;
+  if (bits <= 8 && colors_used > (1u << bits))
+    return false;
+  const int64_t row_bytes = ((width * bits + 31) / 32) * 4;
+  return int64_t(data_offset) >= 14 + int64_t(header_size) && int64_t(data_offset) + row_bytes * height <= int64_t(b.size());
+}
+
+// A BMP of the theme directory keyed on cyan; none when it is missing or damaged.
+SDL_Surface* load_theme_picture(const FileSpecifier& theme_dir, const std::string& name)
+{
+  if (!data_file_name_is_safe(name.c_str())) {
+    logWarning("theme picture \"%s\" refused: it must stay inside the theme directory", name.c_str());
+    return nullptr;
+  }
+  FileSpecifier file = theme_dir;
+  file.append_part(name);
+  FILE* f = fopen(file.get_path(), "rb");
+  if (!f)
+    return nullptr;
+  std::vector<uint8> bytes;
+  bool read = fseek(f, 0, SEEK_END) == 0;
+  const long length = read ? ftell(f) : -1;
+  read = read && length > 0 && length <= THEME_PICTURE_MAX_BYTES && fseek(f, 0, SEEK_SET) == 0;
+  if (read) {
+    bytes.resize(size_t(length));
+    read = fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  }
+  fclose(f);
+  if (!read || !bmp_is_sound(bytes)) {
+    logWarning("theme picture \"%s\" is not a BMP file that can be read", name.c_str());
+    return nullptr;
+  }
+  SDL_Surface* s = SDL_LoadBMP_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1);
+  if (s)
+    key_on_cyan(s);
+  return s;
+}
+
+void unload_theme_at_exit() { unload_theme(); }
+
+} // namespace
+
+void initialize_dialogs(FileSpecifier& theme_dir)
+{
+  static bool exit_handler_registered = false;
+  if (!dialog_surface)
+    dialog_surface = SDL_CreateRGBSurface(SDL_SWSURFACE, 640, 480, 16, 0x7C00, 0x03E0, 0x001F, 0);
+  assert(dialog_surface);
+  if (!default_font)
+    default_font = open_bitmap_font(default_font_spec);
+  assert(default_font);
+  if (!default_image) {
+    default_image = SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+    assert(default_image);
+    SDL_FillRect(default_image, nullptr, SDL_MapRGB(default_image->format, 0, 255, 255));
+    key_on_cyan(default_image);
+  }
+  load_theme(theme_dir);
+  if (!exit_handler_registered) {
+    exit_handler_registered = true;
+    atexit(unload_theme_at_exit);
+  }
+}
+
+void load_theme(FileSpecifier& theme_dir)
+{
+  unload_theme();
+  reset_theme_tables();
+
+  FileSpecifier theme_file = theme_dir;
+  theme_file.append_part("theme.zml");
+  XML_Loader_SDL loader;
+  loader.CurrentElement = get_configuration_tree_root();
+  loader.read_and_parse_file(theme_file);
+
+  FileSpecifier resources = theme_dir;
+  resources.append_part("resources");
+  resources.open_resource_file(theme_resources);
+  game_error_clear();
+
+  for (int i = 0; i < NUM_DIALOG_FONTS; ++i)
+    fonts[i] = open_bitmap_font(font_specs[i]);
+  for (int i = 0; i < NUM_DIALOG_IMAGES; ++i)
+    if (!image_specs[i].name.empty())
+      images[i] = load_theme_picture(theme_dir, image_specs[i].name);
+}
+
+void unload_theme()
+{
+  for (sdl_font_info*& font : fonts) {
+    if (font)
+      release_bitmap_font(font);
+    font = nullptr;
+  }
+  for (SDL_Surface*& image : images) {
+    if (image)
+      SDL_FreeSurface(image);
+    image = nullptr;
+  }
+  theme_resources.close();
+}
+
+uint16 get_dialog_space(size_t which)
+{
+  assert(which < NUM_DIALOG_SPACES);
+  return spaces[which];
+}
+
+const sdl_font_info* get_dialog_font(int which, uint16& style)
+{
+  assert(which >= 0 && which < NUM_DIALOG_FONTS);
+  if (fonts[which]) {
+    style = uint16(font_specs[which].style);
+    return fonts[which];
+  }
+  style = 0;
+  return default_font;
+}
+
+uint32 get_dialog_color(int which)
+{
+  assert(which >= 0 && which < NUM_DIALOG_COLORS);
+  return SDL_MapRGB(dialog_surface->format, colors[which].red, colors[which].green, colors[which].blue);
+}
+
+SDL_Surface* get_dialog_image(int which, int width, int height)
+{
+  assert(which >= 0 && which < NUM_DIALOG_IMAGES);
+  SDL_Surface* source = images[which] ? images[which] : default_image;
+  if (width == 0 && height == 0)
+    return source;
+  // A length the theme's numbers drove below 1 still gives a surface of
+  // the caller's own, one pixel long.
+  width = width == 0 ? source->w : (width < 1 ? 1 : width);
+  height = height == 0 ? source->h : (height < 1 ? 1 : height);
+  SDL_Surface* made = image_specs[which].scale ? scale_surface(source, width, height)
+                                               : tile_surface_to_size(source, width, height);
+  if (made)
+    key_on_cyan(made);
+  return made;
+}
+
+uint32 get_dialog_player_color(int16 colour)
+{
+  rgb_color c;
+  player_color_rgb(colour, c);
+  return SDL_MapRGB(dialog_surface->format, uint8(c.red >> 8), uint8(c.green >> 8), uint8(c.blue >> 8));
+}
+
+void play_ui_sound(int16 sound) { play_sound(sound, nullptr, -1, FIXED_ONE); }
+
+bool FindThemes::on_found(FileSpecifier& file)
+{
+  std::string directory, leaf;
+  file.split_into_directory_and_leaf(directory, leaf);
+  if (leaf == "theme.zml") {
+    FileSpecifier found(directory);
+    found.canonicalize();
+    found.clear_error();
+    themes->push_back(found);
+  }
+  return false;
+}
+
+// ---- The theme file's elements ----
+
+namespace {
+
+// An element whose attributes are theme spaces, each stored as soon as it
+// is read.
+struct space_attribute {
+  const char* name;
+  size_t space;
+};
+
+class XML_DSpacesParser : public XML_ElementParser {
+public:
+  XML_DSpacesParser(const char* name, std::vector<space_attribute> attributes)
+      : XML_ElementParser(name), attributes(std::move(attributes))
+  {
+  }
+  bool on_attribute(const char* tag, const char* value) override
+  {
+    for (const space_attribute& a : attributes)
+      if (xml_names_equal(tag, a.name))
+        return read_uint16_value(value, spaces[a.space]);
+    set_unrecognized_tag_error();
+    return false;
+  }
+
+private:
+  std::vector<space_attribute> attributes;
+};
+
+struct XML_DFrameParser : XML_DSpacesParser {
+  XML_DFrameParser() : XML_DSpacesParser("frame", {{"top", 0}, {"bottom", 3}, {"left", 1}, {"right", 2}}) {}
+};
+struct XML_SpacerParser : XML_DSpacesParser {
+  XML_SpacerParser() : XML_DSpacesParser("spacer", {{"height", 4}}) {}
+};
+struct XML_ButtonParser : XML_DSpacesParser {
+  XML_ButtonParser() : XML_DSpacesParser("button", {{"top", 17}, {"left", 18}, {"right", 19}, {"height", 20}}) {}
+};
+struct XML_DItemParser : XML_DSpacesParser {
+  XML_DItemParser() : XML_DSpacesParser("item", {{"space", 5}}) {}
+};
+struct XML_ListParser : XML_DSpacesParser {
+  XML_ListParser() : XML_DSpacesParser("list", {{"top", 6}, {"left", 7}, {"right", 8}, {"bottom", 9}}) {}
+};
+struct XML_TroughParser : XML_DSpacesParser {
+  XML_TroughParser() : XML_DSpacesParser("trough", {{"top", 10}, {"right", 11}, {"bottom", 12}, {"width", 13}}) {}
+};
+struct XML_SliderParser : XML_DSpacesParser {
+  XML_SliderParser() : XML_DSpacesParser("slider", {{"top", 14}, {"left", 15}, {"right", 16}}) {}
+};
+
+// Containers: any attributes are accepted and ignored.
+struct XML_ThemeParser : XML_ElementParser {
+  XML_ThemeParser() : XML_ElementParser("theme") {}
+};
+struct XML_BackgroundParser : XML_ElementParser {
+  XML_BackgroundParser() : XML_ElementParser("background") {}
+};
+struct XML_TitleParser : XML_ElementParser {
+  XML_TitleParser() : XML_ElementParser("title") {}
+};
+struct XML_LabelParser : XML_ElementParser {
+  XML_LabelParser() : XML_ElementParser("label") {}
+};
+struct XML_MessageParser : XML_ElementParser {
+  XML_MessageParser() : XML_ElementParser("message") {}
+};
+struct XML_TextEntryParser : XML_ElementParser {
+  XML_TextEntryParser() : XML_ElementParser("text_entry") {}
+};
+struct XML_TextBoxParser : XML_ElementParser {
+  XML_TextBoxParser() : XML_ElementParser("text_box") {}
+};
+struct XML_ThumbParser : XML_ElementParser {
+  XML_ThumbParser() : XML_ElementParser("thumb") {}
+};
+
+// "0.5" gives 128: the value times 255 in single precision, plus a half,
+// held to 0..255.
+bool read_color_component(XML_ElementParser& parser, const char* value, uint8& component)
+{
+  float f;
+  if (!parser.read_float_value(value, f))
+    return false;
+  const double v = double(f * 255.0f) + 0.5;
+  component = v < 0 ? 0 : (v > 255 ? 255 : uint8(v));
+  return true;
+}
+
+class XML_DColorParser : public XML_ElementParser {
+public:
+  XML_DColorParser(int first, int highest) : XML_ElementParser("color"), first(first), highest(highest) {}
+  bool on_start() override
+  {
+    seen_red = seen_green = seen_blue = false;
+    index = 0;
+    return true;
+  }
+  bool on_attribute(const char* tag, const char* value) override
+  {
+    if (xml_names_equal(tag, "index")) {
+      int32 read;
+      if (!read_bounded_int32_value(value, read, 0, highest))
+        return false;
+      index = read;
+      return true;
+    }
+    if (xml_names_equal(tag, "red"))
+      return (seen_red = read_color_component(*this, value, color.red));
+    if (xml_names_equal(tag, "green"))
+      return (seen_green = read_color_component(*this, value, color.green));
+    if (xml_names_equal(tag, "blue"))
+      return (seen_blue = read_color_component(*this, value, color.blue));
+    set_unrecognized_tag_error();
+    return false;
+  }
+  bool on_attributes_done() override
+  {
+    if (!(seen_red && seen_green && seen_blue)) {
+      set_attributes_missing_error();
+      return false;
+    }
+    colors[first + index] = color;
+    return true;
+  }
+
+private:
+  int first, highest;
+  int32 index = 0;
+  dialog_rgb color = {0, 0, 0};
+  bool seen_red = false, seen_green = false, seen_blue = false;
+};
+
+class XML_DFontParser : public XML_ElementParser {
+public:
+  explicit XML_DFontParser(int which) : XML_ElementParser("font"), which(which) {}
+  bool on_start() override
+  {
+    seen_id = seen_size = false;
+    style = 0;
+    return true;
+  }
+  bool on_attribute(const char* tag, const char* value) override
+  {
+    if (xml_names_equal(tag, "id"))
+      return (seen_id = read_int32_value(value, id));
+    if (xml_names_equal(tag, "size"))
+      return (seen_size = read_int32_value(value, size));
+    if (xml_names_equal(tag, "style"))
+      return read_int32_value(value, style);
+    set_unrecognized_tag_error();
+    return false;
+  }
+  bool on_attributes_done() override
+  {
+    if (!(seen_id && seen_size)) {
+      set_attributes_missing_error();
+      return false;
+    }
+    font_specs[which] = font_request{int16(id), int16(style), int16(size)};
+    return true;
+  }
+
+private:
+  int which;
+  int32 id = 0, size = 0, style = 0;
+  bool seen_id = false, seen_size = false;
+};
+
+class XML_ImageParser : public XML_ElementParser {
+public:
+  XML_ImageParser(int first, int count) : XML_ElementParser("image"), first(first), count(count) {}
+  bool on_start() override
+  {
+    seen_index = seen_file = false;
+    scale = false;
+    return true;
+  }
+  bool on_attribute(const char* tag, const char* value) override
+  {
+    if (xml_names_equal(tag, "index")) {
+      int32 read;
+      if (!read_bounded_int32_value(value, read, 0, count - 1))
+        return false;
+      index = read;
+      return (seen_index = true);
+    }
+    if (xml_names_equal(tag, "file")) {
+      file = value;
+      return (seen_file = true);
+    }
+    if (xml_names_equal(tag, "scale"))
+      return read_boolean_value(value, scale);
+    set_unrecognized_tag_error();
+    return false;
+  }
+  bool on_attributes_done() override
+  {
+    if (!(seen_index && seen_file)) {
+      set_attributes_missing_error();
+      return false;
+    }
+    image_specs[first + index] = image_spec{file, scale};
+    return true;
+  }
+
+private:
+  int first, count;
+  int32 index = 0;
+  std::string file;
+  bool scale = false;
+  bool seen_index = false, seen_file = false;
+};
+
+} // namespace
+
+XML_ElementParser* build_theme_parser_tree()
+{
+  static XML_ThemeParser theme;
+  static bool built = false;
+  if (built)
+    return &theme;
+  built = true;
+
+  static XML_DFrameParser frame;
+  static XML_ImageParser frame_image(0, 8);
+  frame.attach_child(&frame_image);
+  theme.attach_child(&frame);
+
+  static XML_BackgroundParser background;
+  static XML_DColorParser background_color(0, 0);
+  background.attach_child(&background_color);
+  theme.attach_child(&background);
+
+  static XML_TitleParser title;
+  static XML_DFontParser title_font(0);
+  static XML_DColorParser title_color(1, 0);
+  title.attach_child(&title_font);
+  title.attach_child(&title_color);
+  theme.attach_child(&title);
+
+  static XML_SpacerParser spacer;
+  theme.attach_child(&spacer);
+
+  static XML_ButtonParser button;
+  static XML_DFontParser button_font(1);
+  static XML_DColorParser button_color(2, 1);
+  static XML_ImageParser button_image(25, 3);
+  button.attach_child(&button_font);
+  button.attach_child(&button_color);
+  button.attach_child(&button_image);
+  theme.attach_child(&button);
+
+  static XML_LabelParser label;
+  static XML_DFontParser label_font(2);
+  static XML_DColorParser label_color(4, 1);
+  label.attach_child(&label_font);
+  label.attach_child(&label_color);
+  theme.attach_child(&label);
+
+  static XML_DItemParser item;
+  static XML_DFontParser item_font(3);
+  static XML_DColorParser item_color(6, 1);
+  item.attach_child(&item_font);
+  item.attach_child(&item_color);
+  theme.attach_child(&item);
+
+  static XML_MessageParser message;
+  static XML_DFontParser message_font(4);
+  static XML_DColorParser message_color(8, 0);
+  message.attach_child(&message_font);
+  message.attach_child(&message_color);
+  theme.attach_child(&message);
+
+  static XML_TextEntryParser text_entry;
+  static XML_DFontParser text_entry_font(5);
+  static XML_DColorParser text_entry_color(9, 2);
+  text_entry.attach_child(&text_entry_font);
+  text_entry.attach_child(&text_entry_color);
+  theme.attach_child(&text_entry);
+
+  static XML_TextBoxParser text_box;
+  static XML_DFontParser text_box_font(6);
+  text_box.attach_child(&text_box_font);
+  theme.attach_child(&text_box);
+
+  static XML_ListParser list;
+  static XML_ImageParser list_image(8, 8);
+  static XML_TroughParser trough;
+  static XML_ThumbParser thumb;
+  static XML_ImageParser thumb_image(16, 5);
+  list.attach_child(&list_image);
+  list.attach_child(&trough);
+  thumb.attach_child(&thumb_image);
+  list.attach_child(&thumb);
+  theme.attach_child(&list);
+
+  static XML_SliderParser slider;
+  static XML_ImageParser slider_image(21, 4);
+  slider.attach_child(&slider_image);
+  theme.attach_child(&slider);
+
+  return &theme;
+}
