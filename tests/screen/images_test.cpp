@@ -282,21 +282,16 @@ TEST(SurfaceSizes, ScalingSamplesTheNearestPixelAndTilingRepeats)
     SDL_Surface* doubled = scale_surface(s, 8, 4);
     ASSERT_NE(nullptr, doubled);
     EXPECT_EQ(s->format->BitsPerPixel, doubled->format->BitsPerPixel);
-    if (depth == 24) {
-      EXPECT_EQ(0u, pixel(doubled, 7, 3)) << "three bytes a pixel are not copied";
-    } else {
-      EXPECT_EQ(pixel(s, 0, 0), pixel(doubled, 1, 1));
-      EXPECT_EQ(pixel(s, 3, 1), pixel(doubled, 7, 3));
-      EXPECT_EQ(pixel(s, 2, 0), pixel(doubled, 4, 0));
-    }
+    // Three bytes a pixel are copied as well.
+    EXPECT_EQ(pixel(s, 0, 0), pixel(doubled, 1, 1));
+    EXPECT_EQ(pixel(s, 3, 1), pixel(doubled, 7, 3));
+    EXPECT_EQ(pixel(s, 2, 0), pixel(doubled, 4, 0));
     if (depth == 8) {
       EXPECT_EQ(255, doubled->format->palette->colors[7].r) << "the palette goes along";
     }
     SDL_Surface* halved = scale_surface(s, 2, 1);
     ASSERT_NE(nullptr, halved);
-    if (depth != 24) {
-      EXPECT_EQ(pixel(s, 2, 0), pixel(halved, 1, 0));
-    }
+    EXPECT_EQ(pixel(s, 2, 0), pixel(halved, 1, 0));
 
     SDL_Surface* tiled = tile_surface_to_size(s, 7, 5);
     ASSERT_NE(nullptr, tiled);
