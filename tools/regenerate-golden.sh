@@ -13,5 +13,5 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" -j 8 --target tools_tests world_trace
 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy CORVANE_REGENERATE_GOLDEN=1 \
-  "$build/tests/tools_tests" --gtest_filter='WorldTraceGolden.*:RenderGolden.*:ComposedGolden.*' --gtest_brief=1
+  "$build/tests/tools_tests" --gtest_filter='WorldTraceGolden.*:RenderGolden.*:ComposedGolden.*:DialogGolden.*' --gtest_brief=1
 git status --short tests/golden

@@ -31,7 +31,7 @@ struct dialog_rgb {
   uint8 red, green, blue;
 };
 
-struct image_spec {
+struct image_request {
   std::string name;
   bool scale;
 };
@@ -44,13 +44,13 @@ const dialog_rgb default_colors[NUM_DIALOG_COLORS] = {
     {255, 255, 255}, {255, 255, 255}, {96, 96, 96},
 };
 
-const font_request default_font_spec = {4, 0, 12};
+const font_request default_font_request = {4, 0, 12};
 
 uint16 spaces[NUM_DIALOG_SPACES];
 dialog_rgb colors[NUM_DIALOG_COLORS];
-font_request font_specs[NUM_DIALOG_FONTS];
+font_request font_requests[NUM_DIALOG_FONTS];
 sdl_font_info* fonts[NUM_DIALOG_FONTS];
-image_spec image_specs[NUM_DIALOG_IMAGES];
+image_request image_requests[NUM_DIALOG_IMAGES];
 SDL_Surface* images[NUM_DIALOG_IMAGES];
 
 sdl_font_info* default_font = nullptr;
@@ -65,8 +65,8 @@ void reset_theme_tables()
 {
   memcpy(spaces, default_spaces, sizeof(spaces));
   memcpy(colors, default_colors, sizeof(colors));
-  for (image_spec& spec : image_specs)
-    spec = image_spec{std::string(), false};
+  for (image_request& entry : image_requests)
+    entry = image_request{std::string(), false};
 }
 
 void key_on_cyan(SDL_Surface* s) { SDL_SetColorKey(s, SDL_SRCCOLORKEY, SDL_MapRGB(s->format, 0, 255, 255)); }
@@ -156,7 +156,7 @@ void initialize_dialogs(FileSpecifier& theme_dir)
     dialog_surface = SDL_CreateRGBSurface(SDL_SWSURFACE, 640, 480, 16, 0x7C00, 0x03E0, 0x001F, 0);
   assert(dialog_surface);
   if (!default_font)
-    default_font = open_bitmap_font(default_font_spec);
+    default_font = open_bitmap_font(default_font_request);
   assert(default_font);
   if (!default_image) {
     default_image = SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
@@ -188,10 +188,10 @@ void load_theme(FileSpecifier& theme_dir)
   game_error_clear();
 
   for (int i = 0; i < NUM_DIALOG_FONTS; ++i)
-    fonts[i] = open_bitmap_font(font_specs[i]);
+    fonts[i] = open_bitmap_font(font_requests[i]);
   for (int i = 0; i < NUM_DIALOG_IMAGES; ++i)
-    if (!image_specs[i].name.empty())
-      images[i] = load_theme_picture(theme_dir, image_specs[i].name);
+    if (!image_requests[i].name.empty())
+      images[i] = load_theme_picture(theme_dir, image_requests[i].name);
 }
 
 void unload_theme()
@@ -219,7 +219,7 @@ const sdl_font_info* get_dialog_font(int which, uint16& style)
 {
   assert(which >= 0 && which < NUM_DIALOG_FONTS);
   if (fonts[which]) {
-    style = uint16(font_specs[which].style);
+    style = uint16(font_requests[which].style);
     return fonts[which];
   }
   style = 0;
@@ -242,7 +242,7 @@ SDL_Surface* get_dialog_image(int which, int width, int height)
   // the caller's own, one pixel long.
   width = width == 0 ? source->w : (width < 1 ? 1 : width);
   height = height == 0 ? source->h : (height < 1 ? 1 : height);
-  SDL_Surface* made = image_specs[which].scale ? scale_surface(source, width, height)
+  SDL_Surface* made = image_requests[which].scale ? scale_surface(source, width, height)
                                                : tile_surface_to_size(source, width, height);
   if (made)
     key_on_cyan(made);
@@ -361,16 +361,46 @@ bool read_color_component(XML_ElementParser& parser, const char* value, uint8& c
   return true;
 }
 
-class XML_DColorParser : public XML_ElementParser {
+// An element stored as one record once all its attributes are read: a
+// refused attribute leaves the record as it was.
+class XML_DRecordParser : public XML_ElementParser {
 public:
-  XML_DColorParser(int first, int highest) : XML_ElementParser("color"), first(first), highest(highest) {}
+  using XML_ElementParser::XML_ElementParser;
   bool on_start() override
   {
-    seen_red = seen_green = seen_blue = false;
-    index = 0;
+    refused = false;
+    begin();
     return true;
   }
   bool on_attribute(const char* tag, const char* value) override
+  {
+    if (read_attribute(tag, value))
+      return true;
+    refused = true;
+    return false;
+  }
+  bool on_attributes_done() override { return !refused && store(); }
+
+protected:
+  virtual void begin() = 0;
+  virtual bool read_attribute(const char* tag, const char* value) = 0;
+  virtual bool store() = 0;
+
+private:
+  bool refused = false;
+};
+
+class XML_DColorParser : public XML_DRecordParser {
+public:
+  XML_DColorParser(int first, int highest) : XML_DRecordParser("color"), first(first), highest(highest) {}
+
+protected:
+  void begin() override
+  {
+    seen_red = seen_green = seen_blue = false;
+    index = 0;
+  }
+  bool read_attribute(const char* tag, const char* value) override
   {
     if (xml_names_equal(tag, "index")) {
       int32 read;
@@ -388,7 +418,7 @@ public:
     set_unrecognized_tag_error();
     return false;
   }
-  bool on_attributes_done() override
+  bool store() override
   {
     if (!(seen_red && seen_green && seen_blue)) {
       set_attributes_missing_error();
@@ -405,16 +435,17 @@ private:
   bool seen_red = false, seen_green = false, seen_blue = false;
 };
 
-class XML_DFontParser : public XML_ElementParser {
+class XML_DFontParser : public XML_DRecordParser {
 public:
-  explicit XML_DFontParser(int which) : XML_ElementParser("font"), which(which) {}
-  bool on_start() override
+  explicit XML_DFontParser(int which) : XML_DRecordParser("font"), which(which) {}
+
+protected:
+  void begin() override
   {
     seen_id = seen_size = false;
     style = 0;
-    return true;
   }
-  bool on_attribute(const char* tag, const char* value) override
+  bool read_attribute(const char* tag, const char* value) override
   {
     if (xml_names_equal(tag, "id"))
       return (seen_id = read_int32_value(value, id));
@@ -425,13 +456,13 @@ public:
     set_unrecognized_tag_error();
     return false;
   }
-  bool on_attributes_done() override
+  bool store() override
   {
     if (!(seen_id && seen_size)) {
       set_attributes_missing_error();
       return false;
     }
-    font_specs[which] = font_request{int16(id), int16(style), int16(size)};
+    font_requests[which] = font_request{int16(id), int16(style), int16(size)};
     return true;
   }
 
@@ -441,16 +472,17 @@ private:
   bool seen_id = false, seen_size = false;
 };
 
-class XML_ImageParser : public XML_ElementParser {
+class XML_ImageParser : public XML_DRecordParser {
 public:
-  XML_ImageParser(int first, int count) : XML_ElementParser("image"), first(first), count(count) {}
-  bool on_start() override
+  XML_ImageParser(int first, int count) : XML_DRecordParser("image"), first(first), count(count) {}
+
+protected:
+  void begin() override
   {
     seen_index = seen_file = false;
     scale = false;
-    return true;
   }
-  bool on_attribute(const char* tag, const char* value) override
+  bool read_attribute(const char* tag, const char* value) override
   {
     if (xml_names_equal(tag, "index")) {
       int32 read;
@@ -468,13 +500,13 @@ public:
     set_unrecognized_tag_error();
     return false;
   }
-  bool on_attributes_done() override
+  bool store() override
   {
     if (!(seen_index && seen_file)) {
       set_attributes_missing_error();
       return false;
     }
-    image_specs[first + index] = image_spec{file, scale};
+    image_requests[first + index] = image_request{file, scale};
     return true;
   }
 

@@ -279,11 +279,21 @@ void close_dialog_reject(void* dialog_argument) { static_cast<dialog*>(dialog_ar
 
 void press_default_button(w_text_entry* entry)
 {
-  dialog* d = static_cast<widget*>(entry)->owner;
+  dialog* d = entry->owner;
   if (!d)
     return;
   if (w_button* button = dynamic_cast<w_button*>(d->widget_by_id(1)))
     button->press(0, 0);
+}
+
+void enable_default_button_if_text(w_text_entry* entry)
+{
+  dialog* d = entry->owner;
+  if (!d)
+    return;
+  // The item helpers' enabling by identifier comes to the same.
+  if (widget* button = d->widget_by_id(1))
+    button->set_enabled(entry->get_text()[0] != 0);
 }
 
 // ---- Drawing ----

@@ -1,9 +1,6 @@
-// Stand-ins for the preference dialogs, the start-level chooser and the
-// player name element.
+// Stand-ins for the preference dialogs and the player name element.
 #include "preferences_dialogs.h"
 #include "player_name.h"
-#include "game_flow.h"
-#include "game_wad.h"
 #include "accept_any_parser.h"
 #include "standin_hooks.h"
 
@@ -16,9 +13,3 @@ XML_ElementParser* get_player_name_parser()
 
 // Stands in for the preference dialogs.
 void preferences_dialog(void*) { standin_says("preferences_dialog"); }
-
-// Stands in for the start-level chooser, which takes the first level.
-int16 run_start_level_dialog(const std::vector<entry_point>& levels)
-{
-  return int16(report_standin_call("run_start_level_dialog", {int32(levels.size())}, levels.empty() ? -1 : 0));
-}

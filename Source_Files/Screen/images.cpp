@@ -390,11 +390,8 @@ SDL_Surface* scale_surface(SDL_Surface* s, int width, int height)
   SDL_Surface* made = surface_like(s, width, height);
   if (!made || s->w < 1 || s->h < 1)
     return made;
-  // Pixels of every size are copied whole, three bytes as well: a 24-bit
-  // picture scaled keeps its pixels.
+  // Pixels are copied whole, whatever their size (24-bit BMPs among them).
   const int bpp = s->format->BytesPerPixel;
-  if (bpp < 1 || bpp > 4)
-    return made;
   const uint32 x_step = uint32((int64_t(s->w) << 16) / width), y_step = uint32((int64_t(s->h) << 16) / height);
   SDL_LockSurface(s);
   SDL_LockSurface(made);

@@ -282,9 +282,10 @@ TEST(SurfaceSizes, ScalingSamplesTheNearestPixelAndTilingRepeats)
     SDL_Surface* doubled = scale_surface(s, 8, 4);
     ASSERT_NE(nullptr, doubled);
     EXPECT_EQ(s->format->BitsPerPixel, doubled->format->BitsPerPixel);
-    // Three bytes a pixel are copied as well.
+    // Three bytes a pixel too (a 24-bit theme picture keeps its pixels).
     EXPECT_EQ(pixel(s, 0, 0), pixel(doubled, 1, 1));
     EXPECT_EQ(pixel(s, 3, 1), pixel(doubled, 7, 3));
+    EXPECT_NE(0u, pixel(doubled, 7, 3));
     EXPECT_EQ(pixel(s, 2, 0), pixel(doubled, 4, 0));
     if (depth == 8) {
       EXPECT_EQ(255, doubled->format->palette->colors[7].r) << "the palette goes along";

@@ -13,7 +13,11 @@
 #include "fork_fixtures.h"
 #include "fonts_writer.h"
 #include "level_fixtures.h"
+#include "main_loop.h"
 #include "own_programs.h"
+#include "sdl_dialogs.h"
+#include "sdl_widgets.h"
+#include "shell.h"
 
 namespace {
 
@@ -86,6 +90,41 @@ protected:
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  // Start-up in a child of this test program, so that its dialogs can be
+  // watched: each one writes its texts and buttons to standard error, a line
+  // each, and presses the focused widget, as a player would. The child's
+  // exit status; its standard error in err, its standard output in out.
+  int run_watching_dialogs(std::string& err)
+  {
+    const std::string err_file = dir + "/stderr.txt", out_file = dir + "/stdout.txt";
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(dir.c_str()) != 0)
+        _exit(90);
+      std::freopen(out_file.c_str(), "w", stdout);
+      std::freopen(err_file.c_str(), "w", stderr);
+      set_dialog_pass_hook([](dialog& d) {
+        for (widget* w : d.get_widgets())
+          if (auto* text = dynamic_cast<w_static_text*>(w))
+            fprintf(stderr, "%s\n", text->get_text());
+        if (widget* focused = d.get_active_widget())
+          focused->press(0, 0);
+        else
+          d.close_with(-1);
+      });
+      initialize_application();
+      main_loop();
+      std::exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::ifstream in(err_file), printed(out_file);
+    err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    out.assign(std::istreambuf_iterator<char>(printed), std::istreambuf_iterator<char>());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
   bool is_directory(const std::string& relative)
   {
     struct stat st;
@@ -153,7 +192,7 @@ TEST_F(StartUp, AMissingMapShapesOrImagesFileEndsWithTheFatalAlert)
     system(("rm -rf '" + dir + "/data'").c_str());
     install_data_files(row.map, row.shapes, true, row.images);
     std::string err;
-    EXPECT_EQ(run(err), 1) << err;
+    EXPECT_EQ(run_watching_dialogs(err), 1) << err;
     // Once the screen is open (the images come after it) the alert's dialog
     // wraps the text over its lines.
     std::string text = err;

@@ -29,6 +29,7 @@
 #include "sample_levels.h"
 #include "scenario_writer.h"
 #include "shell.h"
+#include "sdl_dialogs.h"
 #include "shell_clock.h"
 #include "standin_records.h"
 
@@ -88,6 +89,8 @@ void push_key(SDLKey key)
   set_pending_world_call_probe(note_world_tick);
   take_game_flow_requests(false); // the world's requests go to the real game flow
 
+  // The sample maps' warning alert (and any other dialog) is accepted at once.
+  set_dialog_pass_hook([](dialog& d) { d.close_with(0); });
   initialize_application();
   // The menu's own keys: N begins a game; the film is replayed by the
   // menu's replay item; Q quits.

@@ -99,6 +99,11 @@ void dialog_driver::on_pass(dialog& d)
     known = known || s == &d;
   if (!known)
     seen.push_back(&d);
+  // The pump takes one event a pass: the events a step pushed are all
+  // handled before the next step runs.
+  SDL_Event queued;
+  if (SDL_PeepEvents(&queued, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) > 0)
+    return;
   if (next_step < steps.size()) {
     // The step may add further steps: take it out first.
     step s = steps[next_step++];

@@ -8,8 +8,10 @@
 //   int result = driver.run(d);                  // -1
 //
 // Each step runs at the start of one pass of dialog::pump_events, in order,
-// one step per pass, whichever dialog is pumping (a nested dialog takes the
-// next steps); events a step pushes are handled in the same pass. When the
+// whichever dialog is pumping (a nested dialog takes the next steps). The
+// pump takes one event a pass: a pass that finds events queued runs no step,
+// so every event a step pushes is handled before the next step runs, the
+// first in the step's own pass. Held buttons act on every pass. When the
 // steps are used up and a dialog still pumps, the driver closes it with
 // SCRIPT_ENDED (and goes on doing so for any dialog below).
 #ifndef CORVANE_TESTS_DIALOG_DRIVER_H
