@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Regenerates the golden outputs of tests/golden from this tree's programs,
 # traces and pictures, after a deliberate change of the world's rules, of
-# the renderer or of the screen (say which in the commit):
+# the renderer, of the screen or of the dialogs (say which in the commit):
 #   tools/regenerate-golden.sh [BUILD-DIRECTORY]    (default build-test)
 # The build directory is configured when missing and brought up to date.
 set -euo pipefail

@@ -4,7 +4,6 @@
 
 #include "FileHandler.h"
 #include "alert_dialog.h"
-#include "composed_scenes.h"
 #include "configuration_tree.h"
 #include "sdl_dialogs.h"
 #include "sdl_fonts.h"
@@ -49,6 +48,34 @@ void run_alert()
 {
   run_alert_dialog("The alert breaks a long message into lines that fit the dialog, and waits for its one button.",
                    infoError);
+}
+
+// The dialog's rectangle of the screen as the dialog drew it (the display's
+// gamma ramps, which the idle step's fades move, are left out); empty when
+// it does not lie on the screen.
+void screen_rectangle(const SDL_Rect& r, rgb_image& out)
+{
+  out = rgb_image();
+  SDL_Surface* s = SDL_GetVideoSurface();
+  if (!s || r.x < 0 || r.y < 0 || r.x + r.w > s->w || r.y + r.h > s->h)
+    return;
+  if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) < 0)
+    return;
+  out.width = r.w;
+  out.height = r.h;
+  const int bpp = s->format->BytesPerPixel;
+  for (int y = r.y; y < r.y + r.h; ++y)
+    for (int x = r.x; x < r.x + r.w; ++x) {
+      const uint8* p = static_cast<const uint8*>(s->pixels) + size_t(y) * s->pitch + size_t(x) * size_t(bpp);
+      uint32 value = 0;
+      for (int b = 0; b < bpp; ++b)
+        value |= uint32(p[b]) << (SDL_BYTEORDER == SDL_LIL_ENDIAN ? 8 * b : 8 * (bpp - 1 - b));
+      uint8 red, green, blue;
+      SDL_GetRGB(value, s->format, &red, &green, &blue);
+      out.pixels.insert(out.pixels.end(), {red, green, blue});
+    }
+  if (SDL_MUSTLOCK(s))
+    SDL_UnlockSurface(s);
 }
 
 } // namespace
@@ -143,18 +170,7 @@ bool dialog_screen::capture(const dialog_scene& s, rgb_image& picture, std::stri
       s.steps[pass++](d);
       return;
     }
-    rgb_image screen;
-    video_surface_picture(screen);
-    const SDL_Rect r = d.rect;
-    picture = rgb_image();
-    if (r.x >= 0 && r.y >= 0 && r.x + r.w <= screen.width && r.y + r.h <= screen.height) {
-      picture.width = r.w;
-      picture.height = r.h;
-      for (int y = r.y; y < r.y + r.h; ++y) {
-        const uint8* row = &screen.pixels[(size_t(y) * size_t(screen.width) + size_t(r.x)) * 3];
-        picture.pixels.insert(picture.pixels.end(), row, row + size_t(r.w) * 3);
-      }
-    }
+    screen_rectangle(d.rect, picture);
     taken = true;
     d.close_with(-1);
   });
