@@ -1,5 +1,4 @@
-// Stand-ins for the preference dialogs and the player name element.
-#include "preferences_dialogs.h"
+// Stand-in for the player name element.
 #include "player_name.h"
 #include "accept_any_parser.h"
 #include "standin_hooks.h"
@@ -10,6 +9,3 @@ XML_ElementParser* get_player_name_parser()
   static XML_AcceptAnyParser parser("player_name");
   return &parser;
 }
-
-// Stands in for the preference dialogs.
-void preferences_dialog(void*) { standin_says("preferences_dialog"); }

@@ -741,6 +741,9 @@ void play_sound_at_volume(int16 volume, int16 sound_index)
   for (uint32 waited = 0; waited < MAXIMUM_TEST_SOUND_WAIT_MS && sound_is_playing(sound_index);
        waited += TEST_SOUND_WAIT_STEP_MS)
     current_machine_clock().delay_ms(TEST_SOUND_WAIT_STEP_MS);
+  // Nor does it play on once the wait has given up on it.
+  if (sound_is_playing(sound_index))
+    stop_sounds(NONE, sound_index);
   mixer_master_volume = int16(64 * _sm_parameters->volume);
 }
 

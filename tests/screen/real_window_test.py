@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
-"""The program in a real X window: Xvfb, the sample scenario, a new game
-started and walked by keys for a few seconds, then a shot of the X display
-that must show a rendered view over the HUD area, not a blank or one-coloured
-screen.  Exits 77 (skipped) when Xvfb, xdotool or xwd is missing."""
+"""The program in a real X window: Xvfb, the sample scenario; the preferences
+opened from the main menu by keys, the volume and a key binding changed and
+accepted; a new game started and walked by keys for a few seconds, then a
+shot of the X display that must show a rendered view over the HUD area, not a
+blank or one-coloured screen; last the program started again, after which the
+preferences file still holds the volume and the key.  Exits 77 (skipped) when
+Xvfb, xdotool or xwd is missing."""
 
 import argparse
 import collections
+import glob
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -64,6 +69,37 @@ def looks_rendered(colours):
     return len(colours) >= 12 and colours.most_common(1)[0][1] < total * 0.8
 
 
+def preferences_text(data):
+    """The preferences file the program wrote beneath its data directory."""
+    for path in glob.glob(os.path.join(data, "**", "*"), recursive=True):
+        if os.path.isfile(path):
+            with open(path, "rb") as f:
+                text = f.read().decode("latin-1")
+            if "<sdl_key " in text and "volume=" in text:
+                return text
+    return None
+
+
+def stored_volume(text):
+    found = re.search(r'<sound\b[^>]*?\svolume="(-?\d+)"', text, re.S)
+    return int(found.group(1)) if found else None
+
+
+def stored_key(text, index):
+    found = re.search(r'<sdl_key index="%d" value="(-?\d+)"' % index, text)
+    return int(found.group(1)) if found else None
+
+
+def stop(process):
+    if process and process.poll() is None:
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
@@ -89,31 +125,88 @@ def main():
         server, display = start_xvfb(log)
         env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy",
                    ASAN_OPTIONS="detect_leaks=0")
-        game = subprocess.Popen([args.program, "-s", "-w"], cwd=work, env=env, stdout=log, stderr=log)
-
-        def window():
-            found = subprocess.run(["xdotool", "search", "--name", "Corvane"], env=env,
-                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.split()
-            return found[0].decode() if found else None
-
-        win = wait_for(window, 30, "the window")
+        data = os.path.join(work, "data")
 
         def key(*words):
             subprocess.run(["xdotool"] + list(words), env=env, check=True, stderr=subprocess.DEVNULL)
 
-        # The intro pictures give way to a key each (one ends a picture's
-        # fade, the next the picture); the program names the main menu's
-        # highlighted entry on its output once the menu is up.
-        def main_menu_up():
-            if game.poll() is not None:
-                raise RuntimeError("the program ended with status %d" % game.returncode)
-            with open(os.path.join(work, "log")) as output:
-                if "New Game\n" in output.read():
-                    return True
-            key("key", "--window", win, "space")
-            return False
+        def start_game(output_name):
+            """The program up to its main menu; its process and window."""
+            output_path = os.path.join(work, output_name)
+            output = open(output_path, "w")
+            process = subprocess.Popen([args.program, "-s", "-w"], cwd=work, env=env, stdout=output, stderr=output)
+            output.close()
 
-        wait_for(main_menu_up, 60, "the main menu")
+            def window():
+                found = subprocess.run(["xdotool", "search", "--name", "Corvane"], env=env,
+                                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.split()
+                return found[0].decode() if found else None
+
+            found_window = wait_for(window, 30, "the window")
+
+            # The intro pictures give way to a key each (one ends a picture's
+            # fade, the next the picture); the program names the main menu's
+            # highlighted entry on its output once the menu is up.
+            def main_menu_up():
+                if process.poll() is not None:
+                    raise RuntimeError("the program ended with status %d" % process.returncode)
+                with open(output_path) as text:
+                    if "New Game\n" in text.read():
+                        return True
+                key("key", "--window", found_window, "space")
+                return False
+
+            wait_for(main_menu_up, 60, "the main menu")
+            return process, found_window
+
+        game, win = start_game("log-first-run")
+        before = wait_for(lambda: preferences_text(data), 10, "the preferences file")
+        old_volume = stored_volume(before)
+        if old_volume is None:
+            raise RuntimeError("the preferences file holds no volume")
+        # The slider shows volumes 0 to 7; one step left, or right from 0.
+        opened_at = min(max(old_volume, 0), 7)
+        step, new_volume = ("Left", opened_at - 1) if opened_at > 0 else ("Right", 1)
+        new_key, new_key_code = "k", 107
+
+        def keys_to_dialog(*names):
+            for name in names:
+                key("key", "--window", win, name)
+                time.sleep(0.15)
+
+        def screen_changes(from_rows):
+            return lambda: shot(env) != from_rows
+
+        # "p" opens the preferences; PLAYER has the focus, two down is SOUND.
+        menu = shot(env)
+        key("key", "--window", win, "p")
+        wait_for(screen_changes(menu), 20, "the preferences dialog")
+        time.sleep(0.5)
+        main_dialog = shot(env)
+        keys_to_dialog("Down", "Down", "Return")
+        wait_for(screen_changes(main_dialog), 20, "the sound dialog")
+        time.sleep(0.5)
+        # Quality has the focus; seven down is Volume, one more ACCEPT.
+        keys_to_dialog(*(["Down"] * 7 + [step, "Down", "Return"]))
+        wait_for(lambda: stored_volume(preferences_text(data) or "") == new_volume, 20,
+                 "volume %d in the preferences file" % new_volume)
+        time.sleep(0.5)
+        # Back on SOUND: CONTROLS is next; in it eight down is CONFIGURE KEYBOARD.
+        keys_to_dialog("Down", "Return")
+        time.sleep(1)
+        keys_to_dialog(*(["Down"] * 8 + ["Return"]))
+        time.sleep(1)
+        # "Move Forward" has the focus: Return waits for a key, the key moves
+        # the focus on; up from the second field wraps to CANCEL, then ACCEPT.
+        keys_to_dialog("Return", new_key, "Up", "Up", "Up", "Return")
+        wait_for(lambda: stored_key(preferences_text(data) or "", 0) == new_key_code, 20,
+                 "key %d for Move Forward in the preferences file" % new_key_code)
+        time.sleep(0.5)
+        # Escape leaves the controls dialog, then the preferences.
+        keys_to_dialog("Escape")
+        time.sleep(1)
+        keys_to_dialog("Escape")
+        time.sleep(1)
         # The main menu takes "n" for a new game; then a few steps forward
         # and a turn.
         key("key", "--window", win, "n")
@@ -144,22 +237,33 @@ def main():
             failures.append("the view runs into the HUD area")
         if args.expect_hud and len(hud) < 4:
             failures.append("the HUD area is not drawn")
+
+        # Quit, start again: the preferences file still holds both changes.
+        stop(game)
+        game, win = start_game("log-second-run")
+        stop(game)
+        after = preferences_text(data) or ""
+        if stored_volume(after) != new_volume:
+            failures.append("after a restart the volume is %s, not %d" % (stored_volume(after), new_volume))
+        if stored_key(after, 0) != new_key_code:
+            failures.append("after a restart Move Forward's key is %s, not %d" %
+                            (stored_key(after, 0), new_key_code))
         for failure in failures:
             print("FAILED: " + failure)
         return 1 if failures else 0
     except (RuntimeError, subprocess.CalledProcessError) as error:
         log.seek(0)
-        print("FAILED: %s\n--- log ---\n%s" % (error, log.read()[-4000:]))
+        output = log.read()
+        for name in ("log-first-run", "log-second-run"):
+            path = os.path.join(work, name)
+            if os.path.exists(path):
+                with open(path) as text:
+                    output += "--- %s ---\n%s" % (name, text.read()[-3000:])
+        print("FAILED: %s\n--- log ---\n%s" % (error, output[-6000:]))
         return 1
     finally:
         for process in (game, server):
-            if process and process.poll() is None:
-                process.send_signal(signal.SIGTERM)
-                try:
-                    process.wait(5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+            stop(process)
         log.close()
         shutil.rmtree(work, ignore_errors=True)
 

@@ -826,7 +826,7 @@ TEST_F(SoundManager, WithTheNoSoundOptionSoundStaysOffForTheRun)
   EXPECT_FALSE(sound_device_is_open()) << "not initialized any more";
 }
 
-TEST_F(SoundManager, MasterVolumeStepsAndTheTestSoundWaitsABoundedTime)
+TEST_F(SoundManager, MasterVolumeStepsAndTheTestSoundPlaysABoundedTime)
 {
   FakeMachineClock clock(1000);
   ScopedMachineClock installed(clock);
@@ -853,6 +853,8 @@ TEST_F(SoundManager, MasterVolumeStepsAndTheTestSoundWaitsABoundedTime)
   for (uint32 d : delays)
     waited += d;
   EXPECT_EQ(5000u, waited);
+  EXPECT_FALSE(sound_is_playing(23)) << "a sound that outlasts the wait is stopped";
+  EXPECT_EQ(-1, channel_of(23));
   EXPECT_EQ(256, mixer_master_volume.load()) << "back to the preference";
   const size_t before = clock.delays().size();
   play_sound_at_volume(0, 23);
