@@ -2,9 +2,18 @@
 
 #include <SDL.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <unistd.h>
+
 #include "FileHandler.h"
 #include "alert_dialog.h"
+#include "preferences.h"
+#include "preferences_dialogs.h"
 #include "configuration_tree.h"
+#include "interface.h"
 #include "sdl_dialogs.h"
 #include "sdl_fonts.h"
 #include "sdl_widgets.h"
@@ -15,6 +24,7 @@ namespace dialog_view {
 namespace {
 
 uint32 counted_milliseconds = 0;
+const char* fixed_login() { return "Sample Player"; }
 uint32 counting_clock() { return ++counted_milliseconds; }
 
 const char* const THEMES[] = {"Default", "Slate"};
@@ -43,6 +53,23 @@ void run_button_dialog()
   d.append_widget(new w_right_button("CANCEL", close_dialog_reject, &d));
   d.run_modal(false);
 }
+
+// Focuses the widget and presses it with Return, as a player would.
+std::function<void(dialog&)> press(size_t index)
+{
+  return [index](dialog& d) {
+    d.activate_widget(index, true);
+    SDL_Event e = SDL_Event();
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = SDLK_RETURN;
+    SDL_PushEvent(&e);
+  };
+}
+
+// The environment dialog's theme chooser: below the title, a spacer and the
+// four data files.
+const size_t ENVIRONMENT_THEME_WIDGET = 6;
 
 void run_alert()
 {
@@ -78,6 +105,52 @@ void screen_rectangle(const SDL_Rect& r, rgb_image& out)
     SDL_UnlockSurface(s);
 }
 
+// What a picture changes and puts back afterwards. The preference dialogs
+// show the defaults for the scenario's files, with a fixed login name; what
+// they save goes to a folder of the screen's own. The dialogs open from the
+// main menu, whatever game an earlier picture left behind.
+class kept_engine_state {
+public:
+  kept_engine_state(const std::string& scenario, const std::string& preferences_folder)
+      : path(data_search_path), preferences(preferences_dir), login(preferences_login_name), graphics(*graphics_prefs),
+        player(*player_prefs), input(*input_prefs), sound(*sound_prefs), network(*network_prefs),
+        environment(*environment_prefs), state(game_state)
+  {
+    data_search_path = {FileSpecifier(scenario)};
+    preferences_dir = FileSpecifier(preferences_folder);
+    preferences_login_name = fixed_login;
+    set_preferences_defaults();
+    game_state.state = _display_main_menu;
+  }
+  ~kept_engine_state()
+  {
+    data_search_path = path;
+    preferences_dir = preferences;
+    preferences_login_name = login;
+    *graphics_prefs = graphics;
+    *player_prefs = player;
+    *input_prefs = input;
+    *sound_prefs = sound;
+    *network_prefs = network;
+    *environment_prefs = environment;
+    game_state = state;
+  }
+  kept_engine_state(const kept_engine_state&) = delete;
+  kept_engine_state& operator=(const kept_engine_state&) = delete;
+
+private:
+  std::vector<FileSpecifier> path;
+  FileSpecifier preferences;
+  const char* (*login)();
+  graphics_preferences_data graphics;
+  player_preferences_data player;
+  input_preferences_data input;
+  sound_preferences_data sound;
+  network_preferences_data network;
+  environment_preferences_data environment;
+  game_state_data state;
+};
+
 } // namespace
 
 std::vector<dialog_scene> dialog_scenes()
@@ -87,9 +160,19 @@ std::vector<dialog_scene> dialog_scenes()
     std::function<void()> run;
     std::vector<std::function<void(dialog&)>> steps;
   };
+  auto from = [](void (*open)(void*)) { return [open] { open(nullptr); }; };
   const std::vector<kind> kinds = {
       {"alert", run_alert, {}},
       {"buttons", run_button_dialog, {}},
+      {"preferences", from(preferences_dialog), {}},
+      {"player_settings", from(player_dialog), {}},
+      {"graphics_setup", from(graphics_dialog), {}},
+      {"sound_setup", from(sound_dialog), {}},
+      {"controls", from(controls_dialog), {}},
+      {"configure_keyboard", from(keyboard_dialog), {}},
+      {"environment_settings", from(environment_dialog), {}},
+      // The theme chooser's list of the scenario's themes.
+      {"theme_chooser", from(environment_dialog), {press(ENVIRONMENT_THEME_WIDGET)}},
   };
   std::vector<dialog_scene> scenes;
   for (const kind& k : kinds)
@@ -112,6 +195,16 @@ dialog_screen::dialog_screen() {}
 
 dialog_screen::~dialog_screen()
 {
+  if (!preferences_folder.empty()) {
+    // The preferences file (and anything else saved there) goes with it.
+    if (DIR* folder = opendir(preferences_folder.c_str())) {
+      while (dirent* entry = readdir(folder))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+          std::remove((preferences_folder + "/" + entry->d_name).c_str());
+      closedir(folder);
+    }
+    rmdir(preferences_folder.c_str());
+  }
   set_dialog_pass_hook(dialog_pass_hook());
   install_shell_clock(nullptr);
   if (video_started)
@@ -137,6 +230,14 @@ bool dialog_screen::open(const std::string& scenario_directory, std::string& err
   }
   counted_milliseconds = 0;
   install_shell_clock(counting_clock);
+  if (preferences_folder.empty()) {
+    char folder[] = "/tmp/dialog_view.XXXXXX";
+    if (!mkdtemp(folder)) {
+      error = "cannot make a folder for the preferences";
+      return false;
+    }
+    preferences_folder = folder;
+  }
 
   // The dialogs are set up once for the program, as start-up does; the
   // fonts file stays open with them.
@@ -158,6 +259,7 @@ bool dialog_screen::capture(const dialog_scene& s, rgb_image& picture, std::stri
 {
   FileSpecifier theme(directory + "/Themes/" + s.theme);
   load_theme(theme);
+  kept_engine_state kept(directory, preferences_folder);
 
   size_t pass = 0;
   bool taken = false;

@@ -53,6 +53,7 @@ public:
 
 private:
   std::string directory;
+  std::string preferences_folder; // where the preference dialogs save
   bool video_started = false;
 };
 
