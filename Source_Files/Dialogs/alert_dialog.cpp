@@ -1,6 +1,7 @@
 // The alerts' dialog form.
 #include "alert_dialog.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,12 @@ const size_t ALERT_SPACE = 4;
 void run_alert_dialog(const char* message, alert_kind kind)
 {
   const bool fatal = (kind == fatalError);
+  if (!dialog_surface) {
+    // The screen is open but the dialogs are not yet: the alert is told as
+    // without a screen.
+    fprintf(stderr, "%s: %s\n", fatal ? "FATAL" : "INFO", message);
+    return;
+  }
   dialog* d = new dialog;
   d->append_widget(new w_static_text(fatal ? "ERROR" : "WARNING", ALERT_TITLE_FONT, ALERT_TITLE_COLOR));
   d->append_widget(new w_spacer(get_dialog_space(ALERT_SPACE)));

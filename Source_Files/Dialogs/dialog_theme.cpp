@@ -145,7 +145,16 @@ SDL_Surface* load_theme_picture(const FileSpecifier& theme_dir, const std::strin
   return s;
 }
 
-void unload_theme_at_exit() { unload_theme(); }
+// The pictures and fonts of a theme unloaded while dialogs were open: their
+// frames and widgets still hold them until the last dialog ends.
+std::vector<SDL_Surface*> retired_images;
+std::vector<sdl_font_info*> retired_fonts;
+
+void unload_theme_at_exit()
+{
+  unload_theme();
+  release_retired_theme();
+}
 
 } // namespace
 
@@ -198,15 +207,27 @@ void unload_theme()
 {
   for (sdl_font_info*& font : fonts) {
     if (font)
-      release_bitmap_font(font);
+      retired_fonts.push_back(font);
     font = nullptr;
   }
   for (SDL_Surface*& image : images) {
     if (image)
-      SDL_FreeSurface(image);
+      retired_images.push_back(image);
     image = nullptr;
   }
   theme_resources.close();
+  if (!top_dialog)
+    release_retired_theme();
+}
+
+void release_retired_theme()
+{
+  for (sdl_font_info* font : retired_fonts)
+    release_bitmap_font(font);
+  retired_fonts.clear();
+  for (SDL_Surface* image : retired_images)
+    SDL_FreeSurface(image);
+  retired_images.clear();
 }
 
 uint16 get_dialog_space(size_t which)

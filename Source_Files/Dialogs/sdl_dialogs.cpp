@@ -42,6 +42,8 @@ const SDLMod EITHER_SHIFT = SDLMod(KMOD_SHIFT);
 
 const int RUN_LOOP_DELAY_MS = 10;
 
+const int MAXIMUM_DIALOG_SIZE = 32767;
+
 int screen_width()
 {
   const SDL_Surface* screen = SDL_GetVideoSurface();
@@ -146,8 +148,12 @@ void dialog::layout()
     }
   }
 
-  const uint16 content_width = uint16(2 * std::max(right, -left));
-  const int frame_left = get_dialog_space(FRAME_LEFT_SPACE), frame_right = get_dialog_space(FRAME_RIGHT_SPACE);
+  // Positions are 16-bit and signed: theme spaces that would carry the
+  // dialog past them are cut to fit.
+  const int content_width = std::min(2 * std::max(right, -left), MAXIMUM_DIALOG_SIZE);
+  const int frame_left = std::min(int(get_dialog_space(FRAME_LEFT_SPACE)), MAXIMUM_DIALOG_SIZE - content_width);
+  const int frame_right =
+      std::min(int(get_dialog_space(FRAME_RIGHT_SPACE)), MAXIMUM_DIALOG_SIZE - content_width - frame_left);
   rect.w = uint16(content_width + frame_left + frame_right);
   rect.h = uint16(common_y + get_dialog_space(FRAME_BOTTOM_SPACE));
   rect.x = int16((screen_width() - int(rect.w)) / 2);
@@ -262,6 +268,8 @@ int dialog::end_run(bool play_sound)
     // The dialog surface is shared: the parent draws itself again.
     blank_screen();
     parent->redraw_all();
+  } else {
+    release_retired_theme();
   }
   done = false;
   return result;

@@ -125,7 +125,11 @@ extern SDL_Surface* dialog_surface;
 // Creates the dialog surface, the default font and image, and loads the theme.
 void initialize_dialogs(FileSpecifier& theme_dir);
 void load_theme(FileSpecifier& theme_dir);
+// While a dialog is open the old theme's pictures and fonts are kept (its
+// frames and widgets still draw with them) until the last dialog ends.
 void unload_theme();
+// Frees them; called when the last open dialog ends.
+void release_retired_theme();
 
 uint16 get_dialog_space(size_t which);
 const sdl_font_info* get_dialog_font(int which, uint16& style);

@@ -48,8 +48,10 @@ void widget::capture_layout_information(int16 leftmost_x, int16 available_width)
   default:
     assert(!"alignment must be 0 to 3");
   }
-  const int32 stretch = int32(available_width) - (rect.x - leftmost_x) - width_reduction;
-  assert(stretch >= 0 && stretch <= 65535);
+  // Theme spaces can drive this out of 16 bits: it is held there rather
+  // than stopping the program.
+  int32 stretch = int32(available_width) - (rect.x - leftmost_x) - width_reduction;
+  stretch = stretch < 0 ? 0 : (stretch > 65535 ? 65535 : stretch);
   if (full_width)
     rect.w = uint16(stretch);
 }

@@ -7,6 +7,8 @@
 //   fuzz_seeds DIRECTORY [TARGET...]
 //
 // writes DIRECTORY/<target>/<seed> for the named targets, or for all.
+#include <SDL.h>
+
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -650,6 +652,40 @@ void pict_resource_seeds(seed_sink& sink)
   sink.add("pict-8-bit-unpacked-rows", scenario::pict_8bit_bytes(p));
 }
 
+// Theme pictures as SDL writes BMP files, at 8, 16, 24 and 32 bits.
+void theme_picture_seeds(seed_sink& sink)
+{
+  wadfx::scratch_dir scratch;
+  const std::string path = scratch.file("seed.bmp");
+  const struct {
+    const char* name;
+    int depth;
+    uint32 red, green, blue;
+  } forms[] = {
+      {"bmp-8-bit", 8, 0, 0, 0},
+      {"bmp-16-bit", 16, 0x7C00, 0x03E0, 0x001F},
+      {"bmp-24-bit", 24, 0xFF0000, 0x00FF00, 0x0000FF},
+      {"bmp-32-bit", 32, 0xFF0000, 0x00FF00, 0x0000FF},
+  };
+  for (const auto& form : forms) {
+    SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, 5, 3, form.depth, form.red, form.green, form.blue, 0);
+    if (!s)
+      continue;
+    if (form.depth == 8) {
+      SDL_Color colours[3] = {{0, 255, 255, 0}, {200, 30, 30, 0}, {30, 30, 200, 0}};
+      SDL_SetColors(s, colours, 0, 3);
+    }
+    for (int y = 0; y < s->h; ++y)
+      for (int x = 0; x < s->w; ++x) {
+        SDL_Rect r = {int16(x), int16(y), 1, 1};
+        SDL_FillRect(s, &r, form.depth == 8 ? uint32((x + y) % 3) : SDL_MapRGB(s->format, uint8(x * 50), 0, 255));
+      }
+    if (SDL_SaveBMP(s, path.c_str()) == 0)
+      sink.add_file(form.name, path);
+    SDL_FreeSurface(s);
+  }
+}
+
 // The font target's inputs: a mode byte, then a strike (even) or a family
 // (odd; its high bits choose the size asked for).
 void bitmap_font_seeds(seed_sink& sink)
@@ -754,7 +790,7 @@ const struct {
     {"resource_fork", resource_fork_seeds}, {"zml_config", zml_config_seeds},
     {"level_fresh", level_fresh_seeds},     {"level_restore", level_restore_seeds},
     {"physics_tick", physics_tick_seeds},   {"physics_file", physics_file_seeds},
-    {"bitmap_font", bitmap_font_seeds},
+    {"bitmap_font", bitmap_font_seeds},     {"theme_picture", theme_picture_seeds},
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // The alerts' dialog form: title, message lines and button, in that order.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,20 @@ TEST(AlertDialog, TitleLinesAndButtonFollowTheKind)
     for (size_t i = 0; i + 1 < c.shown.size(); ++i)
       EXPECT_EQ(shown[i], c.shown[i]);
   }
+}
+
+// Run alone in a fresh process: the screen is open, the dialogs are not.
+TEST(AlertDialogDeathTest, AnAlertBeforeTheDialogsAreUpGoesToStandardError)
+{
+  EXPECT_EXIT(
+      {
+        SDL_InitSubSystem(SDL_INIT_VIDEO);
+        SDL_SetVideoMode(640, 480, 16, SDL_SWSURFACE);
+        run_alert_dialog("Too early.", infoError);
+        run_alert_dialog("Still too early.", fatalError);
+        std::exit(3);
+      },
+      testing::ExitedWithCode(3), "INFO: Too early.\nFATAL: Still too early.\n");
 }
 
 } // namespace

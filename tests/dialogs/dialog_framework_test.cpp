@@ -7,9 +7,14 @@
 
 #include "dialog_driver.h"
 #include "gp2x_buttons.h"
+#include "images_writer.h"
+#include "resource_fork_writer.h"
+#include "resource_manager.h"
 #include "sdl_dialogs.h"
 #include "sdl_fonts.h"
 #include "sdl_widgets.h"
+#include "wad_fixtures.h"
+#include "wad_writer.h"
 
 namespace {
 
@@ -597,6 +602,45 @@ TEST_F(DialogFramework, TextEntryCallbacksPressAndEnableWidgetOne)
   press_default_button(lone);
   EXPECT_TRUE(not_a_button->presses.empty());
   EXPECT_FALSE(other.is_done());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DialogFramework, APictureComesFromTheOpenResourceFilesWithWhiteTransparent)
+{
+  scenario::indexed_picture art;
+  // Rows of 8 pixels: a PICT packs rows of at least 8 bytes.
+  art.width = 8;
+  art.height = 2;
+  art.palette = {{255, 255, 255}, {255, 0, 0}};
+  art.pixels = {0, 1, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 1};
+  wadfx::scratch_dir dir;
+  std::string error;
+  ASSERT_TRUE(scenario::write_resource_file(dir.file("pictures"),
+                                            {{scenario::tag_code("PICT"), 200, scenario::pict_16bit_bytes(art)}}, error))
+      << error;
+  ResourceFileHandle file;
+  FileSpecifier path(dir.file("pictures"));
+  ASSERT_TRUE(path.open_resource_file(file));
+
+  w_pict pict(200);
+  ASSERT_EQ(pict.rect.w, 8);
+  ASSERT_EQ(pict.rect.h, 2);
+  SDL_FillRect(dialog_surface, nullptr, get_dialog_color(0));
+  pict.rect.x = 10;
+  pict.rect.y = 20;
+  pict.draw(dialog_surface);
+  const uint16* row0 = reinterpret_cast<const uint16*>(static_cast<const uint8*>(dialog_surface->pixels) +
+                                                       20 * dialog_surface->pitch);
+  const uint16* row1 = reinterpret_cast<const uint16*>(static_cast<const uint8*>(dialog_surface->pixels) +
+                                                       21 * dialog_surface->pitch);
+  const uint16 red = uint16(SDL_MapRGB(dialog_surface->format, 255, 0, 0)), black = 0;
+  EXPECT_EQ((std::vector<uint16>{row0[10], row0[11], row0[12], row1[10], row1[11], row1[12]}),
+            (std::vector<uint16>{black, red, black, red, red, red}));
+  EXPECT_EQ(row1[17], red);
+  EXPECT_EQ(row1[18], black) << "nothing past the picture";
 }
 
 } // namespace

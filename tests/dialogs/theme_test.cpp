@@ -172,8 +172,9 @@ TEST_F(DialogTheme, ParsingErrorsAreReportedAndDamagedFilesLeaveTheDefaults)
     testing::internal::CaptureStderr();
     load(dir);
     const std::string said = testing::internal::GetCapturedStderr();
-    if (c.reported)
+    if (c.reported) {
       EXPECT_NE(said.find("There were parsing errors in configuration file"), std::string::npos) << said;
+    }
     EXPECT_EQ(get_dialog_color(0), pixel_of(0, 0, 0));
     EXPECT_EQ(get_dialog_space(0), 6);
     EXPECT_TRUE(is_default_image(get_dialog_image(0, 0, 0)));
@@ -412,6 +413,91 @@ TEST(FindThemes, ListsTheDirectoriesHoldingATheme)
     EXPECT_EQ(t.get_error(), 0);
   }
   EXPECT_EQ(found, (std::vector<std::string>{root.file("A"), root.file("C/sub")}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DialogTheme, AbsurdSpacesMakeAnOddDialogButNoCrash)
+{
+  const char* themes[] = {
+      "<frame top=\"65535\" left=\"65535\" right=\"65535\" bottom=\"65535\"/>"
+      "<button left=\"65535\" right=\"65535\" height=\"65535\"/><spacer height=\"65535\"/>",
+      "<frame left=\"65535\"/>",
+      "<frame right=\"65535\"/>",
+      "<frame left=\"30000\" right=\"30000\"/>",
+      "<frame left=\"40000\" top=\"40000\"/><button left=\"40000\"/>",
+      "<button right=\"33000\"/>",
+  };
+  for (const char* theme : themes) {
+    SCOPED_TRACE(theme);
+    wadfx::scratch_dir dir;
+    write_theme(dir, theme);
+    load(dir);
+    dialog d;
+    d.append_widget(new w_static_text("text", 4, 8));
+    d.append_widget(new w_spacer(get_dialog_space(4)));
+    w_button* b = new w_button("OK", close_dialog_accept, &d);
+    b->set_full_width();
+    d.append_widget(b);
+    // Narrower than the button it leaves room for.
+    w_static_text* reduced = new w_static_text("reduced", 4, 8);
+    reduced->set_full_width();
+    reduced->reduce_width_by(*b);
+    d.append_widget(reduced);
+    d.append_widget(new w_left_button("LEFT", nullptr, nullptr));
+    d.append_widget(new w_right_button("RIGHT", nullptr, nullptr));
+    dialogfx::dialog_driver driver;
+    driver.then(dialogfx::key(SDLK_RETURN));
+    EXPECT_EQ(driver.run(d), 0);
+  }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DialogTheme, AThemeLoadedFromAnOpenDialogLeavesTheOpenDialogsTheirPictures)
+{
+  // Theme A draws frames and buttons with pictures; B has none.
+  wadfx::scratch_dir a, b;
+  write_bmp(a.file("piece.bmp"), {0x808080, 0x404040}, 3);
+  std::string body = "<frame>";
+  for (int i = 0; i < 8; ++i)
+    body += "<image index=\"" + std::to_string(i) + "\" file=\"piece.bmp\"/>";
+  body += "</frame><button><image index=\"0\" file=\"piece.bmp\"/><image index=\"2\" file=\"piece.bmp\"/></button>"
+          "<title><font id=\"4\" size=\"18\"/></title>";
+  write_theme(a, body);
+  write_theme(b, "");
+  load(a);
+  ASSERT_EQ(get_dialog_image(25, 0, 0)->w, 2);
+
+  // The outer dialog's button opens the inner one, whose ACCEPT loads B as
+  // the environment dialog does, then closes both.
+  dialog outer, inner;
+  outer.append_widget(new w_static_text("Outer", 0, 1));
+  w_button* more = new w_button("MORE", [&](void*) {
+    if (inner.run_modal(true) == 0)
+      outer.close_with(0);
+  }, nullptr);
+  outer.append_widget(more);
+  inner.append_widget(new w_button("ACCEPT", [&](void*) {
+    load(b);
+    inner.close_with(0);
+  }, nullptr));
+  dialogfx::dialog_driver driver;
+  driver.then(dialogfx::key(SDLK_RETURN)).then(dialogfx::key(SDLK_RETURN));
+  // The inner dialog's end redraws the outer one with A's frame, button
+  // ends and title font, which the sanitizer would see freed.
+  EXPECT_EQ(driver.run(outer), 0);
+  EXPECT_EQ(driver.passes(), 2);
+  EXPECT_TRUE(is_default_image(get_dialog_image(25, 0, 0))) << "B is the theme now";
+
+  // With no dialog open the old theme goes at once.
+  load(a);
+  load(b);
+  EXPECT_TRUE(is_default_image(get_dialog_image(0, 0, 0)));
 }
 
 } // namespace
