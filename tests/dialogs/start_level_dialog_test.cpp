@@ -19,7 +19,8 @@
 
 namespace {
 
-const int16 OATH_SET = 140;
+// A set no built-in text uses.
+const int16 OATH_SET = 4000;
 
 std::vector<entry_point> three_levels()
 {
@@ -54,6 +55,7 @@ std::vector<std::string> widgets_shown(const dialog& d)
 
 class StartLevelDialog : public testing::Test {
 protected:
+  void SetUp() override { ASSERT_FALSE(string_set_exists(OATH_SET)); }
   void TearDown() override
   {
     set_oath_string_set("");
@@ -128,7 +130,7 @@ TEST_F(StartLevelDialog, ShowsTheOathOfTheStringSet)
   put_string_in_set(OATH_SET, 2, "");
   put_string_in_set(OATH_SET, 3, "[QUOTE]");
   put_string_in_set(OATH_SET, 4, "Signed");
-  set_oath_string_set("stringset_index=\"140\"");
+  set_oath_string_set("stringset_index=\"4000\"");
   dialogfx::text_recorder texts;
   EXPECT_EQ(run(three_levels(), {dialogfx::key(SDLK_ESCAPE)}), -1);
   EXPECT_EQ(shown, with_list({"Swear this:", "Nothing but the truth", "<spacer>", "", "Signed"}));
@@ -139,7 +141,7 @@ TEST_F(StartLevelDialog, ShowsTheOathOfTheStringSet)
 
 TEST_F(StartLevelDialog, AMissingOrEmptyStringSetGivesTheBuiltInOath)
 {
-  set_oath_string_set("stringset_index=\"140\"");
+  set_oath_string_set("stringset_index=\"4000\"");
   EXPECT_EQ(run(three_levels(), {dialogfx::key(SDLK_ESCAPE)}), -1);
   EXPECT_EQ(shown, with_list(built_in_oath));
   // A set whose first entry is missing counts as empty.
