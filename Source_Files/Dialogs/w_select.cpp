@@ -21,6 +21,10 @@ const int16 PLAYER_COLOR_SET = 152;
 const int SLIDER_WIDTH = 160;
 const int SWATCH_WIDTH = 48;
 
+// A stretched copy the theme could not make is drawn as nothing.
+int width_of(const SDL_Surface* s) { return s ? s->w : 0; }
+int height_of(const SDL_Surface* s) { return s ? s->h : 0; }
+
 } // namespace
 
 // ---- w_select ----
@@ -237,13 +241,15 @@ w_slider::w_slider(const char* name, int num_positions, int selection)
   slider_l = get_dialog_image(21);
   slider_r = get_dialog_image(23);
   thumb = get_dialog_image(24);
-  int centre_width = SLIDER_WIDTH - slider_l->w - slider_r->w;
+  int centre_width = SLIDER_WIDTH - width_of(slider_l) - width_of(slider_r);
   slider_c = get_dialog_image(22, std::max(1, centre_width), 0);
 }
 
 w_slider::~w_slider()
 {
-  SDL_FreeSurface(slider_c);
+  // The other three are the theme's own.
+  if (slider_c)
+    SDL_FreeSurface(slider_c);
 }
 
 int16 w_slider::layout()
@@ -252,7 +258,7 @@ int16 w_slider::layout()
   slider_x = static_cast<int16>(static_cast<uint16>(name_width + get_dialog_space(5)));
   rect.x = name_value_left(name_width);
   rect.w = static_cast<uint16>(slider_x + SLIDER_WIDTH);
-  rect.h = static_cast<uint16>(std::max<int>(select_font_height(font), slider_c->h));
+  rect.h = static_cast<uint16>(std::max<int>(select_font_height(font), height_of(slider_c)));
   set_selection(selection);
   return static_cast<int16>(rect.h);
 }
@@ -266,10 +272,10 @@ void w_slider::draw(SDL_Surface* s) const
   at.x = static_cast<Sint16>(rect.x + slider_x);
   at.y = rect.y;
   SDL_BlitSurface(slider_l, nullptr, s, &at);
-  at.x = static_cast<Sint16>(rect.x + slider_x + slider_l->w);
+  at.x = static_cast<Sint16>(rect.x + slider_x + width_of(slider_l));
   at.y = rect.y;
   SDL_BlitSurface(slider_c, nullptr, s, &at);
-  at.x = static_cast<Sint16>(rect.x + slider_x + slider_l->w + slider_c->w);
+  at.x = static_cast<Sint16>(rect.x + slider_x + width_of(slider_l) + width_of(slider_c));
   at.y = rect.y;
   SDL_BlitSurface(slider_r, nullptr, s, &at);
   at.x = static_cast<Sint16>(rect.x + thumb_x);
@@ -283,7 +289,7 @@ void w_slider::set_selection(int s)
   // instead of dividing by zero.
   int last = std::max(num_items - 1, 0);
   selection = std::min(std::max(s, 0), last);
-  double travel = static_cast<double>(trough_width - thumb->w) * selection;
+  double travel = static_cast<double>(trough_width - width_of(thumb)) * selection;
   int32 offset = last > 0 ? static_cast<int32>(travel / last + 0.5) : 0;
   thumb_x = offset + get_dialog_space(15) + slider_x;
   dirty = true;
