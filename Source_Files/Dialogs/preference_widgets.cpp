@@ -164,15 +164,15 @@ void w_env_select::choose_item()
   int chosen = run_env_chooser(items, menu_title, file);
   if (chosen < 0 || size_t(chosen) >= items.size())
     return;
-  set_path(items[size_t(chosen)].spec.get_path());
+  set_path(items[size_t(chosen)].file.get_path());
   if (owner)
     owner->draw_widget(this, true);
 }
 
-env_item::env_item(const FileSpecifier& file, int32 indent_level, bool can_select)
-    : spec(file), indent(indent_level), selectable(can_select)
+env_item::env_item(const FileSpecifier& path, int32 indent_level, bool can_select)
+    : file(path), indent(indent_level), selectable(can_select)
 {
-  copy_leaf_name(spec, name);
+  copy_leaf_name(file, name);
 }
 
 std::vector<FileSpecifier> find_env_candidates(int32 file_type)
@@ -252,7 +252,7 @@ int run_env_chooser(const std::vector<env_item>& items, const char* title, const
   d.append_widget(new w_spacer(get_dialog_space(4)));
   w_env_list* list = new w_env_list(items, 400, 15, 0, &d);
   for (size_t i = 0; i < items.size(); ++i) {
-    if (items[i].spec == current) {
+    if (items[i].file == current) {
       list->set_selection(i);
       break;
     }

@@ -80,9 +80,9 @@ private:
 // One row of the chooser: a directory heading or a file.
 struct env_item {
   env_item() : indent(0), selectable(false) { name[0] = 0; }
-  env_item(const FileSpecifier& spec, int32 indent, bool selectable);
+  env_item(const FileSpecifier& file, int32 indent, bool selectable);
 
-  FileSpecifier spec;
+  FileSpecifier file; // the directory of a heading row
   char name[PREFERENCES_PATH_LENGTH];
   int32 indent;
   bool selectable;

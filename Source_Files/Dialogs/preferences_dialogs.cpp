@@ -1,6 +1,5 @@
 #include "preferences_dialogs.h"
 
-#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -96,14 +95,6 @@ const char* const key_names[NUMBER_OF_KEYS] = {
     "Next Weapon",  "Trigger",       "2nd Trigger",     "Sidestep",    "Run/Swim",      "Look",
     "Action",       "Auto Map",      "Microphone"};
 
-// ACCEPT (widget 1) is enabled while the name field holds text.
-void enable_accept_while_named(w_text_entry* entry)
-{
-  if (dialog* d = entry->owner)
-    if (widget* accept = d->widget_by_id(1))
-      accept->set_enabled(entry->get_text()[0] != 0);
-}
-
 void redraw_dialog(void* d)
 {
   if (d)
@@ -167,7 +158,7 @@ void player_dialog(void*)
   w_text_entry* name = new w_text_entry("Name", PREFERENCES_NAME_LENGTH, nullptr);
   name->identifier = NAME_WIDGET;
   name->set_enter_pressed_callback(press_default_button);
-  name->set_value_changed_callback(enable_accept_while_named);
+  name->set_value_changed_callback(enable_default_button_if_text);
   d.append_widget(name);
   w_player_color* colour = new w_player_color("Color", player_prefs->color);
   d.append_widget(colour);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -50,8 +51,8 @@ TEST(EnvironmentChooserRows, EachNewDirectoryGetsAHeadingAboveItsFiles)
   const std::vector<env_item> rows = build_env_items(candidates);
   const std::vector<std::string> expected = {"Maps/", "  Alpha", "  Beta", "Maps/", "  Gamma", "Maps/", "  Delta"};
   EXPECT_EQ(expected, row_texts(rows));
-  EXPECT_EQ("two/Maps", rows[3].spec.get_path_string()) << "headings are canonical";
-  EXPECT_EQ(candidates[1], rows[2].spec);
+  EXPECT_EQ("two/Maps", rows[3].file.get_path_string()) << "headings are canonical";
+  EXPECT_EQ(candidates[1], rows[2].file);
   EXPECT_TRUE(build_env_items({}).empty());
 }
 
@@ -60,6 +61,20 @@ TEST(EnvironmentChooserRows, LongLeafNamesAreCutAndStayTerminated)
   const std::string leaf(300, 'm');
   env_item row(FileSpecifier("dir/" + leaf), 1, true);
   EXPECT_EQ(std::string(PREFERENCES_PATH_LENGTH - 1, 'm'), std::string(row.name));
+}
+
+TEST(EnvironmentChooserCandidates, ThemesBeneathThemesAndEachDataDirectoryOnce)
+{
+  ScratchFolder data;
+  ASSERT_EQ(0, std::system(("mkdir -p '" + data.file("Themes/Plain") + "' '" + data.file("Themes/Bare") + "'").c_str()));
+  write_bytes(data.file("Themes/Plain/theme.zml"), bytes{'<'});
+  const std::vector<FileSpecifier> kept = data_search_path;
+  // The local and the default data directory are often the same.
+  data_search_path = {FileSpecifier(data.path()), FileSpecifier(data.path() + "/")};
+  const std::vector<FileSpecifier> themes = find_env_candidates(THEME_FILE_TYPE);
+  data_search_path = kept;
+  ASSERT_EQ(1u, themes.size());
+  EXPECT_EQ(data.file("Themes/Plain"), themes[0].get_path_string());
 }
 
 } // namespace

@@ -208,6 +208,7 @@ TEST_F(PreferenceDialogs, GraphicsStoresSizeAndGammaAndKeepsSoftwareRendering)
   graphics_prefs->screen_mode.size = 2;
   graphics_prefs->screen_mode.gamma_level = 3;
   graphics_prefs->screen_mode.bit_depth = 16;
+  graphics_prefs->screen_mode.fullscreen = false;
   bool renderer_focusable = true;
   size_t renderer_shows = 99;
   int opened_options = 0;
@@ -220,6 +221,7 @@ TEST_F(PreferenceDialogs, GraphicsStoresSizeAndGammaAndKeepsSoftwareRendering)
       })
       .then(step_widget(GRAPHICS_SIZE, SDLK_RIGHT)) // "640x480 (no HUD)"
       .then(step_widget(GRAPHICS_GAMMA, SDLK_LEFT))
+      .then(press(GRAPHICS_FULLSCREEN))
       .then(press(GRAPHICS_OPTIONS))
       // The software options open: "Color Depth" to 8 bits, then ACCEPT.
       .then([&](dialog& d) {
@@ -241,11 +243,32 @@ TEST_F(PreferenceDialogs, GraphicsStoresSizeAndGammaAndKeepsSoftwareRendering)
   EXPECT_EQ(2, mode.gamma_level);
   EXPECT_EQ(8, mode.bit_depth);
   EXPECT_EQ(0, mode.acceleration);
+  EXPECT_TRUE(mode.fullscreen);
   ASSERT_TRUE(saved());
   const std::string text = file_text();
   EXPECT_NE(std::string::npos, text.find("scmode_size=\"3\""));
   EXPECT_NE(std::string::npos, text.find("scmode_gamma=\"2\""));
   EXPECT_NE(std::string::npos, text.find("scmode_bitdepth=\"8\""));
+}
+
+TEST_F(PreferenceDialogs, RenderingOptionsOpenOnlyForSoftware)
+{
+  const struct {
+    uint32 rendering_system;
+    bool opens;
+  } cases[] = {{0, true}, {1, false}};
+  for (const auto& c : cases) {
+    dialog graphics;
+    w_select* renderer = new w_select("Rendering System", c.rendering_system, nullptr);
+    renderer->identifier = 1000;
+    graphics.append_widget(renderer);
+    dialogfx::dialog_driver script;
+    bool opened = false;
+    script.then([&](dialog&) { opened = true; }).then(press_cancel());
+    script.install();
+    rendering_options_dialog_demux(&graphics);
+    EXPECT_EQ(c.opens, opened) << c.rendering_system;
+  }
 }
 
 // ---- Sound ----
