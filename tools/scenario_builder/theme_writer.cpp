@@ -98,7 +98,7 @@ struct panel_style {
 };
 enum { TOUCH_LEFT = 1, TOUCH_RIGHT = 2, TOUCH_TOP = 4, TOUCH_BOTTOM = 8, TOUCH_ALL = 15 };
 
-const ring flat_ring(theme_rgb c) { return {c, c}; }
+ring flat_ring(theme_rgb c) { return {c, c}; }
 
 const panel_style frame_style = {
     7, 0, {flat_ring({90, 104, 130}), {{160, 178, 206}, {50, 60, 80}}, flat_ring({34, 40, 54})}, BACKGROUND, BACKGROUND,
