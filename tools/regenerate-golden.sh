@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Regenerates the golden outputs of tests/golden from this tree's programs,
 # traces and pictures, after a deliberate change of the world's rules, of
-# the renderer or of the screen (say which in the commit):
+# the renderer, of the screen or of the dialogs (say which in the commit):
 #   tools/regenerate-golden.sh [BUILD-DIRECTORY]    (default build-test)
 # The build directory is configured when missing and brought up to date.
 set -euo pipefail
@@ -13,5 +13,5 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" -j 8 --target tools_tests world_trace
 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy CORVANE_REGENERATE_GOLDEN=1 \
-  "$build/tests/tools_tests" --gtest_filter='WorldTraceGolden.*:RenderGolden.*:ComposedGolden.*' --gtest_brief=1
+  "$build/tests/tools_tests" --gtest_filter='WorldTraceGolden.*:RenderGolden.*:ComposedGolden.*:DialogGolden.*' --gtest_brief=1
 git status --short tests/golden

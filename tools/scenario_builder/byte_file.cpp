@@ -1,6 +1,8 @@
 #include "byte_file.h"
 
+#include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "AtomicFileWriter.h"
 #include "FileHandler.h"
@@ -22,6 +24,25 @@ bool write_byte_file(const std::string& path, const std::vector<uint8>& bytes, s
   }
   if (!writer.commit()) {
     error = "writing " + path + " failed: " + strerror(target.get_error());
+    return false;
+  }
+  return true;
+}
+
+bool ensure_directory(const std::string& path, std::string& error)
+{
+  if (path.empty()) {
+    error = "no directory given";
+    return false;
+  }
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) {
+    if (mkdir(path.c_str(), 0777) != 0) {
+      error = "cannot create " + path + ": " + strerror(errno);
+      return false;
+    }
+  } else if (!S_ISDIR(status.st_mode)) {
+    error = path + " is not a directory";
     return false;
   }
   return true;

@@ -14,6 +14,10 @@ namespace scenario {
 // left as it was.
 bool write_byte_file(const std::string& path, const std::vector<uint8>& bytes, std::string& error);
 
+// Creates the directory when it is missing; false, with the reason in error,
+// when it cannot be made or the name holds something else.
+bool ensure_directory(const std::string& path, std::string& error);
+
 } // namespace scenario
 
 #endif

@@ -1,14 +1,12 @@
 #include "scenario_writer.h"
 
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
-
+#include "byte_file.h"
 #include "images_writer.h"
 #include "map_writer.h"
 #include "media_files.h"
 #include "physics_writer.h"
 #include "sample_levels.h"
+#include "theme_writer.h"
 
 namespace scenario {
 
@@ -50,20 +48,8 @@ bool write_levels(const std::string& path, const std::vector<level>& levels, std
 
 bool write_sample_scenario(const std::string& directory, std::string& error)
 {
-  if (directory.empty()) {
-    error = "no directory given";
+  if (!ensure_directory(directory, error))
     return false;
-  }
-  struct stat status;
-  if (stat(directory.c_str(), &status) != 0) {
-    if (mkdir(directory.c_str(), 0777) != 0) {
-      error = "cannot create " + directory + ": " + strerror(errno);
-      return false;
-    }
-  } else if (!S_ISDIR(status.st_mode)) {
-    error = directory + " is not a directory";
-    return false;
-  }
 
   std::vector<compiled_level> levels, exit_pair;
   try {
@@ -85,7 +71,8 @@ bool write_sample_scenario(const std::string& directory, std::string& error)
                              sample_scenario_picture_resources(levels.size()), error) &&
          write_map_file(directory + "/" + SAMPLE_MAP_VERSION_1_FILE_NAME, levels, oldest, error) &&
          write_map_file(directory + "/" + SAMPLE_EXIT_PAIR_FILE_NAME, exit_pair, current, error) &&
-         write_physics_file(directory + "/" + SAMPLE_PHYSICS_FILE_NAME, error) && write_media_files(directory, error);
+         write_physics_file(directory + "/" + SAMPLE_PHYSICS_FILE_NAME, error) && write_media_files(directory, error) &&
+         write_theme_directories(directory, error);
 }
 
 } // namespace scenario

@@ -1,0 +1,292 @@
+#include "dialog_scenes.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <unistd.h>
+
+#include "FileHandler.h"
+#include "alert_dialog.h"
+#include "preferences.h"
+#include "preferences_dialogs.h"
+#include "configuration_tree.h"
+#include "interface.h"
+#include "sdl_dialogs.h"
+#include "sdl_fonts.h"
+#include "sdl_widgets.h"
+#include "shell_clock.h"
+
+namespace dialog_view {
+
+namespace {
+
+uint32 counted_milliseconds = 0;
+const char* fixed_login() { return "Sample Player"; }
+uint32 counting_clock() { return ++counted_milliseconds; }
+
+const char* const THEMES[] = {"Default", "Slate"};
+
+std::string lower(std::string text)
+{
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z')
+      c = char(c - 'A' + 'a');
+  return text;
+}
+
+// A dialog of the simple widgets: a title, texts, a lone button and a pair
+// side by side.
+void run_button_dialog()
+{
+  dialog d;
+  d.append_widget(new w_static_text("BUTTONS AND TEXTS", 0, 1));
+  d.append_widget(new w_spacer(get_dialog_space(4)));
+  d.append_widget(new w_static_text("A message in the message font,", 4, 8));
+  d.append_widget(new w_static_text("and a name in the label font.", 2, 4));
+  d.append_widget(new w_spacer(get_dialog_space(4)));
+  d.append_widget(new w_button("A LONE BUTTON", close_dialog_accept, &d));
+  d.append_widget(new w_spacer(get_dialog_space(4)));
+  d.append_widget(new w_left_button("ACCEPT", close_dialog_accept, &d));
+  d.append_widget(new w_right_button("CANCEL", close_dialog_reject, &d));
+  d.run_modal(false);
+}
+
+// Focuses the widget and presses it with Return, as a player would.
+std::function<void(dialog&)> press(size_t index)
+{
+  return [index](dialog& d) {
+    d.activate_widget(index, true);
+    SDL_Event e = SDL_Event();
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = SDLK_RETURN;
+    SDL_PushEvent(&e);
+  };
+}
+
+// The environment dialog's theme chooser: below the title, a spacer and the
+// four data files.
+const size_t ENVIRONMENT_THEME_WIDGET = 6;
+
+void run_alert()
+{
+  run_alert_dialog("The alert breaks a long message into lines that fit the dialog, and waits for its one button.",
+                   infoError);
+}
+
+// The dialog's rectangle of the screen as the dialog drew it (the display's
+// gamma ramps, which the idle step's fades move, are left out); empty when
+// it does not lie on the screen.
+void screen_rectangle(const SDL_Rect& r, rgb_image& out)
+{
+  out = rgb_image();
+  SDL_Surface* s = SDL_GetVideoSurface();
+  if (!s || r.x < 0 || r.y < 0 || r.x + r.w > s->w || r.y + r.h > s->h)
+    return;
+  if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) < 0)
+    return;
+  out.width = r.w;
+  out.height = r.h;
+  const int bpp = s->format->BytesPerPixel;
+  for (int y = r.y; y < r.y + r.h; ++y)
+    for (int x = r.x; x < r.x + r.w; ++x) {
+      const uint8* p = static_cast<const uint8*>(s->pixels) + size_t(y) * s->pitch + size_t(x) * size_t(bpp);
+      uint32 value = 0;
+      for (int b = 0; b < bpp; ++b)
+        value |= uint32(p[b]) << (SDL_BYTEORDER == SDL_LIL_ENDIAN ? 8 * b : 8 * (bpp - 1 - b));
+      uint8 red, green, blue;
+      SDL_GetRGB(value, s->format, &red, &green, &blue);
+      out.pixels.insert(out.pixels.end(), {red, green, blue});
+    }
+  if (SDL_MUSTLOCK(s))
+    SDL_UnlockSurface(s);
+}
+
+// What a picture changes and puts back afterwards. The preference dialogs
+// show the defaults for the scenario's files, with a fixed login name; what
+// they save goes to a folder of the screen's own. The dialogs open from the
+// main menu, whatever game an earlier picture left behind.
+class kept_engine_state {
+public:
+  kept_engine_state(const std::string& scenario, const std::string& preferences_folder)
+      : path(data_search_path), preferences(preferences_dir), login(preferences_login_name), graphics(*graphics_prefs),
+        player(*player_prefs), input(*input_prefs), sound(*sound_prefs), network(*network_prefs),
+        environment(*environment_prefs), state(game_state)
+  {
+    data_search_path = {FileSpecifier(scenario)};
+    preferences_dir = FileSpecifier(preferences_folder);
+    preferences_login_name = fixed_login;
+    set_preferences_defaults();
+    game_state.state = _display_main_menu;
+  }
+  ~kept_engine_state()
+  {
+    data_search_path = path;
+    preferences_dir = preferences;
+    preferences_login_name = login;
+    *graphics_prefs = graphics;
+    *player_prefs = player;
+    *input_prefs = input;
+    *sound_prefs = sound;
+    *network_prefs = network;
+    *environment_prefs = environment;
+    game_state = state;
+  }
+  kept_engine_state(const kept_engine_state&) = delete;
+  kept_engine_state& operator=(const kept_engine_state&) = delete;
+
+private:
+  std::vector<FileSpecifier> path;
+  FileSpecifier preferences;
+  const char* (*login)();
+  graphics_preferences_data graphics;
+  player_preferences_data player;
+  input_preferences_data input;
+  sound_preferences_data sound;
+  network_preferences_data network;
+  environment_preferences_data environment;
+  game_state_data state;
+};
+
+} // namespace
+
+std::vector<dialog_scene> dialog_scenes()
+{
+  struct kind {
+    const char* name;
+    std::function<void()> run;
+    std::vector<std::function<void(dialog&)>> steps;
+  };
+  auto from = [](void (*open)(void*)) { return [open] { open(nullptr); }; };
+  const std::vector<kind> kinds = {
+      {"alert", run_alert, {}},
+      {"buttons", run_button_dialog, {}},
+      {"preferences", from(preferences_dialog), {}},
+      {"player_settings", from(player_dialog), {}},
+      {"graphics_setup", from(graphics_dialog), {}},
+      {"sound_setup", from(sound_dialog), {}},
+      {"controls", from(controls_dialog), {}},
+      {"configure_keyboard", from(keyboard_dialog), {}},
+      {"environment_settings", from(environment_dialog), {}},
+      // The theme chooser's list of the scenario's themes.
+      {"theme_chooser", from(environment_dialog), {press(ENVIRONMENT_THEME_WIDGET)}},
+  };
+  std::vector<dialog_scene> scenes;
+  for (const kind& k : kinds)
+    for (const char* theme : THEMES)
+      scenes.push_back({std::string(k.name) + "_" + lower(theme), theme, k.run, k.steps});
+  return scenes;
+}
+
+bool find_dialog_scene(const std::string& name, dialog_scene& scene)
+{
+  for (const dialog_scene& s : dialog_scenes())
+    if (s.name == name) {
+      scene = s;
+      return true;
+    }
+  return false;
+}
+
+dialog_screen::dialog_screen() {}
+
+dialog_screen::~dialog_screen()
+{
+  if (!preferences_folder.empty()) {
+    // The preferences file (and anything else saved there) goes with it.
+    if (DIR* folder = opendir(preferences_folder.c_str())) {
+      while (dirent* entry = readdir(folder))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+          std::remove((preferences_folder + "/" + entry->d_name).c_str());
+      closedir(folder);
+    }
+    rmdir(preferences_folder.c_str());
+  }
+  set_dialog_pass_hook(dialog_pass_hook());
+  install_shell_clock(nullptr);
+  if (video_started)
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool dialog_screen::open(const std::string& scenario_directory, std::string& error)
+{
+  directory = scenario_directory;
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) {
+      error = std::string("no display: ") + SDL_GetError();
+      return false;
+    }
+    video_started = true;
+  }
+  SDL_Surface* screen = SDL_GetVideoSurface();
+  if (!screen || screen->w != 640 || screen->h != 480 || screen->format->BitsPerPixel != 16)
+    screen = SDL_SetVideoMode(640, 480, 16, SDL_SWSURFACE);
+  if (!screen) {
+    error = std::string("no 640x480 screen: ") + SDL_GetError();
+    return false;
+  }
+  counted_milliseconds = 0;
+  install_shell_clock(counting_clock);
+  if (preferences_folder.empty()) {
+    char folder[] = "/tmp/dialog_view.XXXXXX";
+    if (!mkdtemp(folder)) {
+      error = "cannot make a folder for the preferences";
+      return false;
+    }
+    preferences_folder = folder;
+  }
+
+  // The dialogs are set up once for the program, as start-up does; the
+  // fonts file stays open with them.
+  static bool dialogs_ready = false;
+  if (!dialogs_ready) {
+    const std::vector<FileSpecifier> kept_path = data_search_path;
+    data_search_path = {FileSpecifier(directory)};
+    open_fonts_file();
+    data_search_path = kept_path;
+    setup_configuration_tree();
+    FileSpecifier theme(directory + "/Themes/" + THEMES[0]);
+    initialize_dialogs(theme);
+    dialogs_ready = true;
+  }
+  return true;
+}
+
+bool dialog_screen::capture(const dialog_scene& s, rgb_image& picture, std::string& error)
+{
+  FileSpecifier theme(directory + "/Themes/" + s.theme);
+  load_theme(theme);
+  kept_engine_state kept(directory, preferences_folder);
+
+  size_t pass = 0;
+  bool taken = false;
+  set_dialog_pass_hook([&](dialog& d) {
+    if (taken) {
+      d.close_with(-1);
+      return;
+    }
+    if (pass < s.steps.size()) {
+      s.steps[pass++](d);
+      return;
+    }
+    screen_rectangle(d.rect, picture);
+    taken = true;
+    d.close_with(-1);
+  });
+  s.run();
+  set_dialog_pass_hook(dialog_pass_hook());
+  if (!taken) {
+    error = "the scene " + s.name + " ended before its picture";
+    return false;
+  }
+  if (picture.width == 0) {
+    error = "the dialog of " + s.name + " lies off the screen";
+    return false;
+  }
+  return true;
+}
+
+} // namespace dialog_view
