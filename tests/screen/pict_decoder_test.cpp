@@ -227,7 +227,8 @@ pixmap_plan grey_pixmap()
 
 TEST(PictDecoder, TheBuildersPicturesDecodeToTheirPixelsAtEachDepth)
 {
-  for (int16 width : {int16(8), int16(37), int16(300)}) {
+  // Rows of fewer than 8 bytes are stored unpacked.
+  for (int16 width : {int16(1), int16(3), int16(8), int16(37), int16(300)}) {
     SCOPED_TRACE(width);
     const indexed_picture p = test_picture(width, 13);
     {
@@ -256,34 +257,42 @@ TEST(PictDecoder, ImageMagickReadsTheBuildersPictures)
   if (!have_imagemagick())
     GTEST_SKIP() << "ImageMagick's convert is not installed (tools/install-deps.sh installs it)";
   ScratchFolder dir;
-  const indexed_picture p = test_picture(41, 9);
-  const struct {
-    const char* name;
-    std::vector<uint8> bytes;
-    bool five_bits;
-  } rows[] = {{"8 bits", scenario::pict_8bit_bytes(p), false},
-              {"16 bits", scenario::pict_16bit_bytes(p), true},
-              {"32 bits", scenario::pict_32bit_bytes(p), false}};
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    write_bytes(dir.file("in.pict"), as_file(row.bytes));
-    ASSERT_EQ(0, run(std::string(IMAGEMAGICK) + " '" + dir.file("in.pict") + "' -depth 8 'rgb:" +
-                     dir.file("out.rgb") + "'"));
-    const bytes rgb = read_bytes(dir.file("out.rgb"));
-    ASSERT_EQ(size_t(p.width) * p.height * 3, rgb.size());
-    int wrong = 0;
-    for (size_t i = 0; i < p.pixels.size(); ++i) {
-      const rgb8 want = p.palette[p.pixels[i]];
-      const rgb8 seen = {rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]};
-      // ImageMagick widens 5-bit components its own way: within one step.
-      const bool close = !row.five_bits ? seen == want
-                                        : std::abs(seen.red - (want.red & 0xF8)) < 8 &&
-                                              std::abs(seen.green - (want.green & 0xF8)) < 8 &&
-                                              std::abs(seen.blue - (want.blue & 0xF8)) < 8;
-      if (!close && ++wrong < 4)
-        ADD_FAILURE() << "pixel " << i << ": " << seen << " for " << want;
+  // Narrow pictures have unpacked rows.
+  for (int16 width : {int16(41), int16(3), int16(1)}) {
+    SCOPED_TRACE(width);
+    const indexed_picture p = test_picture(width, 9);
+    const struct {
+      const char* name;
+      std::vector<uint8> bytes;
+      bool five_bits;
+    } rows[] = {{"8 bits", scenario::pict_8bit_bytes(p), false},
+                {"16 bits", scenario::pict_16bit_bytes(p), true},
+                {"32 bits", scenario::pict_32bit_bytes(p), false}};
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.name);
+      // ImageMagick takes the one unpacked 32-bit pixel of a 4-byte row for
+      // three components; our decoder reads it as its pixel.
+      if (width == 1 && std::string(row.name) == "32 bits")
+        continue;
+      write_bytes(dir.file("in.pict"), as_file(row.bytes));
+      ASSERT_EQ(0, run(std::string(IMAGEMAGICK) + " '" + dir.file("in.pict") + "' -depth 8 'rgb:" +
+                       dir.file("out.rgb") + "'"));
+      const bytes rgb = read_bytes(dir.file("out.rgb"));
+      ASSERT_EQ(size_t(p.width) * p.height * 3, rgb.size());
+      int wrong = 0;
+      for (size_t i = 0; i < p.pixels.size(); ++i) {
+        const rgb8 want = p.palette[p.pixels[i]];
+        const rgb8 seen = {rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]};
+        // ImageMagick widens 5-bit components its own way: within one step.
+        const bool close = !row.five_bits ? seen == want
+                                          : std::abs(seen.red - (want.red & 0xF8)) < 8 &&
+                                                std::abs(seen.green - (want.green & 0xF8)) < 8 &&
+                                                std::abs(seen.blue - (want.blue & 0xF8)) < 8;
+        if (!close && ++wrong < 4)
+          ADD_FAILURE() << "pixel " << i << ": " << seen << " for " << want;
+      }
+      EXPECT_EQ(0, wrong);
     }
-    EXPECT_EQ(0, wrong);
   }
 }
 

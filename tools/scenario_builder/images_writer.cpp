@@ -73,9 +73,16 @@ std::vector<uint8> pack_bits(const std::vector<uint8>& row, size_t unit)
   return out;
 }
 
-// A packed row with its length: one byte up to 250 row bytes, two beyond.
-void put_packed_row(be_bytes& out, const std::vector<uint8>& packed, uint16 row_bytes)
+// A row as the pixel map stores it: rows of fewer than 8 bytes as they are,
+// others packed in units of unit bytes after their length (one byte up to 250
+// row bytes, two beyond).
+void put_packed_row(be_bytes& out, const std::vector<uint8>& row, size_t unit, uint16 row_bytes)
 {
+  if (row_bytes < 8) {
+    out.append(row);
+    return;
+  }
+  const std::vector<uint8> packed = pack_bits(row, unit);
   if (row_bytes > 250)
     out.u16(uint32(packed.size()));
   else
@@ -170,7 +177,7 @@ std::vector<uint8> pict_8bit_bytes(const indexed_picture& p)
   for (int16 y = 0; y < p.height; ++y) {
     std::vector<uint8> row(p.pixels.begin() + y * p.width, p.pixels.begin() + (y + 1) * p.width);
     row.resize(row_bytes, 0);
-    put_packed_row(out, pack_bits(row, 1), row_bytes);
+    put_packed_row(out, row, 1, row_bytes);
   }
   return end_pict(out, start);
 }
@@ -195,7 +202,7 @@ std::vector<uint8> pict_16bit_bytes(const indexed_picture& p)
       row.push_back(uint8(v >> 8));
       row.push_back(uint8(v));
     }
-    put_packed_row(out, pack_bits(row, 2), row_bytes);
+    put_packed_row(out, row, 2, row_bytes);
   }
   return end_pict(out, start);
 }
@@ -214,11 +221,19 @@ std::vector<uint8> pict_32bit_bytes(const indexed_picture& p)
   put_pixel_map(out, 4, 16, 32, 3, 8);
   put_transfer(out, p);
   for (int16 y = 0; y < p.height; ++y) {
-    std::vector<uint8> planes;
-    for (uint8 rgb8::*component : {&rgb8::red, &rgb8::green, &rgb8::blue})
-      for (int16 x = 0; x < p.width; ++x)
-        planes.push_back(p.palette[p.pixels[size_t(y) * p.width + x]].*component);
-    put_packed_row(out, pack_bits(planes, 1), row_bytes);
+    std::vector<uint8> row;
+    if (row_bytes < 8) {
+      // Too short to pack: the pixels themselves, 0RGB.
+      for (int16 x = 0; x < p.width; ++x) {
+        const rgb8& c = p.palette[p.pixels[size_t(y) * p.width + x]];
+        row.insert(row.end(), {0, c.red, c.green, c.blue});
+      }
+    } else {
+      for (uint8 rgb8::*component : {&rgb8::red, &rgb8::green, &rgb8::blue})
+        for (int16 x = 0; x < p.width; ++x)
+          row.push_back(p.palette[p.pixels[size_t(y) * p.width + x]].*component);
+    }
+    put_packed_row(out, row, 1, row_bytes);
   }
   return end_pict(out, start);
 }
