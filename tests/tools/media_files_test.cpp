@@ -18,6 +18,7 @@
 #include "sample_interface_shapes.h"
 #include "sample_levels.h"
 #include "scenario_writer.h"
+#include "sounds_writer.h"
 #include "wad_fixtures.h"
 #include "wad_writer.h"
 
@@ -130,6 +131,28 @@ TEST_F(MediaFiles, EachFileIsOfItsKind)
     FileSpecifier file(path(f.name));
     EXPECT_TRUE(file.exists()) << f.name;
     EXPECT_EQ(f.kind, file.get_file_type()) << f.name;
+  }
+}
+
+// sox dithers at random unless told otherwise: the sounds and the music
+// must come out the same on every run.
+TEST(MediaFilesRepeat, TheSynthesisedSoundsAndMusicAreTheSameEveryRun)
+{
+  std::string error;
+  std::vector<uint8> first, second;
+  ASSERT_TRUE(scenario::intro_music_bytes(first, error)) << error;
+  ASSERT_TRUE(scenario::intro_music_bytes(second, error)) << error;
+  EXPECT_TRUE(first == second) << "intro music";
+  ASSERT_TRUE(scenario::level_music_bytes(first, error)) << error;
+  ASSERT_TRUE(scenario::level_music_bytes(second, error)) << error;
+  EXPECT_TRUE(first == second) << "level music";
+  for (int bits : {8, 16}) {
+    std::vector<std::string> arguments = scenario::sample_sound_sox_arguments(1, 0, bits);
+    arguments.insert(arguments.begin(), "sox");
+    ASSERT_TRUE(scenario::run_and_collect(arguments, first));
+    ASSERT_TRUE(scenario::run_and_collect(arguments, second));
+    EXPECT_FALSE(first.empty());
+    EXPECT_TRUE(first == second) << bits << "-bit sound";
   }
 }
 

@@ -20,7 +20,10 @@ bool run_sox(std::vector<std::string> words, std::string& error)
 {
   std::vector<char*> argv;
   std::string program = "sox";
+  // The same dither on every run, so the files come out the same.
+  std::string repeatable = "-R";
   argv.push_back(&program[0]);
+  argv.push_back(&repeatable[0]);
   for (std::string& word : words)
     argv.push_back(&word[0]);
   argv.push_back(nullptr);

@@ -107,7 +107,8 @@ std::vector<std::string> sample_sound_sox_arguments(int16 sound_index, int16 per
   const int tone = (sound_index + permutation) % 16;
   const int frequency = 220 + 55 * tone;
   const std::string length = "0." + std::to_string(1 + tone % 3);
-  std::vector<std::string> arguments = {"-n", "-t", "raw", "-r", std::to_string(SAMPLE_SOUND_RATE), "-c", "1"};
+  // -R: the same dither on every run, so the file comes out the same.
+  std::vector<std::string> arguments = {"-R", "-n", "-t", "raw", "-r", std::to_string(SAMPLE_SOUND_RATE), "-c", "1"};
   if (bits == 8)
     arguments.insert(arguments.end(), {"-b", "8", "-e", "unsigned-integer"});
   else

@@ -35,7 +35,7 @@ const int16 SAMPLE_SOUND_COUNT = 256;
 const int16 SAMPLE_PERMUTATIONS_OF_SOME = 3;
 const uint32 SAMPLE_SOUND_RATE = 22050;
 int16 sample_sound_permutations(int16 sound_index);
-// The sox arguments (after "sox -n") that synthesise that sound's permutation
+// The sox arguments (after "sox") that synthesise that sound's permutation
 // as raw samples of 8 or 16 bits on standard output.
 std::vector<std::string> sample_sound_sox_arguments(int16 sound_index, int16 permutation, int bits);
 // The two sources; false, with the reason in error, when sox failed.
