@@ -3,8 +3,8 @@
 // driver's element and error handling, and every element parser under
 // "solenari" (string sets, dynamic limits, liquids, platforms, scenery,
 // texture loading, logging, the view and landscape settings, the animated
-// textures, the HUD's weapon displays and motion sensor, and the stand-ins
-// that accept the rest).
+// textures, the HUD's weapon displays and motion sensor, the dialog theme,
+// the player name, and the stand-ins that accept the rest).
 //
 // Configuration files can be big: run it with a large -max_len.  Between
 // inputs the tree's reset restores the built-in values and the string sets

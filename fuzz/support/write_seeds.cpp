@@ -47,6 +47,7 @@
 #include "wad.h"
 #include "weapons.h"
 #include "wad_fixtures.h"
+#include "theme_writer.h"
 
 namespace {
 
@@ -485,6 +486,8 @@ void zml_config_seeds(seed_sink& sink)
                 "<damage_kicks/><control_panels/><sounds/><faders/><view/><landscapes/><infravision/>\n"
                 "<motion_sensor/><overhead_map/><animated_textures/><player_name>Someone</player_name>\n"
                 "</solenari>\n");
+  // A whole theme as theme directories hold it.
+  sink.add_text("sample-theme.zml", scenario::sample_theme_zml());
   sink.add_text("errors.zml",
                 "<solenari>\n"
                 "<unknown a=\"1\"><solenari/></unknown>\n"
