@@ -16,29 +16,7 @@
 
 namespace {
 
-class ComposedGolden : public testing::Test {
-protected:
-  static void SetUpTestSuite()
-  {
-    scratch.reset(new wadfx::scratch_dir);
-    written = scenario::write_sample_scenario(scratch->path(), write_error);
-  }
-  static void TearDownTestSuite() { scratch.reset(); }
-  void SetUp() override
-  {
-    ASSERT_TRUE(written) << write_error;
-    std::string error;
-    ASSERT_TRUE(screen.open(scratch->path(), error)) << error;
-  }
-
-  render_view::composed_screen screen;
-  static std::unique_ptr<wadfx::scratch_dir> scratch;
-  static bool written;
-  static std::string write_error;
-};
-std::unique_ptr<wadfx::scratch_dir> ComposedGolden::scratch;
-bool ComposedGolden::written = false;
-std::string ComposedGolden::write_error;
+using ComposedGolden = golden::SampleScenarioScreen<render_view::composed_screen>;
 
 TEST_F(ComposedGolden, EveryScreenComposesAsCommitted)
 {

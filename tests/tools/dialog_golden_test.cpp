@@ -24,29 +24,7 @@ int run_dialog_view(const std::string& arguments)
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-class DialogGolden : public testing::Test {
-protected:
-  static void SetUpTestSuite()
-  {
-    scratch.reset(new wadfx::scratch_dir);
-    written = scenario::write_sample_scenario(scratch->path(), write_error);
-  }
-  static void TearDownTestSuite() { scratch.reset(); }
-  void SetUp() override
-  {
-    ASSERT_TRUE(written) << write_error;
-    std::string error;
-    ASSERT_TRUE(screen.open(scratch->path(), error)) << error;
-  }
-
-  dialog_view::dialog_screen screen;
-  static std::unique_ptr<wadfx::scratch_dir> scratch;
-  static bool written;
-  static std::string write_error;
-};
-std::unique_ptr<wadfx::scratch_dir> DialogGolden::scratch;
-bool DialogGolden::written = false;
-std::string DialogGolden::write_error;
+using DialogGolden = golden::SampleScenarioScreen<dialog_view::dialog_screen>;
 
 TEST_F(DialogGolden, EveryDialogDrawsAsCommitted)
 {
