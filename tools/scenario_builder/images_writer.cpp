@@ -182,19 +182,32 @@ std::vector<uint8> pict_8bit_bytes(const indexed_picture& p)
   return end_pict(out, start);
 }
 
-std::vector<uint8> pict_16bit_bytes(const indexed_picture& p)
+namespace {
+
+// The picture up to a direct pixel map's rows (opcode 0x009A, three
+// components); the start of the opcode's data.
+size_t begin_direct_pixel_map(be_bytes& out, const indexed_picture& p, uint16 row_bytes, uint16 packing,
+                              uint16 pixel_size, uint16 component_size)
 {
   check(p);
-  be_bytes out;
   begin_pict(out, p);
   out.u16(0x009A);
   const size_t start = out.data.size();
   out.u32(0x000000FF); // base address
-  const uint16 row_bytes = uint16(2 * p.width);
   out.u16(0x8000u | row_bytes);
   put_rect(out, p);
-  put_pixel_map(out, 3, 16, 16, 3, 5);
+  put_pixel_map(out, packing, 16, pixel_size, 3, component_size);
   put_transfer(out, p);
+  return start;
+}
+
+} // namespace
+
+std::vector<uint8> pict_16bit_bytes(const indexed_picture& p)
+{
+  be_bytes out;
+  const uint16 row_bytes = uint16(2 * p.width);
+  const size_t start = begin_direct_pixel_map(out, p, row_bytes, 3, 16, 5);
   for (int16 y = 0; y < p.height; ++y) {
     std::vector<uint8> row;
     for (int16 x = 0; x < p.width; ++x) {
@@ -209,17 +222,9 @@ std::vector<uint8> pict_16bit_bytes(const indexed_picture& p)
 
 std::vector<uint8> pict_32bit_bytes(const indexed_picture& p)
 {
-  check(p);
   be_bytes out;
-  begin_pict(out, p);
-  out.u16(0x009A);
-  const size_t start = out.data.size();
-  out.u32(0x000000FF);
   const uint16 row_bytes = uint16(4 * p.width);
-  out.u16(0x8000u | row_bytes);
-  put_rect(out, p);
-  put_pixel_map(out, 4, 16, 32, 3, 8);
-  put_transfer(out, p);
+  const size_t start = begin_direct_pixel_map(out, p, row_bytes, 4, 32, 8);
   for (int16 y = 0; y < p.height; ++y) {
     std::vector<uint8> row;
     if (row_bytes < 8) {
