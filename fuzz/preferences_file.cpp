@@ -76,6 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   fuzz::write_scratch_file(path, data, size);
 
   preferences_load();
+  // A file that could not be read through is set aside whole.
+  const std::string kept = path + ".unreadable";
+  if (FILE* f = fopen(kept.c_str(), "rb")) {
+    fclose(f);
+    if (file_text(kept) != std::string(reinterpret_cast<const char*>(data), size))
+      fuzz::fail("the file set aside is not the file that was read");
+    std::remove(kept.c_str());
+  }
   if (game_error_pending())
     fuzz::fail("a reading left a pending game error");
   if (graphics_prefs->screen_mode.size != 2 || graphics_prefs->screen_mode.high_resolution ||
@@ -88,6 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   if (player_prefs->color < 0 || player_prefs->color > 7 || player_prefs->team < 0 || player_prefs->team > 7 ||
       player_prefs->difficulty_level < 0 || player_prefs->difficulty_level > 4 || input_prefs->control_scheme > 3)
     fuzz::fail("a reading left a colour, team, difficulty or scheme out of its range");
+  const int16 depth = graphics_prefs->screen_mode.bit_depth;
+  if ((depth != 8 && depth != 16 && depth != 32) || sound_prefs->channel_count < 0 ||
+      sound_prefs->channel_count > 8 || sound_prefs->volume < 0 || sound_prefs->volume > 8)
+    fuzz::fail("a reading left a bit depth, channel count or volume out of its range");
 
   if (!save_quietly())
     fuzz::fail("the records could not be written");

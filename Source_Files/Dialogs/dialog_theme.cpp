@@ -270,6 +270,12 @@ SDL_Surface* get_dialog_image(int which, int width, int height)
   return made;
 }
 
+bool dialog_image_is_loaded(int which)
+{
+  assert(which >= 0 && which < NUM_DIALOG_IMAGES);
+  return images[which] != nullptr;
+}
+
 uint32 get_dialog_player_color(int16 colour)
 {
   rgb_color c;

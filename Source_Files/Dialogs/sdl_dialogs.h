@@ -139,6 +139,9 @@ uint32 get_dialog_color(int which);
 // caller; otherwise a new surface, scaled or tiled to that size, that the
 // caller frees. A length of 0 means the image's own.
 SDL_Surface* get_dialog_image(int which, int width = 0, int height = 0);
+// Whether the theme's picture for which loaded; without it the image is the
+// default one, which draws nothing.
+bool dialog_image_is_loaded(int which);
 uint32 get_dialog_player_color(int16 colour);
 void play_ui_sound(int16 sound);
 

@@ -20,6 +20,9 @@ const int16 SELECTION_SOUND = 143;
 const int16 PLAYER_COLOR_SET = 152;
 const int SLIDER_WIDTH = 160;
 const int SWATCH_WIDTH = 48;
+// The plain slider of a theme without slider pictures.
+const int PLAIN_THUMB_WIDTH = 8;
+const int PLAIN_TROUGH_MIN_HEIGHT = 3;
 
 // A stretched copy the theme could not make is drawn as nothing.
 int width_of(const SDL_Surface* s) { return s ? s->w : 0; }
@@ -243,6 +246,13 @@ w_slider::w_slider(const char* name, int num_positions, int selection)
   thumb = get_dialog_image(24);
   int centre_width = SLIDER_WIDTH - width_of(slider_l) - width_of(slider_r);
   slider_c = get_dialog_image(22, std::max(1, centre_width), 0);
+  plain_trough = !dialog_image_is_loaded(21) && !dialog_image_is_loaded(22) && !dialog_image_is_loaded(23);
+  plain_thumb = !dialog_image_is_loaded(24);
+}
+
+int w_slider::thumb_width() const
+{
+  return plain_thumb ? PLAIN_THUMB_WIDTH : width_of(thumb);
 }
 
 w_slider::~w_slider()
@@ -268,19 +278,41 @@ void w_slider::draw(SDL_Surface* s) const
   int baseline = rect.y + select_font_ascent(font) + (rect.h - select_font_height(font)) / 2;
   draw_select_text(s, *this, name, rect.x, baseline, name_color_index(*this));
 
+  const uint32 plain_colour = get_dialog_color(value_color_index(*this));
   SDL_Rect at;
-  at.x = static_cast<Sint16>(rect.x + slider_x);
-  at.y = rect.y;
-  SDL_BlitSurface(slider_l, nullptr, s, &at);
-  at.x = static_cast<Sint16>(rect.x + slider_x + width_of(slider_l));
-  at.y = rect.y;
-  SDL_BlitSurface(slider_c, nullptr, s, &at);
-  at.x = static_cast<Sint16>(rect.x + slider_x + width_of(slider_l) + width_of(slider_c));
-  at.y = rect.y;
-  SDL_BlitSurface(slider_r, nullptr, s, &at);
+  if (plain_trough) {
+    // An outline over the thumb's travel, centred on the row.
+    const int h = std::max(PLAIN_TROUGH_MIN_HEIGHT, rect.h / 3);
+    const int x = rect.x + slider_x + get_dialog_space(15);
+    const int y = rect.y + (rect.h - h) / 2;
+    const SDL_Rect sides[4] = {
+        {static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(trough_width), 1},
+        {static_cast<Sint16>(x), static_cast<Sint16>(y + h - 1), static_cast<Uint16>(trough_width), 1},
+        {static_cast<Sint16>(x), static_cast<Sint16>(y), 1, static_cast<Uint16>(h)},
+        {static_cast<Sint16>(x + trough_width - 1), static_cast<Sint16>(y), 1, static_cast<Uint16>(h)},
+    };
+    for (SDL_Rect side : sides)
+      SDL_FillRect(s, &side, plain_colour);
+  } else {
+    at.x = static_cast<Sint16>(rect.x + slider_x);
+    at.y = rect.y;
+    SDL_BlitSurface(slider_l, nullptr, s, &at);
+    at.x = static_cast<Sint16>(rect.x + slider_x + width_of(slider_l));
+    at.y = rect.y;
+    SDL_BlitSurface(slider_c, nullptr, s, &at);
+    at.x = static_cast<Sint16>(rect.x + slider_x + width_of(slider_l) + width_of(slider_c));
+    at.y = rect.y;
+    SDL_BlitSurface(slider_r, nullptr, s, &at);
+  }
   at.x = static_cast<Sint16>(rect.x + thumb_x);
   at.y = static_cast<Sint16>(rect.y + get_dialog_space(14));
-  SDL_BlitSurface(thumb, nullptr, s, &at);
+  if (plain_thumb) {
+    at.w = PLAIN_THUMB_WIDTH;
+    at.h = static_cast<Uint16>(std::max(1, rect.h - get_dialog_space(14)));
+    SDL_FillRect(s, &at, plain_colour);
+  } else {
+    SDL_BlitSurface(thumb, nullptr, s, &at);
+  }
 }
 
 void w_slider::set_selection(int s)
@@ -289,7 +321,7 @@ void w_slider::set_selection(int s)
   // instead of dividing by zero.
   int last = std::max(num_items - 1, 0);
   selection = std::min(std::max(s, 0), last);
-  double travel = static_cast<double>(trough_width - width_of(thumb)) * selection;
+  double travel = static_cast<double>(trough_width - thumb_width()) * selection;
   int32 offset = last > 0 ? static_cast<int32>(travel / last + 0.5) : 0;
   thumb_x = offset + get_dialog_space(15) + slider_x;
   dirty = true;

@@ -96,6 +96,9 @@ public:
 };
 
 // A name and a horizontal slider over positions 0 .. number of positions - 1.
+// Drawn with the theme's slider pictures; where the theme has none for the
+// trough (all three parts missing) or for the thumb, that part is drawn
+// plainly in the value colours, so that the position shows.
 class w_slider : public widget {
 public:
   // At least two positions.
@@ -132,6 +135,11 @@ protected:
   SDL_Surface* slider_c;
   SDL_Surface* slider_r;
   SDL_Surface* thumb;
+
+private:
+  int thumb_width() const;
+  bool plain_trough;
+  bool plain_thumb;
 };
 
 #endif

@@ -187,13 +187,19 @@ extern const char* (*preferences_login_name)();
 // Start-up: the built-in button maps, then (on the first call only) the
 // preferences file over the defaults, then "./gp2x.conf".
 void initialize_preferences();
-// Reads the preferences file into the records, over their defaults; a
-// damaged file is logged and shown in an alert, and what it held before the
-// damage stays.
+// Reads the preferences file into the records, over their defaults. Values
+// refused by their elements are logged and shown in an alert; each value out
+// of its range takes its default. A file that cannot be read through (empty,
+// cut short, not a preferences file) is set aside as "<name>.unreadable"
+// before any save can replace it, and the player is told on standard error
+// and in the log; what it held before the damage stays.
 void preferences_load();
+// At start-up once the dialogs are up: what the reading had to tell the
+// player (a damaged file set aside), in an information alert, once.
+void show_preferences_notice();
 // Writes the whole file from the records, replacing the old one only when
-// every byte got there; false (the old file untouched, the failure logged)
-// otherwise.
+// every byte got there; false otherwise, with the old file untouched and the
+// failure in the log and on standard error.
 bool preferences_save();
 // Applies the environment record's data files.
 void environment_apply();

@@ -3,11 +3,14 @@
 // environment's files.
 #include "preferences.h"
 
+#include <cerrno>
 #include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include <SDL_keysym.h>
@@ -24,6 +27,7 @@
 #include "game_wad.h"
 #include "gp2x_menus.h"
 #include "import_definitions.h"
+#include "input_task.h"
 #include "network.h"
 #include "shapes.h"
 #include "sound_manager.h"
@@ -62,21 +66,22 @@ const int32 MAXIMUM_PREFERENCES_FILE_LENGTH = 1 << 22;
 // since the input code indexes its key state by the code.
 const int16 LAST_KEY_CODE = SDLK_LAST - 1;
 
-int16 clamped(int16 value, int16 minimum, int16 maximum)
+// A value the program cannot take gives way to its default on its own;
+// the rest of the file stands.
+void note_value_out_of_range(const char* what, long value, long default_value)
 {
-  return value < minimum ? minimum : (value > maximum ? maximum : value);
+  logNote("preferences: %s of %ld is out of range; the default %ld is used instead", what, value, default_value);
 }
 
 // One attribute of a record-filling element: its name, its form and the
-// field it fills. Clamped fields take the nearest value in their range.
+// field it fills. Ranges are checked once the whole file is read.
 struct attribute_binding {
-  enum kind { int16_field, clamped_int16_field, uint16_field, clamped_uint16_field, int32_field, uint32_field,
-              boolean_field, float_field, terminated_text, prefixed_text, ignored };
+  enum kind { int16_field, uint16_field, int32_field, uint32_field, boolean_field, float_field, terminated_text,
+              prefixed_text, ignored };
   const char* name;
   kind form;
   void* field;
-  int32 minimum;
-  int32 maximum; // clamped fields: the range; texts: the most characters
+  int32 length; // texts: the most characters
 };
 
 typedef std::vector<attribute_binding> (*binding_table)();
@@ -104,22 +109,8 @@ protected:
     switch (binding.form) {
     case attribute_binding::int16_field:
       return read_int16_value(value, *static_cast<int16*>(binding.field));
-    case attribute_binding::clamped_int16_field: {
-      int16 number;
-      if (!read_int16_value(value, number))
-        return false;
-      *static_cast<int16*>(binding.field) = clamped(number, int16(binding.minimum), int16(binding.maximum));
-      return true;
-    }
     case attribute_binding::uint16_field:
       return read_uint16_value(value, *static_cast<uint16*>(binding.field));
-    case attribute_binding::clamped_uint16_field: {
-      uint16 number;
-      if (!read_uint16_value(value, number))
-        return false;
-      *static_cast<uint16*>(binding.field) = number > uint16(binding.maximum) ? uint16(binding.maximum) : number;
-      return true;
-    }
     case attribute_binding::int32_field:
       return read_int32_value(value, *static_cast<int32*>(binding.field));
     case attribute_binding::uint32_field:
@@ -129,11 +120,11 @@ protected:
     case attribute_binding::float_field:
       return read_float_value(value, *static_cast<float*>(binding.field));
     case attribute_binding::terminated_text:
-      utf8_to_cstring(value, int(strnlen(value, 65536)), static_cast<char*>(binding.field), binding.maximum);
+      utf8_to_cstring(value, int(strnlen(value, 65536)), static_cast<char*>(binding.field), binding.length);
       return true;
     case attribute_binding::prefixed_text:
       utf8_to_pstring(value, int(strnlen(value, 65536)), static_cast<unsigned char*>(binding.field),
-                      binding.maximum);
+                      binding.length);
       return true;
     case attribute_binding::ignored:
       return true;
@@ -152,14 +143,14 @@ std::vector<attribute_binding> graphics_bindings()
 {
   screen_mode_data& mode = graphics_prefs->screen_mode;
   return {
-      {"scmode_size", ab::int16_field, &mode.size, 0, 0},
-      {"scmode_accel", ab::int16_field, &mode.acceleration, 0, 0},
-      {"scmode_highres", ab::boolean_field, &mode.high_resolution, 0, 0},
-      {"scmode_fullscreen", ab::boolean_field, &mode.fullscreen, 0, 0},
-      {"scmode_bitdepth", ab::int16_field, &mode.bit_depth, 0, 0},
-      {"scmode_gamma", ab::int16_field, &mode.gamma_level, 0, 0},
-      {"experimental_rendering", ab::boolean_field, &graphics_prefs->experimental_rendering, 0, 0},
-      {"double_corpse_limit", ab::boolean_field, &graphics_prefs->double_corpse_limit, 0, 0},
+      {"scmode_size", ab::int16_field, &mode.size, 0},
+      {"scmode_accel", ab::int16_field, &mode.acceleration, 0},
+      {"scmode_highres", ab::boolean_field, &mode.high_resolution, 0},
+      {"scmode_fullscreen", ab::boolean_field, &mode.fullscreen, 0},
+      {"scmode_bitdepth", ab::int16_field, &mode.bit_depth, 0},
+      {"scmode_gamma", ab::int16_field, &mode.gamma_level, 0},
+      {"experimental_rendering", ab::boolean_field, &graphics_prefs->experimental_rendering, 0},
+      {"double_corpse_limit", ab::boolean_field, &graphics_prefs->double_corpse_limit, 0},
   };
 }
 
@@ -167,12 +158,12 @@ std::vector<attribute_binding> player_bindings()
 {
   player_preferences_data& p = *player_prefs;
   return {
-      {"name", ab::prefixed_text, p.name, 0, PREFERENCES_NAME_LENGTH},
-      {"color", ab::clamped_int16_field, &p.color, 0, 7},
-      {"team", ab::clamped_int16_field, &p.team, 0, 7},
-      {"last_time_ran", ab::uint32_field, &p.last_time_ran, 0, 0},
-      {"difficulty", ab::clamped_int16_field, &p.difficulty_level, 0, 4},
-      {"bkgd_music", ab::boolean_field, &p.background_music, 0, 0},
+      {"name", ab::prefixed_text, p.name, PREFERENCES_NAME_LENGTH},
+      {"color", ab::int16_field, &p.color, 0},
+      {"team", ab::int16_field, &p.team, 0},
+      {"last_time_ran", ab::uint32_field, &p.last_time_ran, 0},
+      {"difficulty", ab::int16_field, &p.difficulty_level, 0},
+      {"bkgd_music", ab::boolean_field, &p.background_music, 0},
   };
 }
 
@@ -180,10 +171,10 @@ std::vector<attribute_binding> chase_cam_bindings()
 {
   chase_cam_data& c = player_prefs->chase_cam;
   return {
-      {"behind", ab::int16_field, &c.behind, 0, 0},       {"upward", ab::int16_field, &c.upward, 0, 0},
-      {"rightward", ab::int16_field, &c.rightward, 0, 0}, {"flags", ab::int16_field, &c.flags, 0, 0},
-      {"damping", ab::float_field, &c.damping, 0, 0},     {"spring", ab::float_field, &c.spring, 0, 0},
-      {"opacity", ab::float_field, &c.opacity, 0, 0},
+      {"behind", ab::int16_field, &c.behind, 0},       {"upward", ab::int16_field, &c.upward, 0},
+      {"rightward", ab::int16_field, &c.rightward, 0}, {"flags", ab::int16_field, &c.flags, 0},
+      {"damping", ab::float_field, &c.damping, 0},     {"spring", ab::float_field, &c.spring, 0},
+      {"opacity", ab::float_field, &c.opacity, 0},
   };
 }
 
@@ -191,9 +182,9 @@ std::vector<attribute_binding> crosshair_bindings()
 {
   crosshair_data& c = player_prefs->crosshairs;
   return {
-      {"thickness", ab::int16_field, &c.thickness, 0, 0}, {"from_center", ab::int16_field, &c.from_center, 0, 0},
-      {"length", ab::int16_field, &c.length, 0, 0},       {"shape", ab::int16_field, &c.shape, 0, 0},
-      {"opacity", ab::float_field, &c.opacity, 0, 0},
+      {"thickness", ab::int16_field, &c.thickness, 0}, {"from_center", ab::int16_field, &c.from_center, 0},
+      {"length", ab::int16_field, &c.length, 0},       {"shape", ab::int16_field, &c.shape, 0},
+      {"opacity", ab::float_field, &c.opacity, 0},
   };
 }
 
@@ -201,13 +192,13 @@ std::vector<attribute_binding> input_bindings()
 {
   input_preferences_data& i = *input_prefs;
   return {
-      {"device", ab::int16_field, &i.input_device, 0, 0},
-      {"modifiers", ab::uint16_field, &i.modifiers, 0, 0},
-      {"sens_horizontal", ab::int32_field, &i.sens_horizontal, 0, 0},
-      {"sens_vertical", ab::int32_field, &i.sens_vertical, 0, 0},
-      {"mouse_acceleration", ab::boolean_field, &i.mouse_acceleration, 0, 0},
-      {"controlsetup", ab::clamped_uint16_field, &i.control_scheme, 0, 3},
-      {"invert", ab::boolean_field, &i.invert, 0, 0},
+      {"device", ab::int16_field, &i.input_device, 0},
+      {"modifiers", ab::uint16_field, &i.modifiers, 0},
+      {"sens_horizontal", ab::int32_field, &i.sens_horizontal, 0},
+      {"sens_vertical", ab::int32_field, &i.sens_vertical, 0},
+      {"mouse_acceleration", ab::boolean_field, &i.mouse_acceleration, 0},
+      {"controlsetup", ab::uint16_field, &i.control_scheme, 0},
+      {"invert", ab::boolean_field, &i.invert, 0},
   };
 }
 
@@ -215,10 +206,10 @@ std::vector<attribute_binding> sound_bindings()
 {
   sound_preferences_data& s = *sound_prefs;
   return {
-      {"channels", ab::int16_field, &s.channel_count, 0, 0},
-      {"volume", ab::int16_field, &s.volume, 0, 0},
-      {"music_volume", ab::int16_field, &s.music_volume, 0, 0},
-      {"flags", ab::uint16_field, &s.flags, 0, 0},
+      {"channels", ab::int16_field, &s.channel_count, 0},
+      {"volume", ab::int16_field, &s.volume, 0},
+      {"music_volume", ab::int16_field, &s.music_volume, 0},
+      {"flags", ab::uint16_field, &s.flags, 0},
   };
 }
 
@@ -227,26 +218,26 @@ std::vector<attribute_binding> network_bindings()
   network_preferences_data& n = *network_prefs;
   const int32 text_length = PREFERENCES_PATH_LENGTH - 1;
   return {
-      {"microphone", ab::boolean_field, &n.allow_microphone, 0, 0},
-      {"untimed", ab::boolean_field, &n.game_is_untimed, 0, 0},
-      {"type", ab::int16_field, &n.type, 0, 0},
-      {"game_type", ab::int16_field, &n.game_type, 0, 0},
-      {"difficulty", ab::clamped_int16_field, &n.difficulty_level, 0, 4},
-      {"game_options", ab::uint16_field, &n.game_options, 0, 0},
-      {"time_limit", ab::int32_field, &n.time_limit, 0, 0},
-      {"kill_limit", ab::int16_field, &n.kill_limit, 0, 0},
-      {"entry_point", ab::int16_field, &n.entry_point, 0, 0},
-      {"autogather", ab::boolean_field, &n.autogather, 0, 0},
-      {"join_by_address", ab::boolean_field, &n.join_by_address, 0, 0},
-      {"join_address", ab::terminated_text, n.join_address, 0, text_length},
-      {"local_game_port", ab::uint16_field, &n.game_port, 0, 0},
-      {"use_speex_netmic_encoder", ab::boolean_field, &n.use_speex_encoder, 0, 0},
-      {"speex_encoder_quality", ab::uint16_field, &n.speex_encoder_quality, 0, 0},
-      {"speex_encoder_complexity", ab::uint16_field, &n.speex_encoder_complexity, 0, 0},
-      {"use_netscript", ab::boolean_field, &n.use_netscript, 0, 0},
-      {"netscript_file", ab::terminated_text, n.netscript_file, 0, text_length},
-      {"cheat_flags", ab::uint16_field, &n.cheat_flags, 0, 0},
-      {"advertise_on_metaserver", ab::boolean_field, &n.advertise_on_metaserver, 0, 0},
+      {"microphone", ab::boolean_field, &n.allow_microphone, 0},
+      {"untimed", ab::boolean_field, &n.game_is_untimed, 0},
+      {"type", ab::int16_field, &n.type, 0},
+      {"game_type", ab::int16_field, &n.game_type, 0},
+      {"difficulty", ab::int16_field, &n.difficulty_level, 0},
+      {"game_options", ab::uint16_field, &n.game_options, 0},
+      {"time_limit", ab::int32_field, &n.time_limit, 0},
+      {"kill_limit", ab::int16_field, &n.kill_limit, 0},
+      {"entry_point", ab::int16_field, &n.entry_point, 0},
+      {"autogather", ab::boolean_field, &n.autogather, 0},
+      {"join_by_address", ab::boolean_field, &n.join_by_address, 0},
+      {"join_address", ab::terminated_text, n.join_address, text_length},
+      {"local_game_port", ab::uint16_field, &n.game_port, 0},
+      {"use_speex_netmic_encoder", ab::boolean_field, &n.use_speex_encoder, 0},
+      {"speex_encoder_quality", ab::uint16_field, &n.speex_encoder_quality, 0},
+      {"speex_encoder_complexity", ab::uint16_field, &n.speex_encoder_complexity, 0},
+      {"use_netscript", ab::boolean_field, &n.use_netscript, 0},
+      {"netscript_file", ab::terminated_text, n.netscript_file, text_length},
+      {"cheat_flags", ab::uint16_field, &n.cheat_flags, 0},
+      {"advertise_on_metaserver", ab::boolean_field, &n.advertise_on_metaserver, 0},
   };
 }
 
@@ -255,18 +246,18 @@ std::vector<attribute_binding> environment_bindings()
   environment_preferences_data& e = *environment_prefs;
   const int32 text_length = PREFERENCES_PATH_LENGTH - 1;
   return {
-      {"map_file", ab::terminated_text, e.map_file, 0, text_length},
-      {"physics_file", ab::terminated_text, e.physics_file, 0, text_length},
-      {"shapes_file", ab::terminated_text, e.shapes_file, 0, text_length},
-      {"sounds_file", ab::terminated_text, e.sounds_file, 0, text_length},
-      {"theme_dir", ab::terminated_text, e.theme_dir, 0, text_length},
-      {"map_checksum", ab::uint32_field, &e.map_checksum, 0, 0},
-      {"physics_checksum", ab::uint32_field, &e.physics_checksum, 0, 0},
-      {"shapes_mod_date", ab::uint32_field, &e.shapes_mod_date, 0, 0},
-      {"sounds_mod_date", ab::uint32_field, &e.sounds_mod_date, 0, 0},
-      {"group_by_directory", ab::boolean_field, &e.group_by_directory, 0, 0},
-      {"reduce_singletons", ab::boolean_field, &e.reduce_singletons, 0, 0},
-      {"non_vantro_warning", ab::boolean_field, &e.non_vantro_warning, 0, 0},
+      {"map_file", ab::terminated_text, e.map_file, text_length},
+      {"physics_file", ab::terminated_text, e.physics_file, text_length},
+      {"shapes_file", ab::terminated_text, e.shapes_file, text_length},
+      {"sounds_file", ab::terminated_text, e.sounds_file, text_length},
+      {"theme_dir", ab::terminated_text, e.theme_dir, text_length},
+      {"map_checksum", ab::uint32_field, &e.map_checksum, 0},
+      {"physics_checksum", ab::uint32_field, &e.physics_checksum, 0},
+      {"shapes_mod_date", ab::uint32_field, &e.shapes_mod_date, 0},
+      {"sounds_mod_date", ab::uint32_field, &e.sounds_mod_date, 0},
+      {"group_by_directory", ab::boolean_field, &e.group_by_directory, 0},
+      {"reduce_singletons", ab::boolean_field, &e.reduce_singletons, 0},
+      {"non_vantro_warning", ab::boolean_field, &e.non_vantro_warning, 0},
   };
 }
 
@@ -487,10 +478,15 @@ public:
       return false;
     }
     if (key_code < 0 || key_code > LAST_KEY_CODE) {
-      // Not a key: the action is left without one, and the file is reported.
-      input_prefs->keycodes[index] = SDLK_UNKNOWN;
-      set_out_of_range_error();
-      return false;
+      // Not a key, and the input code indexes its key state by the code:
+      // the action gets its default key, as any value out of its range does.
+      int16 defaults[NUMBER_OF_KEYS];
+      set_default_keys(defaults, 0);
+      input_prefs->keycodes[index] = defaults[index];
+      char what[32];
+      snprintf(what, sizeof(what), "sdl_key %d", int(index));
+      note_value_out_of_range(what, key_code, defaults[index]);
+      return true;
     }
     input_prefs->keycodes[index] = int16(key_code);
     return true;
@@ -503,8 +499,38 @@ private:
   bool value_seen = false;
 };
 
+// The top element: a file in which it never starts is no preferences file.
+class XML_SolePrefsParser : public XML_ElementParser {
+public:
+  XML_SolePrefsParser() : XML_ElementParser("sole_prefs") {}
+  bool on_start() override
+  {
+    started = true;
+    return true;
+  }
+  bool started = false;
+};
+
+// Tells a text that is not well-formed from one whose elements refused a
+// value: only the first cannot be read through.
+class preferences_data_block : public XML_DataBlock {
+public:
+  bool syntax_error = false;
+  std::string syntax_error_text;
+
+protected:
+  void on_parse_error(const char* text, int line) override
+  {
+    syntax_error = true;
+    char where[64];
+    snprintf(where, sizeof(where), " at line %d", line);
+    syntax_error_text = std::string(text ? text : "") + where;
+    XML_DataBlock::on_parse_error(text, line);
+  }
+};
+
 XML_ElementParser root_parser("");
-XML_ElementParser sole_prefs_parser("sole_prefs");
+XML_SolePrefsParser sole_prefs_parser;
 XML_RecordPrefsParser graphics_parser("graphics", graphics_bindings);
 XML_VoidPrefsParser void_parser;
 XML_LandscapePrefsParser landscape_parser;
@@ -521,7 +547,7 @@ XML_NetworkPrefsParser network_parser;
 XML_ElementParser mac_fsspec_parser("mac_fsspec");
 XML_RecordPrefsParser environment_parser("environment", environment_bindings);
 
-XML_DataBlock preferences_block;
+preferences_data_block preferences_block;
 bool parsers_linked = false;
 
 void link_parsers()
@@ -559,21 +585,102 @@ void link_parsers()
   parsers_linked = true;
 }
 
+// ---- Ranges ----
+
+// The records whose fields have ranges, or copies of them.
+struct record_set {
+  graphics_preferences_data* graphics;
+  player_preferences_data* player;
+  input_preferences_data* input;
+  sound_preferences_data* sound;
+  network_preferences_data* network;
+};
+
+// A 16-bit field of a record, signed or not.
+struct field_ref {
+  field_ref(int16& field) : signed_field(&field) {}
+  field_ref(uint16& field) : unsigned_field(&field) {}
+  int32 value() const { return signed_field ? int32(*signed_field) : int32(*unsigned_field); }
+  void take_from(const field_ref& other) const
+  {
+    if (signed_field)
+      *signed_field = *other.signed_field;
+    else
+      *unsigned_field = *other.unsigned_field;
+  }
+  int16* signed_field = nullptr;
+  uint16* unsigned_field = nullptr;
+};
+
+// A field's range: minimum to maximum, and when valid is given, only the
+// values it accepts among them.
+struct range_rule {
+  const char* name; // element and attribute
+  field_ref (*field)(const record_set&);
+  int32 minimum;
+  int32 maximum;
+  bool (*valid)(int32);
+};
+
+bool is_bit_depth(int32 depth) { return depth == 8 || depth == 16 || depth == 32; }
+
+// Every ranged field of the file. The view size and the input device are
+// forced after every reading, and the mouse button actions and the protocol
+// are read by name, so none of them can stand out of range.
+const range_rule preference_ranges[] = {
+    {"graphics scmode_accel", [](const record_set& r) { return field_ref(r.graphics->screen_mode.acceleration); }, 0,
+     1, nullptr},
+    {"graphics scmode_bitdepth", [](const record_set& r) { return field_ref(r.graphics->screen_mode.bit_depth); }, 8,
+     32, is_bit_depth},
+    {"graphics scmode_gamma", [](const record_set& r) { return field_ref(r.graphics->screen_mode.gamma_level); }, 0,
+     7, nullptr},
+    {"player color", [](const record_set& r) { return field_ref(r.player->color); }, 0, 7, nullptr},
+    {"player team", [](const record_set& r) { return field_ref(r.player->team); }, 0, 7, nullptr},
+    {"player difficulty", [](const record_set& r) { return field_ref(r.player->difficulty_level); }, 0, 4, nullptr},
+    {"input controlsetup", [](const record_set& r) { return field_ref(r.input->control_scheme); }, 0, 3, nullptr},
+    {"sound channels", [](const record_set& r) { return field_ref(r.sound->channel_count); }, 0, 8, nullptr},
+    {"sound volume", [](const record_set& r) { return field_ref(r.sound->volume); }, 0, 8, nullptr},
+    {"network type", [](const record_set& r) { return field_ref(r.network->type); }, 0, 3, nullptr},
+    {"network game_type", [](const record_set& r) { return field_ref(r.network->game_type); }, 0, 7, nullptr},
+    {"network difficulty", [](const record_set& r) { return field_ref(r.network->difficulty_level); }, 0, 4, nullptr},
+    {"network game_protocol", [](const record_set& r) { return field_ref(r.network->game_protocol); }, 0, 1,
+     nullptr},
+};
+
+// The defaults every reading starts from, kept to put back the fields the
+// file gave out of range.
+struct default_records {
+  graphics_preferences_data graphics;
+  player_preferences_data player;
+  input_preferences_data input;
+  sound_preferences_data sound;
+  network_preferences_data network;
+
+  default_records()
+      : graphics(*graphics_prefs), player(*player_prefs), input(*input_prefs), sound(*sound_prefs),
+        network(*network_prefs)
+  {
+  }
+  record_set records() { return {&graphics, &player, &input, &sound, &network}; }
+};
+
 // Values that the rest of the program cannot take.
-void validate_preferences()
+void validate_preferences(default_records& defaults)
 {
+  const record_set live = {graphics_prefs, player_prefs, input_prefs, sound_prefs, network_prefs};
+  const record_set fallback = defaults.records();
+  for (const range_rule& rule : preference_ranges) {
+    const field_ref field = rule.field(live);
+    const int32 value = field.value();
+    if (value >= rule.minimum && value <= rule.maximum && (!rule.valid || rule.valid(value)))
+      continue;
+    const field_ref default_field = rule.field(fallback);
+    field.take_from(default_field);
+    note_value_out_of_range(rule.name, value, default_field.value());
+  }
   screen_mode_data& mode = graphics_prefs->screen_mode;
-  if (uint16(mode.gamma_level) > 7)
-    mode.gamma_level = 2;
   if (mode.acceleration == 1 && mode.bit_depth == 8)
     mode.bit_depth = 16;
-  network_preferences_data& network = *network_prefs;
-  if (uint16(network.type) > 3)
-    network.type = 3;
-  if (uint16(network.game_type) > 7)
-    network.game_type = 0;
-  if (uint16(network.game_protocol) > 1)
-    network.game_protocol = _network_game_protocol_star;
 }
 
 // The handheld has one screen mode and no mouse.
@@ -585,28 +692,158 @@ void force_handheld_settings()
   graphics_prefs->screen_mode.size = 2;
 }
 
-// Reads the whole file into memory and parses it; false with nothing parsed
-// when it cannot be read. A parse with errors answers true with errors set.
-bool read_and_parse(FileStream& stream, bool& errors)
+// ---- Reading ----
+
+// What a reading of the file came to.
+struct reading {
+  // Unreadable: not read through to its end, so that a rewrite would lose
+  // what it holds.
+  enum outcome { read_through, unreadable } result = read_through;
+  bool errors = false; // read through, with values refused
+  std::string why;     // unreadable: for the log
+};
+
+std::string error_text(int error) { return error ? std::strerror(error) : "unknown error"; }
+
+// Reads the whole file into memory and parses it.
+reading read_and_parse(FileStream& stream)
 {
+  reading r;
+  r.result = reading::unreadable;
   int32 length = 0;
-  if (!stream.get_length(length) || length <= 0)
-    return false;
+  if (!stream.get_length(length) || length < 0) {
+    r.why = "its length cannot be found (" + error_text(stream.get_error()) + ")";
+    return r;
+  }
+  if (length == 0) {
+    r.why = "it is empty";
+    return r;
+  }
   if (length > MAXIMUM_PREFERENCES_FILE_LENGTH) {
-    logError("The preferences file is %d bytes long, too long to be one; it is not read", int(length));
-    errors = true;
-    return true;
+    r.why = "it is " + std::to_string(length) + " bytes long, far too long to be one";
+    return r;
   }
   std::vector<char> buffer(size_t(length) + 1, 0);
-  if (!stream.read(length, buffer.data()))
-    return false;
+  if (!stream.read(length, buffer.data())) {
+    r.why = "it cannot be read (" + error_text(stream.get_error()) + ")";
+    return r;
+  }
   stream.close();
+  preferences_block.syntax_error = false;
+  sole_prefs_parser.started = false;
   preferences_block.Buffer = buffer.data();
   preferences_block.BufLen = length;
-  errors = !preferences_block.parse();
+  const bool clean = preferences_block.parse();
   preferences_block.Buffer = nullptr;
   preferences_block.BufLen = 0;
-  return true;
+  if (preferences_block.syntax_error) {
+    r.why = "it is not a well-formed file: " + preferences_block.syntax_error_text;
+    return r;
+  }
+  if (!sole_prefs_parser.started) {
+    r.why = "its top element is not sole_prefs";
+    return r;
+  }
+  r.result = reading::read_through;
+  r.errors = !clean;
+  return r;
+}
+
+// The file the save writes.
+FileSpecifier saved_preferences_file()
+{
+  const char* file_name = get_cstring_from_set(DEFAULT_FILE_NAMES_SET, 4);
+  FileSpecifier file = preferences_dir;
+  file.append_part(file_name ? file_name : "");
+  return file;
+}
+
+bool same_file(const char* a, const char* b)
+{
+  struct stat first, second;
+  return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+bool same_bytes(const std::string& a, const std::string& b)
+{
+  FILE* first = fopen(a.c_str(), "rb");
+  FILE* second = first ? fopen(b.c_str(), "rb") : nullptr;
+  bool same = first && second;
+  char one[4096], other[4096];
+  while (same) {
+    const size_t got = fread(one, 1, sizeof(one), first);
+    same = fread(other, 1, sizeof(other), second) == got && std::memcmp(one, other, got) == 0;
+    if (got < sizeof(one)) {
+      same = same && !ferror(first) && !ferror(second);
+      break;
+    }
+  }
+  if (first)
+    fclose(first);
+  if (second)
+    fclose(second);
+  return same;
+}
+
+// Names for damaged files kept aside: ".unreadable", then ".unreadable-2"
+// and on, so that a damaged file never takes the place of an older one.
+const int MAXIMUM_KEPT_FILES = 99;
+
+std::string kept_file_name(const std::string& path, int n)
+{
+  return n == 1 ? path + ".unreadable" : path + ".unreadable-" + std::to_string(n);
+}
+
+// Sets a damaged file aside before a save can replace it; where its bytes
+// are afterwards (its own path when no save replaces it), or empty when
+// they could not be kept.
+std::string keep_unreadable_file(FileSpecifier& file)
+{
+  FileSpecifier saved = saved_preferences_file();
+  const std::string path = file.get_path_string();
+  if (!same_file(path.c_str(), saved.get_path()))
+    return path;
+  for (int n = 1; n <= MAXIMUM_KEPT_FILES; ++n) {
+    const std::string kept = kept_file_name(path, n);
+    struct stat status;
+    if (lstat(kept.c_str(), &status) == 0) {
+      if (same_bytes(path, kept))
+        return kept; // kept already
+      continue;
+    }
+    if (errno != ENOENT)
+      break;
+    if (std::rename(path.c_str(), kept.c_str()) == 0)
+      return kept;
+    logError("Couldn't move the damaged preferences file to \"%s\": %s", kept.c_str(),
+             error_text(errno).c_str());
+    FileSpecifier copy(kept);
+    if (copy.copy_contents_from(file))
+      return kept;
+    break;
+  }
+  logError("The damaged preferences file \"%s\" could not be kept aside", path.c_str());
+  return std::string();
+}
+
+// What the player is told about the preferences at start-up, once the
+// dialogs can show it; empty when there is nothing to tell.
+std::string preferences_notice;
+
+void tell_about_unreadable_file(const FileSpecifier& file, const reading& r, const std::string& kept)
+{
+  logError("The preferences file \"%s\" cannot be read: %s", file.get_path(), r.why.c_str());
+  std::string text =
+      "Corvane could not read its preferences file (it is damaged), so some or all settings are back to their "
+      "defaults. ";
+  if (kept.empty())
+    text += "The damaged file could not be kept.";
+  else
+    text += "The damaged file is kept as \"" + kept + "\".";
+  logError("%s", text.c_str());
+  fprintf(stderr, "%s\n", text.c_str());
+  preferences_notice = text;
 }
 
 } // namespace
@@ -618,6 +855,7 @@ void preferences_load()
   c_locale_scope numbers_in_c_locale;
 
   set_preferences_defaults();
+  default_records defaults;
 
   const char* file_name = get_cstring_from_set(DEFAULT_FILE_NAMES_SET, 4);
   if (!file_name)
@@ -633,19 +871,32 @@ void preferences_load()
     opened = file.open_file(stream);
   }
 
-  bool errors = false;
-  if (opened && read_and_parse(stream, errors) && errors) {
-    show_alert_dialog(from_data_path
-                          ? "There were default preferences-file parsing errors (see Corvane Log.txt for details)"
-                          : "There were preferences-file parsing errors (see Corvane Log.txt for details)",
-                      infoError);
+  if (opened) {
+    const reading r = read_and_parse(stream);
+    if (stream.is_open())
+      stream.close();
+    if (r.result == reading::unreadable) {
+      tell_about_unreadable_file(file, r, keep_unreadable_file(file));
+    } else if (r.errors) {
+      show_alert_dialog(from_data_path
+                            ? "There were default preferences-file parsing errors (see Corvane Log.txt for details)"
+                            : "There were preferences-file parsing errors (see Corvane Log.txt for details)",
+                        infoError);
+    }
   }
 
-  validate_preferences();
+  validate_preferences(defaults);
   game_error_clear();
   force_handheld_settings();
-  if (stream.is_open())
-    stream.close();
+}
+
+void show_preferences_notice()
+{
+  if (preferences_notice.empty())
+    return;
+  std::string text;
+  text.swap(preferences_notice);
+  show_alert_dialog(text.c_str(), infoError);
 }
 
 void initialize_preferences()
@@ -915,9 +1166,7 @@ bool preferences_text(std::string& text)
 bool preferences_save()
 {
   c_locale_scope numbers_in_c_locale;
-  const char* file_name = get_cstring_from_set(DEFAULT_FILE_NAMES_SET, 4);
-  FileSpecifier file = preferences_dir;
-  file.append_part(file_name ? file_name : "");
+  FileSpecifier file = saved_preferences_file();
   printf("Pref File: %s\n", file.get_path());
 
   int16 pending_type = 0;
@@ -929,9 +1178,15 @@ bool preferences_save()
                write_file_atomically(file, [&text](FileStream& stream) {
                  return stream.write(int32(text.size()), text.data());
                });
-  if (!saved)
-    logError("Couldn't save the preferences to \"%s\" (error %d); the old file stays", file.get_path(),
-             int(file.get_error()));
+  if (!saved) {
+    // Also on standard error: a full disk takes the log's lines too. Nothing
+    // marks the records saved, so the next change writes them all again.
+    const std::string text = "Couldn't save the preferences to \"" + file.get_path_string() +
+                             "\": " + error_text(file.get_error()) +
+                             ". The settings stay in effect; the next change tries to save them again.";
+    logError("%s", text.c_str());
+    fprintf(stderr, "%s\n", text.c_str());
+  }
   // The failure is the caller's answer and the log's; it must not stand as
   // the game's pending error.
   if (error_was_pending)

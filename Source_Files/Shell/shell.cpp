@@ -151,6 +151,8 @@ void initialize_application()
   allocate_fade_state();
   start_images_access();
   environment_apply();
+  // A damaged preferences file set aside is told in the window too.
+  show_preferences_notice();
   initialize_game_state();
 }
 

@@ -41,18 +41,29 @@ void write_bmp(const std::string& path, int w, int h)
   SDL_FreeSurface(s);
 }
 
+// The slider's pictures a theme gives.
+enum : unsigned { LEFT_END = 1, MIDDLE = 2, RIGHT_END = 4, THUMB = 8, TROUGH = LEFT_END | MIDDLE | RIGHT_END,
+                  ALL_PICTURES = TROUGH | THUMB };
+
 // A theme of slider spaces 15 and 16 (the thumb's travel), end pictures of
-// end_width and a thumb of thumb_width pixels.
-void write_slider_theme(const wadfx::scratch_dir& dir, int left, int right, int end_width, int thumb_width)
+// end_width and a thumb of thumb_width pixels, of the pictures asked for.
+void write_slider_theme(const wadfx::scratch_dir& dir, int left, int right, int end_width, int thumb_width,
+                        unsigned pictures = ALL_PICTURES)
 {
   write_bmp(dir.file("end.bmp"), end_width, 12);
   write_bmp(dir.file("middle.bmp"), 4, 12);
   write_bmp(dir.file("thumb.bmp"), thumb_width, 12);
-  const std::string zml = "<solenari><theme><slider top=\"2\" left=\"" + std::to_string(left) + "\" right=\"" +
-                          std::to_string(right) +
-                          "\"><image index=\"0\" file=\"end.bmp\"/><image index=\"1\" file=\"middle.bmp\"/>"
-                          "<image index=\"2\" file=\"end.bmp\"/><image index=\"3\" file=\"thumb.bmp\"/>"
-                          "</slider></theme></solenari>\n";
+  std::string zml = "<solenari><theme><slider top=\"2\" left=\"" + std::to_string(left) + "\" right=\"" +
+                    std::to_string(right) + "\">";
+  if (pictures & LEFT_END)
+    zml += "<image index=\"0\" file=\"end.bmp\"/>";
+  if (pictures & MIDDLE)
+    zml += "<image index=\"1\" file=\"middle.bmp\"/>";
+  if (pictures & RIGHT_END)
+    zml += "<image index=\"2\" file=\"end.bmp\"/>";
+  if (pictures & THUMB)
+    zml += "<image index=\"3\" file=\"thumb.bmp\"/>";
+  zml += "</slider></theme></solenari>\n";
   wadfx::write_file(dir.file("theme.zml"), wadfx::byte_vector(zml.begin(), zml.end()));
 }
 
@@ -458,6 +469,81 @@ TEST_F(Slider, FewerThanTwoPositionsAndANarrowTroughDoNotDivideByZero)
   narrow.press(narrow.get_thumb_x(), 0);
   narrow.pointer_move(narrow.get_slider_x() + 159, 0);
   EXPECT_EQ(narrow.get_selection(), 7);
+}
+
+// A theme without slider pictures (the built-in tables) draws the slider
+// plainly in the value colours: an outline over the thumb's travel and a
+// thumb 8 pixels wide, filled; the pictures it has are drawn as they are.
+TEST_F(Selectors, ASliderWithoutPicturesIsDrawnPlainly)
+{
+  const struct {
+    const char* what;
+    unsigned pictures;
+    bool plain_trough, plain_thumb;
+  } themes[] = {
+      {"the built-in tables", 0, true, true},
+      {"every picture", ALL_PICTURES, false, false},
+      {"only the thumb", THUMB, true, false},
+      {"only the trough", TROUGH, false, true},
+      {"only the middle", MIDDLE, false, true},
+  };
+  for (const auto& t : themes) {
+    SCOPED_TRACE(t.what);
+    wadfx::scratch_dir dir;
+    write_slider_theme(dir, 0, 0, 3, 10, t.pictures);
+    env.reset();
+    env.reset(new dialogfx::dialog_environment(FileSpecifier(dir.path())));
+    const uint32 background = get_dialog_color(0);
+    const uint32 value = get_dialog_color(6);
+    const uint32 picture = SDL_MapRGB(dialog_surface->format, 200, 40, 40);
+
+    for (int position : {0, 3, 7}) {
+      SCOPED_TRACE(position);
+      w_slider s("Volume", 8, position);
+      s.layout();
+      s.rect.x = 40;
+      s.rect.y = 20;
+      SDL_FillRect(dialog_surface, nullptr, background);
+      s.draw(dialog_surface);
+      const int left = s.rect.x + s.get_slider_x();
+      const int right = left + 159;
+      const int middle_row = s.rect.y + s.rect.h / 2;
+      const int thumb = s.rect.x + s.get_thumb_x();
+      const int thumb_width = t.plain_thumb ? 8 : 10;
+      EXPECT_EQ(s.get_thumb_x() - s.get_slider_x(), ((160 - thumb_width) * position * 2 / 7 + 1) / 2);
+
+      // The thumb, across its width and down the row.
+      const uint32 thumb_colour = t.plain_thumb ? value : picture;
+      EXPECT_EQ(pixel_at(dialog_surface, thumb, s.rect.y + 2), thumb_colour);
+      EXPECT_EQ(pixel_at(dialog_surface, thumb + thumb_width - 1, s.rect.y + s.rect.h - 1), thumb_colour);
+      if (t.plain_thumb && position < 7) {
+        EXPECT_NE(pixel_at(dialog_surface, thumb + thumb_width, middle_row - 1), value);
+      }
+
+      // The trough's ends, away from the thumb.
+      const int end = position == 0 ? right : left;
+      if (t.plain_trough) {
+        EXPECT_EQ(pixel_at(dialog_surface, end, middle_row), value);
+        const int trough_top = s.rect.y + (s.rect.h - std::max(3, s.rect.h / 3)) / 2;
+        EXPECT_EQ(pixel_at(dialog_surface, (left + right) / 2 + (position == 3 ? 40 : 0), trough_top), value);
+        EXPECT_EQ(pixel_at(dialog_surface, end, s.rect.y), background) << "an outline, not the whole row";
+      } else if (t.pictures & (end == left ? LEFT_END : RIGHT_END)) {
+        EXPECT_EQ(pixel_at(dialog_surface, end, middle_row), picture);
+      }
+    }
+  }
+
+  // A disabled slider draws in the disabled colour.
+  env.reset();
+  env.reset(new dialogfx::dialog_environment());
+  w_slider s("Volume", 8, 0);
+  s.layout();
+  s.rect.x = 40;
+  s.rect.y = 20;
+  s.set_enabled(false);
+  SDL_FillRect(dialog_surface, nullptr, get_dialog_color(0));
+  s.draw(dialog_surface);
+  EXPECT_EQ(pixel_at(dialog_surface, s.rect.x + s.get_thumb_x(), s.rect.y + 1), get_dialog_color(2));
 }
 
 } // namespace

@@ -410,8 +410,9 @@ TEST_F(PreferencesTest, AFileWrittenByHandIsReadFieldByField)
 
 namespace {
 
-// One damaged value: the file's elements, what the field then holds, and
-// whether the file is reported as damaged.
+// One refused value: the file's elements, what the field then holds, and
+// whether the file is reported as damaged. Values out of their ranges are
+// the damage tests'.
 struct damaged_case {
   const char* elements;
   const char* field;
@@ -421,34 +422,16 @@ struct damaged_case {
 };
 
 const damaged_case damaged_cases[] = {
-    // Key codes that name no key are unbound, never kept as an index.
-    {"<input><sdl_key index=\"3\" value=\"32767\"/></input>", "key 3", [] { return int32(input_prefs->keycodes[3]); }, 0, true},
-    {"<input><sdl_key index=\"3\" value=\"323\"/></input>", "key 3", [] { return int32(input_prefs->keycodes[3]); }, 0, true},
-    {"<input><sdl_key index=\"3\" value=\"-1\"/></input>", "key 3", [] { return int32(input_prefs->keycodes[3]); }, 0, true},
-    {"<input><sdl_key index=\"3\" value=\"322\"/></input>", "key 3", [] { return int32(input_prefs->keycodes[3]); }, 322, false},
-    {"<input><sdl_key index=\"3\" value=\"99999\"/></input>", "key 3", [] { return int32(input_prefs->keycodes[3]); }, 0, true},
-    {"<input><sdl_key index=\"3\" value=\"-70000\"/></input>", "key 3", [] { return int32(input_prefs->keycodes[3]); }, 0, true},
     {"<input><sdl_key index=\"3\" value=\"twelve\"/></input>", "key 3", [] { return int32(input_prefs->keycodes[3]); }, 7, true},
     {"<input><sdl_key index=\"21\" value=\"97\"/></input>", "key 20", [] { return int32(input_prefs->keycodes[20]); }, 7, true},
     {"<input><sdl_key index=\"3\"/></input>", "key 3", [] { return int32(input_prefs->keycodes[3]); }, 7, true},
     {"<input><mouse_button index=\"5\" action=\"none\"/></input>", "button 4", [] { return int32(input_prefs->mouse_button_actions[4]); }, 0, true},
     {"<input><mouse_button index=\"0\" action=\"fire\"/></input>", "button 0", [] { return int32(input_prefs->mouse_button_actions[0]); }, 1, true},
-    // Ranges clamped as they are read.
-    {"<player color=\"40\"/>", "colour", [] { return int32(player_prefs->color); }, 7, false},
-    {"<player color=\"-3\"/>", "colour", [] { return int32(player_prefs->color); }, 0, false},
-    {"<player team=\"8\"/>", "team", [] { return int32(player_prefs->team); }, 7, false},
-    {"<player difficulty=\"7\"/>", "difficulty", [] { return int32(player_prefs->difficulty_level); }, 4, false},
-    {"<player difficulty=\"-1\"/>", "difficulty", [] { return int32(player_prefs->difficulty_level); }, 0, false},
-    {"<network difficulty=\"9\"/>", "net difficulty", [] { return int32(network_prefs->difficulty_level); }, 4, false},
-    {"<input controlsetup=\"9\"/>", "scheme", [] { return int32(input_prefs->control_scheme); }, 3, false},
-    // Validated after the reading.
-    {"<graphics scmode_gamma=\"-1\"/>", "gamma", [] { return int32(graphics_prefs->screen_mode.gamma_level); }, 2, false},
-    {"<network type=\"-2\"/>", "type", [] { return int32(network_prefs->type); }, 3, false},
-    {"<network game_type=\"8\"/>", "game type", [] { return int32(network_prefs->game_type); }, 0, false},
     // Refused values leave the default.
     {"<network game_protocol=\"tcp\"/>", "protocol", [] { return int32(network_prefs->game_protocol); }, 1, true},
     {"<network game_protocol=\"Ring\"/>", "protocol", [] { return int32(network_prefs->game_protocol); }, 0, false},
     {"<player color=\"red\"/>", "colour", [] { return int32(player_prefs->color); }, 0, true},
+    {"<sound channels=\"99999\"/>", "channels", [] { return int32(sound_prefs->channel_count); }, 8, true},
     {"<input modifiers=\"70000\"/>", "modifiers", [] { return int32(input_prefs->modifiers); }, 1, true},
     {"<input modifiers=\"-1\"/>", "modifiers", [] { return int32(input_prefs->modifiers); }, 1, true},
     {"<network time_limit=\"99999999999\"/>", "time limit", [] { return int32(network_prefs->time_limit); }, 18000, true},
@@ -466,7 +449,7 @@ const damaged_case damaged_cases[] = {
 
 } // namespace
 
-TEST_F(PreferencesTest, DamagedValuesAreClampedOrRefusedAndReported)
+TEST_F(PreferencesTest, RefusedValuesLeaveTheFieldAndAreReported)
 {
   for (const damaged_case& c : damaged_cases) {
     // Keys 3 and 20 get a value first, to see whether a refused element
@@ -530,53 +513,6 @@ TEST_F(PreferencesTest, AColourSurvivesTheRoundTripExactly)
     ASSERT_EQ(player_prefs->crosshairs.color.red, before.red) << v;
     ASSERT_EQ(player_prefs->crosshairs.color.green, before.green) << v;
     ASSERT_EQ(player_prefs->crosshairs.color.blue, before.blue) << v;
-  }
-}
-
-TEST_F(PreferencesTest, BrokenFilesKeepWhatWasReadBeforeTheDamageAndNeverCrash)
-{
-  load();
-  change_every_field();
-  ASSERT_TRUE(save());
-  const std::string whole = read_preferences();
-
-  struct broken_case {
-    const char* what;
-    std::string text;
-    bool reported;
-  };
-  const broken_case cases[] = {
-      {"cut inside the input element", whole.substr(0, whole.find("<sdl_key index=\"5\"")), true},
-      {"cut inside an attribute value", whole.substr(0, whole.find("join_address=\"") + 20), true},
-      {"empty", "", false},
-      {"another top element", "<solenari><player color=\"4\"/></solenari>", true},
-      {"not ZML", "\x01\x02\xff\xfe garbage <<<", true},
-      {"a lone NUL byte", std::string(1, '\0'), true},
-      {"nested too deep", std::string(5000, '<'), true},
-      // Far longer than any preferences file: not read into memory at all.
-      {"five megabytes", "<sole_prefs><player color=\"4\"/>" + std::string(5 << 20, ' ') + "</sole_prefs>", true},
-  };
-  for (const broken_case& c : cases) {
-    SCOPED_TRACE(c.what);
-    write_preferences(c.text);
-    const std::string alerts = load();
-    EXPECT_EQ(alerts.find(PREFERENCES_PARSE_ALERT) != std::string::npos, c.reported) << alerts;
-    EXPECT_FALSE(game_error_pending());
-  }
-
-  // What stood before the cut was read; the rest kept its default.
-  write_preferences(cases[0].text);
-  load();
-  EXPECT_EQ(player_prefs->color, 3);
-  EXPECT_TRUE(graphics_prefs->double_corpse_limit);
-  EXPECT_EQ(input_prefs->keycodes[4], 272);
-  EXPECT_EQ(sound_prefs->channel_count, 8);
-  EXPECT_EQ(network_prefs->kill_limit, 10);
-
-  for (size_t c : {size_t(3), std::size(cases) - 1}) {
-    write_preferences(cases[c].text);
-    load();
-    EXPECT_EQ(player_prefs->color, 0) << cases[c].what;
   }
 }
 
