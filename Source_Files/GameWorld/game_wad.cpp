@@ -331,7 +331,7 @@ bool read_media_and_sounds(loaded_wad* wad, staged_level& level)
 bool read_physics(loaded_wad* wad, staged_level& level)
 {
   physics_refusal refusal;
-  if (!stage_physics_tags(wad, level.physics, refusal))
+  if (!stage_physics_tags(wad, level.physics, refusal, level.restoring))
     return refuse(refusal.tag, "%s", refusal.reason);
   return true;
 }
