@@ -9,6 +9,8 @@
 #include "game_fixture.h"
 #include "input_task.h"
 #include "log_capture.h"
+#include "monsters.h"
+#include "objects.h"
 #include "scenario_writer.h"
 #include "shapes.h"
 #include "solenari2.h"
@@ -128,6 +130,40 @@ TEST_F(SavedPlay, EverySampleLevelSavedInPlayLoadsAsItWasSaved)
     play(60);
   }
   EXPECT_EQ(15, loads);
+}
+
+TEST_F(SavedPlay, APlayerBurnedToDeathIsSavedDyingDeadAndRisenAgain)
+{
+  // Two players on a floor that burns, in a game where the dead rise.
+  level_records room = single_room_level();
+  room.polygons[0].type = _polygon_is_minor_ouch;
+  room.objects = {player_start(0, 0, 300, 300), player_start(1, 0, 700, 700)};
+  start(write_map({room}), 0, 2, 5);
+
+  player_data* player = player_data_at(0);
+  for (int t = 0; t < 600 && !(player->flags & _player_is_dead); ++t)
+    play(1);
+  ASSERT_TRUE(player->flags & _player_is_dead);
+  // The body is a plain object now, still naming the player's monster.
+  EXPECT_EQ(_object_is_normal, GET_OBJECT_OWNER(get_object_data(player->object_index)));
+  EXPECT_EQ(player->monster_index, get_object_data(player->object_index)->permutation);
+  save_and_load("dying");
+
+  for (int t = 0; t < 300 && !PLAYER_IS_TOTALLY_DEAD(player); ++t)
+    play(1);
+  ASSERT_TRUE(PLAYER_IS_TOTALLY_DEAD(player));
+  save_and_load("dead");
+
+  const int16 fallen = player->object_index;
+  for (int t = 0; t < 300 && (player->flags & _player_is_dead); ++t)
+    play(1, _af_action);
+  ASSERT_FALSE(player->flags & _player_is_dead);
+  // Risen in a new body; the old one lies there as a corpse.
+  EXPECT_NE(fallen, player->object_index);
+  EXPECT_EQ(_object_is_garbage, GET_OBJECT_OWNER(get_object_data(fallen)));
+  save_and_load("risen");
+  play(30);
+  save_and_load("burning again");
 }
 
 } // namespace
