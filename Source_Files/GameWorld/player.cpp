@@ -271,6 +271,9 @@ void create_player_body(int16 player_index)
 
   object_location location;
   choose_body_location(player_index, start_team_for_game(player->team), location);
+  // The level was set up with room for it (keep_room_for_player_bodies), and
+  // the limits leave room for every player's body.
+  take_room_for_player_body();
   const int16 monster_index = create_monster(location, 0);
   vassert(monster_index!=NONE);
   monster_data* monster = get_monster_data(monster_index);
