@@ -1,7 +1,7 @@
 // Games at the least dynamic limits the configuration accepts: every
 // player's body fits whatever the level places before the players come, the
 // dead rise again with every object slot taken, and every other limit at its
-// least still plays a game.
+// least still plays a game, as do the largest limits.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,7 +23,7 @@ namespace {
 
 const uint16 BUILT_IN[NUMBER_OF_DYNAMIC_LIMITS] = {1024, 512, 128, 128, 128, 1024, 64, 256};
 
-class LeastLimits : public SampleGame {
+class LimitsInPlay : public SampleGame {
 protected:
   void TearDown() override
   {
@@ -105,7 +105,7 @@ protected:
   }
 };
 
-TEST_F(LeastLimits, EveryPlayersBodyFitsWhateverTheLevelPlacesFirst)
+TEST_F(LimitsInPlay, EveryPlayersBodyFitsWhateverTheLevelPlacesFirst)
 {
   set_least({_dynamic_limit_objects, _dynamic_limit_monsters});
   const std::string map = write_map({crowded_room(false), crowded_room(false)});
@@ -133,7 +133,7 @@ TEST_F(LeastLimits, EveryPlayersBodyFitsWhateverTheLevelPlacesFirst)
   play(60, _af_trigger);
 }
 
-TEST_F(LeastLimits, TheDeadRiseAgainWithEveryObjectSlotTaken)
+TEST_F(LimitsInPlay, TheDeadRiseAgainWithEveryObjectSlotTaken)
 {
   set_least({_dynamic_limit_objects, _dynamic_limit_monsters});
   start(write_map({crowded_room(true)}), 0, 8, 3);
@@ -156,12 +156,23 @@ TEST_F(LeastLimits, TheDeadRiseAgainWithEveryObjectSlotTaken)
   expect_bodies();
 }
 
-TEST_F(LeastLimits, EachLimitAtItsLeastPlaysTheSampleLevels)
+TEST_F(LimitsInPlay, EachLimitAtItsLeastAndAllAtTheirLargestPlayTheSampleLevels)
 {
-  for (size_t limit = 0; limit < NUMBER_OF_DYNAMIC_LIMITS; ++limit) {
-    SCOPED_TRACE("limit " + std::to_string(limit));
-    set_least({limit});
-    for (int16 level = 0; level < 3; ++level) {
+  for (size_t limit = 0; limit <= NUMBER_OF_DYNAMIC_LIMITS; ++limit) {
+    SCOPED_TRACE(limit < NUMBER_OF_DYNAMIC_LIMITS ? "limit " + std::to_string(limit) + " at its least"
+                                                  : std::string("every limit at its largest"));
+    if (limit < NUMBER_OF_DYNAMIC_LIMITS) {
+      set_least({limit});
+    } else {
+      // The room the world makes for its per-tick lists stays within
+      // bounds (the area damage of nested explosions above all).
+      uint16 largest[NUMBER_OF_DYNAMIC_LIMITS];
+      std::fill(std::begin(largest), std::end(largest), MAXIMUM_DYNAMIC_LIMIT_VALUE);
+      set_limits(largest);
+    }
+    // The largest arrays are slow to go through: one level is enough.
+    const int16 levels = limit < NUMBER_OF_DYNAMIC_LIMITS ? 3 : 1;
+    for (int16 level = 0; level < levels; ++level) {
       SCOPED_TRACE("level " + std::to_string(level));
       start(scenario->file("Map"), level, 2, int16(7 + level));
       for (int16 p = 0; p < 2; ++p)
