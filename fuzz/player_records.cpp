@@ -1,9 +1,10 @@
 // Fuzz target: the players of a saved game ('plyr'), as a restore reads
 // them: whole records unpacked, then checked against a small game of 4
-// polygons, 10 sides, 3 monster records and 3 stored objects (a body, its
-// torso and a free slot).  A record that passes must be one the players'
-// update can serve: its name ends within 32 characters and every index it
-// keeps lies in that game.  Packing what was read gives back the input's
+// polygons, 10 sides, 3 monster records (a fighter, a player's body and a
+// free slot) and 3 stored objects (the body, its torso and a free slot).  A
+// record that passes must be one the players' update can serve: its name
+// ends within 32 characters and every index it keeps lies in that game,
+// its body the living player's.  Packing what was read gives back the input's
 // bytes, but for the name's last two bytes and the unused tail.
 #include <algorithm>
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "fuzz_support.h"
 #include "map.h"
+#include "monsters.h"
 #include "player.h"
 
 namespace {
@@ -53,17 +55,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   stored[0].parasitic_object = 1;
   stored[1].flags = SLOT_IS_USED_BIT;
   stored[1].parasitic_object = NONE;
-  size_t bad = count;
-  if (restored_players_fault(records.data(), count, POLYGONS, SIDES, MONSTERS, stored, 3, &bad)) {
-    if (bad >= count)
+  monster_data monsters_stored[MONSTERS] = {};
+  monsters_stored[0].flags = SLOT_IS_USED_BIT;
+  monsters_stored[0].type = 8;
+  monsters_stored[0].object_index = 2;
+  monsters_stored[1].flags = SLOT_IS_USED_BIT;
+  monsters_stored[1].object_index = 0;
+  size_t bad = count + 1;
+  if (restored_players_fault(records.data(), count, POLYGONS, SIDES, monsters_stored, MONSTERS, stored, 3, &bad)) {
+    // count: the body that no player owns.
+    if (bad > count)
       fuzz::fail("a refusal that names player %zu of %zu", bad, count);
     return 0;
   }
   for (size_t i = 0; i < count; ++i) {
     const player_data& p = records[i];
     const bool usable = in_game(p.team, NUMBER_OF_TEAM_COLORS) && in_game(p.color, NUMBER_OF_TEAM_COLORS) &&
-                        in_game(p.variables.action, NUMBER_OF_PLAYER_ACTIONS) && in_game(p.monster_index, MONSTERS) &&
-                        p.object_index == 0 && (p.camera_polygon_index == NONE || in_game(p.camera_polygon_index, POLYGONS)) &&
+                        in_game(p.variables.action, NUMBER_OF_PLAYER_ACTIONS) && p.monster_index == 1 &&
+                        p.object_index == 0 && !(p.flags & _player_is_dead) && (p.camera_polygon_index == NONE || in_game(p.camera_polygon_index, POLYGONS)) &&
                         (p.supporting_polygon_index == NONE || in_game(p.supporting_polygon_index, POLYGONS)) &&
                         (p.control_panel_side_index == NONE || in_game(p.control_panel_side_index, SIDES)) &&
                         (p.teleporting_destination < 0 || p.teleporting_destination == NO_TELEPORTATION_DESTINATION ||

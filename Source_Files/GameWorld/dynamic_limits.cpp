@@ -8,6 +8,7 @@
 #include "XML_ElementParser.h"
 #include "csalerts.h"
 #include "map.h"
+#include "player.h"
 
 namespace {
 
@@ -20,6 +21,15 @@ bool limits_pending = false;
 
 // The configured values before the first change, for the configuration reset.
 uint16* original_dynamic_limits = nullptr;
+
+// The least a game starts and runs on.  Its players' bodies are made
+// whatever else the level holds (objects.h keeps room for them); without a
+// path, a projectile, an effect, a rendered object or a collision a whole
+// rule would never act.
+const uint16 minimum_limits[NUMBER_OF_DYNAMIC_LIMITS] = {
+    2 * MAXIMUM_NUMBER_OF_PLAYERS, // objects: every player's legs and torso
+    MAXIMUM_NUMBER_OF_PLAYERS,     // monsters: every player's body
+    1, 1, 1, 1, 1, 1};
 
 void apply_requested_limits()
 {
@@ -34,6 +44,12 @@ uint16 dynamic_limit_value(size_t which)
 {
   vassert(which < NUMBER_OF_DYNAMIC_LIMITS);
   return dynamic_limits[which];
+}
+
+uint16 minimum_dynamic_limit_value(size_t which)
+{
+  vassert(which < NUMBER_OF_DYNAMIC_LIMITS);
+  return minimum_limits[which];
 }
 
 uint16 requested_dynamic_limit_value(size_t which)
@@ -70,7 +86,10 @@ namespace {
 
 class XML_DynLimValueParser : public XML_ElementParser {
 public:
-  XML_DynLimValueParser(const char* name, uint16* limit) : XML_ElementParser(name), limit(limit) {}
+  XML_DynLimValueParser(const char* name, size_t which)
+      : XML_ElementParser(name), limit(&requested_limits[which]), minimum(minimum_limits[which])
+  {
+  }
 
   bool on_start() override
   {
@@ -86,9 +105,10 @@ public:
   bool on_attribute(const char* tag, const char* value) override
   {
     if (xml_names_equal(tag, "value")) {
-      // A refused value never reaches the limit.
+      // A refused value never reaches the limit: a game cannot start or run
+      // on less than the least.
       uint16 candidate = *limit;
-      if (!read_bounded_uint16_value(value, candidate, 0, 32767))
+      if (!read_bounded_uint16_value(value, candidate, minimum, MAXIMUM_DYNAMIC_LIMIT_VALUE))
         return false;
       *limit = candidate;
       value_seen = true;
@@ -109,6 +129,7 @@ public:
 
 private:
   uint16* limit;
+  const uint16 minimum;
   bool value_seen = false;
 };
 
@@ -137,14 +158,14 @@ public:
 };
 
 XML_DynLimParser dynamic_limits_parser;
-XML_DynLimValueParser objects_parser("objects", &requested_limits[_dynamic_limit_objects]);
-XML_DynLimValueParser monsters_parser("monsters", &requested_limits[_dynamic_limit_monsters]);
-XML_DynLimValueParser paths_parser("paths", &requested_limits[_dynamic_limit_paths]);
-XML_DynLimValueParser projectiles_parser("projectiles", &requested_limits[_dynamic_limit_projectiles]);
-XML_DynLimValueParser effects_parser("effects", &requested_limits[_dynamic_limit_effects]);
-XML_DynLimValueParser rendered_parser("rendered", &requested_limits[_dynamic_limit_rendered]);
-XML_DynLimValueParser local_collision_parser("local_collision", &requested_limits[_dynamic_limit_local_collision]);
-XML_DynLimValueParser global_collision_parser("global_collision", &requested_limits[_dynamic_limit_global_collision]);
+XML_DynLimValueParser objects_parser("objects", _dynamic_limit_objects);
+XML_DynLimValueParser monsters_parser("monsters", _dynamic_limit_monsters);
+XML_DynLimValueParser paths_parser("paths", _dynamic_limit_paths);
+XML_DynLimValueParser projectiles_parser("projectiles", _dynamic_limit_projectiles);
+XML_DynLimValueParser effects_parser("effects", _dynamic_limit_effects);
+XML_DynLimValueParser rendered_parser("rendered", _dynamic_limit_rendered);
+XML_DynLimValueParser local_collision_parser("local_collision", _dynamic_limit_local_collision);
+XML_DynLimValueParser global_collision_parser("global_collision", _dynamic_limit_global_collision);
 
 } // namespace
 

@@ -22,6 +22,12 @@ enum {
 // The limit in force: the arrays are sized by exactly these values.
 uint16 dynamic_limit_value(size_t which);
 
+// The values ZML may give a limit, inclusive.  A game needs a body for each
+// of up to eight players, a monster of two objects (legs and torso); the
+// other limits need one for their rules to act at all.
+uint16 minimum_dynamic_limit_value(size_t which);
+const uint16 MAXIMUM_DYNAMIC_LIMIT_VALUE = 32767;
+
 // Asks for new values (as the configuration does).  With no record in use
 // they take effect at once and the arrays are resized; while records live
 // (a level is loaded) they are kept aside until the next level's reset.

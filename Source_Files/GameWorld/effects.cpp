@@ -285,8 +285,11 @@ void teleport_object_in(int16 object_index)
   }
   object_data* object = get_object_data(object_index);
   const int16 effect_index = new_effect(&object->location, object->polygon, _effect_teleport_object_in, object->facing);
-  if (effect_index == NONE)
+  // Without a shimmer to show it when it ends, the object arrives at once.
+  if (effect_index == NONE) {
+    SET_OBJECT_INVISIBILITY(get_object_data(object_index), false);
     return;
+  }
   effect_data* effect = get_effect_data(effect_index);
   effect->data = object_index;
   object_data* shimmer = get_object_data(effect->object_index);

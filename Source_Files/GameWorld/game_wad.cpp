@@ -331,7 +331,7 @@ bool read_media_and_sounds(loaded_wad* wad, staged_level& level)
 bool read_physics(loaded_wad* wad, staged_level& level)
 {
   physics_refusal refusal;
-  if (!stage_physics_tags(wad, level.physics, refusal))
+  if (!stage_physics_tags(wad, level.physics, refusal, level.restoring))
     return refuse(refusal.tag, "%s", refusal.reason);
   return true;
 }
@@ -808,8 +808,8 @@ bool check_saved_world(const staged_level& level)
 
   size_t bad_player = 0;
   if (const char* fault = restored_players_fault(level.saved_players.data(), size_t(world.player_count),
-                                                 level.polygons.size(), level.sides.size(), level.monster_count,
-                                                 objects_stored.data(), count, &bad_player))
+                                                 level.polygons.size(), level.sides.size(), stored_monsters.data(),
+                                                 stored_monsters.size(), objects_stored.data(), count, &bad_player))
     return refuse(PLAYER_STRUCTURE_TAG, "player #%lu: %s", (unsigned long)bad_player, fault);
   size_t bad_weapons = 0;
   if (const char* fault = restored_player_weapons_fault(level.weapon_states.data, level.weapon_state_count,

@@ -243,6 +243,31 @@ bool get_level_entry_info(std::vector<entry_point>& entries, int32 mask)
 
 // ---- Levels and games ----
 
+namespace {
+
+// The room kept for the players' bodies while a level is set up for them
+// (objects.h), and no longer.
+class room_for_player_bodies {
+public:
+  room_for_player_bodies(bool kept, int16 bodies) : kept(kept)
+  {
+    if (kept)
+      keep_room_for_player_bodies(bodies);
+  }
+  ~room_for_player_bodies()
+  {
+    if (kept)
+      keep_room_for_player_bodies(0);
+  }
+  room_for_player_bodies(const room_for_player_bodies&) = delete;
+  room_for_player_bodies& operator=(const room_for_player_bodies&) = delete;
+
+private:
+  const bool kept;
+};
+
+} // namespace
+
 bool change_level(const entry_point* entry, bool is_new_game)
 {
   vassert(entry);
@@ -250,6 +275,9 @@ bool change_level(const entry_point* entry, bool is_new_game)
     leave_level();
     stop_all_sounds_and_unload();
   }
+  // The players come along into the level; a new game keeps room for its
+  // own players itself.
+  const room_for_player_bodies room(!is_new_game, dynamic_world->player_count);
   if (game_is_networked) {
     if (!net_load_next_level(entry))
       return false;
@@ -299,6 +327,8 @@ bool new_game(int16 number_of_players, bool networked, const game_setup_data* se
   reset_world_for_new_game();
   copy_game_setup(&game, &dynamic_world->game_information);
 
+  // The level's first monsters and items come before the players' bodies.
+  const room_for_player_bodies room(true, number_of_players);
   bool success = change_level(&where, true);
   if (success) {
     for (int16 i = 0; i < number_of_players; ++i) {

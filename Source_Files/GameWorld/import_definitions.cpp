@@ -34,6 +34,8 @@ struct physics_tag_kind {
   const uint8* (*unpack)(const uint8*, size_t);
   uint8* (*pack)(uint8*, size_t);
   bool (*valid)(const uint8*, size_t, int16*, const char**);
+  // For the definitions as a game in play holds them (a saved game's).
+  bool (*valid_in_play)(const uint8*, size_t, int16*, const char**);
   const char* record_name; // for the log, as the size checks name them
   const char* limit_name;
   const char* what;
@@ -57,19 +59,19 @@ bool physics_models_are_valid(const uint8* Stream, size_t Count, int16* bad_type
 
 const physics_tag_kind kinds[NUMBER_OF_PHYSICS_TAGS] = {
     {MONSTER_PHYSICS_TAG, SIZEOF_monster_definition, monster_table_size, unpack_monster_definitions,
-     pack_monster_definitions, monster_definitions_are_valid, "monster_definition", "NUMBER_OF_MONSTER_TYPES",
+     pack_monster_definitions, monster_definitions_are_valid, monster_definitions_are_valid, "monster_definition", "NUMBER_OF_MONSTER_TYPES",
      "monster definition"},
     {EFFECTS_PHYSICS_TAG, SIZEOF_effect_definition, effect_table_size, unpack_effect_definitions,
-     pack_effect_definitions, effect_definitions_are_valid, "effect_definition", "NUMBER_OF_EFFECT_TYPES",
+     pack_effect_definitions, effect_definitions_are_valid, effect_definitions_are_valid, "effect_definition", "NUMBER_OF_EFFECT_TYPES",
      "effect definition"},
     {PROJECTILE_PHYSICS_TAG, SIZEOF_projectile_definition, projectile_table_size, unpack_projectile_definitions,
-     pack_projectile_definitions, projectile_definitions_are_valid, "projectile_definition",
+     pack_projectile_definitions, projectile_definitions_are_valid, projectile_definitions_are_valid, "projectile_definition",
      "NUMBER_OF_PROJECTILE_TYPES", "projectile definition"},
     {PHYSICS_PHYSICS_TAG, SIZEOF_physics_constants, get_number_of_physics_models, unpack_physics_constants,
-     pack_physics_constants, physics_models_are_valid, "physics_constants", "get_number_of_physics_models()",
+     pack_physics_constants, physics_models_are_valid, physics_models_are_valid, "physics_constants", "get_number_of_physics_models()",
      "physics model"},
     {WEAPONS_PHYSICS_TAG, SIZEOF_weapon_definition, get_number_of_weapon_types, unpack_weapon_definition,
-     pack_weapon_definition, weapon_definitions_are_valid, "weapon_definition", "get_number_of_weapon_types()",
+     pack_weapon_definition, weapon_definitions_are_valid, weapon_definitions_in_play_are_valid, "weapon_definition", "get_number_of_weapon_types()",
      "weapon definition"},
 };
 
@@ -167,7 +169,7 @@ loaded_wad* read_physics_wad(int16& data_version)
 const uint32 physics_tags_in_import_order[NUMBER_OF_PHYSICS_TAGS] = {
     MONSTER_PHYSICS_TAG, EFFECTS_PHYSICS_TAG, PROJECTILE_PHYSICS_TAG, PHYSICS_PHYSICS_TAG, WEAPONS_PHYSICS_TAG};
 
-bool stage_physics_tags(loaded_wad* wad, staged_physics& staged, physics_refusal& refusal)
+bool stage_physics_tags(loaded_wad* wad, staged_physics& staged, physics_refusal& refusal, bool in_play)
 {
   staged = staged_physics();
   refusal = physics_refusal();
@@ -194,7 +196,7 @@ bool stage_physics_tags(loaded_wad* wad, staged_physics& staged, physics_refusal
     // whole wad.
     int16 bad_type = NONE;
     const char* reason = "it cannot be used";
-    if (!kind.valid(data, count, &bad_type, &reason)) {
+    if (!(in_play ? kind.valid_in_play : kind.valid)(data, count, &bad_type, &reason)) {
       staged = staged_physics();
       return refuse_tag(refusal, kind.tag, "%s #%d: %s", kind.what, int(bad_type), reason);
     }

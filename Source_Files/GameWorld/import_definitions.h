@@ -45,7 +45,9 @@ struct physics_refusal {
 
 // Checks every physics tag of the wad; true with the present tags staged, or
 // false with the first fault in refusal (nothing staged).  Changes nothing.
-bool stage_physics_tags(loaded_wad* wad, staged_physics& staged, physics_refusal& refusal);
+// In play (a saved game's tags) the definitions are checked as a game holds
+// them, with what level entry derived from the shapes.
+bool stage_physics_tags(loaded_wad* wad, staged_physics& staged, physics_refusal& refusal, bool in_play = false);
 // Puts staged tags into the tables: a tag of N records replaces the first N
 // entries of its table.
 void install_physics_tags(const staged_physics& staged);

@@ -75,9 +75,12 @@ int32 root_of(int64 sum_of_squares)
 // shrapnel go off, which damages an area of its own before the first one
 // has been gone through.  Each call keeps its objects at the top while it
 // works.  A monster starts to die once, so the nesting is at most one level
-// per monster slot; the room for that is made at level entry.
+// per monster slot; the room for that is made at level entry, up to a bound:
+// with large limits the worst case, gathering times monsters, would outgrow
+// the machine's memory, and a chain deeper than the room made grows it.
 std::vector<int16> area_damage_stack;
 std::vector<int16> gathered;
+const size_t MAXIMUM_AREA_DAMAGE_ROOM = 65536;
 
 } // namespace
 
@@ -488,5 +491,7 @@ void reserve_monster_buffers()
 {
   const size_t gathering = dynamic_limit_value(_dynamic_limit_local_collision);
   gathered.reserve(gathering);
-  area_damage_stack.reserve(gathering * (size_t(dynamic_limit_value(_dynamic_limit_monsters)) + 1));
+  const size_t monster_slots = dynamic_limit_value(_dynamic_limit_monsters);
+  area_damage_stack.reserve(
+      std::min(std::min(gathering, monster_slots) * (monster_slots + 1), MAXIMUM_AREA_DAMAGE_ROOM));
 }

@@ -153,6 +153,16 @@ int16 create_monster(const object_location& location, int16 type)
   }
   if (monster_index == NONE)
     return NONE;
+  // The players' bodies still to be made keep their slots (objects.h).
+  const int16 kept = player_bodies_with_room_kept();
+  if (kept > 0 && final_type != _monster_marine) {
+    int16 free_slots = 0;
+    for (int16 i = monster_index; monster_slot_at(i) && free_slots <= kept; ++i)
+      if (SLOT_IS_FREE(monster_slot_at(i)))
+        ++free_slots;
+    if (free_slots <= kept)
+      return NONE;
+  }
   // A player's body has no sequences of its own (the players' settings give
   // its shapes), and an object without a shape would be made hidden.
   const shape_ref shape = final_type == _monster_marine && definition->stationary_shape == NONE_SHAPE

@@ -204,6 +204,17 @@ bool monster_definitions_are_valid(const uint8* Stream, size_t Count, int16* bad
   return true;
 }
 
+namespace {
+
+// A dead player's body stays a plain object naming its monster until the
+// player rises in a new one.
+bool monster_object_owner_is_valid(const monster_data& m, int owner)
+{
+  return owner == _object_is_monster || (MONSTER_IS_PLAYER(&m) && owner == _object_is_normal);
+}
+
+} // namespace
+
 const char* restored_monsters_fault(const monster_data* records, size_t count, const object_data* stored_objects,
                                     size_t object_count, size_t polygon_count, size_t* bad_index)
 {
@@ -216,7 +227,7 @@ const char* restored_monsters_fault(const monster_data* records, size_t count, c
       fault = "its type is out of range";
     } else if (m.object_index < 0 || size_t(m.object_index) >= object_count ||
                SLOT_IS_FREE(&stored_objects[m.object_index]) ||
-               GET_OBJECT_OWNER(&stored_objects[m.object_index]) != _object_is_monster ||
+               !monster_object_owner_is_valid(m, GET_OBJECT_OWNER(&stored_objects[m.object_index])) ||
                stored_objects[m.object_index].permutation != int16(i)) {
       fault = "its object is not a monster object naming it";
     } else if (!index_or_none(m.goal_polygon_index, int32(polygon_count)) ||

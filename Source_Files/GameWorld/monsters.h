@@ -331,8 +331,9 @@ bool monster_definitions_are_valid(const uint8* Stream, size_t Count, int16* bad
 // What is wrong with the count restored records of a saved game, which holds
 // object_count stored objects and polygon_count polygons, or nullptr; then
 // *bad_index (when given) is the first bad record.  A used record must name a
-// type and polygons in range and an object that is a monster naming it back,
-// and every monster object a used record naming it; an active monster that
+// type and polygons in range and an object that is a monster naming it back
+// (a player's body may be the plain object a dead player leaves), and every
+// monster object a used record naming it; an active monster that
 // is no player's body also an action, a mode and a target (a used record, or
 // none) that its update can serve.  A dormant record keeps the fill it was
 // created with in the fields its activation sets.

@@ -17,6 +17,9 @@ namespace {
 // (object, the object it stood in front of) pairs waiting to be put back.
 std::vector<std::pair<int16, int16>> deferred_insertions;
 
+int16 bodies_with_room_kept = 0;
+const size_t OBJECTS_PER_BODY = 2;
+
 // Chains and lists link objects by index: none can be longer than the array.
 inline size_t link_limit() { return objects.size(); }
 
@@ -184,8 +187,29 @@ bool garbage_limit_doubled() { return graphics_prefs && graphics_prefs->double_c
 
 // ---- Creation and removal ----
 
+size_t free_object_slot_count()
+{
+  size_t count = 0;
+  for (const object_data& object : objects)
+    if (SLOT_IS_FREE(&object))
+      ++count;
+  return count;
+}
+
+void keep_room_for_player_bodies(int16 bodies) { bodies_with_room_kept = bodies > 0 ? bodies : int16(0); }
+
+void take_room_for_player_body()
+{
+  if (bodies_with_room_kept > 0)
+    --bodies_with_room_kept;
+}
+
+int16 player_bodies_with_room_kept() { return bodies_with_room_kept; }
+
 int16 allocate_object(shape_ref shape, angle facing)
 {
+  if (bodies_with_room_kept > 0 && free_object_slot_count() <= OBJECTS_PER_BODY * size_t(bodies_with_room_kept))
+    return NONE;
   for (size_t i = 0; i < objects.size(); ++i) {
     object_data* object = &objects[i];
     if (SLOT_IS_USED(object))

@@ -62,9 +62,21 @@ const int MAXIMUM_GARBAGE_OBJECTS_PER_MAP = 256;
 
 // ---- Creation and removal ----
 
-// The first free slot, initialised; NONE when the array is full.  The
-// location and the transfer period are left as the slot had them.
+// The first free slot, initialised; NONE when the array is full, or when
+// only the room kept for players' bodies is left (below).  The location and
+// the transfer period are left as the slot had them.
 int16 allocate_object(shape_ref shape, angle facing);
+size_t free_object_slot_count();
+
+// Room kept for the players' bodies still to be made as a level is set up:
+// a level's scenery and a new game's first monsters and items are placed
+// before the players get their bodies, and must not take their slots.
+// Until the bodies are made, every other object leaves two object slots
+// free for each (legs and torso), and every other monster one monster slot
+// (create_monster).  A body about to be made takes its room first.
+void keep_room_for_player_bodies(int16 bodies);
+void take_room_for_player_body();
+int16 player_bodies_with_room_kept();
 int16 new_object_in_polygon(const world_coord3d& location, int16 polygon_index, shape_ref shape, angle facing);
 int16 new_object_on_floor(const world_point2d& location, int16 polygon_index, shape_ref shape, angle facing);
 int16 new_object_at_location(const object_location& location, shape_ref shape);

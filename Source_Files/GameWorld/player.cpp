@@ -271,6 +271,9 @@ void create_player_body(int16 player_index)
 
   object_location location;
   choose_body_location(player_index, start_team_for_game(player->team), location);
+  // The level was set up with room for it (keep_room_for_player_bodies), and
+  // the limits leave room for every player's body.
+  take_room_for_player_body();
   const int16 monster_index = create_monster(location, 0);
   vassert(monster_index!=NONE);
   monster_data* monster = get_monster_data(monster_index);
@@ -585,16 +588,25 @@ bool stored_object_is_used(int32 index, const object_data* objects_stored, size_
 }
 
 const char* restored_player_fault(const player_data& p, size_t polygon_count, size_t side_count,
-                                  size_t monster_count, const object_data* objects_stored, size_t object_count)
+                                  const monster_data* monsters_stored, size_t monster_count,
+                                  const object_data* objects_stored, size_t object_count)
 {
   if (!team_or_color_is_valid(p.team) || !team_or_color_is_valid(p.color))
     return "a team or colour outside 0..7";
   if (!index_in(p.variables.action, NUMBER_OF_PLAYER_ACTIONS))
     return "a physics action outside 0..4";
-  if (!index_in(p.monster_index, monster_count) ||
+  if (!index_in(p.monster_index, monster_count) || SLOT_IS_FREE(&monsters_stored[p.monster_index]) ||
       !stored_object_is_used(p.object_index, objects_stored, object_count) ||
       !stored_object_is_used(objects_stored[p.object_index].parasitic_object, objects_stored, object_count))
     return "a body (monster, object or torso) that is not in the game";
+  // The body is a player's monster and its object; the object is the
+  // monster's while the player lives, and a plain one once it has died.
+  const monster_data& body = monsters_stored[p.monster_index];
+  const int owner = GET_OBJECT_OWNER(&objects_stored[p.object_index]);
+  const bool dead = (p.flags & _player_is_dead) != 0;
+  if (!MONSTER_IS_PLAYER(&body) || body.object_index != p.object_index ||
+      owner != (dead ? _object_is_normal : _object_is_monster))
+    return "a body that is not the player's monster and object";
   if (!index_or_none(p.camera_polygon_index, polygon_count) || !index_or_none(p.supporting_polygon_index, polygon_count) ||
       !index_or_none(p.last_supporting_polygon_index, polygon_count))
     return "a polygon out of range";
@@ -612,16 +624,34 @@ const char* restored_player_fault(const player_data& p, size_t polygon_count, si
 } // namespace
 
 const char* restored_players_fault(const player_data* records, size_t count, size_t polygon_count,
-                                   size_t side_count, size_t monster_count, const object_data* stored_objects,
-                                   size_t object_count, size_t* bad_index)
+                                   size_t side_count, const monster_data* stored_monsters, size_t monster_count,
+                                   const object_data* stored_objects, size_t object_count, size_t* bad_index)
 {
   for (size_t i = 0; i < count; ++i) {
-    const char* fault =
-        restored_player_fault(records[i], polygon_count, side_count, monster_count, stored_objects, object_count);
+    const char* fault = restored_player_fault(records[i], polygon_count, side_count, stored_monsters, monster_count,
+                                              stored_objects, object_count);
+    // One body each.
+    for (size_t j = 0; !fault && j < i; ++j)
+      if (records[j].monster_index == records[i].monster_index)
+        fault = "a body that is another player's";
     if (fault) {
       if (bad_index)
         *bad_index = i;
       return fault;
+    }
+  }
+  // A player's body that no player owns would be handed to a player when
+  // it is hurt, and there is none.
+  for (size_t m = 0; m < monster_count; ++m) {
+    if (SLOT_IS_FREE(&stored_monsters[m]) || !MONSTER_IS_PLAYER(&stored_monsters[m]))
+      continue;
+    bool owned = false;
+    for (size_t i = 0; !owned && i < count; ++i)
+      owned = records[i].monster_index == int16(m);
+    if (!owned) {
+      if (bad_index)
+        *bad_index = count;
+      return "a player's body that belongs to no player";
     }
   }
   return nullptr;

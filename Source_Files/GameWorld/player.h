@@ -13,6 +13,7 @@
 
 class ActionQueues;
 class XML_ElementParser;
+struct monster_data;
 struct stored_layout;
 
 const int MAXIMUM_NUMBER_OF_PLAYERS = 8;
@@ -238,14 +239,19 @@ const uint8* unpack_player_data(const uint8* Stream, player_data* Objects, size_
 uint8* pack_player_data(uint8* Stream, const player_data* Objects, size_t Count);
 
 // What is wrong with count restored records of a saved game, or nullptr;
-// then *bad_index (when given) is the first bad record.  Teams and colours
-// must be 0..7, the physics action 0..4, and every index the record keeps
-// (its body's monster and object, its polygons, its panel side, a teleport
-// into this level) must lie within the game's records: a level of polygons,
-// sides, monster records and stored objects as given.
+// then *bad_index (when given) is the first bad record (count when a
+// player's body belongs to no player).  Teams and colours must be 0..7, the
+// physics action 0..4, and every index the record keeps (its body's monster
+// and object, its polygons, its panel side, a teleport into this level) must
+// lie within the game's records: a level of polygons, sides, monster records
+// and stored objects as given.  Each player has a body of its own: a
+// player's monster and that monster's object, owned by the monster while the
+// player lives and a plain object once it has died; and every player's
+// monster is some player's body.
 const char* restored_players_fault(const player_data* records, size_t count, size_t polygon_count,
-                                   size_t side_count, size_t monster_count, const object_data* stored_objects,
-                                   size_t object_count, size_t* bad_index = nullptr);
+                                   size_t side_count, const monster_data* stored_monsters, size_t monster_count,
+                                   const object_data* stored_objects, size_t object_count,
+                                   size_t* bad_index = nullptr);
 
 // ---- The per-tick update, damage and death ----
 

@@ -266,7 +266,12 @@ void revive_player(int16 player_index)
   monster->action = _monster_is_moving;
   const int16 old_object_index = monster->object_index;
   remove_parasitic_object(old_object_index);
-  turn_object_into_garbage(old_object_index);
+  // The new body needs two slots; with the objects full but for the torso's,
+  // the old body goes rather than staying as a corpse.
+  if (free_object_slot_count() < 2)
+    remove_object(old_object_index);
+  else
+    turn_object_into_garbage(old_object_index);
 
   const int16 object_index = new_object_at_location(location, 0);
   vassert(object_index!=NONE);

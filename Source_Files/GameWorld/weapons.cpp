@@ -148,7 +148,17 @@ const int SEQUENCES_PER_COLLECTION = 256;
 
 inline bool index_or_none(int32 value, int32 count) { return value == NONE || (value >= 0 && value < count); }
 
-const char* trigger_definition_fault(const trigger_definition& t)
+// Whether level entry may have put a timing of the shapes into the
+// trigger's ticks per round (prepare_weapons_for_level): trigger 0's, and
+// trigger 1's of the fists and two-fisted weapons and of triggers that share
+// their ammunition.
+bool trigger_timing_from_shapes(const weapon_definition& d, int which_trigger)
+{
+  return which_trigger == _primary_weapon || d.weapon_class == _class_melee ||
+         d.weapon_class == _class_two_fisted || (d.flags & _weapon_triggers_share_ammo);
+}
+
+const char* trigger_definition_fault(const trigger_definition& t, bool timing_from_shapes)
 {
   // A random load draws half the magazine plus 0..half: a negative count
   // would make that draw divide by zero.
@@ -156,8 +166,11 @@ const char* trigger_definition_fault(const trigger_definition& t)
     return "a trigger's rounds per magazine is negative";
   if (!index_or_none(t.ammunition_type, NUMBER_OF_ITEMS))
     return "a trigger's ammunition type is out of range";
-  // -1 is derived from the firing sequence; the display divides by it.
-  if (t.ticks_per_round < NONE || t.ticks_per_round == 0)
+  // A definition gives -1 (derived from the firing sequence at level entry)
+  // or a cycle of its own.  Once derived it is whatever the sequence's ticks
+  // and key frame make of it (a sequence without a key frame gives 0), and
+  // the weapons run with any value.
+  if (!timing_from_shapes && (t.ticks_per_round < NONE || t.ticks_per_round == 0))
     return "a trigger's ticks per round is out of range";
   const int16 sounds[] = {t.firing_sound,   t.click_sound,     t.charging_sound,
                           t.release_sound,  t.reloading_sound, t.charged_sound};
@@ -176,7 +189,7 @@ const char* trigger_definition_fault(const trigger_definition& t)
 
 } // namespace
 
-const char* weapon_definition_fault(const weapon_definition& d)
+const char* weapon_definition_fault(const weapon_definition& d, bool in_play)
 {
   if (d.weapon_class < NONE || d.weapon_class >= NUMBER_OF_WEAPON_CLASSES)
     return "its class is out of range";
@@ -209,13 +222,17 @@ const char* weapon_definition_fault(const weapon_definition& d)
   // without a second would end in loading for no ticks.
   if (d.reloading_shape != NONE && d.await_reload_ticks != 0 && d.loading_ticks == 0)
     return "its reload waits but never loads";
-  for (const trigger_definition& t : d.weapons_by_trigger)
-    if (const char* fault = trigger_definition_fault(t))
+  for (int which = 0; which < NUMBER_OF_TRIGGERS; ++which)
+    if (const char* fault =
+            trigger_definition_fault(d.weapons_by_trigger[which], in_play && trigger_timing_from_shapes(d, which)))
       return fault;
   return nullptr;
 }
 
-bool weapon_definitions_are_valid(const uint8* Stream, size_t Count, int16* bad_type, const char** reason)
+namespace {
+
+bool stored_weapon_definitions_are_valid(const uint8* Stream, size_t Count, bool in_play, int16* bad_type,
+                                         const char** reason)
 {
   if (bad_type)
     *bad_type = NONE;
@@ -227,7 +244,7 @@ bool weapon_definitions_are_valid(const uint8* Stream, size_t Count, int16* bad_
   weapon_definition staged[NUMBER_OF_WEAPONS];
   unpack_records(weapon_definition_layout, Stream, staged, Count);
   for (size_t type = 0; type < Count; ++type) {
-    if (const char* fault = weapon_definition_fault(staged[type])) {
+    if (const char* fault = weapon_definition_fault(staged[type], in_play)) {
       if (bad_type)
         *bad_type = int16(type);
       if (reason)
@@ -236,6 +253,18 @@ bool weapon_definitions_are_valid(const uint8* Stream, size_t Count, int16* bad_
     }
   }
   return true;
+}
+
+} // namespace
+
+bool weapon_definitions_are_valid(const uint8* Stream, size_t Count, int16* bad_type, const char** reason)
+{
+  return stored_weapon_definitions_are_valid(Stream, Count, false, bad_type, reason);
+}
+
+bool weapon_definitions_in_play_are_valid(const uint8* Stream, size_t Count, int16* bad_type, const char** reason)
+{
+  return stored_weapon_definitions_are_valid(Stream, Count, true, bad_type, reason);
 }
 
 const char* restored_player_weapons_fault(const uint8* Stream, size_t Count, size_t* bad_index)

@@ -257,8 +257,10 @@ void prepare_weapons_for_level();
 // first Count entries packed.
 const uint8* unpack_weapon_definition(const uint8* Stream, size_t Count);
 uint8* pack_weapon_definition(uint8* Stream, size_t Count);
-// What is wrong with a definition, or nullptr.
-const char* weapon_definition_fault(const weapon_definition& definition);
+// What is wrong with a definition, or nullptr.  In play (a saved game's
+// definitions) the cycles that level entry takes from the shapes may hold
+// whatever the shapes gave them.
+const char* weapon_definition_fault(const weapon_definition& definition, bool in_play = false);
 // Whether Count stored definitions may replace the first entries of the
 // table (no more than it holds, every one sound: ammunition and item types,
 // projectiles, casings, sequences, classes and the timings the weapons
@@ -267,6 +269,9 @@ const char* weapon_definition_fault(const weapon_definition& definition);
 // (when given) says what is wrong with it.
 bool weapon_definitions_are_valid(const uint8* Stream, size_t Count, int16* bad_type = nullptr,
                                   const char** reason = nullptr);
+// The same for definitions as a game in play holds them (a saved game's).
+bool weapon_definitions_in_play_are_valid(const uint8* Stream, size_t Count, int16* bad_type = nullptr,
+                                          const char** reason = nullptr);
 // Count stored weapon states, one per player, into the players' records,
 // or the first Count players' states packed.
 const uint8* unpack_player_weapon_data(const uint8* Stream, size_t Count);

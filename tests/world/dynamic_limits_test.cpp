@@ -2,6 +2,8 @@
 // the configuration reset, and values kept aside while records live.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -120,6 +122,44 @@ TEST_F(DynamicLimits, RefusedValuesAreNotApplied)
   }
 }
 
+// Below the least a game starts and runs on, a value is refused and the
+// limit keeps the value it had: a body of legs and torso for each of eight
+// players, and one of the rest.
+TEST_F(DynamicLimits, ValuesBelowWhatAGameNeedsAreRefused)
+{
+  const struct {
+    const char* element;
+    size_t limit;
+    uint16 least;
+  } limits[] = {
+      {"objects", _dynamic_limit_objects, 16},
+      {"monsters", _dynamic_limit_monsters, 8},
+      {"paths", _dynamic_limit_paths, 1},
+      {"projectiles", _dynamic_limit_projectiles, 1},
+      {"effects", _dynamic_limit_effects, 1},
+      {"rendered", _dynamic_limit_rendered, 1},
+      {"local_collision", _dynamic_limit_local_collision, 1},
+      {"global_collision", _dynamic_limit_global_collision, 1},
+  };
+  for (const auto& l : limits) {
+    SCOPED_TRACE(l.element);
+    EXPECT_EQ(l.least, minimum_dynamic_limit_value(l.limit));
+    for (uint16 refused : {uint16(0), uint16(l.least - 1)}) {
+      parse("<dynamic_limits><" + std::string(l.element) + " value=\"" + std::to_string(refused) +
+            "\"/></dynamic_limits>");
+      EXPECT_TRUE(error_reported("out of range"));
+      EXPECT_TRUE(error_reported("attributes missing"));
+      expect_limits(BUILT_IN);
+    }
+    parse("<dynamic_limits><" + std::string(l.element) + " value=\"" + std::to_string(l.least) +
+          "\"/></dynamic_limits>");
+    EXPECT_TRUE(block.interpret_errors.empty());
+    EXPECT_EQ(l.least, dynamic_limit_value(l.limit));
+    dynamic_limits_parser_tree()->on_reset_values();
+    expect_limits(BUILT_IN);
+  }
+}
+
 TEST_F(DynamicLimits, ChildWithoutValueOrWithAStrangeAttributeChangesNothing)
 {
   parse("<dynamic_limits><monsters/></dynamic_limits>");
@@ -133,9 +173,9 @@ TEST_F(DynamicLimits, ChildWithoutValueOrWithAStrangeAttributeChangesNothing)
 
 TEST_F(DynamicLimits, ResetRestoresTheValuesBeforeTheFirstChange)
 {
-  parse("<dynamic_limits><monsters value=\"200\"/><objects value=\"10\"/></dynamic_limits>");
+  parse("<dynamic_limits><monsters value=\"200\"/><objects value=\"20\"/></dynamic_limits>");
   parse("<dynamic_limits><monsters value=\"300\"/></dynamic_limits>");
-  expect_limits({10, 300, 128, 128, 128, 1024, 64, 256});
+  expect_limits({20, 300, 128, 128, 128, 1024, 64, 256});
 
   dynamic_limits_parser_tree()->on_reset_values();
   expect_limits(BUILT_IN);
@@ -147,22 +187,25 @@ TEST_F(DynamicLimits, ResetRestoresTheValuesBeforeTheFirstChange)
 TEST_F(DynamicLimits, ResizeKeepsTheFirstRecordsAndZeroFillsNewOnes)
 {
   objects[2].location.x = 77;
-  objects[9].location.y = 88;
-  parse("<dynamic_limits><objects value=\"5\"/></dynamic_limits>");
-  ASSERT_EQ(objects.size(), 5u);
+  objects[19].location.y = 88;
+  parse("<dynamic_limits><objects value=\"16\"/></dynamic_limits>");
+  ASSERT_EQ(objects.size(), 16u);
   EXPECT_EQ(objects[2].location.x, 77);
-  parse("<dynamic_limits><objects value=\"20\"/></dynamic_limits>");
-  ASSERT_EQ(objects.size(), 20u);
+  parse("<dynamic_limits><objects value=\"30\"/></dynamic_limits>");
+  ASSERT_EQ(objects.size(), 30u);
   EXPECT_EQ(objects[2].location.x, 77);
-  EXPECT_EQ(objects[9].location.y, 0);
+  EXPECT_EQ(objects[19].location.y, 0);
 }
 
-// A limit of 0 leaves an empty array that every operation still handles.
+// A limit of 0, which only the program itself may ask for, leaves an empty
+// array that every operation still handles.
 TEST_F(DynamicLimits, ZeroLimitLeavesAnEmptyButUsableArray)
 {
   testing::FLAGS_gtest_death_test_style = "threadsafe";
-  parse("<dynamic_limits><objects value=\"0\"/><effects value=\"0\"/></dynamic_limits>");
-  EXPECT_TRUE(block.interpret_errors.empty());
+  uint16 values[NUMBER_OF_DYNAMIC_LIMITS];
+  std::copy(std::begin(BUILT_IN), std::end(BUILT_IN), values);
+  values[_dynamic_limit_objects] = values[_dynamic_limit_effects] = 0;
+  request_dynamic_limits(values);
   EXPECT_EQ(objects.size(), 0u);
   EXPECT_TRUE(static_cast<bool>(objects));
   recalculate_map_counts();
@@ -177,7 +220,7 @@ TEST_F(DynamicLimits, ValuesWaitWhileRecordsAreInUse)
 {
   MARK_SLOT_AS_USED(&objects[5]);
   objects[5].location.x = 1234;
-  parse("<dynamic_limits><monsters value=\"100\"/><objects value=\"3\"/></dynamic_limits>");
+  parse("<dynamic_limits><monsters value=\"100\"/><objects value=\"30\"/></dynamic_limits>");
   EXPECT_TRUE(block.interpret_errors.empty());
   EXPECT_TRUE(dynamic_limits_pending());
   EXPECT_EQ(requested_dynamic_limit_value(_dynamic_limit_monsters), 100);
@@ -188,13 +231,13 @@ TEST_F(DynamicLimits, ValuesWaitWhileRecordsAreInUse)
 
   reset_world_for_new_level();
   EXPECT_FALSE(dynamic_limits_pending());
-  expect_limits({3, 100, 128, 128, 128, 1024, 64, 256});
+  expect_limits({30, 100, 128, 128, 128, 1024, 64, 256});
 
   // A reset asked for while records live waits as well.
   MARK_SLOT_AS_USED(&monsters[1]);
   dynamic_limits_parser_tree()->on_reset_values();
   EXPECT_TRUE(dynamic_limits_pending());
-  expect_limits({3, 100, 128, 128, 128, 1024, 64, 256});
+  expect_limits({30, 100, 128, 128, 128, 1024, 64, 256});
   reset_world_for_new_level();
   expect_limits(BUILT_IN);
 }

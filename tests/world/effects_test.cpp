@@ -219,6 +219,17 @@ TEST_F(Effects, ArrivingShowsTheObjectWhenTheShimmerEndsAndIsAskedForOnlyOnce)
   EXPECT_TRUE(SLOT_IS_FREE(&effects[size_t(shimmers[0])]));
 }
 
+TEST_F(Effects, AnArrivalWithNoRoomForItsShimmerShowsTheObjectAtOnce)
+{
+  const int16 item = new_object_in_polygon(point3d(500, 500, 0), 0, shape_ref(0x0703), 12);
+  object_data* o = get_object_data(item);
+  SET_OBJECT_INVISIBILITY(o, true);
+  while (make(_effect_rocket_explosion) != NONE) {
+  }
+  teleport_object_in(item);
+  EXPECT_FALSE(OBJECT_IS_INVISIBLE(o)) << "else nothing would ever show it";
+}
+
 TEST_F(Effects, LeavingHidesTheObjectAtOnceBehindAShimmerOfItsLookAndSound)
 {
   const int16 body = new_object_in_polygon(point3d(500, 500, 0), 0, shape_ref(0x0604), 40);

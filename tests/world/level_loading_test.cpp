@@ -24,6 +24,7 @@
 #include "map.h"
 #include "map_constructors.h"
 #include "media.h"
+#include "monsters.h"
 #include "objects.h"
 #include "placement.h"
 #include "platforms.h"
@@ -950,9 +951,10 @@ level_records saved_world_records(const level_records& fresh)
   std::vector<uint8> player_bytes(player_count * SIZEOF_player_data);
   pack_player_data(player_bytes.data(), players, player_count);
   saved.raw_tags[PLAYER_STRUCTURE_TAG] = player_bytes;
-  // Room for the bodies' monster records, which the monsters' stand-in reads
-  // as zeros.
-  saved.raw_tags[MONSTERS_STRUCTURE_TAG] = std::vector<uint8>(player_count * SIZEOF_monster_data, 0);
+  const size_t monster_count = size_t(dynamic_world->monster_count);
+  std::vector<uint8> monster_bytes(monster_count * SIZEOF_monster_data);
+  pack_monster_data(monster_bytes.data(), monsters.data(), monster_count);
+  saved.raw_tags[MONSTERS_STRUCTURE_TAG] = monster_bytes;
   // Each player away from a terminal, with the fields of the last one read.
   const std::vector<uint8> away = {0, 0, 0xFF, 0xFF, 0, 1, 0xFF, 0xFF, 0, 2, 0, 3, 0, 4, 0, 5, 0x12, 0x34, 0x56, 0x78};
   for (int16 p = 0; p < dynamic_world->player_count; ++p)
@@ -969,10 +971,21 @@ protected:
     LevelLoading::SetUp();
     ASSERT_TRUE(load(three_room_level()));
     dynamic_world->player_count = 1;
-    // The player's body: an object in room 0 carrying its torso.
+    // The player's body: a player's monster whose object, in room 0, carries
+    // its torso.
     players[0] = player_data();
     players[0].object_index = new_object_in_polygon(point3d(512, 512, 0), 0, 0, 0);
     attach_parasitic_object(players[0].object_index, 0, 0);
+    object_data* body = get_object_data(players[0].object_index);
+    SET_OBJECT_OWNER(body, _object_is_monster);
+    body->permutation = 0;
+    monsters[0] = monster_data();
+    monsters[0].flags = SLOT_IS_USED_BIT;
+    monsters[0].type = _monster_marine;
+    monsters[0].object_index = players[0].object_index;
+    monsters[0].goal_polygon_index = NONE;
+    monsters[0].sound_polygon_index = 0;
+    players[0].monster_index = 0;
     dynamic_world->tick_count = 4321;
     automap_lines[0] = 0x05;
     automap_polygons[0] = 0x02;

@@ -538,6 +538,20 @@ TEST(RestoredMonsters, RecordsMustNameWhatTheSavedWorldHolds)
        "its object is not a monster object naming it", 1},
       {"a free object", [](restored_world& w) { MARK_SLOT_AS_FREE(&w.stored_objects[2]); },
        "its object is not a monster object naming it", 1},
+      {"a dead player's body, a plain object",
+       [](restored_world& w) { w.stored_objects[3].flags = SLOT_IS_USED_BIT | _object_is_normal; }, nullptr, 0},
+      {"a dead player's body naming another monster",
+       [](restored_world& w) {
+         w.stored_objects[3].flags = SLOT_IS_USED_BIT | _object_is_normal;
+         w.stored_objects[3].permutation = 1;
+       },
+       "its object is not a monster object naming it", 2},
+      {"a plain object as a fighter's body",
+       [](restored_world& w) { w.stored_objects[1].flags = SLOT_IS_USED_BIT | _object_is_normal; },
+       "its object is not a monster object naming it", 0},
+      {"a corpse as a player's body",
+       [](restored_world& w) { w.stored_objects[3].flags = SLOT_IS_USED_BIT | _object_is_garbage; },
+       "its object is not a monster object naming it", 2},
       {"a monster object of a free record", [](restored_world& w) { w.stored_objects[4] = w.stored_objects[3]; },
        "a monster object names no record that names it", 2},
       {"a monster object past the records",

@@ -219,20 +219,33 @@ TEST(PlayerStoredForm, AStoredNameKeepsAtMost32CharactersAndItsEnd)
 // ---- The check of restored records ----
 
 class RestoredPlayers : public testing::Test {
-protected:
+public:
   void SetUp() override
   {
-    // Objects 0 (a body) and 1 (its torso); 2 is free.
-    stored_objects.assign(3, object_data());
-    stored_objects[0].flags = SLOT_IS_USED_BIT | _object_is_monster;
-    stored_objects[0].parasitic_object = 1;
-    stored_objects[1].flags = SLOT_IS_USED_BIT;
-    stored_objects[1].parasitic_object = NONE;
+    // Two bodies: objects 0 and 3 with their torsos 1 and 4, of the players'
+    // monsters 1 and 2; object 2 is free and monster 0 a fighter.
+    stored_objects.assign(5, object_data());
+    for (int16 body : {0, 3}) {
+      stored_objects[size_t(body)].flags = SLOT_IS_USED_BIT | _object_is_monster;
+      stored_objects[size_t(body)].parasitic_object = int16(body + 1);
+      stored_objects[size_t(body + 1)].flags = SLOT_IS_USED_BIT;
+      stored_objects[size_t(body + 1)].parasitic_object = NONE;
+    }
+    stored_monsters.assign(MONSTERS, monster_data());
+    for (monster_data& m : stored_monsters)
+      m.flags = SLOT_IS_USED_BIT;
+    stored_monsters[0].type = 8;
+    stored_monsters[1].object_index = 0;
+    stored_monsters[2].object_index = 3;
+    first = player_data();
+    first.monster_index = 1;
+    first.object_index = 0;
+    first.teleporting_destination = NO_TELEPORTATION_DESTINATION;
     good = player_data();
     good.team = 7;
     good.color = 7;
     good.monster_index = 2;
-    good.object_index = 0;
+    good.object_index = 3;
     good.camera_polygon_index = 3;
     good.supporting_polygon_index = NONE;
     good.last_supporting_polygon_index = 3;
@@ -243,14 +256,15 @@ protected:
 
   const char* fault(const player_data& p, size_t* bad = nullptr)
   {
-    player_data records[2] = {good, p};
-    return restored_players_fault(records, 2, POLYGONS, SIDES, MONSTERS, stored_objects.data(),
-                                  stored_objects.size(), bad);
+    player_data records[2] = {first, p};
+    return restored_players_fault(records, 2, POLYGONS, SIDES, stored_monsters.data(), stored_monsters.size(),
+                                  stored_objects.data(), stored_objects.size(), bad);
   }
 
   static const size_t POLYGONS = 4, SIDES = 10, MONSTERS = 3;
   std::vector<object_data> stored_objects;
-  player_data good;
+  std::vector<monster_data> stored_monsters;
+  player_data first, good;
 };
 
 TEST_F(RestoredPlayers, EveryIndexAPlayerKeepsMustBeInTheGame)
@@ -271,9 +285,9 @@ TEST_F(RestoredPlayers, EveryIndexAPlayerKeepsMustBeInTheGame)
       {"physics action -1", [](player_data& p) { p.variables.action = -1; }},
       {"monster beyond the records", [](player_data& p) { p.monster_index = 3; }},
       {"no monster", [](player_data& p) { p.monster_index = NONE; }},
-      {"object beyond the records", [](player_data& p) { p.object_index = 3; }},
+      {"object beyond the records", [](player_data& p) { p.object_index = 5; }},
       {"a free object", [](player_data& p) { p.object_index = 2; }},
-      {"a body without its torso", [](player_data& p) { p.object_index = 1; }},
+      {"a body without its torso", [](player_data& p) { p.object_index = 4; }},
       {"camera polygon beyond the level", [](player_data& p) { p.camera_polygon_index = 4; }},
       {"supporting polygon below NONE", [](player_data& p) { p.supporting_polygon_index = -2; }},
       {"last supporting polygon beyond", [](player_data& p) { p.last_supporting_polygon_index = 400; }},
@@ -299,10 +313,66 @@ TEST_F(RestoredPlayers, EveryIndexAPlayerKeepsMustBeInTheGame)
   p.teleporting_phase = 30;
   EXPECT_EQ(nullptr, fault(p));
   // Only the records in play are checked.
-  player_data records[2] = {good, p};
+  stored_monsters[2].flags = 0;
+  player_data records[2] = {first, p};
   records[1].team = 99;
-  EXPECT_EQ(nullptr, restored_players_fault(records, 1, POLYGONS, SIDES, MONSTERS, stored_objects.data(),
-                                            stored_objects.size()));
+  EXPECT_EQ(nullptr, restored_players_fault(records, 1, POLYGONS, SIDES, stored_monsters.data(), MONSTERS,
+                                            stored_objects.data(), stored_objects.size()));
+}
+
+TEST_F(RestoredPlayers, EachPlayerHasABodyOfItsOwnThatIsAPlainObjectOnceItHasDied)
+{
+  const struct {
+    const char* name;
+    std::function<void(RestoredPlayers&, player_data&)> change;
+    const char* reason;
+  } cases[] = {
+      {"a free monster", [](RestoredPlayers& t, player_data&) { t.stored_monsters[2].flags = 0; },
+       "a body (monster, object or torso) that is not in the game"},
+      {"a monster that is no player's body", [](RestoredPlayers& t, player_data& p) {
+         p.monster_index = 0;
+         t.stored_monsters[0].object_index = 3;
+       },
+       "a body that is not the player's monster and object"},
+      {"the object of another monster", [](RestoredPlayers&, player_data& p) { p.object_index = 0; },
+       "a body that is not the player's monster and object"},
+      {"a living player in a plain object",
+       [](RestoredPlayers& t, player_data&) { t.stored_objects[3].flags = SLOT_IS_USED_BIT | _object_is_normal; },
+       "a body that is not the player's monster and object"},
+      {"a dead player still in its monster's object", [](RestoredPlayers&, player_data& p) { p.flags = _player_is_dead; },
+       "a body that is not the player's monster and object"},
+      {"a dead player in a plain object", [](RestoredPlayers& t, player_data& p) {
+         p.flags = _player_is_dead | _player_is_totally_dead;
+         t.stored_objects[3].flags = SLOT_IS_USED_BIT | _object_is_normal;
+       },
+       nullptr},
+      {"the first player's body", [](RestoredPlayers&, player_data& p) {
+         p.monster_index = 1;
+         p.object_index = 0;
+       },
+       "a body that is another player's"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    player_data p = good;
+    c.change(*this, p);
+    size_t bad = 99;
+    const char* reason = fault(p, &bad);
+    if (c.reason) {
+      EXPECT_STREQ(c.reason, reason);
+      EXPECT_EQ(1u, bad);
+    } else {
+      EXPECT_EQ(nullptr, reason);
+    }
+  }
+
+  // A player's body that no player owns: the second player is left out.
+  size_t bad = 99;
+  EXPECT_STREQ("a player's body that belongs to no player",
+               restored_players_fault(&first, 1, POLYGONS, SIDES, stored_monsters.data(), MONSTERS,
+                                      stored_objects.data(), stored_objects.size(), &bad));
+  EXPECT_EQ(1u, bad);
 }
 
 // ---- Through a saved game ----

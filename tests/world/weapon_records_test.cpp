@@ -380,6 +380,43 @@ TEST_F(WeaponTables, PhysicsWithABadWeaponAreRefusedAndSayWhy)
   EXPECT_EQ(NONE, bad);
 }
 
+TEST_F(WeaponTables, ASavedGamesDefinitionsHoldTheCyclesTheShapesGave)
+{
+  // Level entry replaces a cycle of -1 by what the firing sequence makes of
+  // it: 0 for a sequence without a key frame, anything for odd shapes.  A
+  // saved game carries the definitions so; a physics file may not.
+  const struct {
+    const char* name;
+    int16 weapon;
+    void (*change)(weapon_definition&);
+    bool in_play, as_defined;
+  } cases[] = {
+      {"trigger 0 of 0 ticks", _weapon_assault_rifle,
+       [](weapon_definition& d) { d.weapons_by_trigger[0].ticks_per_round = 0; }, true, false},
+      {"trigger 0 of -7 ticks", _weapon_assault_rifle,
+       [](weapon_definition& d) { d.weapons_by_trigger[0].ticks_per_round = -7; }, true, false},
+      {"trigger 1 of a weapon whose second trigger keeps its own cycle", _weapon_assault_rifle,
+       [](weapon_definition& d) { d.weapons_by_trigger[1].ticks_per_round = 0; }, false, false},
+      {"trigger 1 of a two-fisted weapon", _weapon_magnum,
+       [](weapon_definition& d) { d.weapons_by_trigger[1].ticks_per_round = 0; }, true, false},
+      {"trigger 1 sharing the ammunition", _weapon_plasma_pistol,
+       [](weapon_definition& d) { d.weapons_by_trigger[1].ticks_per_round = 0; }, true, false},
+      {"a projectile type out of range", _weapon_assault_rifle,
+       [](weapon_definition& d) { d.weapons_by_trigger[0].projectile_type = 39; }, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    weapon_definition rows[NUMBER_OF_WEAPONS];
+    std::copy(std::begin(builtin_weapon_definitions), std::end(builtin_weapon_definitions), rows);
+    c.change(rows[c.weapon]);
+    const byte_vector bytes = stored_definitions(rows, NUMBER_OF_WEAPONS);
+    int16 bad = 99;
+    EXPECT_EQ(c.in_play, weapon_definitions_in_play_are_valid(bytes.data(), NUMBER_OF_WEAPONS, &bad));
+    EXPECT_EQ(c.in_play ? NONE : c.weapon, bad);
+    EXPECT_EQ(c.as_defined, weapon_definitions_are_valid(bytes.data(), NUMBER_OF_WEAPONS));
+  }
+}
+
 TEST_F(WeaponTables, ASavedGamesWeaponStatesAreCheckedBeforeTheyAreUsed)
 {
   const struct {
