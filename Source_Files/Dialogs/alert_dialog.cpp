@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "interface.h"
+#include "screen.h"
 #include "sdl_dialogs.h"
 #include "sdl_fonts.h"
 #include "sdl_widgets.h"
@@ -44,6 +45,10 @@ void run_alert_dialog(const char* message, alert_kind kind)
   d->append_widget(new w_spacer(get_dialog_space(ALERT_SPACE)));
   d->append_widget(new w_button(fatal ? "QUIT" : "OK", close_dialog_accept, d));
 
+  // Alone on the screen: whatever it would stand over (the main menu, a
+  // slot list) is cleared first and drawn again after it.
+  if (!top_dialog)
+    blank_screen();
   show_mouse_cursor();
   d->run_modal(true);
 

@@ -398,10 +398,12 @@ void choose_and_load_saved_game()
   leave_menu_picture();
   show_mouse_cursor();
   FileSpecifier file;
-  if (!choose_saved_game_slot(file, SAVED_GAMES_SLOT_KIND, nullptr) || !load_saved_game(file)) {
-    hide_mouse_cursor();
-    show_main_menu();
-  }
+  // A slot that does not load has shown its alert; the list comes back.
+  while (choose_saved_game_slot(file, SAVED_GAMES_SLOT_KIND, nullptr))
+    if (load_saved_game(file))
+      return;
+  hide_mouse_cursor();
+  show_main_menu();
 }
 
 bool setup_players_and_enter_level(bool network_game, player_start_data* starts, int16 count)

@@ -44,6 +44,16 @@ const key_button keyboard_buttons[] = {
     {SDLK_MINUS, GP2X_VOL_DOWN}, {SDLK_EQUALS, GP2X_VOL_UP}, {SDLK_c, GP2X_CLICK},
 };
 
+// Alt and Meta stand in for no button; held, they keep Return from START.
+const SDLKey alt_and_meta_keys[] = {SDLK_LALT, SDLK_RALT, SDLK_LMETA, SDLK_RMETA};
+bool is_alt_or_meta(int key)
+{
+  for (SDLKey k : alt_and_meta_keys)
+    if (key == k)
+      return true;
+  return false;
+}
+
 bool release_registered = false;
 void release_at_exit() { gp2x_release_registers(); }
 } // namespace
@@ -59,10 +69,14 @@ uint32 gp2x_button_word(const button_registers& registers)
 button_registers keyboard_button_registers(const uint8* keys)
 {
   uint32 pressed = 0;
-  if (keys)
+  if (keys) {
     for (const key_button& entry : keyboard_buttons)
       if (keys[entry.key])
         pressed |= entry.bit;
+    for (SDLKey key : alt_and_meta_keys)
+      if (keys[key])
+        pressed &= ~GP2X_START;
+  }
   // Active-low, as the hardware reads. The keyboard has no diagonals: a
   // diagonal only arises from two arrows, which the fold leaves alone.
   button_registers registers;
@@ -108,11 +122,57 @@ uint32 gp2x_read_handheld_buttons()
   return platform_has_button_registers() ? gp2x_button_word(platform_button_window().read()) : 0;
 }
 
+uint32 gp2x_read_buttons_leaving_out(const uint8* taken_keys)
+{
+  uint32 held = 0;
+  if (input_button_word(held))
+    return held;
+  if (platform_has_button_registers())
+    return gp2x_button_word(platform_button_window().read());
+  uint8 keys[SDLK_LAST];
+  memcpy(keys, input_key_state(), sizeof(keys));
+  for (int key = 0; key < int(SDLK_LAST); ++key)
+    if (taken_keys[key] && !is_alt_or_meta(key))
+      keys[key] = 0;
+  return gp2x_button_word(keyboard_button_registers(keys));
+}
+
 bool gp2x_button_bit(uint32 buttons, int index)
 {
   if (index < 0 || index >= NUMBER_OF_GP2X_BUTTONS)
     return false;
   return (buttons >> button_bits[index]) & 1;
+}
+
+// ---- Presses ----
+
+void ButtonPresses::start_over(uint32 held, uint32 now)
+{
+  down = held;
+  waiting = held;
+  next_repeat = now + REPEAT_DELAY_MS;
+}
+
+uint32 ButtonPresses::presses(uint32 held, uint32 now)
+{
+  waiting &= held;
+  const uint32 fresh = held & ~down & ~waiting;
+  down = held;
+  const uint32 repeatable = held & ~waiting & repeating;
+  uint32 acting = fresh;
+  if (fresh & repeating) {
+    next_repeat = now + REPEAT_DELAY_MS;
+  } else if (repeatable && int32(now - next_repeat) >= 0) {
+    acting |= repeatable;
+    next_repeat = now + REPEAT_INTERVAL_MS;
+  }
+  return acting;
+}
+
+void ButtonPresses::note_releases(uint32 held)
+{
+  down &= held;
+  waiting &= held;
 }
 
 // ---- The mouse ----

@@ -25,6 +25,7 @@ const uint32 GP2X_Y = 1u << 15;
 const uint32 GP2X_VOL_DOWN = 1u << 22;
 const uint32 GP2X_VOL_UP = 1u << 23;
 const uint32 GP2X_CLICK = 1u << 27;
+const uint32 GP2X_PAD = GP2X_UP | GP2X_DOWN | GP2X_LEFT | GP2X_RIGHT;
 
 // The button indices of the control schemes: UP, DOWN, LEFT, RIGHT, SELECT,
 // CLICK, VOL-, VOL+, A, B, X, Y, L, R.
@@ -40,6 +41,10 @@ uint32 gp2x_read_buttons();
 // The handheld's own buttons only: a desktop build answers none (its
 // keyboard reaches the dialogs as key events instead).
 uint32 gp2x_read_handheld_buttons();
+// The button word with some desktop keys left out: a key whose entry in
+// taken_keys (SDLK_LAST entries) is nonzero stands in for no button. The
+// handheld's own buttons, and a word a source holds, are read whole.
+uint32 gp2x_read_buttons_leaving_out(const uint8* taken_keys);
 // Whether the button of that index is pressed in the word; any other index
 // is not.
 bool gp2x_button_bit(uint32 buttons, int index);
@@ -47,9 +52,34 @@ bool gp2x_button_bit(uint32 buttons, int index);
 // The fold of the three registers into the button word.
 uint32 gp2x_button_word(const button_registers& registers);
 // The registers a desktop keyboard gives: the arrows for the pad, Return for
-// START, Tab for SELECT, the letters A, B, X, Y, L, R for their buttons, C
-// for CLICK, minus and equals for the volume.
+// START (not while Alt or Meta is held: Alt+Return is full screen), Tab for
+// SELECT, the letters A, B, X, Y, L, R for their buttons, C for CLICK, minus
+// and equals for the volume.
 button_registers keyboard_button_registers(const uint8* keys);
+
+// Presses from a button word read again and again: a button acts once when
+// it goes down; one of the repeating set, held, acts again after
+// REPEAT_DELAY_MS and then every REPEAT_INTERVAL_MS. A button already held
+// when the presses start over acts only once it has been released.
+class ButtonPresses {
+public:
+  static const uint32 REPEAT_DELAY_MS = 400;
+  static const uint32 REPEAT_INTERVAL_MS = 150;
+
+  explicit ButtonPresses(uint32 repeating_buttons) : repeating(repeating_buttons) {}
+  // What is held now waits for its release.
+  void start_over(uint32 held, uint32 now);
+  // The buttons that act at now, with these held.
+  uint32 presses(uint32 held, uint32 now);
+  // Takes note of the buttons released; none acts.
+  void note_releases(uint32 held);
+
+private:
+  uint32 repeating;
+  uint32 down = 0;    // held at the last reading
+  uint32 waiting = 0; // held at the start over, not released since
+  uint32 next_repeat = 0;
+};
 
 // The mouse as a controller, for any input device but 0 (the keyboard).
 void enter_mouse_mode(int16 input_device);

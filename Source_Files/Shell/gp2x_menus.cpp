@@ -15,6 +15,7 @@
 #include "gp2x_buttons.h"
 #include "input_task.h"
 #include "interface.h"
+#include "main_loop.h"
 #include "menu_text.h"
 #include "preferences.h"
 #include "screen.h"
@@ -173,39 +174,76 @@ const uint8 DARK_RED[3] = {200, 0, 0};
 const uint8 GREY[3] = {200, 200, 200};
 const uint8 DIM_GREY[3] = {155, 155, 155};
 
-// Every menu waits on a busy clock and reads the buttons at most once per
-// interval; nothing else runs meanwhile.
-void busy_wait(uint32 milliseconds)
-{
-  uint32 start = shell_ticks();
-  while (shell_ticks() - start < milliseconds) {
-  }
-}
-
-class ButtonPacer {
+// A menu's input: every pass pumps SDL's events (so that the keyboard's
+// state is current and a quit is heard) and reads the button word; the menu
+// acts on the presses at most once per interval. A button held when the
+// menu opens acts only once it has been released.
+class MenuInput {
 public:
-  explicit ButtonPacer(uint32 interval_ms) : interval(interval_ms), last(shell_ticks()) {}
-  // True, with the buttons, when the interval has passed since the last read.
+  explicit MenuInput(uint32 interval_ms) : interval(interval_ms), presses(GP2X_PAD | GP2X_L | GP2X_R)
+  {
+    pump_events_while_blocked();
+    last_acted = shell_ticks();
+    presses.start_over(gp2x_read_buttons(), last_acted);
+  }
+
+  // The opening busy wait; what is pressed meanwhile acts after it.
+  void wait(uint32 milliseconds)
+  {
+    const uint32 start = shell_ticks();
+    while (!quit() && shell_ticks() - start < milliseconds)
+      sample();
+    last_acted = shell_ticks();
+  }
+  // True, with the buttons pressed, when the interval has passed since the
+  // menu last acted.
   bool due(uint32& buttons)
   {
-    uint32 now = shell_ticks();
-    if (now - last <= interval)
+    sample();
+    if (!pending || shell_ticks() - last_acted <= interval)
       return false;
-    last = now;
-    buttons = gp2x_read_buttons();
+    buttons = pending;
+    pending = 0;
+    last_acted = shell_ticks();
     return true;
   }
+  // After a screen of its own, which read the buttons itself and was left
+  // once its button was let go, the menu goes on: what is held now is a
+  // new press.
+  void resume()
+  {
+    last_acted = shell_ticks();
+    presses.start_over(0, last_acted);
+    pending = 0;
+  }
+  // The menu is left when the buttons that left it are let go, so that
+  // what comes next does not take them for its own.
+  void leave(uint32 buttons)
+  {
+    do
+      sample();
+    while (!quit() && (held & buttons));
+  }
+  bool quit() const { return quit_requested(); }
 
 private:
+  void sample()
+  {
+    pump_events_while_blocked();
+    held = gp2x_read_buttons();
+    pending |= presses.presses(held, shell_ticks());
+  }
+
   uint32 interval;
-  uint32 last;
+  ButtonPresses presses;
+  uint32 held = 0;
+  uint32 pending = 0;
+  uint32 last_acted = 0;
 };
 
-void fill_black()
-{
-  if (SDL_Surface* surface = SDL_GetVideoSurface())
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-}
+// Black on the window too: what was there before must not show through
+// between the menu's lines.
+void fill_black() { blank_screen(); }
 
 void update_whole_screen()
 {
@@ -272,12 +310,16 @@ bool list_slots(const FileSpecifier& directory, slot_line lines[NUMBER_OF_SLOTS]
   return any;
 }
 
+const int SLOT_TOP = 20, SLOT_SPACING = 15;
+// Below the ten lines, one line's space after the last: between them it
+// would cross two of them.
+const int NO_SAVES_Y = SLOT_TOP + SLOT_SPACING * (NUMBER_OF_SLOTS + 1);
+
 // The list's loop: the chosen slot (1..10), or 0 when cancelled.
-int run_slot_list(const slot_line lines[NUMBER_OF_SLOTS], bool any, bool for_opening)
+int run_slot_list(MenuInput& input, const slot_line lines[NUMBER_OF_SLOTS], bool any, bool for_opening)
 {
   int selected = 0;
-  ButtonPacer pacer(200);
-  for (;;) {
+  while (!input.quit()) {
     for (int i = 0; i < NUMBER_OF_SLOTS; ++i) {
       const uint8* colour;
       if (!for_opening)
@@ -286,37 +328,43 @@ int run_slot_list(const slot_line lines[NUMBER_OF_SLOTS], bool any, bool for_ope
         colour = i == selected ? RED : WHITE;
       else
         colour = i == selected ? DARK_RED : GREY;
-      draw_centred_text(lines[i].text, 20 + 15 * i, colour);
+      draw_centred_text(lines[i].text, SLOT_TOP + SLOT_SPACING * i, colour);
     }
     if (for_opening && !any)
-      draw_centred_text("no saves found", 100, WHITE);
+      draw_centred_text("no saves found", NO_SAVES_Y, WHITE);
 
     uint32 buttons = 0;
-    if (!pacer.due(buttons))
+    if (!input.due(buttons))
       continue;
     if ((buttons & GP2X_UP) && selected > 0)
       --selected;
     if ((buttons & GP2X_DOWN) && selected < NUMBER_OF_SLOTS - 1)
       ++selected;
-    if ((buttons & GP2X_X) && (!for_opening || lines[selected].exists))
+    if ((buttons & GP2X_X) && (!for_opening || lines[selected].exists)) {
+      input.leave(GP2X_X);
       return selected + 1;
-    if (buttons & GP2X_A)
+    }
+    if (buttons & GP2X_A) {
+      input.leave(GP2X_A);
       return 0;
+    }
   }
+  return 0;
 }
 } // namespace
 
 bool choose_saved_game_slot(FileSpecifier& file, int16 file_kind, const FileSpecifier* preset)
 {
   FileSpecifier directory = slot_directory(file_kind, preset, true);
+  MenuInput input(200);
   update_whole_screen();
   fill_black();
-  busy_wait(1000);
+  input.wait(1000);
   show_menu_area();
 
   slot_line lines[NUMBER_OF_SLOTS];
   bool any = list_slots(directory, lines);
-  int slot = run_slot_list(lines, any, true);
+  int slot = run_slot_list(input, lines, any, true);
   if (slot)
     slot_file(directory, slot, file);
   show_whole_surface();
@@ -326,16 +374,17 @@ bool choose_saved_game_slot(FileSpecifier& file, int16 file_kind, const FileSpec
 bool choose_save_slot(FileSpecifier& file, int16 file_kind, const char*, const char*)
 {
   FileSpecifier directory = slot_directory(file_kind, nullptr, false);
+  MenuInput input(200);
   // 60 pixels right of the other lists, so the centred lines stand left of
   // the LCD's centre.
   gp2x_set_display_area(220, 0, 320, 240);
   update_whole_screen();
   fill_black();
-  busy_wait(1000);
+  input.wait(1000);
 
   slot_line lines[NUMBER_OF_SLOTS];
   bool any = list_slots(directory, lines);
-  int slot = run_slot_list(lines, any, false);
+  int slot = run_slot_list(input, lines, any, false);
   if (slot)
     slot_file(directory, slot, file);
   show_whole_surface();
@@ -349,35 +398,36 @@ enum { SAVE_ENTRY, LOAD_ENTRY, OPTIONS_ENTRY, QUIT_ENTRY, NUMBER_OF_PAUSE_ENTRIE
 const char* const pause_entries[NUMBER_OF_PAUSE_ENTRIES] = {"Save Game", "Load Game", "Options", "Quit Game"};
 const int8 SAVE_ITEM = 2, END_GAME_ITEM = 4;
 
-// True when a saved game was picked and loading was tried.
+// True when a saved game was picked and loaded. A slot that does not load
+// has shown its alert, and the list comes back.
 bool load_from_pause_menu()
 {
   // A network game cannot be swapped for a saved one.
   if (game_is_networked)
     return false;
   FileSpecifier file;
-  if (!choose_saved_game_slot(file, _file_type_saved_game, nullptr))
-    return false;
-  load_saved_game(file);
-  return true;
+  while (choose_saved_game_slot(file, _file_type_saved_game, nullptr))
+    if (load_saved_game(file))
+      return true;
+  return false;
 }
 } // namespace
 
 int8 run_pause_menu()
 {
+  MenuInput input(200);
   show_menu_area();
   fill_black();
-  busy_wait(500);
+  input.wait(500);
 
   int8 result = -1;
   int cursor = 0;
-  ButtonPacer pacer(200);
-  while (result < 0) {
+  while (result < 0 && !input.quit()) {
     for (int i = 0; i < NUMBER_OF_PAUSE_ENTRIES; ++i)
       draw_centred_text(pause_entries[i], 20 + 20 * i, i == cursor ? RED : WHITE);
 
     uint32 buttons = 0;
-    if (!pacer.due(buttons))
+    if (!input.due(buttons))
       continue;
     if ((buttons & GP2X_UP) && cursor > 0)
       --cursor;
@@ -387,12 +437,13 @@ int8 run_pause_menu()
       switch (cursor) {
       case SAVE_ENTRY:
         result = SAVE_ITEM;
+        input.leave(GP2X_X);
         break;
       case LOAD_ENTRY:
         // Loading replaces the game at once: nothing is left to perform.
-        if (load_from_pause_menu())
+        if (load_from_pause_menu()) {
           result = 0;
-        else {
+        } else {
           show_menu_area();
           fill_black();
         }
@@ -403,13 +454,19 @@ int8 run_pause_menu()
         break;
       case QUIT_ENTRY:
         result = END_GAME_ITEM;
+        input.leave(GP2X_X);
         break;
       }
-      // The list or screen just left had its own pace.
-      pacer = ButtonPacer(200);
-    } else if (buttons & GP2X_START)
+      // The list or screen just left read the buttons itself.
+      if (result < 0)
+        input.resume();
+    } else if (buttons & GP2X_START) {
       result = 0;
+      input.leave(GP2X_START);
+    }
   }
+  if (result < 0)
+    result = 0;
 
   show_whole_surface();
   blank_screen();
@@ -494,9 +551,10 @@ struct scheme_screen {
 
 bool run_control_scheme_screen()
 {
+  MenuInput input(100);
   gp2x_set_display_area(0, 0, 320, 240);
   fill_black();
-  busy_wait(500);
+  input.wait(500);
 
   scheme_screen screen;
   memcpy(screen.working, gp2x_button_map, sizeof(screen.working));
@@ -505,20 +563,22 @@ bool run_control_scheme_screen()
   screen.invert = input_prefs->invert;
 
   bool stored = false;
-  ButtonPacer pacer(100);
-  for (;;) {
+  while (!input.quit()) {
     screen.draw();
     uint32 buttons = 0;
-    if (!pacer.due(buttons))
+    if (!input.due(buttons))
       continue;
     screen.handle(buttons);
     if (buttons & GP2X_X) {
       screen.store();
       stored = true;
+      input.leave(GP2X_X);
       break;
     }
-    if (buttons & GP2X_START)
+    if (buttons & GP2X_START) {
+      input.leave(GP2X_START);
       break;
+    }
   }
 
   show_menu_area();

@@ -17,6 +17,7 @@
 #include "input_source.h"
 #include "interface.h"
 #include "key_sets.h"
+#include "main_loop.h"
 #include "map.h"
 #include "physics.h"
 #include "player.h"
@@ -215,7 +216,7 @@ action_flags parse_keymap()
 
   uint8 keys[NUMBER_OF_KEY_STATES];
   std::memcpy(keys, Console::shared()->m_active ? zeroed_key_states : input_key_state(), sizeof keys);
-  const uint32 buttons = gp2x_read_buttons();
+  const uint32 buttons = game_button_word();
 
   uint32 flags = button_actions(buttons);
 

@@ -65,6 +65,7 @@ int16 screen_bit_depth() { return current_world_pixel_format().bit_depth; }
 bool shown_a_picture = false;
 
 const char* const main_menu_entries[] = {"New Game", "Load Game", "Options", "Exit"};
+void draw_main_menu();
 
 void picture_timer(int32 phase)
 {
@@ -457,7 +458,8 @@ void show_scenario_screen(int16 picture, bool fade_world_first, bool slow)
 void redraw_current_picture()
 {
   if (game_state.state == _display_main_menu) {
-    draw_main_menu_entries();
+    // Whatever was drawn over the menu (a dialog, a list) goes with it.
+    draw_main_menu();
   } else if (current_picture_clut) {
     const screen_data* data = get_screen_data(game_state.state);
     show_images_picture(int16(data->screen_base + game_state.current_screen));
@@ -473,23 +475,34 @@ void refresh_screen_on_activation()
   }
 }
 
+namespace {
+// The menu on a black screen: its entries and the build text.
+void draw_main_menu()
+{
+  blank_screen();
+  draw_main_menu_entries();
+  const char* build = "SDL GP2X Oct 23 2006";
+  const uint8 grey[3] = {64, 64, 64};
+  draw_menu_text(build, video_surface_width() - menu_text_width(build),
+                 video_surface_height() - menu_font_height() / 3, grey);
+}
+} // namespace
+
 void show_main_menu()
 {
   gp2x_set_display_area(160, 0, 320, 240);
-  shell_wait(500);
+  wait_while_blocked(500);
   picture_timer(900);
   game_state.current_screen = 0;
   set_game_state(_display_main_menu);
   game_state.user = _single_player;
   if (!music_is_playing() && game_state.main_menu_display_count == 0)
     play_intro_music();
-  fill_video_surface_black();
-  draw_main_menu_entries();
-  const char* build = "SDL GP2X Oct 23 2006";
-  const uint8 grey[3] = {64, 64, 64};
-  draw_menu_text(build, video_surface_width() - menu_text_width(build),
-                 video_surface_height() - menu_font_height() / 3, grey);
+  draw_main_menu();
   game_state.main_menu_display_count += 1;
+  // The button that led here (X of a menu just left, a key of the game just
+  // ended) does not act in the menu before it is let go.
+  reset_main_menu_input();
 }
 
 void draw_main_menu_entries()

@@ -2,8 +2,11 @@
 // the current game state.
 #include "main_loop.h"
 
+#include <signal.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "AtomicFileWriter.h"
@@ -22,6 +25,7 @@
 #include "input_source.h"
 #include "input_task.h"
 #include "interface.h"
+#include "key_sets.h"
 #include "music.h"
 #include "network.h"
 #include "overhead_map.h"
@@ -29,10 +33,12 @@
 #include "preferences.h"
 #include "crosshairs.h"
 #include "screen.h"
+#include "sdl_dialogs.h"
 #include "shapes.h"
 #include "shell.h"
 #include "shell_clock.h"
 #include "sound_manager.h"
+#include "terminals.h"
 #include "world.h"
 
 
@@ -73,6 +79,28 @@ const uint32 REPEATED_BUTTONS = SYNTHETIC_EVENT_BUTTONS & ~(bit(BUTTON_START) | 
 
 bool alt_or_meta(SDLMod mod) { return (mod & (KMOD_ALT | KMOD_META)) != 0; }
 
+// The keys the in-game key handler acts on.
+const SDLKey in_game_keys[] = {SDLK_BACKSPACE, SDLK_ESCAPE, SDLK_COMMA,    SDLK_PERIOD,      SDLK_MINUS,
+                               SDLK_EQUALS,    SDLK_SLASH,  SDLK_QUESTION, SDLK_LEFTBRACKET, SDLK_RIGHTBRACKET,
+                               SDLK_BACKSLASH, SDLK_F1,     SDLK_F2,       SDLK_F3,          SDLK_F4,
+                               SDLK_F5,        SDLK_F6,     SDLK_F7,       SDLK_F8,          SDLK_F9,
+                               SDLK_F10,       SDLK_F11,    SDLK_F12};
+// The keys a terminal reads while the local player reads one.
+const SDLKey terminal_keys[] = {SDLK_UP,       SDLK_DOWN,   SDLK_PAGEUP, SDLK_PAGEDOWN, SDLK_TAB,
+                                SDLK_KP_ENTER, SDLK_RETURN, SDLK_SPACE,  SDLK_ESCAPE};
+
+// The main menu's highlight moves by presses of UP and DOWN.
+ButtonPresses main_menu_presses(GP2X_UP | GP2X_DOWN);
+
+// A quit asked for by a signal; the handler may only set this.
+volatile sig_atomic_t quit_signal = 0;
+// A quit taken from SDL's queue by a menu or a wait.
+bool quit_event_taken = false;
+// Whether a running dialog was told of the pending quit.
+bool quit_posted_to_dialog = false;
+
+void note_quit_signal(int) { quit_signal = 1; }
+
 bool is_key(const SDL_Event& event) { return event.type == SDL_KEYDOWN; }
 
 const int16 SOUND_SUCCESS = 0; // indexes into the interface's button sounds
@@ -86,8 +114,9 @@ void play_button_sound(int16 which)
     play_sound(which == SOUND_VOLUME ? SOUND_VOLUME : interface_button_sound(which), nullptr, NONE, FIXED_ONE);
 }
 
-void main_menu_input(SDL_Event& event, uint32 buttons)
+void main_menu_input(SDL_Event& event, uint32 held)
 {
+  const uint32 buttons = main_menu_presses.presses(held, shell_ticks());
   if (!screen_fade_done())
     stop_interface_fade();
   int16 item = NONE;
@@ -144,7 +173,7 @@ void game_input(SDL_Event& event, uint32 buttons)
   if (buttons & bit(BUTTON_START)) {
     pause_game();
     int8 result = run_pause_menu();
-    shell_wait(500);
+    wait_while_blocked(500);
     resume_game();
     if (result > 0)
       do_menu_item(GAME_MENU, result, shift_and_control_held());
@@ -200,8 +229,83 @@ bool shift_and_control_held()
 
 void stop_all_sounds() { stop_sounds(NONE, NONE); }
 
+uint32 game_button_word()
+{
+  uint8 taken[SDLK_LAST];
+  if (Console::shared()->m_active) {
+    memset(taken, 1, sizeof(taken));
+    return gp2x_read_buttons_leaving_out(taken);
+  }
+  memset(taken, 0, sizeof(taken));
+  const key_binding* bindings = current_key_bindings();
+  for (int k = 0; k < NUMBER_OF_KEYS; ++k)
+    if (bindings[k].offset >= 0 && bindings[k].offset < int32(SDLK_LAST))
+      taken[bindings[k].offset] = 1;
+  for (SDLKey key : in_game_keys)
+    taken[key] = 1;
+  if (local_player_index >= 0 && local_player_index < MAXIMUM_NUMBER_OF_PLAYERS &&
+      player_at_terminal(local_player_index))
+    for (SDLKey key : terminal_keys)
+      taken[key] = 1;
+  return gp2x_read_buttons_leaving_out(taken);
+}
+
+uint32 state_button_word()
+{
+  return game_state.state == _game_in_progress ? game_button_word() : gp2x_read_buttons();
+}
+
+void reset_main_menu_input() { main_menu_presses.start_over(gp2x_read_buttons(), shell_ticks()); }
+
+void install_quit_signal_handlers()
+{
+  struct sigaction action;
+  memset(&action, 0, sizeof(action));
+  action.sa_handler = note_quit_signal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+void request_quit() { quit_event_taken = true; }
+
+bool quit_requested() { return quit_signal != 0 || quit_event_taken; }
+
+bool take_quit_request()
+{
+  if (!quit_requested())
+    return false;
+  quit_signal = 0;
+  quit_event_taken = false;
+  quit_posted_to_dialog = false;
+  return true;
+}
+
+bool pump_events_while_blocked()
+{
+  SDL_Event event;
+  while (SDL_PollEvent(&event))
+    if (event.type == SDL_QUIT)
+      request_quit();
+  return quit_requested();
+}
+
+void wait_while_blocked(uint32 milliseconds)
+{
+  const uint32 start = shell_ticks();
+  while (!pump_events_while_blocked() && shell_ticks() - start < milliseconds) {
+  }
+}
+
 void idle_step()
 {
+  // A dialog ends the program at a quit event: it hears of a signal so.
+  if (top_dialog && quit_requested() && !quit_posted_to_dialog) {
+    quit_posted_to_dialog = true;
+    SDL_Event quit = SDL_Event();
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+  }
   music_idle();
   network_speaker_idle_proc();
   network_microphone_idle_proc();
@@ -228,13 +332,18 @@ void dispatch_event(SDL_Event& event)
   default:
     break;
   }
-  if (event.type != SDL_NOEVENT && (gp2x_read_buttons() & REPEATED_BUTTONS))
-    handle_state_input(event);
+  // Held buttons reach the state's handler again, the event's key not: a
+  // key is handled once.
+  if (event.type != SDL_NOEVENT && (state_button_word() & REPEATED_BUTTONS)) {
+    SDL_Event again = SDL_Event();
+    again.type = SDL_JOYBUTTONDOWN;
+    handle_state_input(again);
+  }
 }
 
 void handle_state_input(SDL_Event& event)
 {
-  uint32 buttons = gp2x_read_buttons();
+  uint32 buttons = state_button_word();
   switch (game_state.state) {
   case _showing_intro:
   case _showing_chapter:
@@ -289,7 +398,7 @@ void handle_game_key(SDL_Event& event)
     return;
   }
 
-  uint32 buttons = gp2x_read_buttons();
+  uint32 buttons = game_button_word();
   if (buttons & bit(BUTTON_L)) {
     if (buttons & bit(BUTTON_VOL_DOWN))
       key = SDLK_COMMA;
@@ -454,6 +563,10 @@ void save_screenshot()
 
 void main_loop_pass()
 {
+  if (take_quit_request() && game_state.state != _quitting) {
+    request_game_state(_quitting);
+    return;
+  }
   bool wait = false;
   bool handle_events = true;
   switch (game_state.state) {
@@ -499,7 +612,12 @@ void main_loop_pass()
     }
   }
 
-  if (gp2x_read_buttons() & SYNTHETIC_EVENT_BUTTONS) {
+  const uint32 held = state_button_word();
+  // A press in the main menu is a button going down: its release is seen
+  // here, whether or not an event comes with it.
+  if (game_state.state == _display_main_menu)
+    main_menu_presses.note_releases(held);
+  if (held & SYNTHETIC_EVENT_BUTTONS) {
     SDL_Event synthetic;
     synthetic.type = SDL_JOYBUTTONDOWN;
     synthetic.jbutton.which = 0;

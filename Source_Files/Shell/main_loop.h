@@ -27,4 +27,33 @@ void stop_all_sounds();
 // Events are handled during a game at most this often (milliseconds).
 const uint32 GAME_EVENT_INTERVAL = 167;
 
+// The button word during play. On a desktop a key that the game reads
+// itself (a key binding, an in-game key, a terminal's key while the local
+// player reads one, any key while the console takes a line) stands in for
+// no button there, so that every key has one meaning.
+uint32 game_button_word();
+// The button word as the current game state reads it.
+uint32 state_button_word();
+
+// The main menu's presses start over: a button held now acts only once it
+// has been released.
+void reset_main_menu_input();
+
+// SIGTERM and SIGINT end the program as the window's close does.
+void install_quit_signal_handlers();
+// A quit that the main loop could not take at once (a menu or a wait took
+// the event from SDL's queue, or a signal brought it); the next pass of the
+// main loop asks for _quitting.
+void request_quit();
+bool quit_requested();
+// Takes the pending quit (true when there was one); the main loop acts on it.
+bool take_quit_request();
+// Empties SDL's queue while a menu or a wait holds the main loop up: the
+// key state follows the keyboard and a quit is kept for the main loop. True
+// once a quit is pending.
+bool pump_events_while_blocked();
+// Busy-waits for the milliseconds with events pumped; ends early once a
+// quit is pending.
+void wait_while_blocked(uint32 milliseconds);
+
 #endif

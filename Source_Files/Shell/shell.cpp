@@ -101,6 +101,9 @@ void initialize_application()
     fprintf(stderr, "Couldn't initialize SDL (%s)\n", SDL_GetError());
     exit(1);
   }
+  // In place of SDL's own handlers, which post the quit from inside the
+  // signal.
+  install_quit_signal_handlers();
   SDL_WM_SetCaption("Corvane", "Corvane");
   atexit(shutdown_application);
   install_core_services();

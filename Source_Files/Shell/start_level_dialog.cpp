@@ -5,6 +5,7 @@
 #include "game_flow.h"
 #include "game_wad.h"
 #include "game_window.h"
+#include "screen.h"
 #include "sdl_dialogs.h"
 #include "sdl_widgets.h"
 #include "TextStrings.h"
@@ -74,6 +75,9 @@ int16 run_start_level_dialog(const std::vector<entry_point>& levels)
   append_spacer(d);
   d.append_widget(new w_button("CANCEL", close_dialog_reject, &d));
 
+  // The chooser stands alone: the main menu under it is cleared, and drawn
+  // again when it ends.
+  blank_screen();
   if (d.run_modal(true) != 0 || levels.empty())
     return -1;
   return levels[list->get_selection()].level_number;

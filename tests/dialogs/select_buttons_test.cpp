@@ -11,7 +11,10 @@
 #include "FileHandler.h"
 #include "dialog_driver.h"
 #include "gp2x_buttons.h"
+#include "held_buttons.h"
+#include "input_source.h"
 #include "screen_drawing.h"
+#include "shell_clock.h"
 #include "sdl_dialogs.h"
 #include "sdl_widgets.h"
 #include "select_drawing.h"
@@ -287,15 +290,24 @@ TEST_F(FileChooser, PressAsksTheSlotListAndShowsTheChosenFile)
   make_file("Save 1");
   w_file_chooser chooser("Game", "Choose a game", 2);
 
-  // A held A cancels the list: nothing changes.
-  env.input().hold_buttons(GP2X_A);
+  // The list is steered by presses once it is open.
+  static uint32 now = 0;
+  install_shell_clock([] { return now += 5; });
+  heldfx::HeldButtons list_buttons([] { return now; });
+  set_input_source(&list_buttons);
+
+  // A cancels the list: nothing changes.
+  list_buttons.pause(1200).tap(GP2X_A);
   chooser.press(0, 0);
+  EXPECT_FALSE(list_buttons.ran_out);
   EXPECT_STREQ(chooser.get_label(), "(no valid selection)");
 
-  // A held X takes the first slot, which exists.
-  env.input().hold_buttons(GP2X_X);
+  // X takes the first slot, which exists.
+  list_buttons.clear();
+  list_buttons.pause(1200).tap(GP2X_X);
   chooser.press(0, 0);
-  env.input().hold_buttons(0);
+  EXPECT_FALSE(list_buttons.ran_out);
+  set_input_source(&env.input());
   EXPECT_STREQ(chooser.get_label(), "Save 1");
   EXPECT_EQ(chooser.get_file().get_path_string(), FileSpecifier(dir.file("Save 1")).get_path_string());
 

@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """The program in a real X window: Xvfb, the sample scenario; the preferences
 opened from the main menu by keys, the volume and a key binding changed and
-accepted; a new game started and walked by keys for a few seconds, then a
-shot of the X display that must show a rendered view over the HUD area, not a
-blank or one-coloured screen; last the program started again, after which the
-preferences file still holds the volume and the key.  Exits 77 (skipped) when
-Xvfb, xdotool or xwd is missing."""
+accepted; one press of an arrow moving the menu's highlight one entry; a new
+game started and walked by keys for a few seconds, then a shot of the X
+display that must show a rendered view over the HUD area, not a blank or
+one-coloured screen; START opening the pause menu, which stays until START
+is pressed again; SIGTERM ending the program with its film whole; last the
+program started again, after which the preferences file still holds the
+volume and the key.  Exits 77 (skipped) when Xvfb, xdotool or xwd is
+missing."""
 
 import argparse
 import collections
@@ -88,6 +91,15 @@ def stored_volume(text):
 def stored_key(text, index):
     found = re.search(r'<sdl_key index="%d" value="(-?\d+)"' % index, text)
     return int(found.group(1)) if found else None
+
+
+def film_is_whole(path):
+    """The film's header gives its own length: the file's."""
+    if not os.path.exists(path):
+        return False
+    with open(path, "rb") as f:
+        data = f.read()
+    return len(data) > 352 and int.from_bytes(data[0:4], "big") == len(data)
 
 
 def stop(process):
@@ -207,6 +219,23 @@ def main():
         time.sleep(1)
         keys_to_dialog("Escape")
         time.sleep(1)
+        def hold(name, seconds=0.2):
+            key("keydown", "--window", win, name)
+            time.sleep(seconds)
+            key("keyup", "--window", win, name)
+
+        def highlights():
+            with open(os.path.join(work, "log-first-run")) as text:
+                return [line for line in text.read().split("\n")
+                        if line in ("New Game", "Load Game", "Options", "Exit")]
+
+        # One press of an arrow held as a person holds it is one step.
+        before = len(highlights())
+        hold("Down", 0.3)
+        time.sleep(0.5)
+        moved = highlights()[before:]
+        hold("Up", 0.3)
+        time.sleep(0.5)
         # The main menu takes "n" for a new game; then a few steps forward
         # and a turn.
         key("key", "--window", win, "n")
@@ -220,6 +249,15 @@ def main():
         rows = shot(env)
         if args.shot:
             x_display_shot.write_png(args.shot, rows)
+
+        # START (Return) opens the pause menu, on a black screen; the press
+        # that opened it does not close it, the next one does.
+        hold("Return", 0.25)
+        time.sleep(1.5)
+        pause_menu_stays = not looks_rendered(area_colours(shot(env), 0, 320))
+        hold("Return", 0.2)
+        time.sleep(1.5)
+        game_resumed = looks_rendered(area_colours(shot(env), 0, 320))
 
         view = area_colours(rows, 0, 320)
         hud = area_colours(rows, 320, 480)
@@ -237,9 +275,20 @@ def main():
             failures.append("the view runs into the HUD area")
         if args.expect_hud and len(hud) < 4:
             failures.append("the HUD area is not drawn")
+        if moved != ["Load Game"]:
+            failures.append("one press of Down moved the main menu's highlight through %s" % moved)
+        if not pause_menu_stays:
+            failures.append("the pause menu did not stay open after the START that opened it")
+        if not game_resumed:
+            failures.append("START in the pause menu did not go back to the game")
 
-        # Quit, start again: the preferences file still holds both changes.
+        # SIGTERM ends the game as a quit does: its film is written whole.
         stop(game)
+        if game.returncode != 0:
+            failures.append("after SIGTERM the program ended with status %s" % game.returncode)
+        if not film_is_whole(os.path.join(data, "Corvane Recording")):
+            failures.append("after SIGTERM the film is not whole")
+        # Start again: the preferences file still holds both changes.
         game, win = start_game("log-second-run")
         stop(game)
         after = preferences_text(data) or ""

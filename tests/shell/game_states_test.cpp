@@ -2,6 +2,8 @@
 // driven through the dispatcher with a clock of our own.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <deque>
 #include <memory>
@@ -23,6 +25,7 @@
 #include "films.h"
 #include "game_flow.h"
 #include "gp2x_buttons.h"
+#include "held_buttons.h"
 #include "input_source.h"
 #include "input_task.h"
 #include "interface.h"
@@ -428,26 +431,6 @@ TEST_F(GameStates, MainMenuKeysPerformTheirItems)
   }
 }
 
-TEST_F(GameStates, TheMainMenuHighlightMovesAtMostOnceIn51Milliseconds)
-{
-  show_main_menu();
-  clock_step = 0;
-  buttons.held = GP2X_DOWN;
-  SDL_Event button = SDL_Event();
-  button.type = SDL_JOYBUTTONDOWN;
-  clock_now += 51;
-  dispatch_event(button); // the state handler runs twice; one move
-  EXPECT_EQ(1, game_state.highlighted_main_menu_entry);
-  clock_now += 50;
-  dispatch_event(button);
-  EXPECT_EQ(1, game_state.highlighted_main_menu_entry);
-  for (int i = 0; i < 6; ++i) {
-    clock_now += 51;
-    dispatch_event(button);
-  }
-  EXPECT_EQ(3, game_state.highlighted_main_menu_entry) << "the highlight stops at the last entry";
-}
-
 TEST_F(GameStates, IntroPicturesFadeInTurnAndAMissingOneIsPassedOver)
 {
   std::vector<fixture_resource> pictures;
@@ -567,15 +550,19 @@ TEST_F(GameStates, StartPausesAndTheGameResumesOnlyHalfASecondAfterThePauseMenu)
 {
   choose_two_level_map();
   start_game_from_the_menu();
-  // START opens the pause menu; START in the menu leaves it.
-  buttons.held = START_BUTTON;
+  // START opens the pause menu and is still held as it opens; released and
+  // pressed again, it leaves the menu.
+  heldfx::HeldButtons held([] { return clock_now; });
+  held.set_path(heldfx::HANDHELD_PATH);
+  held.hold(START_BUTTON, 300).pause(500).tap(START_BUTTON);
+  set_input_source(&held);
   const uint32 pressed_at = clock_now;
   SDL_Event button = SDL_Event();
   button.type = SDL_JOYBUTTONDOWN;
   handle_state_input(button);
-  buttons.held = 0;
+  EXPECT_FALSE(held.ran_out);
   EXPECT_TRUE(get_keyboard_controller_status());
-  EXPECT_GE(clock_now - pressed_at, 1000u) << "half a second as the menu opens, and half a second after it";
+  EXPECT_GE(clock_now - pressed_at, 800u + 500u) << "the second press, and half a second after it";
   EXPECT_EQ(_game_in_progress, get_game_state());
 }
 
@@ -593,12 +580,17 @@ TEST_F(GameStates, SaveFromThePauseMenuAndLoadTheGameBack)
   services.write_saved_game = write_saved_game;
   set_saved_game_services(services);
 
-  // The pause menu answers its save entry.
+  // The pause menu answers its save entry: X on the first entry.
   player_data_at(0)->suit_energy = 123;
-  buttons.words = {START_BUTTON, GP2X_X}; // X on the first entry, "Save Game"
+  heldfx::HeldButtons held([] { return clock_now; });
+  held.set_path(heldfx::HANDHELD_PATH);
+  held.tap(START_BUTTON).pause(500).tap(GP2X_X);
+  set_input_source(&held);
   SDL_Event button = SDL_Event();
   button.type = SDL_JOYBUTTONDOWN;
   handle_state_input(button);
+  EXPECT_FALSE(held.ran_out);
+  set_input_source(&buttons);
   FileSpecifier saved(save_target);
   ASSERT_TRUE(saved.exists());
   EXPECT_EQ(_game_in_progress, get_game_state());
@@ -847,4 +839,147 @@ TEST_F(MainMenuScreen, TheEntriesAndTheBuildTextAreDrawnInTheViewFont)
   EXPECT_EQ(white, texts_drawn[0].pixel);
   EXPECT_EQ(red, texts_drawn[1].pixel);
   EXPECT_EQ("Load Game", texts_drawn[1].text);
+}
+
+namespace {
+// The main menu run by main-loop passes while the buttons are held as a
+// person holds them: through the handheld's registers, or the keyboard with
+// the key events SDL sends as a key goes down.
+class MainMenuPresses : public MainMenuScreen, public testing::WithParamInterface<heldfx::button_path> {
+protected:
+  void SetUp() override
+  {
+    MainMenuScreen::SetUp();
+    held.set_path(GetParam());
+    set_input_source(&held);
+  }
+  // Main-loop passes until the script is over.
+  void play()
+  {
+    uint32 before = 0;
+    const uint32 end = clock_now + 5000;
+    while (!held.ran_out && clock_now < end && get_game_state() == _display_main_menu) {
+      const uint32 now = held.word_now();
+      if (GetParam() == heldfx::KEYBOARD_PATH) {
+        for (const auto& key : {std::make_pair(GP2X_DOWN, SDLK_DOWN), std::make_pair(GP2X_X, SDLK_x)}) {
+          if ((now & key.first) && !(before & key.first)) {
+            SDL_Event down = GameStates::key(key.second);
+            ASSERT_EQ(0, SDL_PushEvent(&down));
+          }
+        }
+      }
+      before = now;
+      main_loop_pass();
+    }
+  }
+  heldfx::HeldButtons held{[] { return clock_now; }};
+};
+
+INSTANTIATE_TEST_SUITE_P(BothButtonPaths, MainMenuPresses, testing::Values(heldfx::KEYBOARD_PATH, heldfx::HANDHELD_PATH),
+                         [](const testing::TestParamInfo<heldfx::button_path>& info) {
+                           return std::string(heldfx::path_name(info.param));
+                         });
+} // namespace
+
+// One press moves the highlight one entry, however long it is held up to
+// the repeat's delay; held on, it moves again every while.
+TEST_P(MainMenuPresses, OnePressIsOneStepAndAHeldOneRepeats)
+{
+  clock_step = 2;
+  const struct {
+    uint32 milliseconds;
+    int16 entry;
+  } holds[] = {{80, 1}, {300, 1}, {500, 2}, {800, 3}};
+  for (const auto& h : holds) {
+    SCOPED_TRACE(h.milliseconds);
+    show_main_menu();
+    game_state.highlighted_main_menu_entry = 0;
+    held.clear();
+    held.pause(100).hold(GP2X_DOWN, h.milliseconds);
+    play();
+    EXPECT_EQ(h.entry, game_state.highlighted_main_menu_entry);
+    EXPECT_EQ(_display_main_menu, get_game_state());
+  }
+}
+
+// The X that stored a scheme, or a key of the game just ended, may still
+// be held as the menu shows: it takes no entry before it is let go.
+TEST_P(MainMenuPresses, AButtonHeldAsTheMenuShowsActsOnlyAfterItsRelease)
+{
+  clock_step = 2;
+  held.clear();
+  held.hold(GP2X_X, 400);
+  show_main_menu();
+  game_state.highlighted_main_menu_entry = 3; // Exit
+  play();
+  EXPECT_EQ(_display_main_menu, get_game_state());
+  held.clear();
+  held.pause(100).tap(GP2X_X);
+  play();
+  EXPECT_EQ(_quitting, get_game_state());
+}
+
+// A key pressed while a navigation button is held is handled once: the
+// button alone reaches the state's handler again.
+TEST_F(GameStates, AKeyIsHandledOnceWhileAButtonIsHeld)
+{
+  choose_two_level_map();
+  start_game_from_the_menu();
+  buttons.held = GP2X_UP;
+  const bool shown = position_display_on;
+  press(SDLK_F10);
+  EXPECT_NE(shown, position_display_on);
+  position_display_on = shown;
+  buttons.held = 0;
+}
+
+// SIGTERM, SIGINT and a quit taken by the pause menu end the game as the
+// window's close does: the film is finished whole and the program quits.
+TEST_F(MainMenuScreen, SignalsAndAQuitInAMenuEndTheGameAndKeepItsFilm)
+{
+  const struct {
+    const char* what;
+    int signal; // 0: the window's close, while the pause menu is open
+  } quits[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"a quit in the pause menu", 0}};
+  install_quit_signal_handlers();
+  start_world_subsystems(); // the world tick runs in the idle step
+  choose_two_level_map();
+  for (const auto& q : quits) {
+    SCOPED_TRACE(q.what);
+    game_state = game_state_data();
+    game_state.state = _display_main_menu;
+    end_film();
+    start_game_from_the_menu();
+    ASSERT_TRUE(film_is_recording());
+    for (int pass = 0; pass < 20; ++pass)
+      main_loop_pass();
+    if (q.signal) {
+      raise(q.signal);
+    } else {
+      SDL_Event quit = SDL_Event();
+      quit.type = SDL_QUIT;
+      ASSERT_EQ(0, SDL_PushEvent(&quit));
+      heldfx::HeldButtons held([] { return clock_now; });
+      held.set_path(heldfx::HANDHELD_PATH);
+      held.hold(START_BUTTON, 100);
+      set_input_source(&held);
+      SDL_Event button = SDL_Event();
+      button.type = SDL_JOYBUTTONDOWN;
+      handle_state_input(button);
+      EXPECT_FALSE(held.ran_out) << "the menu left at once";
+      set_input_source(&pointer);
+      EXPECT_EQ(_game_in_progress, get_game_state());
+    }
+    main_loop_pass();
+    EXPECT_EQ(_quitting, get_game_state());
+    EXPECT_FALSE(film_is_recording());
+    FileSpecifier film;
+    get_default_film_file(film);
+    const bytes written = read_bytes(film.get_path());
+    ASSERT_GT(written.size(), 352u);
+    const uint32 length = uint32(written[0]) << 24 | uint32(written[1]) << 16 | uint32(written[2]) << 8 | written[3];
+    EXPECT_EQ(written.size(), length) << "the header's length is the file's";
+  }
+  signal(SIGTERM, SIG_DFL);
+  signal(SIGINT, SIG_DFL);
 }

@@ -92,6 +92,8 @@ TEST_F(KeyboardButtons, KeysGiveTheirButtons)
       {{SDLK_UP, SDLK_LEFT}, GP2X_UP | GP2X_LEFT},
       {{SDLK_DOWN, SDLK_RIGHT}, GP2X_DOWN | GP2X_RIGHT},
       {{SDLK_RETURN}, GP2X_START},
+      {{SDLK_RETURN, SDLK_LALT}, 0}, // Alt+Return is full screen
+      {{SDLK_RETURN, SDLK_RMETA, SDLK_UP}, GP2X_UP},
       {{SDLK_TAB}, GP2X_SELECT},
       {{SDLK_a, SDLK_b, SDLK_x, SDLK_y}, GP2X_A | GP2X_B | GP2X_X | GP2X_Y},
       {{SDLK_l, SDLK_r}, GP2X_L | GP2X_R},
@@ -119,6 +121,39 @@ TEST_F(KeyboardButtons, DesktopBuildNeedsNoDeviceAndReadsFreshEachTime)
   keys.press(SDLK_x, false);
   EXPECT_EQ(gp2x_read_buttons(), 0u);
   gp2x_release_registers();
+}
+
+// ---- Presses ----
+
+TEST(ButtonPresses, AButtonActsAsItGoesDownAndHeldRepeatsAfterADelay)
+{
+  ButtonPresses presses(GP2X_PAD);
+  presses.start_over(GP2X_X, 1000);
+  struct reading {
+    uint32 at, held, acting;
+  };
+  const reading readings[] = {
+      {1000, GP2X_X, 0},                 // held as the presses started over
+      {1100, GP2X_X | GP2X_DOWN, GP2X_DOWN},
+      {1150, GP2X_X | GP2X_DOWN, 0},     // held: no second step
+      {1499, GP2X_DOWN, 0},
+      {1500, GP2X_DOWN, GP2X_DOWN},      // 400 ms after the press, it repeats
+      {1600, GP2X_DOWN, 0},
+      {1650, GP2X_DOWN, GP2X_DOWN},      // then every 150 ms
+      {1700, 0, 0},
+      {1710, GP2X_X, GP2X_X},            // X was released since: it acts now
+      {1720, GP2X_X | GP2X_UP, GP2X_UP},
+      {3000, GP2X_X | GP2X_UP, GP2X_UP}, // X does not repeat, UP does
+      {3010, 0, 0},
+      {3020, GP2X_DOWN, GP2X_DOWN},
+  };
+  for (const reading& r : readings)
+    EXPECT_EQ(presses.presses(r.held, r.at), r.acting) << r.at;
+
+  // A release seen without a reading that acts still ends the hold.
+  presses.presses(GP2X_A, 4000);
+  presses.note_releases(0);
+  EXPECT_EQ(presses.presses(GP2X_A, 4010), GP2X_A);
 }
 
 // ---- The register window ----

@@ -1,16 +1,20 @@
-// The handheld's menus driven by a scripted button sequence and a clock that
-// moves on every read: the slot lists (what they show, where they look,
-// what they pick), the pause menu's entries (its "Load Game" loads and never
-// saves), the control-scheme screen, and the control-scheme file written,
-// read back, short, damaged.
+// The handheld's menus driven by buttons held as a person holds them, on a
+// clock that moves on every read, through the desktop keyboard and through
+// the handheld's register window: the slot lists (what they show, where they
+// look, what they pick), the pause menu's entries (its "Load Game" loads and
+// never saves), the control-scheme screen, presses and buttons held as a
+// menu opens, a quit while one is open, a slot that does not load, and the
+// control-scheme file written, read back, short, damaged.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,12 +28,17 @@
 #include "display_area.h"
 #include "file_faults.h"
 #include "font_fixtures.h"
+#include "game_flow.h"
 #include "game_wad.h"
 #include "gp2x_buttons.h"
 #include "gp2x_menus.h"
 #include "shell_clock.h"
 #include "input_source.h"
+#include "held_buttons.h"
 #include "input_task.h"
+#include "interface.h"
+#include "main_loop.h"
+#include "menu_text.h"
 #include "preferences.h"
 #include "screen_drawing.h"
 #include "sdl_fonts.h"
@@ -41,35 +50,6 @@
 namespace {
 
 using wadfx::byte_vector;
-
-// Button words handed out one per reading of the buttons; when the script
-// runs out, A and START leave whatever screen is open.
-class ButtonScript : public ScriptedInputSource {
-public:
-  const uint8* key_state() override
-  {
-    uint32 word = GP2X_A | GP2X_START;
-    if (words.empty())
-      ran_out = true;
-    else {
-      word = words.front();
-      words.pop_front();
-    }
-    release_all_keys();
-    const struct {
-      uint32 bit;
-      SDLKey key;
-    } keys_of[] = {{GP2X_UP, SDLK_UP},   {GP2X_DOWN, SDLK_DOWN},     {GP2X_LEFT, SDLK_LEFT}, {GP2X_RIGHT, SDLK_RIGHT},
-                   {GP2X_X, SDLK_x},     {GP2X_A, SDLK_a},           {GP2X_START, SDLK_RETURN}, {GP2X_L, SDLK_l},
-                   {GP2X_R, SDLK_r}};
-    for (const auto& entry : keys_of)
-      if (word & entry.bit)
-        press(entry.key);
-    return keys;
-  }
-  std::deque<uint32> words;
-  bool ran_out = false;
-};
 
 struct drawn_text {
   int32 x, y;
@@ -95,6 +75,11 @@ int32 observe(const char* name, const int32*, size_t, const char*, int32 answer)
   record->calls.push_back(name);
   return answer;
 }
+
+uint32 clock_now() { return record->now; }
+
+// The opening waits of the screens.
+const uint32 LIST_OPENS_MS = 1000, PAUSE_MENU_OPENS_MS = 500, SCHEME_SCREEN_OPENS_MS = 500;
 
 class MenuFixture {
 protected:
@@ -123,6 +108,7 @@ protected:
   }
   void tear_down_menus()
   {
+    take_quit_request();
     set_input_source(nullptr);
     install_shell_clock(nullptr);
     record = nullptr;
@@ -139,7 +125,12 @@ protected:
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
-  void press(std::initializer_list<uint32> words) { script.words.insert(script.words.end(), words); }
+  // A new script: the screen's opening wait, then a tap of each word.
+  void press(uint32 opening_ms, std::initializer_list<uint32> words)
+  {
+    script.clear();
+    script.pause(opening_ms).taps(words);
+  }
   uint32 pixel(uint8 r, uint8 g, uint8 b) const { return SDL_MapRGB(surface->format, r, g, b); }
   bool all_pixels_are(uint32 value) const
   {
@@ -169,10 +160,16 @@ protected:
     file.append_part(name);
     return file.get_path_string();
   }
+  static void push_quit()
+  {
+    SDL_Event quit = SDL_Event();
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&quit), 0);
+  }
 
   wadfx::scratch_dir menus_dir;
   SDL_Surface* surface = nullptr;
-  ButtonScript script;
+  heldfx::HeldButtons script{clock_now};
   menu_record menu;
   std::vector<FileSpecifier> kept_dirs;
   input_preferences_data kept_prefs;
@@ -182,19 +179,30 @@ protected:
   std::unique_ptr<fontfx::fonts_directory> fonts;
 };
 
-class HandheldMenus : public testing::Test, public MenuFixture {
+// Every menu test runs with the buttons from the desktop keyboard and from
+// the handheld's register window.
+class HandheldMenus : public testing::TestWithParam<heldfx::button_path>, public MenuFixture {
 protected:
-  void SetUp() override { set_up_menus(); }
+  void SetUp() override
+  {
+    set_up_menus();
+    script.set_path(GetParam());
+  }
   void TearDown() override { tear_down_menus(); }
 };
 
+INSTANTIATE_TEST_SUITE_P(BothButtonPaths, HandheldMenus, testing::Values(heldfx::KEYBOARD_PATH, heldfx::HANDHELD_PATH),
+                         [](const testing::TestParamInfo<heldfx::button_path>& info) {
+                           return std::string(heldfx::path_name(info.param));
+                         });
+
 // ---- The slot lists ----
 
-TEST_F(HandheldMenus, LoadListShowsItsSlotsAndTakesOnlyAnExistingOne)
+TEST_P(HandheldMenus, LoadListShowsItsSlotsAndTakesOnlyAnExistingOne)
 {
   make_file(saved_games_dir, "Save 3", 1234567890);
   // X on the empty first slot does nothing; two down, X takes slot 3.
-  press({GP2X_X, GP2X_DOWN, GP2X_DOWN, 0, GP2X_X});
+  press(LIST_OPENS_MS, {GP2X_X, GP2X_DOWN, GP2X_DOWN, 0, GP2X_X});
   FileSpecifier chosen;
   ASSERT_TRUE(choose_saved_game_slot(chosen, _file_type_saved_game, nullptr));
   EXPECT_FALSE(script.ran_out);
@@ -218,19 +226,21 @@ TEST_F(HandheldMenus, LoadListShowsItsSlotsAndTakesOnlyAnExistingOne)
   EXPECT_EQ(current_display_area().width, 640) << "the whole surface again";
 }
 
-TEST_F(HandheldMenus, LoadListWithoutSavesOnlyCancels)
+TEST_P(HandheldMenus, LoadListWithoutSavesOnlyCancelsAndSaysSoBelowItsLines)
 {
-  press({GP2X_X, GP2X_DOWN, GP2X_X, GP2X_A});
+  press(LIST_OPENS_MS, {GP2X_X, GP2X_DOWN, GP2X_X, GP2X_A});
   FileSpecifier chosen("untouched");
   EXPECT_FALSE(choose_saved_game_slot(chosen, _file_type_saved_game, nullptr));
   EXPECT_FALSE(script.ran_out);
   EXPECT_EQ(chosen.get_path_string(), FileSpecifier("untouched").get_path_string());
-  EXPECT_EQ(at("no saves found").y, 100);
   EXPECT_EQ(at("Save 2 - Empty").pixel, pixel(200, 0, 0)) << "an empty slot selected is dark red";
   EXPECT_EQ(current_display_area().height, 480);
+  // Not across two of the lines: below the last, a line's space apart.
+  EXPECT_EQ(at("no saves found").y, 185);
+  EXPECT_GE(at("no saves found").y - at("Save 10 - Empty").y, 2 * menu_font_height());
 }
 
-TEST_F(HandheldMenus, EachListLooksIntoTheDirectoryOfItsKind)
+TEST_P(HandheldMenus, EachListLooksIntoTheDirectoryOfItsKind)
 {
   // A film in slot 2 only, a saved game in slot 5 only, a local file in 7.
   make_file(recordings_dir, "Save 2", 1000);
@@ -250,9 +260,11 @@ TEST_F(HandheldMenus, EachListLooksIntoTheDirectoryOfItsKind)
   };
   for (const kind_case& c : cases) {
     menu.texts.clear();
+    script.clear();
+    script.pause(LIST_OPENS_MS);
     for (int i = 0; i < c.down; ++i)
-      press({GP2X_DOWN});
-    press({GP2X_X});
+      script.tap(GP2X_DOWN);
+    script.tap(GP2X_X);
     FileSpecifier chosen;
     EXPECT_TRUE(choose_saved_game_slot(chosen, c.kind, nullptr)) << c.kind;
     EXPECT_EQ(chosen.get_path_string(), in(*c.directory, c.name))
@@ -262,14 +274,14 @@ TEST_F(HandheldMenus, EachListLooksIntoTheDirectoryOfItsKind)
   }
 }
 
-TEST_F(HandheldMenus, LoadListOfAPresetFileLooksBesideIt)
+TEST_P(HandheldMenus, LoadListOfAPresetFileLooksBesideIt)
 {
   FileSpecifier elsewhere(menus_dir.file("elsewhere"));
   ASSERT_TRUE(elsewhere.create_directory());
   make_file(elsewhere, "Save 1", 500);
   FileSpecifier preset = elsewhere;
   preset.append_part("some film");
-  press({GP2X_X});
+  press(LIST_OPENS_MS, {GP2X_X});
   FileSpecifier chosen;
   ASSERT_TRUE(choose_saved_game_slot(chosen, 12, &preset));
   EXPECT_EQ(chosen.get_path_string(), in(elsewhere, "Save 1"));
@@ -277,12 +289,12 @@ TEST_F(HandheldMenus, LoadListOfAPresetFileLooksBesideIt)
   // A preset in a directory that does not exist: the local data directory.
   make_file(local_data_dir, "Save 1", 600);
   FileSpecifier missing(menus_dir.file("gone/some film"));
-  press({GP2X_X});
+  press(LIST_OPENS_MS, {GP2X_X});
   ASSERT_TRUE(choose_saved_game_slot(chosen, 12, &missing));
   EXPECT_EQ(chosen.get_path_string(), in(local_data_dir, "Save 1"));
 }
 
-TEST_F(HandheldMenus, SaveListTakesAnySlotOfItsKindsDirectory)
+TEST_P(HandheldMenus, SaveListTakesAnySlotOfItsKindsDirectory)
 {
   make_file(saved_games_dir, "Save 2", 4000);
   struct save_case {
@@ -299,7 +311,10 @@ TEST_F(HandheldMenus, SaveListTakesAnySlotOfItsKindsDirectory)
   };
   for (const save_case& c : cases) {
     menu.texts.clear();
-    script.words.assign(c.words.begin(), c.words.end());
+    script.clear();
+    script.pause(LIST_OPENS_MS);
+    for (uint32 word : c.words)
+      script.tap(word);
     FileSpecifier chosen;
     EXPECT_TRUE(choose_save_slot(chosen, c.kind, "Save", "")) << c.kind << " " << c.name;
     EXPECT_EQ(chosen.get_path_string(), in(*c.directory, c.name)) << c.kind;
@@ -310,12 +325,12 @@ TEST_F(HandheldMenus, SaveListTakesAnySlotOfItsKindsDirectory)
   EXPECT_EQ(at("Save 1 - Empty").pixel, pixel(255, 0, 0));
   EXPECT_EQ(at("Save 2 - Empty").pixel, pixel(255, 255, 255));
 
-  press({GP2X_DOWN, GP2X_DOWN, GP2X_DOWN, GP2X_A});
+  press(LIST_OPENS_MS, {GP2X_DOWN, GP2X_DOWN, GP2X_DOWN, GP2X_A});
   FileSpecifier chosen;
   EXPECT_FALSE(choose_save_slot(chosen, _file_type_saved_game, "Save", ""));
 }
 
-TEST_F(HandheldMenus, SelectionStopsAtBothEndsOfTheList)
+TEST_P(HandheldMenus, SelectionStopsAtBothEndsOfTheList)
 {
   make_file(saved_games_dir, "Save 1", 10);
   make_file(saved_games_dir, "Save 10", 20);
@@ -328,18 +343,47 @@ TEST_F(HandheldMenus, SelectionStopsAtBothEndsOfTheList)
       {std::vector<uint32>(12, GP2X_DOWN), "Save 10"},
   };
   for (const end_case& c : cases) {
-    script.words.assign(c.words.begin(), c.words.end());
-    script.words.push_back(GP2X_X);
+    script.clear();
+    script.pause(LIST_OPENS_MS);
+    for (uint32 word : c.words)
+      script.tap(word);
+    script.tap(GP2X_X);
     FileSpecifier chosen;
     ASSERT_TRUE(choose_saved_game_slot(chosen, _file_type_saved_game, nullptr)) << c.name;
     EXPECT_EQ(chosen.get_path_string(), in(saved_games_dir, c.name));
   }
 }
 
+// One press is one step however long it is held; held on, it repeats.
+TEST_P(HandheldMenus, APressIsOneStepAndAButtonHeldOnRepeats)
+{
+  struct hold_case {
+    uint32 milliseconds;
+    int lowest, highest; // the slot chosen then
+  };
+  const hold_case cases[] = {
+      {80, 2, 2},
+      {300, 2, 2},
+      {1500, 5, 10},
+  };
+  for (const hold_case& c : cases) {
+    script.clear();
+    script.pause(LIST_OPENS_MS).hold(GP2X_DOWN, c.milliseconds).pause(200).tap(GP2X_X);
+    FileSpecifier chosen;
+    ASSERT_TRUE(choose_save_slot(chosen, _file_type_saved_game, "Save", "")) << c.milliseconds;
+    EXPECT_FALSE(script.ran_out) << c.milliseconds;
+    const std::string name = chosen.get_path_string();
+    const int slot = std::stoi(name.substr(name.rfind(' ') + 1));
+    EXPECT_GE(slot, c.lowest) << c.milliseconds << " ms";
+    EXPECT_LE(slot, c.highest) << c.milliseconds << " ms";
+  }
+}
+
 // ---- The pause menu ----
 
-TEST_F(HandheldMenus, PauseMenuEntriesGiveTheirItems)
+TEST_P(HandheldMenus, PauseMenuEntriesGiveTheirItems)
 {
+  const uint32 opens = PAUSE_MENU_OPENS_MS;
   struct pause_case {
     const char* what;
     std::vector<uint32> words;
@@ -351,16 +395,16 @@ TEST_F(HandheldMenus, PauseMenuEntriesGiveTheirItems)
       {"UP at the top stays", {GP2X_UP, GP2X_UP, GP2X_X}, 2},
       {"Quit Game ends the game", {GP2X_DOWN, GP2X_DOWN, GP2X_DOWN, GP2X_X}, 4},
       {"DOWN at the bottom stays", {GP2X_DOWN, GP2X_DOWN, GP2X_DOWN, GP2X_DOWN, GP2X_DOWN, GP2X_X}, 4},
-      {"Options and back, then START", {GP2X_DOWN, GP2X_DOWN, GP2X_X, GP2X_START, GP2X_START}, 0},
-      {"Load Game cancelled comes back", {GP2X_DOWN, GP2X_X, GP2X_A, GP2X_UP, GP2X_X}, 2},
   };
   for (const pause_case& c : cases) {
     menu = menu_record();
-    script.words.assign(c.words.begin(), c.words.end());
+    script.clear();
+    script.pause(opens);
+    for (uint32 word : c.words)
+      script.tap(word);
     SDL_FillRect(surface, nullptr, pixel(255, 255, 255));
     EXPECT_EQ(run_pause_menu(), c.item) << c.what;
     EXPECT_FALSE(script.ran_out) << c.what;
-    EXPECT_TRUE(script.words.empty()) << c.what;
     // Leaving shows the whole surface, blanks it and redraws the HUD.
     EXPECT_EQ(current_display_area().width, 640) << c.what;
     ASSERT_GE(menu.calls.size(), 1u) << c.what;
@@ -369,18 +413,79 @@ TEST_F(HandheldMenus, PauseMenuEntriesGiveTheirItems)
   }
   EXPECT_EQ(at("Save Game").y, 20);
   EXPECT_EQ(at("Quit Game").y, 80);
-  EXPECT_EQ(at("Save Game").pixel, pixel(255, 0, 0));
+  EXPECT_EQ(at("Quit Game").pixel, pixel(255, 0, 0));
   EXPECT_EQ(at("Options").pixel, pixel(255, 255, 255));
+
+  // Options and back, then START; Load Game cancelled comes back, then Save.
+  const struct {
+    const char* what;
+    int8 item;
+  } nested[] = {{"Options and back", 0}, {"Load Game cancelled", 2}};
+  script.clear();
+  script.pause(opens).taps({GP2X_DOWN, GP2X_DOWN, GP2X_X}).pause(SCHEME_SCREEN_OPENS_MS).taps({GP2X_START, GP2X_START});
+  EXPECT_EQ(run_pause_menu(), nested[0].item) << nested[0].what;
+  EXPECT_FALSE(script.ran_out) << nested[0].what;
+  script.clear();
+  script.pause(opens).taps({GP2X_DOWN, GP2X_X}).pause(LIST_OPENS_MS).taps({GP2X_A, GP2X_UP, GP2X_X});
+  EXPECT_EQ(run_pause_menu(), nested[1].item) << nested[1].what;
+  EXPECT_FALSE(script.ran_out) << nested[1].what;
 }
 
-TEST_F(HandheldMenus, PauseMenuOfANetworkGameLoadsNothing)
+// The START that opened the menu is still held as it opens: the menu stays
+// until START is pressed again.
+TEST_P(HandheldMenus, TheStartThatOpenedThePauseMenuDoesNotCloseIt)
+{
+  script.clear();
+  script.hold(GP2X_START, 700).pause(300).tap(GP2X_START);
+  const uint32 opened = record->now;
+  EXPECT_EQ(run_pause_menu(), 0);
+  EXPECT_FALSE(script.ran_out);
+  EXPECT_GE(record->now - opened, 1000u) << "left by the second press, not the first";
+}
+
+// A quit (the window closed, SIGTERM) while a menu is open leaves it as
+// cancelled, at once, and is kept for the main loop.
+TEST_P(HandheldMenus, AQuitLeavesEveryMenuAndWaitsForTheMainLoop)
+{
+  make_file(saved_games_dir, "Save 1", 100);
+  const struct {
+    const char* what;
+    std::function<bool()> run; // whether the menu answered as cancelled
+  } menus[] = {
+      {"pause menu", [] { return run_pause_menu() == 0; }},
+      {"load list",
+       [] {
+         FileSpecifier file;
+         return !choose_saved_game_slot(file, _file_type_saved_game, nullptr);
+       }},
+      {"save list",
+       [] {
+         FileSpecifier file;
+         return !choose_save_slot(file, _file_type_saved_game, "Save", "");
+       }},
+      {"control-scheme screen", [] { return !run_control_scheme_screen(); }},
+  };
+  for (const auto& m : menus) {
+    // Were the quit not heard, X would pick the first entry.
+    press(300, {GP2X_X, GP2X_X});
+    push_quit();
+    const uint32 opened = record->now;
+    EXPECT_TRUE(m.run()) << m.what;
+    EXPECT_LT(record->now - opened, 300u) << m.what << ": left before the first press";
+    EXPECT_TRUE(quit_requested()) << m.what;
+    EXPECT_TRUE(take_quit_request());
+    EXPECT_FALSE(quit_requested());
+  }
+}
+
+TEST_P(HandheldMenus, PauseMenuOfANetworkGameLoadsNothing)
 {
   make_file(saved_games_dir, "Save 1", 100);
   game_is_networked = true;
-  press({GP2X_DOWN, GP2X_X, GP2X_X, GP2X_START});
+  press(PAUSE_MENU_OPENS_MS, {GP2X_DOWN, GP2X_X, GP2X_X, GP2X_START});
   EXPECT_EQ(run_pause_menu(), 0);
   game_is_networked = false;
-  EXPECT_TRUE(script.words.empty());
+  EXPECT_FALSE(script.ran_out);
   EXPECT_FALSE(drawn("Save 1 - (100i)")) << "no list was shown";
 }
 
@@ -401,32 +506,41 @@ protected:
     data_search_path = kept_search_path;
     GameFixture::TearDown();
   }
+  // A game saved into the slot at tick 77, its file dated 1000; the world
+  // then runs on to tick 500.
+  void save_a_game(const char* slot_name)
+  {
+    const std::string map_path = write_map({exit_room("Start", 0)});
+    {
+      FileSpecifier map(map_path);
+      FileStream stream;
+      ASSERT_TRUE(map.open_file_for_update(stream));
+      ASSERT_TRUE(store_wad_checksum(stream));
+      ASSERT_TRUE(stream.close());
+    }
+    choose_map(map_path);
+    ASSERT_TRUE(start_single_game(0, 99));
+    dynamic_world->tick_count = 77;
+    FileSpecifier slot(in(saved_games_dir, slot_name));
+    ASSERT_TRUE(write_saved_game(slot));
+    saved = wadfx::read_file(slot.get_path());
+    ASSERT_FALSE(saved.empty());
+    utimbuf times = {1000, 1000};
+    ASSERT_EQ(utime(slot.get_path(), &times), 0);
+    dynamic_world->tick_count = 500;
+  }
   std::vector<FileSpecifier> kept_search_path;
+  byte_vector saved;
 };
 
 TEST_F(PauseMenuLoad, LoadGameLoadsTheChosenSaveAndNeverSaves)
 {
-  const std::string map_path = write_map({exit_room("Start", 0)});
-  {
-    FileSpecifier map(map_path);
-    FileStream stream;
-    ASSERT_TRUE(map.open_file_for_update(stream));
-    ASSERT_TRUE(store_wad_checksum(stream));
-    ASSERT_TRUE(stream.close());
-  }
-  choose_map(map_path);
-  ASSERT_TRUE(start_single_game(0, 99));
-  dynamic_world->tick_count = 77;
+  save_a_game("Save 1");
   FileSpecifier slot(in(saved_games_dir, "Save 1"));
-  ASSERT_TRUE(write_saved_game(slot));
-  const byte_vector saved = wadfx::read_file(slot.get_path());
-  ASSERT_FALSE(saved.empty());
-  utimbuf times = {1000, 1000};
-  ASSERT_EQ(utime(slot.get_path(), &times), 0);
-  dynamic_world->tick_count = 500;
 
   // Load Game, then slot 1 in the list.
-  press({GP2X_DOWN, GP2X_X, GP2X_X});
+  script.clear();
+  script.pause(PAUSE_MENU_OPENS_MS).taps({GP2X_DOWN, GP2X_X}).pause(LIST_OPENS_MS).tap(GP2X_X);
   EXPECT_EQ(run_pause_menu(), 0) << "nothing more to perform, above all not the save command";
   EXPECT_FALSE(script.ran_out);
   EXPECT_EQ(dynamic_world->tick_count, 77) << "the saved game was loaded";
@@ -436,6 +550,39 @@ TEST_F(PauseMenuLoad, LoadGameLoadsTheChosenSaveAndNeverSaves)
   EXPECT_EQ(status.st_mtime, 1000) << "the slot was written again";
   EXPECT_TRUE(drawn("Save 1 - (1000i)"));
   EXPECT_EQ(wadfx::file_names(saved_games_dir.get_path()), std::vector<std::string>{"Save 1"});
+}
+
+// A slot whose file does not load shows its alert, and the list comes back
+// for another choice: from the pause menu and from the main menu.
+TEST_F(PauseMenuLoad, ASlotThatDoesNotLoadGivesItsAlertAndTheListGoesOn)
+{
+  save_a_game("Save 2");
+  make_file(saved_games_dir, "Save 1", 2000); // three bytes: no saved game
+  const struct {
+    const char* what;
+    std::function<void()> load;
+  } entries[] = {
+      {"pause menu", [] { EXPECT_EQ(run_pause_menu(), 0); }},
+      {"main menu", [] { choose_and_load_saved_game(); }},
+  };
+  for (const auto& entry : entries) {
+    // The game the row before loaded is over.
+    if (get_keyboard_controller_status())
+      set_keyboard_controller_status(false);
+    dynamic_world->tick_count = 500;
+    script.clear();
+    if (std::string(entry.what) == "pause menu")
+      script.pause(PAUSE_MENU_OPENS_MS).taps({GP2X_DOWN, GP2X_X});
+    // Slot 1 first, then (the list shown again) slot 2.
+    script.pause(LIST_OPENS_MS).tap(GP2X_X).pause(LIST_OPENS_MS).taps({GP2X_DOWN, GP2X_X});
+    testing::internal::CaptureStderr();
+    entry.load();
+    const std::string alerts = testing::internal::GetCapturedStderr();
+    EXPECT_NE(alerts.find("while attempting to read from your map or saved game file"), std::string::npos) << entry.what << ": " << alerts;
+    EXPECT_FALSE(script.ran_out) << entry.what;
+    EXPECT_EQ(dynamic_world->tick_count, 77) << entry.what << ": slot 2 was loaded";
+    EXPECT_EQ(get_game_state(), _game_in_progress) << entry.what;
+  }
 }
 
 // ---- The control-scheme screen ----
@@ -460,10 +607,17 @@ protected:
     HandheldMenus::TearDown();
   }
   byte_vector conf() const { return wadfx::read_file(menus_dir.file("gp2x.conf")); }
+  void press(std::initializer_list<uint32> words) { MenuFixture::press(SCHEME_SCREEN_OPENS_MS, words); }
   char* kept_cwd = nullptr;
 };
 
-TEST_F(ControlSchemeScreen, SchemeAndInversionRowsStepWithinTheirRange)
+INSTANTIATE_TEST_SUITE_P(BothButtonPaths, ControlSchemeScreen,
+                         testing::Values(heldfx::KEYBOARD_PATH, heldfx::HANDHELD_PATH),
+                         [](const testing::TestParamInfo<heldfx::button_path>& info) {
+                           return std::string(heldfx::path_name(info.param));
+                         });
+
+TEST_P(ControlSchemeScreen, SchemeAndInversionRowsStepWithinTheirRange)
 {
   struct step_case {
     const char* what;
@@ -482,7 +636,10 @@ TEST_F(ControlSchemeScreen, SchemeAndInversionRowsStepWithinTheirRange)
   for (const step_case& c : cases) {
     input_prefs->control_scheme = c.scheme;
     input_prefs->invert = false;
-    script.words.assign(c.words.begin(), c.words.end());
+    script.clear();
+    script.pause(SCHEME_SCREEN_OPENS_MS);
+    for (uint32 word : c.words)
+      script.tap(word);
     EXPECT_TRUE(run_control_scheme_screen()) << c.what;
     EXPECT_FALSE(script.ran_out) << c.what;
     EXPECT_EQ(input_prefs->control_scheme, c.stored_scheme) << c.what;
@@ -490,7 +647,7 @@ TEST_F(ControlSchemeScreen, SchemeAndInversionRowsStepWithinTheirRange)
   }
 }
 
-TEST_F(ControlSchemeScreen, StoringSchemeOneWithInversionWritesTheFile)
+TEST_P(ControlSchemeScreen, StoringSchemeOneWithInversionWritesTheFile)
 {
   gp2x_button_map[14][0] = int32(_af_action);
   gp2x_button_map[15][1] = int32(_af_trigger);
@@ -516,7 +673,7 @@ TEST_F(ControlSchemeScreen, StoringSchemeOneWithInversionWritesTheFile)
   EXPECT_EQ(wadfx::hex(byte_vector(expected.begin() + 3, expected.begin() + 11)), "0080000000000000");
 }
 
-TEST_F(ControlSchemeScreen, StartLeavesWithoutStoring)
+TEST_P(ControlSchemeScreen, StartLeavesWithoutStoring)
 {
   press({GP2X_RIGHT, GP2X_DOWN, GP2X_RIGHT, GP2X_START});
   EXPECT_FALSE(run_control_scheme_screen());
@@ -525,7 +682,18 @@ TEST_F(ControlSchemeScreen, StartLeavesWithoutStoring)
   EXPECT_TRUE(conf().empty());
 }
 
-TEST_F(ControlSchemeScreen, CustomButtonRowsCycleRoundTheActionTable)
+// The X that chose "Options" is still held as the screen opens: it stores
+// nothing until X is pressed again.
+TEST_P(ControlSchemeScreen, TheXThatOpenedTheScreenDoesNotStore)
+{
+  script.clear();
+  script.hold(GP2X_X, 800).pause(100).taps({GP2X_RIGHT, GP2X_X});
+  EXPECT_TRUE(run_control_scheme_screen());
+  EXPECT_FALSE(script.ran_out);
+  EXPECT_EQ(input_prefs->control_scheme, 1) << "stored by the second X, after RIGHT";
+}
+
+TEST_P(ControlSchemeScreen, CustomButtonRowsCycleRoundTheActionTable)
 {
   input_prefs->control_scheme = CUSTOM_CONTROL_SCHEME;
   memset(gp2x_button_map, 0, sizeof(gp2x_button_map));
@@ -549,7 +717,7 @@ TEST_F(ControlSchemeScreen, CustomButtonRowsCycleRoundTheActionTable)
   EXPECT_EQ(conf().size(), size_t(CONTROL_SCHEME_FILE_SIZE));
 }
 
-TEST_F(ControlSchemeScreen, BuiltInSchemesShowGreyButtonRowsTheCustomOneWhite)
+TEST_P(ControlSchemeScreen, BuiltInSchemesShowGreyButtonRowsTheCustomOneWhite)
 {
   input_prefs->control_scheme = 2;
   press({GP2X_START});

@@ -2,6 +2,7 @@
 // task that hands them to the game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "input_source.h"
 #include "standin_hooks.h"
 #include "input_task.h"
+#include "main_loop.h"
 #include "shell_clock.h"
 #include "interface.h"
 #include "map.h"
@@ -400,6 +402,113 @@ TEST_F(InputFlags, NothingWhileTheControllerIsOff)
   EXPECT_EQ(0u, parse_keymap());
   set_keyboard_controller_status(true);
   EXPECT_EQ(_af_move_forward, parse_keymap());
+}
+
+// ---- One meaning for each desktop key ----
+
+// The desktop keyboard stands in for the handheld's buttons (no word is
+// held by the source): during play a key the game reads itself is no
+// button there.
+class DesktopKeysInAGame : public InputFlags {
+protected:
+  void SetUp() override
+  {
+    InputFlags::SetUp();
+    source.holds_buttons = false;
+    apply_control_scheme(0);
+  }
+  // The buttons of the word that do something in a game: START, and those
+  // the scheme gives an action.
+  static uint32 acting(uint32 word)
+  {
+    uint32 buttons = word & GP2X_START;
+    for (int b = 0; b < NUMBER_OF_GP2X_BUTTONS; ++b)
+      if (gp2x_button_bit(word, b) && (gp2x_button_map[b][0] || gp2x_button_map[b][1]))
+        buttons |= word & ~(GP2X_START);
+    return buttons;
+  }
+};
+
+TEST_F(DesktopKeysInAGame, EveryDefaultKeyHasOneMeaning)
+{
+  // The keys of the in-game key handler.
+  const std::vector<int> in_game = {SDLK_BACKSPACE, SDLK_ESCAPE, SDLK_COMMA, SDLK_PERIOD, SDLK_MINUS, SDLK_EQUALS,
+                                    SDLK_SLASH, SDLK_LEFTBRACKET, SDLK_RIGHTBRACKET, SDLK_BACKSLASH, SDLK_F1,
+                                    SDLK_F2, SDLK_F3, SDLK_F4, SDLK_F5, SDLK_F6, SDLK_F7, SDLK_F8, SDLK_F9, SDLK_F10,
+                                    SDLK_F11, SDLK_F12};
+  int16 keys[NUMBER_OF_KEYS];
+  set_default_keys(keys, 0);
+  for (int key = 1; key < SDLK_LAST; ++key) {
+    int meanings = 0;
+    for (int16 code : keys)
+      meanings += code == key;
+    meanings += std::count(in_game.begin(), in_game.end(), key) > 0;
+    release_all();
+    hold(int16(key));
+    meanings += acting(game_button_word()) != 0;
+    EXPECT_LE(meanings, 1) << "key " << key;
+  }
+  // The keys that did two things: each gives its binding's flag alone.
+  const struct {
+    SDLKey key;
+    uint32 flag;
+  } bound[] = {{SDLK_TAB, _af_action}, {SDLK_x, _af_sidestep_right}, {SDLK_a, _af_glance_left},
+               {SDLK_c, _af_look_down}};
+  for (const auto& b : bound) {
+    for (int i = 0; i < 16; ++i)
+      parse_keymap();
+    release_all();
+    hold(int16(b.key));
+    EXPECT_EQ(b.flag, parse_keymap()) << b.key;
+    release_all();
+  }
+  // The menus still read them as the buttons.
+  hold(SDLK_TAB);
+  hold(SDLK_x);
+  hold(SDLK_MINUS);
+  hold(SDLK_EQUALS);
+  EXPECT_EQ(GP2X_SELECT | GP2X_X | GP2X_VOL_DOWN | GP2X_VOL_UP, gp2x_read_buttons());
+  EXPECT_EQ(0u, game_button_word());
+}
+
+TEST_F(DesktopKeysInAGame, KeysLeftToTheButtonsAndWhereTheyAreNot)
+{
+  static player_data player;
+  player = player_data();
+  local_player = &player;
+  local_player_index = 0;
+  const auto word_of = [this](std::initializer_list<SDLKey> keys) {
+    release_all();
+    for (SDLKey key : keys)
+      hold(int16(key));
+    return game_button_word();
+  };
+  EXPECT_EQ(GP2X_UP | GP2X_LEFT, word_of({SDLK_UP, SDLK_LEFT}));
+  EXPECT_EQ(GP2X_START, word_of({SDLK_RETURN}));
+  EXPECT_EQ(GP2X_L | GP2X_R | GP2X_B | GP2X_Y, word_of({SDLK_l, SDLK_r, SDLK_b, SDLK_y}));
+  EXPECT_EQ(0u, word_of({SDLK_RETURN, SDLK_LALT})) << "Alt+Return is full screen, not START";
+  // A key the player binds is that action alone.
+  input_prefs->keycodes[0] = SDLK_UP;
+  install_key_bindings(input_prefs->keycodes);
+  EXPECT_EQ(GP2X_LEFT, word_of({SDLK_UP, SDLK_LEFT}));
+  set_default_keys(input_prefs->keycodes, 0);
+  install_key_bindings(input_prefs->keycodes);
+  // The console takes every key.
+  Console::shared()->m_active = true;
+  EXPECT_EQ(0u, word_of({SDLK_UP, SDLK_RETURN, SDLK_y}));
+  Console::shared()->m_active = false;
+  // At a terminal its keys page it: Return is no START there.
+  terminal_fixture notes;
+  notes.text = "Notes.";
+  notes.groups = {terminal_group(_information_group, 0, 6)};
+  const std::vector<uint8> bytes = pack_terminal_fixtures({notes});
+  ASSERT_TRUE(unpack_terminal_records(bytes.data(), int32(bytes.size())));
+  open_terminal(0, 0, 0);
+  ASSERT_TRUE(player_at_terminal(0));
+  EXPECT_EQ(GP2X_Y, word_of({SDLK_RETURN, SDLK_UP, SDLK_y}));
+  leave_terminal(0);
+  unpack_terminal_records(nullptr, 0);
+  EXPECT_EQ(GP2X_START, word_of({SDLK_RETURN}));
 }
 
 // ---- The input task ----
