@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "FileHandler.h"
@@ -19,11 +20,32 @@ const uint32 FOND_TYPE = FOUR_CHARS_TO_INT('F', 'O', 'N', 'D');
 const uint32 NFNT_TYPE = FOUR_CHARS_TO_INT('N', 'F', 'N', 'T');
 const uint32 FONT_TYPE = FOUR_CHARS_TO_INT('F', 'O', 'N', 'T');
 
+const char* const FONTS_FILE_NAME = "Fonts";
+const char* const FONTS_FILE_KIND = "fonts file";
+
+// An open "Fonts" file and its path, for telling the player of its damage.
+struct fonts_file {
+  std::string path;
+  std::unique_ptr<ResourceFileHandle> handle;
+};
+
 // The "Fonts" files stay open for the life of the program.
-std::vector<std::unique_ptr<ResourceFileHandle>>& fonts_files()
+std::vector<fonts_file>& fonts_files()
 {
-  static auto* files = new std::vector<std::unique_ptr<ResourceFileHandle>>;
+  static auto* files = new std::vector<fonts_file>;
   return *files;
+}
+
+// A font resource that is there but cannot be used: when a "Fonts" file
+// holds it, the player is told that file is damaged.
+void report_damaged_font_resource(uint32 type, int16 id)
+{
+  for (fonts_file& file : fonts_files()) {
+    if (file.handle->has_resource(type, id)) {
+      report_data_file_problem(FONTS_FILE_KIND, file.path.c_str(), "is damaged", "some text will not show");
+      return;
+    }
+  }
 }
 
 // Ordered by id, then size.  Discarded at exit without freeing the fonts.
@@ -35,18 +57,20 @@ font_cache& cache()
 }
 
 // The strike id of the family's first association of that size; -1 when
-// the family has none, or its association list runs past its data.
+// the family has none, DAMAGED_FAMILY when its association list runs past
+// its data.
+const int32 DAMAGED_FAMILY = -2;
 int32 strike_of_size(ResourceBlock& family, int16 size)
 {
   const uint8* data = static_cast<const uint8*>(family.get_pointer());
   const uint32 length = family.get_length();
-  if (length < SIZEOF_stored_font_family_header)
-    return -1;
+  if (!data || length < SIZEOF_stored_font_family_header)
+    return DAMAGED_FAMILY;
   stored_font_family_header header;
   const uint8* p = unpack_records(stored_font_family_header_layout, data, &header, 1);
   const int32 count = int32(header.association_count_less_one) + 1;
   if (count <= 0 || SIZEOF_stored_font_family_header + size_t(count) * SIZEOF_stored_font_association > length)
-    return -1;
+    return DAMAGED_FAMILY;
   for (int32 i = 0; i < count; ++i) {
     stored_font_association entry;
     p = unpack_records(stored_font_association_layout, p, &entry, 1);
@@ -132,19 +156,33 @@ void open_fonts_file()
   // A data directory without fonts is no game error: the failed openings'
   // errors are dropped unless one was pending before.
   const bool error_was_pending = game_error_pending();
-  std::vector<std::unique_ptr<ResourceFileHandle>>& files = fonts_files();
+  std::vector<fonts_file>& files = fonts_files();
   files.clear();
+  std::string damaged, missing;
   for (const FileSpecifier& directory : data_search_path) {
     FileSpecifier path = directory;
-    path.append_part("Fonts");
+    path.append_part(FONTS_FILE_NAME);
     std::unique_ptr<ResourceFileHandle> handle(new ResourceFileHandle);
-    if (path.open_resource_file(*handle))
-      files.push_back(std::move(handle));
+    if (path.open_resource_file(*handle)) {
+      files.push_back({path.get_path_string(), std::move(handle)});
+      continue;
+    }
+    if (missing.empty())
+      missing = path.get_path_string();
+    for (const std::string& candidate : resource_file_candidates(path)) {
+      if (damaged.empty() && FileSpecifier(candidate).exists_as_file())
+        damaged = candidate;
+    }
   }
   if (!error_was_pending)
     game_error_clear();
   if (files.empty()) {
     current_logger()->log_message(logDomain, logFatalLevel, "sdl_fonts.cpp", 73, "Can't open font resource file");
+    // Said before the end: no screen is open yet to show an alert.
+    if (!damaged.empty())
+      report_data_file_problem(FONTS_FILE_KIND, damaged.c_str(), "is damaged", "Corvane cannot start without it");
+    else
+      report_data_file_problem(FONTS_FILE_KIND, missing.c_str(), "cannot be found", "Corvane cannot start without it");
     flush_log_file();
     exit(1);
   }
@@ -162,10 +200,13 @@ sdl_font_info* open_bitmap_font(const font_request& request)
   ResourceBlock family;
   if (!find_resource_in_open_files(FOND_TYPE, request.id, family)) {
     fprintf(stderr, "Font family resource for font ID %d not found\n", request.id);
+    report_damaged_font_resource(FOND_TYPE, request.id);
     return nullptr;
   }
   const int32 strike_id = strike_of_size(family, request.size);
   family.unload();
+  if (strike_id == DAMAGED_FAMILY)
+    report_damaged_font_resource(FOND_TYPE, request.id);
   if (strike_id < 0)
     return nullptr;
 
@@ -173,10 +214,15 @@ sdl_font_info* open_bitmap_font(const font_request& request)
   if (!find_resource_in_open_files(NFNT_TYPE, int16(strike_id), font->resource) &&
       !find_resource_in_open_files(FONT_TYPE, int16(strike_id), font->resource)) {
     fprintf(stderr, "Bitmap font resource ID %d not found\n", int(strike_id));
+    // Listed but unreadable: its data lie outside the file.
+    report_damaged_font_resource(NFNT_TYPE, int16(strike_id));
+    report_damaged_font_resource(FONT_TYPE, int16(strike_id));
     return nullptr;
   }
   if (!unpack_strike(*font)) {
     fprintf(stderr, "Bitmap font resource ID %d is damaged\n", int(strike_id));
+    report_damaged_font_resource(NFNT_TYPE, int16(strike_id));
+    report_damaged_font_resource(FONT_TYPE, int16(strike_id));
     return nullptr;
   }
   font->reference_count = 1;
