@@ -22,30 +22,13 @@ const uint32 FONT_TYPE = FOUR_CHARS_TO_INT('F', 'O', 'N', 'T');
 
 const char* const FONTS_FILE_NAME = "Fonts";
 const char* const FONTS_FILE_KIND = "fonts file";
-
-// An open "Fonts" file and its path, for telling the player of its damage.
-struct fonts_file {
-  std::string path;
-  std::unique_ptr<ResourceFileHandle> handle;
-};
+const char* const NO_GAME_WITHOUT_FONTS = "Corvane cannot start without it";
 
 // The "Fonts" files stay open for the life of the program.
-std::vector<fonts_file>& fonts_files()
+std::vector<std::unique_ptr<ResourceFileHandle>>& fonts_files()
 {
-  static auto* files = new std::vector<fonts_file>;
+  static auto* files = new std::vector<std::unique_ptr<ResourceFileHandle>>;
   return *files;
-}
-
-// A font resource that is there but cannot be used: when a "Fonts" file
-// holds it, the player is told that file is damaged.
-void report_damaged_font_resource(uint32 type, int16 id)
-{
-  for (fonts_file& file : fonts_files()) {
-    if (file.handle->has_resource(type, id)) {
-      report_data_file_problem(FONTS_FILE_KIND, file.path.c_str(), "is damaged", "some text will not show");
-      return;
-    }
-  }
 }
 
 // Ordered by id, then size.  Discarded at exit without freeing the fonts.
@@ -60,6 +43,7 @@ font_cache& cache()
 // the family has none, DAMAGED_FAMILY when its association list runs past
 // its data.
 const int32 DAMAGED_FAMILY = -2;
+const int16 NO_SIZE = -1;
 int32 strike_of_size(ResourceBlock& family, int16 size)
 {
   const uint8* data = static_cast<const uint8*>(family.get_pointer());
@@ -148,6 +132,30 @@ bool unpack_strike(sdl_font_info& font)
   return true;
 }
 
+// What is wrong with the fonts of a "Fonts" file just opened (and so the
+// current resource file), or null: every family's list of sizes and every
+// strike must be whole, or the program's texts could not be drawn.
+const char* fonts_file_fault(ResourceFileHandle& handle)
+{
+  std::vector<int16> ids;
+  list_resource_ids_in_current_file(FOND_TYPE, ids);
+  for (int16 id : ids) {
+    ResourceBlock family;
+    if (!handle.get_resource(FOND_TYPE, id, family) || strike_of_size(family, NO_SIZE) == DAMAGED_FAMILY)
+      return "a font family";
+  }
+  for (uint32 type : {NFNT_TYPE, FONT_TYPE}) {
+    ids.clear();
+    list_resource_ids_in_current_file(type, ids);
+    for (int16 id : ids) {
+      sdl_font_info strike;
+      if (!handle.get_resource(type, id, strike.resource) || !unpack_strike(strike))
+        return "a strike";
+    }
+  }
+  return nullptr;
+}
+
 } // namespace
 
 void open_fonts_file()
@@ -156,7 +164,7 @@ void open_fonts_file()
   // A data directory without fonts is no game error: the failed openings'
   // errors are dropped unless one was pending before.
   const bool error_was_pending = game_error_pending();
-  std::vector<fonts_file>& files = fonts_files();
+  std::vector<std::unique_ptr<ResourceFileHandle>>& files = fonts_files();
   files.clear();
   std::string damaged, missing;
   for (const FileSpecifier& directory : data_search_path) {
@@ -164,15 +172,21 @@ void open_fonts_file()
     path.append_part(FONTS_FILE_NAME);
     std::unique_ptr<ResourceFileHandle> handle(new ResourceFileHandle);
     if (path.open_resource_file(*handle)) {
-      files.push_back({path.get_path_string(), std::move(handle)});
+      const char* fault = fonts_file_fault(*handle);
+      if (!fault) {
+        files.push_back(std::move(handle));
+        continue;
+      }
+      logError("the fonts file %s is refused: %s is damaged", path.get_path(), fault);
+      if (damaged.empty())
+        damaged = path.get_path_string();
       continue;
     }
     if (missing.empty())
       missing = path.get_path_string();
-    for (const std::string& candidate : resource_file_candidates(path)) {
+    for (const std::string& candidate : resource_file_candidates(path))
       if (damaged.empty() && FileSpecifier(candidate).exists_as_file())
         damaged = candidate;
-    }
   }
   if (!error_was_pending)
     game_error_clear();
@@ -180,12 +194,14 @@ void open_fonts_file()
     current_logger()->log_message(logDomain, logFatalLevel, "sdl_fonts.cpp", 73, "Can't open font resource file");
     // Said before the end: no screen is open yet to show an alert.
     if (!damaged.empty())
-      report_data_file_problem(FONTS_FILE_KIND, damaged.c_str(), "is damaged", "Corvane cannot start without it");
+      report_data_file_problem(FONTS_FILE_KIND, damaged.c_str(), "is damaged", NO_GAME_WITHOUT_FONTS);
     else
-      report_data_file_problem(FONTS_FILE_KIND, missing.c_str(), "cannot be found", "Corvane cannot start without it");
+      report_data_file_problem(FONTS_FILE_KIND, missing.c_str(), "cannot be found", NO_GAME_WITHOUT_FONTS);
     flush_log_file();
     exit(1);
   }
+  if (!damaged.empty())
+    report_data_file_problem(FONTS_FILE_KIND, damaged.c_str(), "is damaged", "its fonts are left out");
 }
 
 sdl_font_info* open_bitmap_font(const font_request& request)
@@ -200,13 +216,10 @@ sdl_font_info* open_bitmap_font(const font_request& request)
   ResourceBlock family;
   if (!find_resource_in_open_files(FOND_TYPE, request.id, family)) {
     fprintf(stderr, "Font family resource for font ID %d not found\n", request.id);
-    report_damaged_font_resource(FOND_TYPE, request.id);
     return nullptr;
   }
   const int32 strike_id = strike_of_size(family, request.size);
   family.unload();
-  if (strike_id == DAMAGED_FAMILY)
-    report_damaged_font_resource(FOND_TYPE, request.id);
   if (strike_id < 0)
     return nullptr;
 
@@ -214,15 +227,10 @@ sdl_font_info* open_bitmap_font(const font_request& request)
   if (!find_resource_in_open_files(NFNT_TYPE, int16(strike_id), font->resource) &&
       !find_resource_in_open_files(FONT_TYPE, int16(strike_id), font->resource)) {
     fprintf(stderr, "Bitmap font resource ID %d not found\n", int(strike_id));
-    // Listed but unreadable: its data lie outside the file.
-    report_damaged_font_resource(NFNT_TYPE, int16(strike_id));
-    report_damaged_font_resource(FONT_TYPE, int16(strike_id));
     return nullptr;
   }
   if (!unpack_strike(*font)) {
     fprintf(stderr, "Bitmap font resource ID %d is damaged\n", int(strike_id));
-    report_damaged_font_resource(NFNT_TYPE, int16(strike_id));
-    report_damaged_font_resource(FONT_TYPE, int16(strike_id));
     return nullptr;
   }
   font->reference_count = 1;
