@@ -192,6 +192,14 @@ const char* map_file_fault(FileSpecifier& file, bool& every_level)
     if (damaged > 0)
       fault = "a level or the directory past the end of the file";
     every_level = damaged == header.wad_count;
+    // The levels' names and kinds lie in the directory beside their places.
+    if (!fault && header.version >= WADFILE_HAS_DIRECTORY_ENTRY && header.wad_count > 0) {
+      game_error_clear();
+      uint8* directory = load_wad_directory(stream, &header);
+      if (!directory && game_error_pending())
+        fault = "the directory past the end of the file";
+      free(directory);
+    }
   }
   close_wad_file(stream);
   return fault;
