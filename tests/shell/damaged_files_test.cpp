@@ -166,6 +166,7 @@ struct program_end {
   bool exited = false; // else it was killed by a signal
   int status = -1;     // exit status, or the signal
   bool in_time = true;
+  std::string output; // standard output
   std::string errors; // standard error
   std::string log;    // "Corvane Log.txt"
 };
@@ -211,6 +212,7 @@ program_end run_program_until_told(const std::string& dir, const std::string& me
   }
   end.exited = WIFEXITED(status);
   end.status = end.exited ? WEXITSTATUS(status) : WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+  end.output = text_of(read_bytes(dir + "/stdout.txt"));
   end.errors = text_of(read_bytes(dir + "/stderr.txt"));
   end.log = text_of(read_bytes(dir + "/Corvane Log.txt"));
   return end;
@@ -454,9 +456,24 @@ program_end run_a_level(const std::string& dir, const damaged_file_row&)
   }
   end.exited = WIFEXITED(status);
   end.status = end.exited ? WEXITSTATUS(status) : WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+  end.output = text_of(read_bytes(dir + "/stdout.txt"));
   end.errors = text_of(read_bytes(dir + "/stderr.txt"));
   end.log = text_of(read_bytes(dir + "/Corvane Log.txt"));
   return end;
+}
+
+// The undamaged scenario, through start-up and a level, names no file.
+TEST(DamagedFiles, TheSampleScenarioIsNamedNowhere)
+{
+  ScratchFolder dir;
+  copy_scenario_into(dir);
+  const program_end end = run_a_level(dir.path(), damaged_file_row());
+  EXPECT_TRUE(end.in_time);
+  ASSERT_TRUE(end.exited);
+  EXPECT_EQ(0, end.status);
+  EXPECT_NE(std::string::npos, end.output.find("interface->start_game\n")) << "the level began";
+  for (const char* word : {"is damaged", "is cut short", "cannot be found", "cannot be read", "cannot read"})
+    EXPECT_EQ(std::string::npos, end.errors.find(word)) << end.errors;
 }
 
 TEST(DamagedFiles, ADamagedLevelIsNamedAndTheGameGoesBackToTheMenu)
