@@ -535,6 +535,9 @@ level ember_works()
   l.annotation(yard_room, at(10), at(1), "Courtyard");
 
   place_item(l, west_walk, 1.5, 5.5, _item_magnum_magazine);
+  // For whoever comes without one: the crew's spare plasma pistol.
+  place_item(l, west_walk, 0.5, 4.5, _item_plasma_pistol);
+  place_item(l, west_walk, 1, 5.5, _item_plasma_magazine);
   place_item(l, yard_room, 11, 3, _item_oxygen_powerup);
   reappearing_item(l, _item_assault_rifle);
   return l;
