@@ -58,7 +58,7 @@ const char USAGE[] =
     "\n"
     "The game is a single-player game in progress; a save point saves it in\n"
     "\"Saved Games\" beside the map file. Once the world leaves the level (an exit,\n"
-    "a terminal's teleport), wins or restarts the game, the trace ends with that\n"
+    "a terminal's teleport) or the game is won or over, the trace ends with that\n"
     "tick, whatever the script holds after it.\n"
     "\n"
     "The keys:\n";

@@ -143,8 +143,11 @@ void world_events::request_state(int16 new_state)
     live->tell("the game is won");
     break;
   case _revert_game:
-    live->end = revert_asked;
-    live->tell("the game is to start again");
+    // The shell would start the game again; here the dead player's game
+    // goes on.  Told once.
+    if (!live->revert_told)
+      live->tell("the game is to start again");
+    live->revert_told = true;
     break;
   case _returning_to_menu:
   case _switch_demo:

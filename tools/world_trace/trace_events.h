@@ -1,8 +1,8 @@
 // What a scripted game's world tells while it runs: the calls of its script
 // hooks (a player hurt or killed, a monster killed, a switch, recharger,
 // save point or terminal used, an item taken) and its calls into the game
-// flow (the level left through an exit, the game won, a dead player's
-// revert).  While a world_events lives it takes both, passes every call on
+// flow (the level left through an exit, the game won or over, a dead
+// player's wish to start again).  While a world_events lives it takes both, passes every call on
 // to the observer and the flow that were set before, and keeps a line of
 // text for each event:
 //
@@ -33,7 +33,6 @@ public:
     still_playing,
     level_left,   // an exit or a terminal took the players to another level
     game_won,     // to the epilogue
-    revert_asked, // a dead player pressed action in a single-player game
     game_over     // the game ended (back to the menu, or the next demo)
   };
 
@@ -68,6 +67,7 @@ private:
   ending_kind end = still_playing;
   int16 destination = NONE;
   bool save_point_used = false;
+  bool revert_told = false;
   // The monsters already told as killed: (monster, its object), since a
   // slot is used again by a later monster.
   std::set<std::pair<int16, int16>> killed;

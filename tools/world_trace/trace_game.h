@@ -17,8 +17,9 @@
 // point writes the game into "Saved Games" beside the map file, made when
 // missing.  What the world tells while it runs is kept as events
 // (trace_events.h); once it asks the game flow to leave the level, to show
-// the epilogue or to start again, the game is finished and runs no more
-// ticks.
+// the epilogue or to end the game, the game is finished and runs no more
+// ticks (a dead player's wish to start again is told, and the game goes
+// on).
 //
 // One game is played at a time: the world is the engine's one world.
 #ifndef CORVANE_TRACE_GAME_H

@@ -21,7 +21,7 @@
 //   57 - monster 3 (type 8) killed by player 0
 //
 // A game that the world finished (its level left through an exit, the game
-// won, a dead player's revert) ends the trace at the tick that finished it,
+// won or over) ends the trace at the tick that finished it,
 // with the players' states as its last events, however long the script.
 #ifndef CORVANE_TRACE_RUN_H
 #define CORVANE_TRACE_RUN_H
