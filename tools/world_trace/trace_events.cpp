@@ -94,13 +94,14 @@ void world_events::hook(const std::string& name, const int32* a, size_t count)
     tell(player_name(argument(0)) + " hurt " + number(amount) + " by " + by + " (damage type " +
          number(argument(3)) + "), energy " + number(player_energy(argument(0))));
   } else if (name == "script_hook_player_killed") {
-    tell(player_name(argument(0)) + " killed by " + player_name(argument(1)));
+    // The hooks name a killer only when it is a player.
+    tell(player_name(argument(0)) + " killed" + (argument(1) == NONE ? "" : " by " + player_name(argument(1))));
   } else if (name == "script_hook_monster_killed") {
     const monster_data* monster = monster_slot_at(int16(argument(0)));
     const int16 object = monster ? monster->object_index : int16(NONE);
     if (!killed.insert({int16(argument(0)), object}).second)
       return;
-    tell(monster_name(argument(0)) + " killed by " + player_name(argument(1)));
+    tell(monster_name(argument(0)) + " killed" + (argument(1) == NONE ? "" : " by " + player_name(argument(1))));
   } else if (name == "script_hook_player_revived") {
     tell(player_name(argument(0)) + " revived");
   } else if (name == "script_hook_light_switch_used") {

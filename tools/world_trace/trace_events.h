@@ -9,6 +9,10 @@
 //   trace::world_events events;
 //   ... ticks ...
 //   for (const std::string& what : events.take()) ...   // "monster 3 (type 8) killed by player 0"
+//
+// A killer is named only when it is a player ("monster 3 (type 8) killed"
+// when another monster or the world killed it); a hit names the monster
+// that struck, or "the world".
 //   if (events.ending() == trace::world_events::level_left) ... events.next_level() ...
 //
 // One at a time.
