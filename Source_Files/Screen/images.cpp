@@ -197,17 +197,22 @@ int16 pick_depth_variant(image_source& source, int16 id, int16 offset_16, int16 
   }
 }
 
-image_source& images_file()
+// Both sources are made together, so that they outlive the exit handler
+// that closes them, whichever of them is used first.
+struct picture_sources {
+  image_source images{"images file", "images file"};
+  image_source scenario{"map's resource file", "map file"};
+};
+
+picture_sources& sources()
 {
-  static image_source source("images file", "images file");
-  return source;
+  static picture_sources both;
+  return both;
 }
 
-image_source& scenario_file()
-{
-  static image_source source("map's resource file", "map file");
-  return source;
-}
+image_source& images_file() { return sources().images; }
+
+image_source& scenario_file() { return sources().scenario; }
 
 // The picture of that id (the variant already chosen) decoded, or none; one
 // the source lists but cannot give or decode is its file's damage.
