@@ -186,6 +186,18 @@ void abandon_start(bool network_game, bool was_recording, bool leave, const load
   game_error_clear();
 }
 
+// A game in progress gives way to a saved one: its film ends with what was
+// played, a replay stops.  A resumed saved game is not recorded.
+void end_replaced_games_film()
+{
+  if (!film_is_valid())
+    return;
+  if (film_is_replaying())
+    stop_replay();
+  else
+    finish_film();
+}
+
 } // namespace
 
 bool begin_game(int16 kind, bool prompt)
@@ -415,6 +427,7 @@ bool load_saved_game(FileSpecifier& file)
     report_load_failure(alerts);
     return false;
   }
+  end_replaced_games_film();
   player_start_data starts[MAXIMUM_NUMBER_OF_PLAYERS] = {};
   int16 count = match_saved_game_players(starts, build_local_player_start());
   if (setup_players_and_enter_level(false, starts, count)) {

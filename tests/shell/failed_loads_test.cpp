@@ -241,4 +241,37 @@ TEST_F(FailedLoads, ADamagedSlotLoadedInAGameLeavesTheGameAsItWas)
   EXPECT_FALSE(game_error_pending());
 }
 
+// The pause menu's Load Game of a good slot replaces the game in progress:
+// that game's film ends whole with what was played, a replay stops, and the
+// saved game goes on unrecorded.
+TEST_F(FailedLoads, ASavedGameLoadedInAGameEndsThatGamesFilm)
+{
+  const struct {
+    const char* what;
+    bool replay;
+  } rows[] = {{"a recorded game", false}, {"a replay", true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    begin_recorded_game();
+    FileSpecifier good(slot("Save 1"));
+    ASSERT_TRUE(write_saved_game(good));
+    if (row.replay) {
+      finish_game(true);
+      ASSERT_TRUE(begin_game(_replay, false));
+      ASSERT_TRUE(film_is_replaying());
+    }
+    set_keyboard_controller_status(false); // as the pause menu leaves it
+
+    EXPECT_TRUE(load_saved_game(good));
+    EXPECT_EQ(get_game_state(), _game_in_progress);
+    EXPECT_EQ(get_game_user(), _single_player);
+    EXPECT_FALSE(film_is_valid()) << "the loaded game is recorded or fed by the film";
+    const std::vector<uint8> film = wadfx::read_file(dir.file("Corvane Recording"));
+    ASSERT_GE(film.size(), 352u);
+    EXPECT_EQ(uint32(film[0]) << 24 | uint32(film[1]) << 16 | uint32(film[2]) << 8 | film[3], film.size())
+        << "the film's length is its own";
+    finish_game(true);
+  }
+}
+
 } // namespace
