@@ -1,7 +1,8 @@
-// Fuzz target: a font family or a strike from a Fonts file, opened as the
-// interface fonts are, then every character measured and drawn in every
-// style into small surfaces of each depth, with and without a drawing
-// limit.  The first byte chooses what the rest is: even, the strike ('NFNT'
+// Fuzz target: a font family or a strike from an open resource file (a
+// Fonts file with a damaged font is refused whole as it opens; a theme's
+// resources are not), opened as the interface fonts are, then every
+// character measured and drawn in every style into small surfaces of each
+// depth, with and without a drawing limit.  The first byte chooses what the rest is: even, the strike ('NFNT'
 // 901) of a family that names it for size 9; odd, the family ('FOND' 9),
 // whose sizes name the sample strikes 905, 909, 912 and 918.
 #include <cstdint>
@@ -82,13 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_asked = int16(5 + (data[0] >> 1) % 14);
   }
   std::string error;
-  if (!scenario::write_resource_file(directory + "/Fonts", resources, error))
-    fuzz::fail("cannot write the fonts file: %s", error.c_str());
-
-  const std::vector<FileSpecifier> kept = data_search_path;
-  data_search_path = {FileSpecifier(directory)};
-  open_fonts_file();
-  data_search_path = kept;
+  if (!scenario::write_resource_file(directory + "/resources", resources, error))
+    fuzz::fail("cannot write the resource file: %s", error.c_str());
+  ResourceFileHandle file;
+  FileSpecifier path(directory + "/resources");
+  if (!path.open_resource_file(file))
+    fuzz::fail("cannot open the resource file");
 
   sdl_font_info* font = open_bitmap_font({FAMILY, styleNormal, size_asked});
   if (font) {

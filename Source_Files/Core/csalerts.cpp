@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <set>
 
 #include "Logging.h"
 #include "csstrings.h"
@@ -161,6 +163,21 @@ void show_alert_dialog(const char* message, alert_kind kind)
 
   if (fatal)
     exit(1); // the ordinary exit, so the exit handlers run
+}
+
+void report_data_file_problem(const char* kind, const char* path, const char* problem, const char* consequence)
+{
+  static std::set<std::string> reported;
+  if (!path)
+    path = "";
+  if (strncmp(path, "./", 2) == 0)
+    path += 2;
+  if (!reported.insert(std::string(kind) + '\n' + path).second)
+    return;
+  // The path is the file's own name: it goes in as text, never as a format.
+  logError("The %s \"%s\" %s; %s.", kind, path, problem, consequence);
+  flush_log_file();
+  fprintf(stderr, "The %s \"%s\" %s; %s.\n", kind, path, problem, consequence);
 }
 
 void game_error_set(int16 type, int16 error_code)

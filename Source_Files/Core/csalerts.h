@@ -56,6 +56,12 @@ const int ALERT_LINE_WIDTH = 320;
 std::vector<std::string> break_alert_message(const char* message, int max_width,
                                              const std::function<int(uint8)>& advance);
 
+// A data file the program refuses or goes on without, told to the player
+// in his words once per file (kind and path) and run, on standard error and
+// in the log: "The <kind> "<path>" <problem>; <consequence>."  A leading
+// "./" of the path is not shown.
+void report_data_file_problem(const char* kind, const char* path, const char* problem, const char* consequence);
+
 void game_error_set(int16 type, int16 code);
 int16 game_error_get(int16* type = nullptr);
 bool game_error_pending();

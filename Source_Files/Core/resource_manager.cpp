@@ -270,12 +270,15 @@ void append_ids(const resource_file_record* record, uint32 type, std::vector<int
 
 void initialize_resources() {}
 
+std::vector<std::string> resource_file_candidates(const FileSpecifier& file) {
+  const std::string base = file.get_path_string();
+  return {base + ".rsrc", base + ".resources", base + "/rsrc", base};
+}
+
 SDL_RWops* open_resource_file(const FileSpecifier& file) {
   logContext("opening resource file %s", file.get_path());
-  const std::string base = file.get_path_string();
-  const std::string candidates[] = {base + ".rsrc", base + ".resources", base + "/rsrc", base};
   int last_failure = 0;
-  for (const std::string& candidate : candidates) {
+  for (const std::string& candidate : resource_file_candidates(file)) {
     logContext("trying path %s", candidate.c_str());
     errno = 0;
     FILE* fp = fopen(candidate.c_str(), "rb");

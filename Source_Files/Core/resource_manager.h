@@ -5,6 +5,7 @@
 #define CORVANE_RESOURCE_MANAGER_H
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include <SDL_rwops.h>
@@ -61,6 +62,9 @@ private:
 };
 
 void initialize_resources();
+
+// The paths open_resource_file tries, in its order.
+std::vector<std::string> resource_file_candidates(const FileSpecifier& file);
 
 // Tries path.rsrc, path.resources, path/rsrc and path; the opened file
 // becomes current. Null when none of them is a resource file.

@@ -8,6 +8,7 @@
 
 #include "csdialogs.h"
 #include "gp2x_buttons.h"
+#include "input_source.h"
 #include "main_loop.h"
 #include "screen.h"
 #include "sdl_widgets.h"
@@ -36,8 +37,10 @@ const int16 START_SOUND = 16;
 const int16 ACCEPT_SOUND = 16;
 const int16 CANCEL_SOUND = 178;
 
-// Held, these buttons make an event on every pass of the pump.
-const uint32 NAVIGATION_BUTTONS = GP2X_UP | GP2X_LEFT | GP2X_DOWN | GP2X_RIGHT | GP2X_X | GP2X_L | GP2X_Y;
+// The handheld's buttons that dialogs and widgets act on. A press of one
+// reaches the dialog as an event of its own; the pad, held, repeats.
+const uint32 DIALOG_BUTTONS =
+    GP2X_PAD | GP2X_START | GP2X_SELECT | GP2X_L | GP2X_R | GP2X_A | GP2X_B | GP2X_X | GP2X_Y;
 const SDLMod ALT_OR_META = SDLMod(KMOD_ALT | KMOD_META);
 const SDLMod EITHER_SHIFT = SDLMod(KMOD_SHIFT);
 
@@ -80,7 +83,66 @@ bool clip_to_screen(const SDL_Surface* screen, const SDL_Rect& r, SDL_Rect& clip
 
 } // namespace
 
-uint32 dialog_button_word() { return gp2x_read_handheld_buttons(); }
+// ---- Presses ----
+
+namespace {
+
+ButtonPresses button_presses(GP2X_PAD);
+// The presses of the event being handled.
+uint32 acting_presses = 0;
+
+// A desktop's arrow keys come as SDL's key events, once a press; held, they
+// repeat as the pad does, from their state.
+ButtonPresses arrow_presses(GP2X_PAD);
+uint32 arrows_held_before = 0;
+const struct {
+  uint32 bit;
+  SDLKey key;
+} arrow_keys[] = {{GP2X_UP, SDLK_UP}, {GP2X_DOWN, SDLK_DOWN}, {GP2X_LEFT, SDLK_LEFT}, {GP2X_RIGHT, SDLK_RIGHT}};
+
+uint32 arrows_held()
+{
+  const uint8* keys = input_key_state();
+  uint32 held = 0;
+  if (keys)
+    for (const auto& arrow : arrow_keys)
+      if (keys[arrow.key])
+        held |= arrow.bit;
+  return held;
+}
+
+// What is held now acts only once it has been let go: the button or key
+// that opened a dialog, or closed the one above, is not taken for a press.
+void start_presses_over()
+{
+  const uint32 now = shell_ticks();
+  button_presses.start_over(gp2x_read_handheld_buttons() & DIALOG_BUTTONS, now);
+  arrows_held_before = arrows_held();
+  arrow_presses.start_over(arrows_held_before, now);
+  acting_presses = 0;
+}
+
+// The repeats of held arrow keys, queued as key presses.
+void queue_arrow_repeats(uint32 now)
+{
+  const uint32 held = arrows_held();
+  const uint32 repeats = arrow_presses.presses(held, now) & arrows_held_before;
+  arrows_held_before = held;
+  for (const auto& arrow : arrow_keys) {
+    if (!(repeats & arrow.bit))
+      continue;
+    SDL_Event e = SDL_Event();
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = arrow.key;
+    e.key.keysym.mod = input_modifier_state();
+    SDL_PushEvent(&e);
+  }
+}
+
+} // namespace
+
+uint32 dialog_button_presses() { return acting_presses; }
 
 void set_dialog_pass_hook(const dialog_pass_hook& hook) { pass_hook = hook; }
 
@@ -199,6 +261,7 @@ void dialog::start(bool play_sound)
   if (play_sound)
     play_ui_sound(START_SOUND);
   saved_unicode_state = SDL_EnableUNICODE(1);
+  start_presses_over();
   done = false;
   result = 0;
 }
@@ -210,17 +273,22 @@ bool dialog::pump_events()
       pass_hook(*this);
     if (done)
       break;
-    const uint32 buttons = dialog_button_word();
+    const uint32 now = shell_ticks();
+    const uint32 presses = button_presses.presses(gp2x_read_handheld_buttons() & DIALOG_BUTTONS, now);
+    queue_arrow_repeats(now);
     SDL_Event e;
     if (!SDL_PollEvent(&e))
       e.type = SDL_NOEVENT;
-    if (buttons & NAVIGATION_BUTTONS) {
+    // A press takes the place of what was polled in its pass.
+    if (presses) {
       e = SDL_Event();
       e.type = SDL_JOYBUTTONDOWN;
     }
     if (e.type == SDL_NOEVENT)
       return done;
+    acting_presses = presses;
     event(e);
+    acting_presses = 0;
   }
   return done;
 }
@@ -269,6 +337,7 @@ int dialog::end_run(bool play_sound)
     // The dialog surface is shared: the parent draws itself again.
     blank_screen();
     parent->redraw_all();
+    start_presses_over();
   } else {
     release_retired_theme();
   }
@@ -362,7 +431,7 @@ void dialog::update_on_screen()
 
 void dialog::event(SDL_Event& e)
 {
-  const uint32 buttons = dialog_button_word();
+  const uint32 buttons = dialog_button_presses();
   if (e.type == SDL_ACTIVEEVENT && (e.active.state & SDL_APPACTIVE) && e.active.gain) {
     redraw_all();
   } else if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & ALT_OR_META)) {

@@ -98,10 +98,16 @@ void close_dialog_reject(void* dialog_argument);
 void press_default_button(w_text_entry* entry);
 void enable_default_button_if_text(w_text_entry* entry);
 
-// The handheld's button word as dialogs and widgets read it: its real
-// buttons only, none on a desktop, whose keyboard arrives as key events.
-// Tests hold buttons through the shell's input source (input_source.h).
-uint32 dialog_button_word();
+// The handheld's buttons pressed in the event being handled, as dialogs and
+// widgets read them: a button acts once as it goes down, and the pad, held,
+// again after 400 ms and then every 150 ms (ButtonPresses). What is held as
+// a dialog starts, or as the dialog above it ends, acts only once it has
+// been let go. The pump hands every press to the dialog as an event of its
+// own; on any other event none is pressed. Only the handheld's real buttons
+// count: a desktop's keyboard arrives as key events, its held arrows
+// repeating at the same pace. Tests hold buttons through the shell's input
+// source (input_source.h).
+uint32 dialog_button_presses();
 
 // Tests: called with the dialog at the start of every pass of
 // dialog::pump_events (before the buttons are read and an event polled), so

@@ -221,7 +221,7 @@ void w_list_base::press(int x, int y)
 
 void w_list_base::event(SDL_Event& e)
 {
-  uint32 buttons = dialog_button_word();
+  uint32 buttons = dialog_button_presses();
   // Moves keep the selection inside the items; with none they do nothing.
   auto select = [this](size_t s) {
     if (num_items > 0)

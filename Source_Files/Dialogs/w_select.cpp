@@ -113,7 +113,7 @@ void w_select::press(int, int)
 
 void w_select::event(SDL_Event& e)
 {
-  uint32 buttons = dialog_button_word();
+  uint32 buttons = dialog_button_presses();
   if (buttons & GP2X_LEFT) {
     step(-1);
     e.type = SDL_NOEVENT;
@@ -344,7 +344,7 @@ void w_slider::pointer_move(int x, int)
 
 void w_slider::event(SDL_Event& e)
 {
-  uint32 buttons = dialog_button_word();
+  uint32 buttons = dialog_button_presses();
   if (buttons & (GP2X_LEFT | GP2X_RIGHT)) {
     set_selection(selection + ((buttons & GP2X_LEFT) ? -1 : 1));
     selection_changed();

@@ -291,9 +291,9 @@ void w_key::event(SDL_Event& e)
     e.key.keysym.sym = SDLKey(button + KEY_CODE_MOUSE_BUTTON_BASE);
     e.key.keysym.unicode = 0;
   }
-  // A held handheld button but START ends the wait; a key arriving with it
-  // is not taken as the new key.
-  if (dialog_button_word() & BINDING_ENDING_BUTTONS) {
+  // A press of a handheld button but START ends the wait; a key arriving
+  // with it is not taken as the new key.
+  if (dialog_button_presses() & BINDING_ENDING_BUTTONS) {
     binding = false;
     dirty = true;
     if (e.type == SDL_KEYDOWN)

@@ -1227,24 +1227,31 @@ bool load_level(int16 level_index)
   const bool restoring = level_index == NONE;
   const int16 wad_index = restoring ? 0 : level_index;
   FileStream stream;
+  // Whether the map file itself is at fault, rather than the level asked for.
+  bool damaged = false;
   if (open_wad_for_reading(current_map_file(), stream)) {
     wad_header header;
-    if (load_wad_header(stream, &header)) {
-      if (wad_index < 0 || wad_index >= header.wad_count) {
-        game_error_set(gameError, errWadIndexOutOfRange);
+    if (!load_wad_header(stream, &header)) {
+      damaged = true;
+    } else if (wad_index < 0 || wad_index >= header.wad_count) {
+      game_error_set(gameError, errWadIndexOutOfRange);
+    } else {
+      loaded_wad* wad = load_indexed_wad(stream, &header, wad_index, true);
+      if (wad) {
+        damaged = !unpack_level_wad(wad, restoring, header.data_version);
+        release_wad(wad);
       } else {
-        loaded_wad* wad = load_indexed_wad(stream, &header, wad_index, true);
-        if (wad) {
-          unpack_level_wad(wad, restoring, header.data_version);
-          release_wad(wad);
-        } else if (!game_error_pending()) {
-          // The header promised the level, but the directory does not hold it.
+        damaged = true;
+        // The header promised the level, but the directory does not hold it.
+        if (!game_error_pending())
           game_error_set(gameError, errWadIndexOutOfRange);
-        }
       }
     }
     close_wad_file(stream);
   }
+  // A saved game's damage is its own to tell.
+  if (damaged && !restoring)
+    report_data_file_problem("map file", current_map_file().get_path(), "is damaged", "this level cannot be played");
   return !game_error_pending();
 }
 

@@ -159,8 +159,50 @@ bool level_has_player_start()
     return true;
   logError("refusing a damaged level: it has no player start");
   show_string_set_alert(infoError, CORRUPTED_MAP_STRINGS, CORRUPTED_MAP_ENTRY, ('o' << 8) | 'b');
+  if (!game_is_networked)
+    report_data_file_problem("map file", current_map_file().get_path(), "is damaged", "this level cannot be played");
   game_error_set(gameError, errUnknownWadVersion);
   return false;
+}
+
+// What keeps the levels of a map file from being read, or null: its wad
+// header or its directory (every level is lost), a level that lies outside
+// the file (that one).  The levels' own contents are judged when each is
+// loaded.
+const char* map_file_fault(FileSpecifier& file, bool& every_level)
+{
+  every_level = true;
+  FileStream stream;
+  if (!open_wad_for_reading(file, stream))
+    return nullptr; // not there, or not ours to read: no damage of its own
+  const char* fault = nullptr;
+  wad_header header;
+  if (!load_wad_header(stream, &header)) {
+    fault = "no wad header";
+  } else {
+    // A level the directory does not hold is not there; one it places
+    // outside the file, or a directory outside it, is damage.
+    int16 damaged = 0;
+    for (int16 i = 0; i < header.wad_count; ++i) {
+      game_error_clear();
+      directory_entry entry;
+      if (!find_directory_entry(stream, &header, i, &entry) && game_error_pending())
+        ++damaged;
+    }
+    if (damaged > 0)
+      fault = "a level or the directory past the end of the file";
+    every_level = damaged == header.wad_count;
+    // The levels' names and kinds lie in the directory beside their places.
+    if (!fault && header.version >= WADFILE_HAS_DIRECTORY_ENTRY && header.wad_count > 0) {
+      game_error_clear();
+      uint8* directory = load_wad_directory(stream, &header);
+      if (!directory && game_error_pending())
+        fault = "the directory past the end of the file";
+      free(directory);
+    }
+  }
+  close_wad_file(stream);
+  return fault;
 }
 
 } // namespace
@@ -174,6 +216,12 @@ void select_map_file(FileSpecifier& file)
     run_restore_level_scripts();
   state.file.assign_path(file);
   state.file.clear_error();
+  bool every_level = false;
+  if (const char* fault = map_file_fault(state.file, every_level)) {
+    logError("the map file %s: %s", state.file.get_path(), fault);
+    report_data_file_problem("map file", state.file.get_path(), "is damaged",
+                             every_level ? "no game can be played on it" : "some of its levels cannot be played");
+  }
   attach_scenario_images(state.file);
   run_map_script(state.file);
   game_error_clear();

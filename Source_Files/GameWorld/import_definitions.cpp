@@ -143,11 +143,17 @@ void warn_about_external_physics()
   show_string_set_alert(infoError, ALERT_STRINGS, EXTERNAL_PHYSICS_WARNING, 0);
 }
 
+const char* const PHYSICS_FILE_KIND = "physics file";
+const char* const PHYSICS_FILE_DAMAGED = "is damaged";
+const char* const PHYSICS_FILE_FALLBACK = "playing with the built-in physics";
+
 // Wad 0 of the physics file when it can be read and is of data version 0
-// or 1 (release it); nullptr otherwise.  The open and the header read may
-// leave an error pending.
-loaded_wad* read_physics_wad(int16& data_version)
+// or 1 (release it); nullptr otherwise, with what is wrong with the file in
+// problem when it is there but cannot be used.  The open and the header read
+// may leave an error pending.
+loaded_wad* read_physics_wad(int16& data_version, const char*& problem)
 {
+  problem = nullptr;
   FileSpecifier& file = physics_file();
   if (file.get_path_string().empty())
     return nullptr;
@@ -155,11 +161,19 @@ loaded_wad* read_physics_wad(int16& data_version)
   loaded_wad* wad = nullptr;
   if (open_wad_for_reading(file, stream)) {
     wad_header header;
-    if (load_wad_header(stream, &header) && header.data_version < 2) {
+    if (!load_wad_header(stream, &header)) {
+      problem = PHYSICS_FILE_DAMAGED;
+    } else if (header.data_version >= 2) {
+      problem = "is of a version this game cannot read";
+    } else {
       data_version = header.data_version;
       wad = load_indexed_wad(stream, &header, 0, true);
+      if (!wad)
+        problem = PHYSICS_FILE_DAMAGED;
     }
     close_wad_file(stream);
+  } else if (file.exists()) {
+    problem = "cannot be read";
   }
   return wad;
 }
@@ -247,13 +261,17 @@ void select_physics_file(FileSpecifier& file)
 void load_physics_file()
 {
   int16 data_version = 0;
-  loaded_wad* wad = read_physics_wad(data_version);
+  const char* problem = nullptr;
+  loaded_wad* wad = read_physics_wad(data_version, problem);
   // A missing or unreadable file is no fault of the game's.
   game_error_clear();
 
   restore_builtin_physics_definitions();
-  if (!wad)
+  if (!wad) {
+    if (problem)
+      report_data_file_problem(PHYSICS_FILE_KIND, physics_file().get_path(), problem, PHYSICS_FILE_FALLBACK);
     return;
+  }
   staged_physics staged;
   physics_refusal refusal;
   if (stage_physics_tags(wad, staged, refusal)) {
@@ -262,6 +280,8 @@ void load_physics_file()
     install_physics_tags(staged);
   } else {
     logError("refusing the physics file: %s", refusal.reason);
+    report_data_file_problem(PHYSICS_FILE_KIND, physics_file().get_path(), PHYSICS_FILE_DAMAGED,
+                             PHYSICS_FILE_FALLBACK);
     game_error_set(gameError, errUnknownWadVersion);
   }
   release_wad(wad);

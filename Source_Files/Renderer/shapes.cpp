@@ -402,29 +402,91 @@ void remap_bitmap_pixels(bitmap_record& bitmap, const uint8* table)
 
 // The header table and the file.
 
+namespace {
+
+const char* const SHAPES_FILE_KIND = "shapes file";
+const char* const SHAPES_FILE_DAMAGED = "is damaged";
+const char* const NO_GAME_WITHOUT_SHAPES = "Corvane cannot go on without it";
+
+// What is wrong with a version that the header places at offset with length
+// bytes in a file of file_length bytes, or null.
+const char* version_fault(int32 offset, int32 length, int32 file_length)
+{
+  if (offset == -1)
+    return nullptr;
+  if (offset < 0 || length < 0)
+    return "a version at a negative place";
+  if (length < int32(SIZEOF_stored_collection_definition))
+    return "a version too short for its definition";
+  if (offset > file_length || length > file_length - offset)
+    return "a version past the end of the file";
+  return nullptr;
+}
+
+// The shapes file cannot be used: the same alert as for a missing one.
+[[noreturn]] void refuse_shapes_file(const char* path)
+{
+  report_data_file_problem(SHAPES_FILE_KIND, path, SHAPES_FILE_DAMAGED, NO_GAME_WITHOUT_SHAPES);
+  show_string_set_alert(fatalError, ALERT_STRINGS, BAD_SHAPES_FILE_ENTRY, -1);
+  abort(); // a fatal alert does not come back
+}
+
+} // namespace
+
 bool read_collection_headers(FileSpecifier& file)
 {
   tell("read_collection_headers", 0, 0, file.get_path());
-  clear_headers();
-  shapes_file = file;
-  shapes_file_known = false;
   FileStream stream;
   uint8 bytes[MAXIMUM_COLLECTIONS * SIZEOF_stored_collection_header_record];
-  if (!file.open_file(stream) || !stream.read(int32(sizeof bytes), bytes)) {
-    logWarning("The shapes file %s has no collection headers", file.get_path());
+  int32 file_length = 0;
+  if (!file.open_file(stream)) {
+    logWarning("The shapes file %s cannot be opened", file.get_path());
     return false;
   }
-  for (int16 i = 0; i < MAXIMUM_COLLECTIONS; ++i) {
-    stored_collection_header_record r;
-    unpack_records(stored_collection_header_record_layout, bytes + i * SIZEOF_stored_collection_header_record, &r, 1);
-    collection_header& h = headers[i];
-    h.status = r.status;
-    h.flags = r.flags;
-    h.offset = r.offset;
-    h.length = r.length;
-    h.offset16 = r.offset16;
-    h.length16 = r.length16;
+  const char* fault = nullptr;
+  int16 faulty = NONE;
+  collection_header read[MAXIMUM_COLLECTIONS];
+  if (!stream.get_length(file_length) || !stream.read(int32(sizeof bytes), bytes)) {
+    fault = "no collection headers";
+  } else {
+    for (int16 i = 0; i < MAXIMUM_COLLECTIONS && !fault; ++i) {
+      stored_collection_header_record r;
+      unpack_records(stored_collection_header_record_layout, bytes + i * SIZEOF_stored_collection_header_record, &r, 1);
+      collection_header& h = read[i];
+      h.status = r.status;
+      h.flags = r.flags;
+      h.offset = r.offset;
+      h.length = r.length;
+      h.offset16 = r.offset16;
+      h.length16 = r.length16;
+      fault = version_fault(h.offset, h.length, file_length);
+      if (!fault)
+        fault = version_fault(h.offset16, h.length16, file_length);
+      if (fault)
+        faulty = i;
+    }
   }
+  // A damaged file leaves the headers of the file in use, if any.
+  if (fault) {
+    if (faulty == NONE)
+      logError("The shapes file %s is refused: %s", file.get_path(), fault);
+    else
+      logError("The shapes file %s is refused: collection #%d: %s", file.get_path(), int(faulty), fault);
+    report_data_file_problem(SHAPES_FILE_KIND, file.get_path(), SHAPES_FILE_DAMAGED,
+                             shapes_file_known ? "the shapes in use stay" : NO_GAME_WITHOUT_SHAPES);
+    return false;
+  }
+  clear_headers();
+  for (int16 i = 0; i < MAXIMUM_COLLECTIONS; ++i) {
+    collection_header& h = headers[i];
+    h.status = read[i].status;
+    h.flags = read[i].flags;
+    h.offset = read[i].offset;
+    h.length = read[i].length;
+    h.offset16 = read[i].offset16;
+    h.length16 = read[i].length16;
+  }
+  shapes_file = file;
   shapes_file_known = true;
   return true;
 }
@@ -436,8 +498,9 @@ void open_shapes_collection_file()
   if (!get_default_shapes_file(file) || !file.open_file(probe))
     show_string_set_alert(fatalError, ALERT_STRINGS, BAD_SHAPES_FILE_ENTRY, file.get_error());
   probe.close();
-  // A file too short for its headers holds no collection: levels draw nothing.
-  read_collection_headers(file);
+  // Without its headers no level could be drawn.
+  if (!read_collection_headers(file))
+    refuse_shapes_file(file.get_path());
 }
 
 void initialize_shape_handler() { open_shapes_collection_file(); }
@@ -480,14 +543,12 @@ void unload_collection(collection_header& h)
   h.shading = collection_shading();
 }
 
-// Refusal of a collection from the file: a warning, the pending game error,
-// and the collection stays unloaded.
-void refuse_collection(int16 index, const char* reason)
+// A collection of the file that cannot be used ends the program as a
+// damaged file does.
+[[noreturn]] void refuse_collection(int16 index, const char* reason)
 {
-  char message[160];
-  snprintf(message, sizeof message, "collection #%d not loaded: %s", index, reason);
-  warning_report(CS_FILE, __LINE__, message);
-  game_error_set(gameError, errUnknownWadVersion);
+  logError("collection #%d not loaded: %s", index, reason);
+  refuse_shapes_file(shapes_file.get_path());
 }
 
 void load_collection(int16 index, collection_header& h, int16 bit_depth)
@@ -500,34 +561,26 @@ void load_collection(int16 index, collection_header& h, int16 bit_depth)
     logWarning("collection #%d does not exist.", index);
     return;
   }
-  if (offset < 0 || length < 0) {
+  if (offset < 0 || length < 0)
     refuse_collection(index, "a version outside the file");
-    return;
-  }
   FileStream stream;
   int32 file_length = 0;
   if (!shapes_file.open_file(stream) || !stream.get_length(file_length) || length > file_length ||
-      offset > file_length - length) {
+      offset > file_length - length)
     refuse_collection(index, "a version outside the file");
-    return;
-  }
   std::string reason;
   shape_collection* c = nullptr;
   try {
     std::vector<uint8> bytes(static_cast<size_t>(length));
-    if (!stream.set_position(offset) || !stream.read(length, bytes.data())) {
+    if (!stream.set_position(offset) || !stream.read(length, bytes.data()))
       refuse_collection(index, "the file could not be read");
-      return;
-    }
     c = decode_collection(bytes.data(), length, reason);
   } catch (const std::bad_alloc&) {
     show_string_set_alert(fatalError, ALERT_STRINGS, OUT_OF_MEMORY_ENTRY, 0);
     abort();
   }
-  if (!c) {
+  if (!c)
     refuse_collection(index, reason.c_str());
-    return;
-  }
   // No stripped form exists: a strip request loads the collection whole.
   h.collection = c;
 }

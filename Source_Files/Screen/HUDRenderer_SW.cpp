@@ -80,9 +80,7 @@ void draw_hud_panels()
     return;
   ensure_hud_buffer();
   if (!panel_picture && !panel_picture_missing) {
-    ResourceBlock picture;
-    if (images_file_picture(HUD_PANEL_PICTURE, picture))
-      panel_picture = picture_resource_to_surface(picture);
+    panel_picture = images_file_picture_surface(HUD_PANEL_PICTURE);
     panel_picture_missing = panel_picture == nullptr;
   }
   if (panel_picture) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "FileHandler.h"
 #include "Logging.h"
@@ -38,17 +39,52 @@ const uint32 TEXT_TAG = FOUR_CHARS_TO_INT('t', 'e', 'x', 't');
 
 // A file of pictures: its resource fork, its wads, both or neither.
 struct image_source {
+  image_source(const char* resources_kind, const char* wads_kind)
+      : resources_kind(resources_kind), wads_kind(wads_kind)
+  {
+  }
   ~image_source() { close(); }
   void close()
   {
     resources.close();
     wads.close();
+    resources_path.clear();
+    wads_path.clear();
   }
 
   ResourceFileHandle resources;
   FileStream wads;
   wad_header header = {};
+  // What the player is told a damaged picture's file is, and its path.
+  const char* resources_kind;
+  const char* wads_kind;
+  std::string resources_path;
+  std::string wads_path;
 };
+
+const char* const PICTURES_DAMAGED = "is damaged";
+const char* const PICTURES_FALLBACK = "some pictures will not show";
+
+// The picture's file: its resource fork when it came from there, else its wads.
+void report_damaged_picture(image_source& source, bool from_resources)
+{
+  if (from_resources)
+    report_data_file_problem(source.resources_kind, source.resources_path.c_str(), PICTURES_DAMAGED,
+                             PICTURES_FALLBACK);
+  else
+    report_data_file_problem(source.wads_kind, source.wads_path.c_str(), PICTURES_DAMAGED, PICTURES_FALLBACK);
+}
+
+// The fork beside the file (path.rsrc, path.resources, path/rsrc) or the
+// file itself, as the resource layer takes the first that opens: the first
+// of them there is.
+std::string resource_fork_path(FileSpecifier& file)
+{
+  for (const std::string& candidate : resource_file_candidates(file))
+    if (FileSpecifier(candidate).exists_as_file())
+      return candidate;
+  return file.get_path_string();
+}
 
 // A file is tried as a resource fork and as a wad file; when it opens as
 // either, the refusals of the other leave no pending game error behind.
@@ -60,12 +96,15 @@ bool open_image_source(image_source& source, FileSpecifier& file)
   const int16 error_code = game_error_get(&error_type);
   bool opened = true;
   if (file.open_resource_file(source.resources)) {
+    source.resources_path = resource_fork_path(file);
     if (open_wad_for_reading(file, source.wads) && !load_wad_header(source.wads, &source.header))
       source.wads.close();
   } else if (!open_wad_for_reading(file, source.wads) || !load_wad_header(source.wads, &source.header)) {
     source.wads.close();
     opened = false;
   }
+  if (source.wads.is_open())
+    source.wads_path = file.get_path_string();
   if (opened) {
     if (error_was_pending)
       game_error_set(error_type, error_code);
@@ -92,10 +131,23 @@ bool image_source_has(image_source& source, uint32 type, uint32 tag, int16 id)
   return found;
 }
 
-bool image_source_get(image_source& source, uint32 type, uint32 tag, int16 id, ResourceBlock& block)
+// With damaged given, it is set when the source lists the resource but its
+// data cannot be read or converted; from_resources tells which part had it.
+bool image_source_get(image_source& source, uint32 type, uint32 tag, int16 id, ResourceBlock& block,
+                      bool* damaged = nullptr, bool* from_resources = nullptr)
 {
-  if (source.resources.is_open() && source.resources.has_resource(type, id))
-    return source.resources.get_resource(type, id, block);
+  if (damaged)
+    *damaged = false;
+  if (source.resources.is_open() && source.resources.has_resource(type, id)) {
+    if (from_resources)
+      *from_resources = true;
+    const bool got = source.resources.get_resource(type, id, block);
+    if (damaged)
+      *damaged = !got;
+    return got;
+  }
+  if (from_resources)
+    *from_resources = false;
   if (!source.wads.is_open())
     return false;
   loaded_wad* wad = load_indexed_wad(source.wads, &source.header, id);
@@ -108,6 +160,8 @@ bool image_source_get(image_source& source, uint32 type, uint32 tag, int16 id, R
     int32 clut_length = 0;
     const uint8* clut = extract_tag_data(wad, CLUT_TAG, &clut_length);
     filled = wad_pict_to_resource(data, length, clut, clut_length, block);
+    if (damaged)
+      *damaged = !filled;
   } else if (data && tag == CLUT_TAG) {
     filled = wad_clut_to_resource(data, length, block);
   } else if (data && length > 0) {
@@ -145,15 +199,32 @@ int16 pick_depth_variant(image_source& source, int16 id, int16 offset_16, int16 
 
 image_source& images_file()
 {
-  static image_source source;
+  static image_source source("images file", "images file");
   return source;
 }
 
 image_source& scenario_file()
 {
-  static image_source source;
+  static image_source source("map's resource file", "map file");
   return source;
 }
+
+// The picture of that id (the variant already chosen) decoded, or none; one
+// the source lists but cannot give or decode is its file's damage.
+SDL_Surface* picture_surface_of(image_source& source, int16 id)
+{
+  ResourceBlock block;
+  bool damaged = false, from_resources = false;
+  SDL_Surface* surface = nullptr;
+  if (image_source_get(source, PICT_RESOURCE, PICT_TAG, id, block, &damaged, &from_resources)) {
+    surface = picture_resource_to_surface(block);
+    damaged = surface == nullptr;
+  }
+  if (damaged)
+    report_damaged_picture(source, from_resources);
+  return surface;
+}
+
 
 // String set 129 entry 11 names the images file; set 128 entry 5 says a
 // data file is missing.
@@ -184,6 +255,7 @@ void start_images_access()
     return;
   }
   if (!open_image_source(images_file(), file)) {
+    report_data_file_problem("images file", file.get_path(), "is damaged", "Corvane cannot go on without it");
     show_string_set_alert(fatalError, ALERT_STRINGS_SET, FILES_MISSING_ALERT, -1);
     return;
   }
@@ -194,7 +266,38 @@ void start_images_access()
   }
 }
 
-void attach_scenario_images(FileSpecifier& map_file) { open_image_source(scenario_file(), map_file); }
+void attach_scenario_images(FileSpecifier& map_file)
+{
+  image_source& source = scenario_file();
+  open_image_source(source, map_file);
+  if (source.resources.is_open())
+    return;
+  // A fork beside the map that does not open is damaged; the map itself
+  // need not be a resource file.
+  const std::string base = map_file.get_path_string();
+  for (const std::string& candidate : resource_file_candidates(map_file)) {
+    if (candidate != base && FileSpecifier(candidate).exists_as_file()) {
+      report_data_file_problem("map's resource file", candidate.c_str(), "is damaged",
+                               "playing without its pictures and sounds");
+      return;
+    }
+  }
+}
+
+SDL_Surface* images_file_picture_surface(int16 id)
+{
+  vassert_msg(image_source_is_open(images_file()), "Assertion failed: ImagesFile.is_open()");
+  return picture_surface_of(images_file(),
+                            pick_depth_variant(images_file(), id, IMAGES_16_BIT_OFFSET, IMAGES_32_BIT_OFFSET));
+}
+
+SDL_Surface* scenario_picture_surface(int16 id)
+{
+  if (!image_source_is_open(scenario_file()))
+    return nullptr;
+  return picture_surface_of(scenario_file(),
+                            pick_depth_variant(scenario_file(), id, SCENARIO_16_BIT_OFFSET, SCENARIO_32_BIT_OFFSET));
+}
 
 bool images_file_picture(int16 id, ResourceBlock& block)
 {
@@ -281,14 +384,13 @@ color_table* make_color_cube()
 // ---------------------------------------------------------------------------
 // Display
 
-void blit_picture_centered(ResourceBlock& picture)
+namespace {
+
+void blit_surface_centered(SDL_Surface* s)
 {
   const screen_rectangle* clip = drawing_clip_rect();
   SDL_Surface* screen = SDL_GetVideoSurface();
   if (!screen)
-    return;
-  SDL_Surface* s = picture_resource_to_surface(picture);
-  if (!s)
     return;
   SDL_Rect source = {0, 0, Uint16(s->w), Uint16(s->h)};
   int x = std::max(0, (screen->w - s->w) / 2), y = std::max(0, (screen->h - s->h) / 2);
@@ -307,29 +409,32 @@ void blit_picture_centered(ResourceBlock& picture)
   SDL_BlitSurface(s, &source, screen, &destination);
   if (destination.w > 0 && destination.h > 0)
     SDL_UpdateRect(screen, destination.x, destination.y, destination.w, destination.h);
+}
+
+void blit_and_free_surface_centered(SDL_Surface* s)
+{
+  if (!s)
+    return;
+  blit_surface_centered(s);
   SDL_FreeSurface(s);
 }
 
-void show_images_picture(int16 id)
+} // namespace
+
+void blit_picture_centered(ResourceBlock& picture)
 {
-  ResourceBlock picture;
-  if (images_file_picture(id, picture))
-    blit_picture_centered(picture);
+  if (!SDL_GetVideoSurface())
+    return;
+  blit_and_free_surface_centered(picture_resource_to_surface(picture));
 }
 
-void show_scenario_picture(int16 id)
-{
-  ResourceBlock picture;
-  if (scenario_picture(id, picture))
-    blit_picture_centered(picture);
-}
+void show_images_picture(int16 id) { blit_and_free_surface_centered(images_file_picture_surface(id)); }
+
+void show_scenario_picture(int16 id) { blit_and_free_surface_centered(scenario_picture_surface(id)); }
 
 void scroll_scenario_picture(int16 id, bool slow)
 {
-  ResourceBlock picture;
-  if (!scenario_picture(id, picture))
-    return;
-  SDL_Surface* s = picture_resource_to_surface(picture);
+  SDL_Surface* s = scenario_picture_surface(id);
   if (!s)
     return;
   SDL_Surface* screen = SDL_GetVideoSurface();

@@ -26,6 +26,12 @@ bool scenario_picture(int16 id, ResourceBlock& block);
 bool scenario_has_picture(int16 id);
 bool scenario_sound_resource(int16 id, ResourceBlock& block);
 bool scenario_text_resource(int16 id, ResourceBlock& block);
+// The images file's or the scenario's picture (its depth variant) decoded:
+// a new surface the caller frees, or none.  A picture its file lists but
+// that cannot be read or decoded is told to the player as that file's
+// damage, once.
+SDL_Surface* images_file_picture_surface(int16 id);
+SDL_Surface* scenario_picture_surface(int16 id);
 
 enum { IMAGES_FILE_SELECTOR = 0, SCENARIO_FILE_SELECTOR = 1 };
 // The picture's colour table (a new table the caller deletes), or none when

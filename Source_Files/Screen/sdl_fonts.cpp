@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "FileHandler.h"
@@ -18,6 +19,10 @@ namespace {
 const uint32 FOND_TYPE = FOUR_CHARS_TO_INT('F', 'O', 'N', 'D');
 const uint32 NFNT_TYPE = FOUR_CHARS_TO_INT('N', 'F', 'N', 'T');
 const uint32 FONT_TYPE = FOUR_CHARS_TO_INT('F', 'O', 'N', 'T');
+
+const char* const FONTS_FILE_NAME = "Fonts";
+const char* const FONTS_FILE_KIND = "fonts file";
+const char* const NO_GAME_WITHOUT_FONTS = "Corvane cannot start without it";
 
 // The "Fonts" files stay open for the life of the program.
 std::vector<std::unique_ptr<ResourceFileHandle>>& fonts_files()
@@ -35,18 +40,21 @@ font_cache& cache()
 }
 
 // The strike id of the family's first association of that size; -1 when
-// the family has none, or its association list runs past its data.
+// the family has none, DAMAGED_FAMILY when its association list runs past
+// its data.
+const int32 DAMAGED_FAMILY = -2;
+const int16 NO_SIZE = -1;
 int32 strike_of_size(ResourceBlock& family, int16 size)
 {
   const uint8* data = static_cast<const uint8*>(family.get_pointer());
   const uint32 length = family.get_length();
-  if (length < SIZEOF_stored_font_family_header)
-    return -1;
+  if (!data || length < SIZEOF_stored_font_family_header)
+    return DAMAGED_FAMILY;
   stored_font_family_header header;
   const uint8* p = unpack_records(stored_font_family_header_layout, data, &header, 1);
   const int32 count = int32(header.association_count_less_one) + 1;
   if (count <= 0 || SIZEOF_stored_font_family_header + size_t(count) * SIZEOF_stored_font_association > length)
-    return -1;
+    return DAMAGED_FAMILY;
   for (int32 i = 0; i < count; ++i) {
     stored_font_association entry;
     p = unpack_records(stored_font_association_layout, p, &entry, 1);
@@ -124,6 +132,30 @@ bool unpack_strike(sdl_font_info& font)
   return true;
 }
 
+// What is wrong with the fonts of a "Fonts" file just opened (and so the
+// current resource file), or null: every family's list of sizes and every
+// strike must be whole, or the program's texts could not be drawn.
+const char* fonts_file_fault(ResourceFileHandle& handle)
+{
+  std::vector<int16> ids;
+  list_resource_ids_in_current_file(FOND_TYPE, ids);
+  for (int16 id : ids) {
+    ResourceBlock family;
+    if (!handle.get_resource(FOND_TYPE, id, family) || strike_of_size(family, NO_SIZE) == DAMAGED_FAMILY)
+      return "a font family";
+  }
+  for (uint32 type : {NFNT_TYPE, FONT_TYPE}) {
+    ids.clear();
+    list_resource_ids_in_current_file(type, ids);
+    for (int16 id : ids) {
+      sdl_font_info strike;
+      if (!handle.get_resource(type, id, strike.resource) || !unpack_strike(strike))
+        return "a strike";
+    }
+  }
+  return nullptr;
+}
+
 } // namespace
 
 void open_fonts_file()
@@ -134,20 +166,42 @@ void open_fonts_file()
   const bool error_was_pending = game_error_pending();
   std::vector<std::unique_ptr<ResourceFileHandle>>& files = fonts_files();
   files.clear();
+  std::string damaged, missing;
   for (const FileSpecifier& directory : data_search_path) {
     FileSpecifier path = directory;
-    path.append_part("Fonts");
+    path.append_part(FONTS_FILE_NAME);
     std::unique_ptr<ResourceFileHandle> handle(new ResourceFileHandle);
-    if (path.open_resource_file(*handle))
-      files.push_back(std::move(handle));
+    if (path.open_resource_file(*handle)) {
+      const char* fault = fonts_file_fault(*handle);
+      if (!fault) {
+        files.push_back(std::move(handle));
+        continue;
+      }
+      logError("the fonts file %s is refused: %s is damaged", path.get_path(), fault);
+      if (damaged.empty())
+        damaged = path.get_path_string();
+      continue;
+    }
+    if (missing.empty())
+      missing = path.get_path_string();
+    for (const std::string& candidate : resource_file_candidates(path))
+      if (damaged.empty() && FileSpecifier(candidate).exists_as_file())
+        damaged = candidate;
   }
   if (!error_was_pending)
     game_error_clear();
   if (files.empty()) {
     current_logger()->log_message(logDomain, logFatalLevel, "sdl_fonts.cpp", 73, "Can't open font resource file");
+    // Said before the end: no screen is open yet to show an alert.
+    if (!damaged.empty())
+      report_data_file_problem(FONTS_FILE_KIND, damaged.c_str(), "is damaged", NO_GAME_WITHOUT_FONTS);
+    else
+      report_data_file_problem(FONTS_FILE_KIND, missing.c_str(), "cannot be found", NO_GAME_WITHOUT_FONTS);
     flush_log_file();
     exit(1);
   }
+  if (!damaged.empty())
+    report_data_file_problem(FONTS_FILE_KIND, damaged.c_str(), "is damaged", "its fonts are left out");
 }
 
 sdl_font_info* open_bitmap_font(const font_request& request)

@@ -178,8 +178,7 @@ void draw_computer_text(const terminal_record& record, const terminal_groupings&
 // the drawn rectangle.
 void draw_terminal_picture(int16 picture_id, screen_rectangle& frame, int16 flags)
 {
-  ResourceBlock block;
-  SDL_Surface* picture = scenario_picture(picture_id, block) ? picture_resource_to_surface(block) : nullptr;
+  SDL_Surface* picture = scenario_picture_surface(picture_id);
   if (!picture) {
     const screen_rectangle bounds = calculate_bounds_for_object(frame, flags, -1, -1);
     fill_black(bounds);

@@ -16,6 +16,7 @@
 namespace {
 
 const int32 MUSIC_BUFFER_SIZE = 262144;
+const char* const MUSIC_FILE_KIND = "music file";
 
 struct music_state {
   FileStream stream;
@@ -73,11 +74,20 @@ bool open_music_file(FileSpecifier& file)
 
   music_file_format format;
   uint32 rate = 0;
-  if (!read_music_file_format(music.stream, format) ||
-      !music_rate(format.sample_rate, uint32(mixer_output.frequency), rate)) {
+  if (!read_music_file_format(music.stream, format)) {
     music.stream.close();
+    report_data_file_problem(MUSIC_FILE_KIND, file.get_path(), "is damaged", "playing on without it");
     return false;
   }
+  if (!music_rate(format.sample_rate, uint32(mixer_output.frequency), rate)) {
+    music.stream.close();
+    // Without an output (no sound) there is no rate: that is not the file's fault.
+    if (mixer_output.frequency > 0)
+      report_data_file_problem(MUSIC_FILE_KIND, file.get_path(), "is damaged", "playing on without it");
+    return false;
+  }
+  if (format.cut_short)
+    report_data_file_problem(MUSIC_FILE_KIND, file.get_path(), "is cut short", "playing what is left of it");
 
   // The channel is inactive here: the previous file was stopped first.
   mixer_channel& channel = music_channel();

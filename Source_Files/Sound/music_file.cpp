@@ -124,8 +124,10 @@ bool read_music_file_format(FileStream& stream, music_file_format& format)
   format.bytes_per_frame = 1 * (format.stereo ? 2 : 1) * (format.sixteen_bit ? 2 : 1);
   // Only the samples the file holds, in whole frames.
   const int64_t available = int64_t(file_length) - format.data_start;
-  if (data_length > available)
+  if (data_length > available) {
     data_length = available;
+    format.cut_short = true;
+  }
   data_length -= data_length % format.bytes_per_frame;
   format.data_length = int32(data_length);
   return stream.set_position(format.data_start);

@@ -17,6 +17,7 @@ struct music_file_format {
   uint32 sample_rate = 0; // Hz
   int32 data_start = 0;   // file position of the first sample byte
   int32 data_length = 0;  // bytes, whole frames, all inside the file
+  bool cut_short = false;  // the data chunk claims more than the file holds
 };
 
 // Walks the file's chunks. False when it is neither AIFF nor PCM WAVE or

@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "FileHandler.h"
+#include "Logging.h"
 #include "csalerts.h"
 #include "preferences.h"
 #include "sound_manager.h"
@@ -61,6 +63,7 @@ constexpr stored_field extended_sound_header_fields[] = {
 // The open sounds file, which the sample groups are read from later.
 std::unique_ptr<FileStream> sound_file;
 int32 sound_file_length = 0;
+std::string sound_file_path;
 
 // Both sources' definitions, the first's then the second's.
 std::vector<sound_definition> definitions;
@@ -74,6 +77,7 @@ void close_open_file()
     sound_file->close();
   sound_file.reset();
   sound_file_length = 0;
+  sound_file_path.clear();
 }
 
 sound_definition no_sound()
@@ -118,6 +122,22 @@ STORED_LAYOUT(sound_definition);
 STORED_LAYOUT(standard_sound_header);
 STORED_LAYOUT(extended_sound_header);
 
+namespace {
+
+const char* const SOUNDS_FILE_KIND = "sounds file";
+const char* const SOME_SOUNDS_SILENT = "some sounds will not play";
+
+// A refused file is told to the player; the table in place, if any, stays.
+bool refuse_sound_file(FileSpecifier& file, FileStream& stream, const char* problem)
+{
+  stream.close();
+  report_data_file_problem(SOUNDS_FILE_KIND, file.get_path(), problem,
+                           definitions.empty() ? "playing without sound" : "the sounds loaded before stay");
+  return false;
+}
+
+} // namespace
+
 bool open_sound_file(FileSpecifier& file)
 {
   if (!sound_manager_records_allocated())
@@ -127,20 +147,18 @@ bool open_sound_file(FileSpecifier& file)
   int32 length = 0;
   if (!file.open_file(*stream))
     return false;
+  const char* const damaged = "is damaged";
   uint8 header_bytes[SIZEOF_sound_file_header];
-  if (!stream->get_length(length) || !stream->read(int32(sizeof(header_bytes)), header_bytes)) {
-    stream->close();
-    return false;
-  }
+  if (!stream->get_length(length) || !stream->read(int32(sizeof(header_bytes)), header_bytes))
+    return refuse_sound_file(file, *stream, damaged);
   sound_file_header header;
   const uint8* S = unpack_records(sound_file_header_layout, header_bytes, &header, 1);
   if ((S - header_bytes) != static_cast<ptrdiff_t>(SIZEOF_sound_file_header))
     assertion_failure(CS_FILE, __LINE__, "Assertion failed: (S - HeaderBuffer) == SIZEOF_sound_file_header");
-  if (header.version >= SOUND_FILE_VERSION_LIMIT || header.tag != SOUND_FILE_TAG || header.source_count < 0 ||
-      header.sound_count < 0) {
-    stream->close();
-    return false;
-  }
+  if (header.tag == SOUND_FILE_TAG && header.version >= SOUND_FILE_VERSION_LIMIT)
+    return refuse_sound_file(file, *stream, "is of a version this game cannot read");
+  if (header.tag != SOUND_FILE_TAG || header.source_count < 0 || header.sound_count < 0)
+    return refuse_sound_file(file, *stream, damaged);
   if (header.sound_count == 0) {
     header.sound_count = header.source_count;
     header.source_count = 1;
@@ -150,15 +168,11 @@ bool open_sound_file(FileSpecifier& file)
   const int16 sources = header.source_count < MAXIMUM_SOUND_SOURCES ? header.source_count : MAXIMUM_SOUND_SOURCES;
   const int64_t count = int64_t(sources) * header.sound_count;
   const int64_t definition_bytes = count * int64_t(SIZEOF_sound_definition);
-  if (int64_t(SIZEOF_sound_file_header) + definition_bytes > length) {
-    stream->close();
-    return false;
-  }
+  if (int64_t(SIZEOF_sound_file_header) + definition_bytes > length)
+    return refuse_sound_file(file, *stream, damaged);
   std::vector<uint8> buffer(static_cast<size_t>(definition_bytes));
-  if (!buffer.empty() && !stream->read(int32(definition_bytes), buffer.data())) {
-    stream->close();
-    return false;
-  }
+  if (!buffer.empty() && !stream->read(int32(definition_bytes), buffer.data()))
+    return refuse_sound_file(file, *stream, damaged);
 
   // Whatever is loaded belongs to the old table: stop it and release it first.
   stop_all_sounds_and_unload();
@@ -173,15 +187,19 @@ bool open_sound_file(FileSpecifier& file)
   close_sound_file();
   sound_file = std::move(stream);
   sound_file_length = length;
+  sound_file_path = file.get_path_string();
+  size_t refused = 0;
   for (size_t i = 0; i < size_t(count); ++i) {
     if (const char* fault = definition_fault(definitions[i], sound_file_length)) {
-      char text[160];
-      snprintf(text, sizeof(text), "sound %d of source %d refused: %s", int(i % size_t(sound_count)),
-               int(i / size_t(sound_count)), fault);
-      warning_report(CS_FILE, __LINE__, text);
+      logWarning("sound %d of source %d refused: %s", int(i % size_t(sound_count)), int(i / size_t(sound_count)),
+                 fault);
       definitions[i] = no_sound();
+      ++refused;
     }
   }
+  if (refused > 0)
+    report_data_file_problem(SOUNDS_FILE_KIND, file.get_path(), damaged,
+                             refused == size_t(count) ? "playing without sound" : SOME_SOUNDS_SILENT);
 
   select_sound_source(sound_prefs && (sound_prefs->flags & _16bit_sound_flag) && source_count > 1);
   return true;
@@ -222,4 +240,9 @@ int16 read_sound_group(int32 offset, int32 length, uint8* buffer)
   const int32 error = sound_file->get_error();
   sound_file->clear_error();
   return error ? int16(error) : int16(-1);
+}
+
+void report_damaged_sound_group()
+{
+  report_data_file_problem(SOUNDS_FILE_KIND, sound_file_path.c_str(), "is damaged", SOME_SOUNDS_SILENT);
 }

@@ -89,7 +89,8 @@ extern const stored_layout extended_sound_header_layout;
 // Reads a sounds file into the definition table (also declared with the
 // sound manager, which calls it); false, with the file closed, when it is
 // none.  Definitions whose sizes or offsets do not fit the file are refused
-// with a warning and left without sound.
+// with a warning and left without sound.  A file that is there but refused,
+// or some of whose definitions are, is told to the player as damaged.
 bool open_sound_file(FileSpecifier& file);
 // Closes the sounds file; the table stays.
 void close_sound_file();
@@ -112,5 +113,8 @@ bool second_sound_source_selected();
 // error number when the read fails, -1 when no file is open or the bytes lie
 // outside it.
 int16 read_sound_group(int32 offset, int32 length, uint8* buffer);
+// Tells the player that the open sounds file holds samples that cannot be
+// played (once per file).
+void report_damaged_sound_group();
 
 #endif

@@ -235,6 +235,23 @@ void unload_every_sound()
   }
 }
 
+// Whether every permutation header that lies in the loaded part of a group
+// can be played.  Without an output rate nothing can be judged.
+bool group_headers_playable(const sound_definition& definition, const uint8* data, int32 size)
+{
+  if (mixer_output.frequency <= 0)
+    return true;
+  for (int16 i = 0; i < definition.permutations && i < MAXIMUM_PERMUTATIONS_PER_SOUND; ++i) {
+    const int32 offset = definition.sound_offsets[i];
+    if (offset < 0 || offset >= size)
+      continue;
+    mixer_channel scratch;
+    if (!parse_sound_header(&scratch, data + offset, size - offset, FIXED_ONE))
+      return false;
+  }
+  return true;
+}
+
 // A level's load starts the permutations afresh; a play keeps which were
 // heard so that every one plays before any repeats.
 bool load_sound_data(int16 sound_index, bool restart_permutations = false)
@@ -262,6 +279,13 @@ bool load_sound_data(int16 sound_index, bool restart_permutations = false)
   } else {
     data = new (std::nothrow) uint8[size_t(size)];
     error = data ? read_sound_group(definition->group_offset, size, data) : int16(-1);
+  }
+  if (error == 0 && !group_headers_playable(*definition, data, size)) {
+    // Damaged samples: the sound stays silent and is not read again.
+    logWarning("sound #%d has a damaged sound header", int(sound_index));
+    report_damaged_sound_group();
+    definition->sound_code = NONE;
+    error = -1;
   }
   if (error != 0) {
     delete[] data;

@@ -231,7 +231,7 @@ TEST_F(DialogFramework, FocusMovesByKeysAndButtonsSkippingWhatCannotTakeIt)
   }
 }
 
-TEST_F(DialogFramework, AHeldPadButtonMovesTheFocusOnEveryPassUntilReleased)
+TEST_F(DialogFramework, APadPressMovesTheFocusOnceAndTakesThePlaceOfAKeyPolledInItsPass)
 {
   dialog d;
   for (int i = 0; i < 4; ++i)
@@ -239,8 +239,8 @@ TEST_F(DialogFramework, AHeldPadButtonMovesTheFocusOnEveryPassUntilReleased)
   std::vector<int> seen;
   auto look = [&seen](dialog& running) { seen.push_back(dialogfx::focused_index(running)); };
   dialogfx::dialog_driver driver;
-  // A key pushed while a pad button is held is replaced by the button's
-  // event: the Escape never arrives.
+  // The Escape polled in the pass of the press never arrives; the passes
+  // after it, the button still held, move nothing.
   driver.then([this](dialog&) {
           env.input().hold_buttons(GP2X_DOWN);
           dialogfx::push_key(SDLK_ESCAPE);
@@ -253,15 +253,14 @@ TEST_F(DialogFramework, AHeldPadButtonMovesTheFocusOnEveryPassUntilReleased)
       })
       .then(look)
       .then([this](dialog&) { env.input().hold_buttons(GP2X_UP); })
+      .then(look)
       .then([&](dialog& running) {
         env.input().hold_buttons(0);
         look(running);
       })
       .then(dialogfx::close_with(0));
   EXPECT_EQ(driver.run(d), 0);
-  // Each held pass moves once after the look at its start: 0 to 1 in the
-  // pushing pass, then 2 and 3; a release comes before its pass's read.
-  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 3, 2}));
+  EXPECT_EQ(seen, (std::vector<int>{1, 1, 1, 1, 0, 0}));
 }
 
 TEST_F(DialogFramework, TheOnlyFocusableWidgetKeepsTheFocusAndIsNotRedrawn)

@@ -17,6 +17,7 @@
 #include "sdl_fonts.h"
 #include "sdl_widgets.h"
 #include "wad_fixtures.h"
+#include "widget_presses.h"
 
 namespace {
 
@@ -195,24 +196,27 @@ TEST_F(ListTest, KeysAndButtonsMoveTheSelection)
       {15, SDLK_UNKNOWN, GP2X_R, 19, false},
       {5, SDLK_UNKNOWN, GP2X_A, 0, false},
       {5, SDLK_UNKNOWN, GP2X_B, 19, false},
-      // The pad acts first and consumes the key.
-      {5, SDLK_END, GP2X_UP, 4, true},
+      {0, SDLK_UNKNOWN, GP2X_UP, 0, true},
+      {19, SDLK_UNKNOWN, GP2X_DOWN, 19, true},
   };
   std::vector<int> items = numbers(20);
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "from " << c.from << " key " << c.key << " buttons " << c.buttons);
     probe_list list(items, 8);
     list.set_selection(c.from);
-    env.input().hold_buttons(c.buttons);
-    SDL_Event e = c.key == SDLK_UNKNOWN ? SDL_Event{} : key_event(c.key);
-    if (c.key == SDLK_UNKNOWN)
-      e.type = SDL_USEREVENT;
-    list.event(e);
+    if (c.key == SDLK_UNKNOWN) {
+      // A press comes as an event of its own.
+      const std::vector<uint8> after = pressfx::press_buttons(env.input(), list, c.buttons);
+      ASSERT_EQ(after.size(), 1u);
+      EXPECT_EQ(after[0] == SDL_NOEVENT, c.consumed);
+    } else {
+      SDL_Event e = key_event(c.key);
+      list.event(e);
+      EXPECT_EQ(e.type == SDL_NOEVENT, c.consumed);
+    }
     EXPECT_EQ(list.get_selection(), c.to);
-    EXPECT_EQ(e.type == SDL_NOEVENT, c.consumed);
-    EXPECT_TRUE(list.chosen.empty()) << "keys never choose";
+    EXPECT_TRUE(list.chosen.empty()) << "keys and buttons never choose";
   }
-  env.input().hold_buttons(0);
 }
 
 TEST_F(ListTest, KeysOnAnEmptyListChooseNothing)

@@ -16,6 +16,7 @@
 #include "sdl_widgets.h"
 #include "select_drawing.h"
 #include "wad_fixtures.h"
+#include "widget_presses.h"
 
 namespace {
 
@@ -139,23 +140,23 @@ TEST_F(Selectors, InADialogTheGapLiesOnTheCentreLineAndCentredWidgetsAreCentred)
   EXPECT_EQ(driver.run(d, false), 0);
 }
 
-// How a step is made: a press, a held pad button with an event, a key.
+// How a step is made: a press, a press of the pad in a dialog, a key.
 enum class step_by { press, pad, key };
 
 void step(w_select& s, ScriptedInputSource& buttons, step_by how, bool forward)
 {
-  SDL_Event e = how == step_by::key ? key_down(forward ? SDLK_RIGHT : SDLK_LEFT) : SDL_Event();
   if (how == step_by::press) {
     ASSERT_TRUE(forward) << "a press only steps forward";
     s.press(0, 0);
     return;
   }
   if (how == step_by::pad) {
-    e.type = SDL_JOYBUTTONDOWN;
-    buttons.hold_buttons(forward ? GP2X_RIGHT : GP2X_LEFT);
+    EXPECT_EQ(pressfx::press_buttons(buttons, s, forward ? GP2X_RIGHT : GP2X_LEFT), std::vector<uint8>{SDL_NOEVENT})
+        << "one event for the press, consumed by the step";
+    return;
   }
+  SDL_Event e = key_down(forward ? SDLK_RIGHT : SDLK_LEFT);
   s.event(e);
-  buttons.hold_buttons(0);
   EXPECT_EQ(e.type, SDL_NOEVENT) << "the step consumes the event";
 }
 
@@ -433,16 +434,10 @@ TEST_F(Slider, KeysAndPadStepAndNotifyEachTime)
   EXPECT_EQ(s.get_selection(), 7) << "clamped at the last position";
   EXPECT_EQ(s.changes, 2);
 
-  buttons().hold_buttons(GP2X_LEFT);
-  for (int i = 0; i < 9; i++) {
-    SDL_Event synthetic = SDL_Event();
-    synthetic.type = SDL_JOYBUTTONDOWN;
-    s.event(synthetic);
-    EXPECT_EQ(synthetic.type, SDL_NOEVENT);
-  }
+  for (int i = 0; i < 9; i++)
+    EXPECT_EQ(pressfx::press_buttons(buttons(), s, GP2X_LEFT), std::vector<uint8>{SDL_NOEVENT});
   EXPECT_EQ(s.get_selection(), 0);
   EXPECT_EQ(s.changes, 11);
-  buttons().hold_buttons(0);
   SDL_Event other = key_down(SDLK_UP);
   s.event(other);
   EXPECT_EQ(other.type, SDL_KEYDOWN);

@@ -12,6 +12,7 @@
 #include "sdl_dialogs.h"
 #include "sdl_fonts.h"
 #include "sdl_widgets.h"
+#include "widget_presses.h"
 
 namespace {
 
@@ -302,11 +303,11 @@ TEST_F(TextEntryTest, KeyBindingTakesTheNextKeyOrMouseButton)
          return e;
        },
        0, SDLK_a, true},
-      // A key arriving while a held button ends the wait is not bound.
-      {"a key with the X button held", [] { return key_press(SDLK_q); }, GP2X_X, SDLK_a, false},
-      {"pad down held", [] { SDL_Event e = {}; e.type = SDL_USEREVENT; return e; }, GP2X_DOWN, SDLK_a, false},
-      {"SELECT held", [] { SDL_Event e = {}; e.type = SDL_USEREVENT; return e; }, GP2X_SELECT, SDLK_a, false},
-      {"START held waits on", [] { SDL_Event e = {}; e.type = SDL_USEREVENT; return e; }, GP2X_START, SDLK_a, true},
+      // A press of a handheld button, which comes as an event of its own.
+      {"the X button", nullptr, GP2X_X, SDLK_a, false},
+      {"pad down", nullptr, GP2X_DOWN, SDLK_a, false},
+      {"SELECT", nullptr, GP2X_SELECT, SDLK_a, false},
+      {"START waits on", nullptr, GP2X_START, SDLK_a, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -314,11 +315,15 @@ TEST_F(TextEntryTest, KeyBindingTakesTheNextKeyOrMouseButton)
     key.layout();
     key.press(0, 0);
     ASSERT_TRUE(key.is_binding());
-    env.input().hold_buttons(c.buttons);
+    if (!c.event) {
+      EXPECT_EQ(pressfx::press_buttons(env.input(), key, c.buttons).size(), 1u);
+      EXPECT_EQ(key.get_key(), c.key_after);
+      EXPECT_EQ(key.is_binding(), c.still_binding);
+      continue;
+    }
     SDL_Event e = c.event();
     const bool was_key = e.type == SDL_KEYDOWN || e.type == SDL_MOUSEBUTTONDOWN;
     key.event(e);
-    env.input().hold_buttons(0);
     EXPECT_EQ(key.get_key(), c.key_after);
     EXPECT_EQ(key.is_binding(), c.still_binding);
     if (was_key) {

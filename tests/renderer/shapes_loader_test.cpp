@@ -281,10 +281,20 @@ protected:
   void TearDown() override
   {
     release_all_collections();
-    FileSpecifier none(scratch.file("absent"));
-    read_collection_headers(none);
+    // A file of no collections replaces the test's headers.
+    file_bytes = headers_without_collections();
+    reread();
     set_world_pixel_format(16, 16);
     game_error_clear();
+  }
+  static byte_vector headers_without_collections()
+  {
+    byte_vector b(32 * 32, 0);
+    for (int i = 0; i < 32; ++i) {
+      set32(b, size_t(i) * 32 + 4, -1);
+      set32(b, size_t(i) * 32 + 12, -1);
+    }
+    return b;
   }
   void depth(int16 bits) { set_world_pixel_format(bits, bits); }
 
@@ -300,11 +310,7 @@ protected:
   void write(const byte_vector& eight, const byte_vector& sixteen)
   {
     bytes_out out;
-    out.zeros(32 * 32);
-    for (int i = 0; i < 32; ++i) {
-      set32(out.bytes, size_t(i) * 32 + 4, -1);
-      set32(out.bytes, size_t(i) * 32 + 12, -1);
-    }
+    out.bytes = headers_without_collections();
     if (!eight.empty()) {
       set32(out.bytes, SLOT * 32 + 4, int32(out.size()));
       set32(out.bytes, SLOT * 32 + 8, int32(eight.size()));
@@ -419,50 +425,58 @@ TEST_F(ShapesFile, AStripRequestLoadsTheWholeCollection)
   EXPECT_EQ(2u, collection_definition(SLOT)->sequences.size());
 }
 
-TEST_F(ShapesFile, ADamagedVersionIsRefusedWithTheGameError)
+// A damaged shapes file ends the program with the alert of a missing one,
+// after naming the file.
+TEST_F(ShapesFile, ADamagedVersionEndsTheProgramAsAMissingFileDoes)
 {
   byte_vector bad = reference_collection();
   set16(bad, REF_BITMAP_PACKED + 40, 9); // a run past its column
   write(bad, {});
-  load();
-  EXPECT_EQ(nullptr, collection_definition(SLOT));
-  EXPECT_TRUE(game_error_pending());
+  EXPECT_EXIT(load(), testing::ExitedWithCode(1),
+              "The shapes file \".*/Shapes\" is damaged; Corvane cannot go on without it\\.\n"
+              "FATAL: Please be sure the files 'Map', 'Shapes', 'Images' and 'Sounds' are correctly installed and "
+              "try again\\. \\(error -1\\)");
 }
 
-TEST_F(ShapesFile, HeadersPointingOutsideTheFileAreRefused)
+// Headers that place a version outside the file, or a file too short for
+// its headers, are refused as they are read: the headers in use stay, and
+// the player is told once.
+TEST_F(ShapesFile, HeadersOutsideTheFileAreRefusedAndTheHeadersInUseStay)
 {
   write(marked(0x0808), {});
+  const byte_vector good = file_bytes;
   const struct {
     const char* what;
     int32 offset, length;
-  } cases[] = {{"past the end", int32(file_bytes.size()) - 10, 100},
-               {"negative offset", -5, 100},
-               {"negative length", 1024, -1},
-               {"huge length", 1024, 0x7FFFFFFF},
-               {"length short of the definition", 1024, 20}};
-  const byte_vector good = file_bytes;
+    size_t cut;
+  } cases[] = {{"past the end", int32(good.size()) - 10, 100, 0},
+               {"negative offset", -5, 100, 0},
+               {"negative length", 1024, -1, 0},
+               {"huge length", 1024, 0x7FFFFFFF, 0},
+               {"length short of the definition", 1024, 20, 0},
+               {"a short header block", 1024, int32(good.size()) - 1024, 1000},
+               {"cut inside the version", 1024, int32(good.size()) - 1024, good.size() - 1}};
+  int n = 0;
   for (const auto& k : cases) {
-    file_bytes = good;
-    set32(file_bytes, SLOT * 32 + 4, k.offset);
-    set32(file_bytes, SLOT * 32 + 8, k.length);
-    reread();
-    game_error_clear();
+    SCOPED_TRACE(k.what);
+    byte_vector damaged = good;
+    set32(damaged, SLOT * 32 + 4, k.offset);
+    set32(damaged, SLOT * 32 + 8, k.length);
+    if (k.cut)
+      damaged.resize(k.cut);
+    const std::string name = "Damaged " + std::to_string(n++);
+    wadfx::write_file(scratch.file(name), damaged);
+    FileSpecifier file(scratch.file(name));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(read_collection_headers(file));
+    EXPECT_FALSE(read_collection_headers(file));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ("The shapes file \"" + scratch.file(name) + "\" is damaged; the shapes in use stay.\n", said);
+    EXPECT_EQ(1024, collection_header_at(SLOT)->offset) << "the good file's headers";
     load();
-    EXPECT_EQ(nullptr, collection_definition(SLOT)) << k.what;
-    EXPECT_TRUE(game_error_pending()) << k.what;
+    EXPECT_EQ(0x0808, loaded_red());
+    release_all_collections();
   }
-}
-
-TEST_F(ShapesFile, AShortHeaderBlockLeavesEveryCollectionAbsent)
-{
-  write(marked(0x0808), {});
-  file_bytes.resize(1000);
-  wadfx::write_file(scratch.file("Shapes"), file_bytes);
-  FileSpecifier file(scratch.file("Shapes"));
-  EXPECT_FALSE(read_collection_headers(file));
-  load();
-  EXPECT_EQ(nullptr, collection_definition(SLOT));
-  EXPECT_EQ(-1, collection_header_at(SLOT)->offset);
 }
 
 TEST_F(ShapesFile, InstalledCollectionsOutlastLoadsAndReleases)

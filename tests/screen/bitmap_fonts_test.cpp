@@ -170,6 +170,21 @@ TEST(BitmapFonts, AMissingFamilySizeOrStrikeGivesNoFont)
 }
 
 // Each damage is refused at load, with a message, and never read past.
+// Resources in an open resource file of another name (a theme's fonts, say):
+// a Fonts file with damaged fonts is refused whole as it opens, so the checks
+// of each font are met through such files.
+struct other_resource_file {
+  explicit other_resource_file(const std::vector<resource_plan>& resources)
+  {
+    std::string error;
+    EXPECT_TRUE(scenario::write_resource_file(dir.file("resources"), resources, error)) << error;
+    FileSpecifier file(dir.file("resources"));
+    EXPECT_TRUE(file.open_resource_file(handle));
+  }
+  wadfx::scratch_dir dir;
+  ResourceFileHandle handle;
+};
+
 TEST(BitmapFonts, DamagedStrikesAndFamiliesAreRefused)
 {
   const bytes good = scenario::font_strike_bytes(9);
@@ -199,7 +214,7 @@ TEST(BitmapFonts, DamagedStrikesAndFamiliesAreRefused)
   for (const auto& s : strikes) {
     bytes damaged = good;
     s.damage(damaged);
-    fontfx::fonts_directory fonts({family_resource(family, {9}), strike_resource(family, 9, damaged)});
+    other_resource_file fonts({family_resource(family, {9}), strike_resource(family, 9, damaged)});
     testing::internal::CaptureStderr();
     EXPECT_EQ(nullptr, open_bitmap_font({family, styleNormal, 9})) << s.what;
     const std::string err = testing::internal::GetCapturedStderr();
@@ -209,7 +224,7 @@ TEST(BitmapFonts, DamagedStrikesAndFamiliesAreRefused)
 
   // The good strike itself opens, so the cases above fail for their damage.
   {
-    fontfx::fonts_directory fonts({family_resource(family, {9}), strike_resource(family, 9, good)});
+    other_resource_file fonts({family_resource(family, {9}), strike_resource(family, 9, good)});
     sdl_font_info* font = open_bitmap_font({family, styleNormal, 9});
     EXPECT_NE(nullptr, font);
     release_bitmap_font(font);
@@ -229,7 +244,7 @@ TEST(BitmapFonts, DamagedStrikesAndFamiliesAreRefused)
   for (const auto& f : families) {
     resource_plan plan = family_resource(family, {9});
     f.damage(plan.data);
-    fontfx::fonts_directory fonts({plan, strike_resource(family, 9, good)});
+    other_resource_file fonts({plan, strike_resource(family, 9, good)});
     EXPECT_EQ(nullptr, open_bitmap_font({family, styleNormal, 9})) << f.what;
     ++family;
   }
@@ -255,11 +270,55 @@ TEST(BitmapFonts, FontsOpenFromEveryDataDirectoryThatHasThem)
   release_bitmap_font(font);
 }
 
-TEST(BitmapFontsDeathTest, NoFontsFileInAnyDataDirectoryEndsTheProgram)
+TEST(BitmapFontsDeathTest, NoFontsFileInAnyDataDirectoryEndsTheProgramAndSaysSo)
 {
   wadfx::scratch_dir empty;
   const std::vector<FileSpecifier> kept = data_search_path;
   data_search_path = {FileSpecifier(empty.path())};
-  EXPECT_EXIT(open_fonts_file(), testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(open_fonts_file(), testing::ExitedWithCode(1),
+              "^The fonts file \".*/Fonts\" cannot be found; Corvane cannot start without it\\.\n$");
+  data_search_path = kept;
+}
+
+// A Fonts file that is no resource file, or whose fonts are damaged, is
+// named before the program ends; beside a sound one it is only left out.
+TEST(BitmapFontsDeathTest, ADamagedFontsFileIsNamedAndRefusedWhole)
+{
+  const bytes good = scenario::font_strike_bytes(9);
+  bytes spoiled = good;
+  set16(spoiled, 24, 3000); // more row words than data
+  bytes spoiled_family = scenario::font_family_bytes(326, {9});
+  set16(spoiled_family, 52, 5); // more entries than data
+  const struct {
+    const char* what;
+    std::vector<resource_plan> resources; // none: no resource file at all
+  } cases[] = {{"not a resource file", {}},
+               {"a damaged strike", {family_resource(326, {9}), strike_resource(326, 9, spoiled)}},
+               {"a damaged family", {{scenario::tag_code("FOND"), 326, spoiled_family}, strike_resource(326, 9, good)}}};
+  const std::vector<FileSpecifier> kept = data_search_path;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    wadfx::scratch_dir damaged, sound;
+    std::string error;
+    if (c.resources.empty())
+      wadfx::write_file(damaged.file("Fonts"), wadfx::byte_vector(300, 0x41));
+    else
+      ASSERT_TRUE(scenario::write_resource_file(damaged.file("Fonts"), c.resources, error)) << error;
+    data_search_path = {FileSpecifier(damaged.path())};
+    EXPECT_EXIT(open_fonts_file(), testing::ExitedWithCode(1),
+                "^The fonts file \"" + damaged.file("Fonts") + "\" is damaged; Corvane cannot start without it\\.\n$");
+
+    ASSERT_TRUE(scenario::write_resource_file(sound.file("Fonts"),
+                                              {family_resource(327, {9}), strike_resource(327, 9, good)}, error))
+        << error;
+    data_search_path = {FileSpecifier(damaged.path()), FileSpecifier(sound.path())};
+    testing::internal::CaptureStderr();
+    open_fonts_file();
+    EXPECT_EQ("The fonts file \"" + damaged.file("Fonts") + "\" is damaged; its fonts are left out.\n",
+              testing::internal::GetCapturedStderr());
+    sdl_font_info* font = open_bitmap_font({327, styleNormal, 9});
+    EXPECT_NE(nullptr, font) << "the sound file's fonts";
+    release_bitmap_font(font);
+  }
   data_search_path = kept;
 }

@@ -137,6 +137,55 @@ TEST_F(Pictures, OpeningASourceLeavesNoGameErrorOfTheFormItIsNot)
   game_error_clear();
 }
 
+static size_t count_of(const std::string& text, const std::string& part)
+{
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++n;
+  return n;
+}
+
+// A picture its file lists but that does not decode, and a resource file
+// beside the map that does not open, are named once, with what is shown
+// instead; a picture that is simply not there is no damage.
+TEST_F(Pictures, DamagedPicturesAndADamagedForkBesideTheMapAreNamedOnce)
+{
+  set_world_pixel_format(8, 8);
+  std::vector<uint8> spoiled = scenario::pict_8bit_bytes(striped(9));
+  std::fill(spoiled.begin() + 10, spoiled.end(), 0xAB); // opcodes no picture has
+  open_images_file({picture_resource(1000, 10), {PICT, 1001, spoiled}});
+  testing::internal::CaptureStderr();
+  SDL_Surface* whole = images_file_picture_surface(1000);
+  EXPECT_NE(nullptr, whole);
+  SDL_FreeSurface(whole);
+  EXPECT_EQ(nullptr, images_file_picture_surface(1002)) << "not there";
+  EXPECT_EQ(nullptr, images_file_picture_surface(1001));
+  EXPECT_EQ(nullptr, images_file_picture_surface(1001));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(1u, count_of(said, "\" is damaged; some pictures will not show.\n")) << said;
+  EXPECT_EQ(1u, count_of(said, "The images file \"")) << said;
+
+  // The map's pictures beside it.
+  attach_map_with({{PICT, 1500, spoiled}});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(nullptr, scenario_picture_surface(1500));
+  EXPECT_EQ(1u, count_of(testing::internal::GetCapturedStderr(),
+                         "The map's resource file \"" + folder.file("Map.resources") +
+                             "\" is damaged; some pictures will not show.\n"));
+
+  // A fork beside the map that is no resource file (nor is the map).
+  write_bytes(folder.file("Other map"), bytes(200, 0x41));
+  write_bytes(folder.file("Other map.resources"), bytes(300, 0x41));
+  FileSpecifier other(folder.file("Other map"));
+  testing::internal::CaptureStderr();
+  attach_scenario_images(other);
+  attach_scenario_images(other);
+  const std::string said_of_fork = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(1u, count_of(said_of_fork, "The map's resource file \"" + folder.file("Other map.resources") +
+                                           "\" is damaged; playing without its pictures and sounds.\n"))
+      << said_of_fork;
+}
+
 TEST_F(Pictures, TheMapFilesVariantsLieTenAndTwentyThousandOn)
 {
   EXPECT_FALSE(scenario_has_picture(1500)) << "no map file attached";

@@ -31,7 +31,7 @@ protected:
     dir = templ;
   }
   // The data files start-up cannot do without: a map of one room, a shapes
-  // file, an images file without pictures and the fonts.
+  // file without collections, an images file without pictures and the fonts.
   void install_data_files(bool map = true, bool shapes = true, bool fonts = true, bool images = true)
   {
     mkdir((dir + "/data").c_str(), 0777);
@@ -39,8 +39,14 @@ protected:
     if (map) {
       ASSERT_TRUE(write_map_file(dir + "/data/Map", {single_room_level()}, 4, 1, &why)) << why;
     }
-    if (shapes)
-      write_file("data/Shapes", "");
+    if (shapes) {
+      // Headers of no collection: every version absent.
+      bytes headers(32 * 32, 0);
+      for (size_t header = 0; header < headers.size(); header += 32)
+        for (size_t offset : {header + 4, header + 12})
+          std::fill(headers.begin() + long(offset), headers.begin() + long(offset) + 4, 0xFF);
+      write_bytes(dir + "/data/Shapes", headers);
+    }
     if (fonts) {
       ASSERT_TRUE(scenario::write_fonts_file(dir + "/data/Fonts", why)) << why;
     }

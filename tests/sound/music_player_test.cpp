@@ -256,14 +256,41 @@ TEST_F(MusicPlayer, AFileThatCannotBeOpenedIsSaidAndLeavesNoGameError)
   EXPECT_FALSE(music_is_playing());
 }
 
-TEST_F(MusicPlayer, AFileOfAnotherKindPlaysNothing)
+TEST_F(MusicPlayer, AFileOfAnotherKindPlaysNothingAndIsNamed)
 {
   const std::string path = dir.file("not music");
   wadfx::write_file(path, wadfx::byte_vector(300, 0x41));
   set_pending_playlist({FileSpecifier(path)});
+  testing::internal::CaptureStderr();
   start_level_music();
   music_idle();
   EXPECT_FALSE(music_is_playing());
+  EXPECT_EQ("The music file \"" + path + "\" is damaged; playing on without it.\n",
+            testing::internal::GetCapturedStderr());
+}
+
+// A level song whose samples stop short of what its header claims plays the
+// samples it holds, and the player is told once; the next song follows.
+TEST_F(MusicPlayer, ASongCutShortPlaysWhatIsLeftAndIsNamedOnce)
+{
+  const std::string whole = music_file("whole.wav", "-r 22050 -b 16 -c 2 -t wav", "0.2");
+  wadfx::byte_vector cut = wadfx::read_file(whole);
+  cut.resize(cut.size() - 1001);
+  const std::string path = dir.file("cut.wav");
+  wadfx::write_file(path, cut);
+  set_pending_playlist({FileSpecifier(path), FileSpecifier(path)});
+  testing::internal::CaptureStderr();
+  start_level_music();
+  music_idle();
+  ASSERT_TRUE(music_is_playing());
+  const bytes heard = play_to_end();
+  bytes expected = sox_samples(whole, 16);
+  expected.resize(expected.size() - 1004); // whole frames of what is left
+  EXPECT_TRUE(heard == expected);
+  music_idle();
+  EXPECT_TRUE(music_is_playing()) << "the next song";
+  EXPECT_EQ("The music file \"" + path + "\" is cut short; playing what is left of it.\n",
+            testing::internal::GetCapturedStderr());
 }
 
 TEST_F(MusicPlayer, StopAndCloseEndsTheSongForGood)

@@ -292,6 +292,42 @@ TEST_F(SoundsFileTest, DefinitionsThatDoNotFitTheFileAreRefusedWithAWarning)
   }
 }
 
+// The player is told once per file which sounds file is refused, or has
+// refused definitions, and what is played instead.
+TEST_F(SoundsFileTest, ADamagedFileIsNamedOnceWithWhatIsPlayedInstead)
+{
+  bytes partly = file_with(1, "snd2", 1, 2, 2);
+  definition_fields outside;
+  outside.code = 1;
+  outside.group = 0x7FFFFF00;
+  put_definition(partly, 1, outside);
+  const struct {
+    const char* name;
+    bytes data;
+    bool opens;
+    const char* said;
+  } cases[] = {
+      {"Cut", file_with(1, "snd2", 1, 10, 3), false, "is damaged; the sounds loaded before stay."},
+      {"Newer", file_with(2, "snd2", 1, 1, 1), false,
+       "is of a version this game cannot read; the sounds loaded before stay."},
+      {"Partly", partly, true, "is damaged; some sounds will not play."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open_known(5);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(c.opens, open(c.data, c.name));
+    EXPECT_EQ(c.opens, open(c.data, c.name));
+    EXPECT_EQ("The sounds file \"" + scratch.file(c.name) + "\" " + c.said + "\n",
+              testing::internal::GetCapturedStderr());
+  }
+  // A missing file is no damage.
+  testing::internal::CaptureStderr();
+  FileSpecifier missing(scratch.file("missing").c_str());
+  EXPECT_FALSE(open_sound_file(missing));
+  EXPECT_EQ("", testing::internal::GetCapturedStderr());
+}
+
 TEST_F(SoundsFileTest, ReadsFromTheFileStayInsideIt)
 {
   bytes b = file_with(1, "snd2", 1, 1, 1);

@@ -3,6 +3,8 @@
 // and the sounds element.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -657,6 +659,28 @@ TEST_F(SoundManager, BadGroupsAndPermutationsPlayNothingWithAWarning)
   get_sound_definition(61)->behavior_index = 99;
   play_sound(61, nullptr, NONE, FIXED_ONE);
   EXPECT_EQ(0, channel_of(61)) << "a behaviour beyond the table is the loudest";
+}
+
+// A group whose sample header no mixer can play is not kept: the sound
+// stays silent, and the player is told once that the sounds file is damaged.
+TEST_F(SoundManager, AnUnplayableSampleHeaderSilencesItsSoundAndNamesTheFile)
+{
+  define(60, definition_options());
+  const size_t header = size_t(definitions[60].group_offset);
+  group_bytes[header + 20] = 0x42; // no such encoding
+  install();
+  testing::internal::CaptureStderr();
+  play_sound(60, nullptr, NONE, FIXED_ONE);
+  play_sound(60, nullptr, NONE, FIXED_ONE);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(mixer_channels[0].active);
+  EXPECT_EQ(nullptr, get_sound_definition(60)->ptr);
+  EXPECT_EQ(NONE, get_sound_definition(60)->sound_code) << "not read again";
+  const std::string named =
+      "The sounds file \"" + sounds_folder.file("Sounds") + "\" is damaged; some sounds will not play.\n";
+  EXPECT_NE(std::string::npos, said.find(named)) << said;
+  EXPECT_EQ(said.find(named), said.rfind(named)) << "once: " << said;
+  EXPECT_EQ(1u, std::count(said.begin(), said.end(), '\n') - 1) << "the mixer's word on the header, once: " << said;
 }
 
 TEST_F(SoundManager, AnAmbientSoundIsNotLoadedWithAmbientSoundsOff)

@@ -11,7 +11,8 @@
 // whichever dialog is pumping (a nested dialog takes the next steps). The
 // pump takes one event a pass: a pass that finds events queued runs no step,
 // so every event a step pushes is handled before the next step runs, the
-// first in the step's own pass. Held buttons act on every pass. When the
+// first in the step's own pass. A held button acts in the pass it goes down
+// in and repeats on the clock as the dialogs' presses do. When the
 // steps are used up and a dialog still pumps, the driver closes it with
 // SCRIPT_ENDED (and goes on doing so for any dialog below).
 #ifndef CORVANE_TESTS_DIALOG_DRIVER_H

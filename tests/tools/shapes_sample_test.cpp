@@ -310,24 +310,26 @@ TEST_F(SampleShapes, DamageIsReportedByTheCheckerAndRefusedByTheLoader)
     size_t at;
     int width;
     int32 value;
+    bool in_headers; // refused as the headers are read, else as the collection loads
   } cases[] = {
-      {"version past the end of the file", size_t(C) * 32 + 4, 4, int32(b.size()) - 100},
-      {"version longer than the file", size_t(C) * 32 + 8, 4, int32(b.size())},
-      {"negative version offset", size_t(C) * 32 + 4, 4, -20},
-      {"negative colour count", v + 6, 2, -3},
-      {"nine colour tables", v + 8, 2, 9},
-      {"colours before the version", v + 10, 4, -64},
-      {"a huge bitmap count", v + 26, 2, 30000},
-      {"the bitmap table past the end", v + 28, 4, length - 2},
-      {"a low-level shape past the end", low_table, 4, length - 10},
-      {"a sequence's negative view code", sequence0 + 38, 2, -5},
-      {"a sequence's frames past the end", sequence0 + 40, 2, 32000},
-      {"a sequence's negative frame count", sequence0 + 40, 2, -1},
-      {"a bitmap of negative width", bitmap0, 2, -5},
-      {"a run past its column", run0 + 2, 2, 1000},
-      {"a run's first row after its last", run0, 2, 900},
-      {"a negative run start", run0, 2, -4},
+      {"version past the end of the file", size_t(C) * 32 + 4, 4, int32(b.size()) - 100, true},
+      {"version longer than the file", size_t(C) * 32 + 8, 4, int32(b.size()), true},
+      {"negative version offset", size_t(C) * 32 + 4, 4, -20, true},
+      {"negative colour count", v + 6, 2, -3, false},
+      {"nine colour tables", v + 8, 2, 9, false},
+      {"colours before the version", v + 10, 4, -64, false},
+      {"a huge bitmap count", v + 26, 2, 30000, false},
+      {"the bitmap table past the end", v + 28, 4, length - 2, false},
+      {"a low-level shape past the end", low_table, 4, length - 10, false},
+      {"a sequence's negative view code", sequence0 + 38, 2, -5, false},
+      {"a sequence's frames past the end", sequence0 + 40, 2, 32000, false},
+      {"a sequence's negative frame count", sequence0 + 40, 2, -1, false},
+      {"a bitmap of negative width", bitmap0, 2, -5, false},
+      {"a run past its column", run0 + 2, 2, 1000, false},
+      {"a run's first row after its last", run0, 2, 900, false},
+      {"a negative run start", run0, 2, -4, false},
   };
+  int n = 0;
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
     byte_list damaged = b;
@@ -335,20 +337,25 @@ TEST_F(SampleShapes, DamageIsReportedByTheCheckerAndRefusedByTheLoader)
       put16(damaged, k.at, k.value);
     else
       put32(damaged, k.at, k.value);
-    const std::string path = install(damaged, "Damaged Shapes");
+    // A file of its own: each file's damage is told once.
+    const std::string path = scratch->file("Damaged Shapes " + std::to_string(n++));
+    wadfx::write_file(path, damaged);
     const check_result r = run_shapes_check(path);
     EXPECT_EQ(1, r.status) << r.output;
     EXPECT_NE(std::string::npos, r.output.find("damaged: collection 2 (8-bit)")) << r.output;
 
-    game_error_clear();
+    // The loader refuses the file whole, as a missing one.
+    FileSpecifier file(path);
+    if (k.in_headers) {
+      EXPECT_FALSE(read_collection_headers(file));
+      continue;
+    }
+    ASSERT_TRUE(read_collection_headers(file));
     set_world_pixel_format(8, 8);
     request_collection(C, true);
-    request_collection(7, true);
-    load_needed_collections(false);
-    EXPECT_EQ(nullptr, collection_definition(C));
-    EXPECT_TRUE(game_error_pending());
-    EXPECT_NE(nullptr, collection_definition(7)) << "the other collections load";
-    release_all_collections();
+    EXPECT_EXIT(load_needed_collections(false), testing::ExitedWithCode(1),
+                "The shapes file \".*Damaged Shapes [0-9]+\" is damaged; Corvane cannot go on without it");
+    install(b); // the good headers, the load request with them
   }
 
   // A file cut inside its versions, and one too short for its headers.

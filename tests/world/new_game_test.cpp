@@ -59,6 +59,38 @@ TEST_F(NewGames, ChoosingAMapFileRestoresTheScriptsOfTheOneBeforeAndClearsTheErr
   EXPECT_EQ(0u, map_file_checksum());
 }
 
+// A map file whose levels cannot all be reached through its header and
+// directory is named as it is chosen, once, with what can still be played.
+TEST_F(NewGames, ChoosingADamagedMapFileNamesIt)
+{
+  const std::string whole = write_map({exit_room("One", 1), exit_room("Two", 1)}, "Whole");
+  const wadfx::byte_vector good = wadfx::read_file(whole);
+  wadfx::write_file(dir.file("Junk"), wadfx::pattern(300, 9));
+  wadfx::byte_vector last_cut = good;
+  last_cut.resize(last_cut.size() - 1); // the directory, which ends the file
+  wadfx::write_file(dir.file("Cut"), last_cut);
+  wadfx::byte_vector far_directory = good;
+  wadfx::set_be32(far_directory, 72, 0x7FFFFF00);
+  wadfx::write_file(dir.file("Far directory"), far_directory);
+  const struct {
+    std::string path;
+    const char* said;
+  } cases[] = {{whole, nullptr},
+               {dir.file("Missing"), nullptr},
+               {dir.file("Junk"), "no game can be played on it"},
+               {dir.file("Cut"), "some of its levels cannot be played"},
+               {dir.file("Far directory"), "no game can be played on it"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    testing::internal::CaptureStderr();
+    choose_map(c.path);
+    choose_map(c.path);
+    EXPECT_EQ(c.said ? "The map file \"" + c.path + "\" is damaged; " + c.said + ".\n" : std::string(),
+              testing::internal::GetCapturedStderr());
+    EXPECT_FALSE(game_error_pending());
+  }
+}
+
 TEST_F(NewGames, AMapIsFoundByItsChecksumAlongTheDataSearchPath)
 {
   const std::string path = write_map({exit_room("One", 1)}, "Found");
@@ -445,17 +477,23 @@ TEST_F(NewGames, ANewGameWithoutAMapFileOrOnALevelThatCannotBePlayedFails)
   // A level without a single player start is refused as damaged.
   level_records startless = exit_room("No start", 1);
   startless.objects.clear();
-  choose_map(write_map({exit_room("First", 1), startless}));
+  const std::string map = write_map({exit_room("First", 1), startless});
+  choose_map(map);
   {
     LogCapture log;
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(start_single_game(1));
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find(
+                                     "The map file \"" + map + "\" is damaged; this level cannot be played.\n"));
     EXPECT_EQ(errUnknownWadVersion, game_error_get());
     EXPECT_NE(std::string::npos, log.body().find("alert (ID=28514): The map you are trying to load has been corrupted."));
     EXPECT_EQ(0, dynamic_world->player_count);
   }
-  // No such level.
+  // No such level: nothing wrong with the file.
+  testing::internal::CaptureStderr();
   EXPECT_FALSE(start_single_game(2));
   EXPECT_EQ(errWadIndexOutOfRange, game_error_get());
+  EXPECT_EQ(std::string::npos, testing::internal::GetCapturedStderr().find("is damaged"));
   // A level entry that fails fails the game: a network game whose protocol
   // does not start leaves the level it entered.
   set_pending_net_protocol_starts(false);

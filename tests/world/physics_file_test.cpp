@@ -192,19 +192,35 @@ TEST_F(PhysicsFile, DataVersionsZeroAndOneAreReadTheWarningComesOnceAndTwoIsIgno
   }
 }
 
+// A file that is there but cannot be used is named once, in the player's
+// words; a missing one is not.
 TEST_F(PhysicsFile, NoFileOrOneThatIsNotAPhysicsWadGivesTheBuiltInTablesAndNoError)
 {
   const std::string junk = dir.file("Junk");
   wadfx::write_file(junk, wadfx::pattern(300, 5));
-  const std::string cases[] = {"", dir.file("Missing"), junk, dir.path()};
-  for (const std::string& path : cases) {
-    SCOPED_TRACE(path);
+  const std::string newer = write_physics_file(builtin, 2, "Newer");
+  const struct {
+    std::string path;
+    const char* said;
+  } cases[] = {{"", nullptr},
+               {dir.file("Missing"), nullptr},
+               {junk, "is damaged"},
+               {dir.path(), "cannot be read"},
+               {newer, "is of a version this game cannot read"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
     disturb_tables();
-    choose_physics(path);
+    choose_physics(c.path);
     game_error_set(gameError, errWadIndexOutOfRange);
+    testing::internal::CaptureStderr();
     load_physics_file();
+    load_physics_file();
+    const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(game_error_pending());
     EXPECT_TRUE(builtin == tables_now());
+    EXPECT_EQ(c.said ? "The physics file \"" + c.path + "\" " + c.said + "; playing with the built-in physics.\n"
+                     : std::string(),
+              said);
   }
 }
 
