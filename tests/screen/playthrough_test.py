@@ -13,6 +13,8 @@ screen and in the files the program writes:
   saving       Save Game in the pause menu into slot 1, Alt+S into slot 2:
                the files appear in "Saved Games", the log tells each save's
                level, tick and world hash
+  damaged slot Load Game in the pause menu of a slot that does not load:
+               one alert, the list again, the game goes on
   quit         Quit Game in the pause menu: back to the main menu, the film
                whole
   load game    slot 1 loads with the level, tick and world hash it was
@@ -21,10 +23,10 @@ screen and in the files the program writes:
                main menu's replay key: the world moves, the replay ends by
                itself in the main menu
   terminal     Ember Works from the start-level chooser (Shift+Control+n):
-               walking back from the start into the console's niche,
-               turning until the action key reaches the console; the
-               terminal takes the view's place, its keys page it, Escape
-               leaves it
+               walking along the walls from the start into the console's
+               niche, turning until the action key reaches the console; the
+               terminal takes the view's place, its keys page it through
+               the console's pictures, Escape leaves it
   preferences  the volume and a key changed in the dialogs, kept in the file
   exit         Exit in the main menu ends the program with status 0
   restart      the preferences still hold both changes, the new key walks;
@@ -40,7 +42,6 @@ import os
 import pty
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -78,13 +79,17 @@ class Failure(Exception):
     pass
 
 
+class Timeout(Failure):
+    """A wait that ran out: a try that can be made again."""
+
+
 # ---- What the screen shows ----
 
-def text_bands(rows, bottom=None):
+def text_bands(rows):
     """On a black screen: the runs of rows holding anything but black, as
     (top, bottom, holds red) with bottom exclusive; None when the screen is
     not black but for text."""
-    bottom = bottom or len(rows)
+    bottom = len(rows)
     lit = 0
     bands = []
     start = None
@@ -172,6 +177,17 @@ def shows_an_alert(rows):
 def changed_fraction(a, b, top=0, bottom=VIEW_BOTTOM, left=0, right=640):
     changed = sum(1 for y in range(top, bottom) for x in range(left, right) if a[y][x] != b[y][x])
     return changed / float((bottom - top) * (right - left))
+
+
+def damaged_saved_game(data):
+    """The saved game with the first trigger of its player's first weapon in
+    state 32, which no trigger has: the level loader refuses it."""
+    at = data.find(b"weap")
+    if at < 0:
+        raise Failure("the saved game holds no weapons")
+    # The entry's header (tag, next, length, offset), then its records.
+    start = at + 16
+    return data[:start + 10] + bytes([0, 32]) + data[start + 12:]
 
 
 def log_saves(text):
@@ -286,12 +302,15 @@ class Playthrough:
             if value:
                 return value
             if time.monotonic() > deadline:
-                raise Failure("timed out after %d s waiting for %s" % (seconds, what))
+                raise Timeout("timed out after %d s waiting for %s" % (seconds, what))
             time.sleep(0.1)
 
     def until_screen(self, what, look, seconds=30):
         """The first shot that the look accepts."""
-        return self.until(what, lambda: (lambda rows: rows if look(rows) else None)(self.shot()), seconds)
+        def looked():
+            rows = self.shot()
+            return rows if look(rows) else None
+        return self.until(what, looked, seconds)
 
     def press_until(self, keys, what, condition, seconds=60, every=1.5, hold=0.12):
         """Presses the keys, then gives the condition a while; again until
@@ -301,9 +320,9 @@ class Playthrough:
             self.hold(keys, hold)
             try:
                 return self.until(what, condition, min(every, max(0.0, deadline - time.monotonic())))
-            except Failure:
+            except Timeout:
                 if time.monotonic() > deadline:
-                    raise Failure("timed out after %d s pressing %s for %s" % (seconds, keys, what))
+                    raise Timeout("timed out after %d s pressing %s for %s" % (seconds, keys, what))
 
     def settled_screen(self, what, seconds=30):
         """A shot equal to the one before it: the screen has been drawn."""
@@ -344,17 +363,14 @@ class Playthrough:
 
     def to_main_menu(self):
         """The intro's pictures, a key for each, up to the main menu; whether a
-        picture was seen first."""
-        seen = [False]
+        picture came first."""
+        first = self.until_screen("the intro or the main menu", lambda rows: shows_a_picture(rows) or menu_highlight(
+            rows, MAIN_MENU_LINES) is not None, 60)
 
         def main_menu_up():
-            rows = self.shot()
-            seen[0] = seen[0] or shows_a_picture(rows)
-            return menu_highlight(rows, MAIN_MENU_LINES) == 0 and "New Game" in self.program.lines()
-        self.until("an intro picture", lambda: shows_a_picture(self.shot()), 60)
-        seen[0] = True
-        self.press_until("e", "the main menu", main_menu_up, 60)
-        return seen[0]
+            return menu_highlight(self.shot(), MAIN_MENU_LINES) == 0 and "New Game" in self.program.lines()
+        self.press_until("e", "the main menu", main_menu_up, 60, every=0.5)
+        return shows_a_picture(first)
 
     def menu_step(self, key, lines, expected, what):
         self.hold(key, 0.2)
@@ -378,13 +394,15 @@ class Playthrough:
                 # Escape stands in for no button: it cannot reach the game.
                 self.hold("Escape", 0.12)
             return False
-        self.press_until("e", what, started, 60)
+        self.press_until("e", what, started, 60, every=0.8)
         return self.until_screen("a rendered view of " + what, shows_a_view)
 
     def walk(self, keys, what, from_rows, seconds=0.3):
         """Holds the keys until most of the view differs from the one given."""
-        return self.press_until(keys, what, lambda: (lambda rows: rows if changed_fraction(from_rows, rows) > 0.3
-                                                     else None)(self.shot()), 30, every=1.0, hold=seconds)
+        def moved():
+            rows = self.shot()
+            return rows if changed_fraction(from_rows, rows) > 0.3 else None
+        return self.press_until(keys, what, moved, 30, every=1.0, hold=seconds)
 
     def save_line(self, what, name):
         def found():
@@ -468,14 +486,42 @@ class Playthrough:
               (second_save[3], first_save[3]))
         self.until_screen("the game to go on after the second save", shows_a_view)
 
+        self.begin("a damaged slot")
+        # Slot 3: the first save with what the level loader checks damaged.
+        with open(os.path.join(self.saved_games, "Save 1"), "rb") as f:
+            damaged = damaged_saved_game(f.read())
+        with open(os.path.join(self.saved_games, "Save 3"), "wb") as f:
+            f.write(damaged)
+        self.until_screen("the game before the damaged slot", shows_a_view)
+        self.menu_step("Return", PAUSE_MENU_LINES, 0, "the pause menu")
+        self.menu_step("Down", PAUSE_MENU_LINES, 1, "Load Game chosen")
+        self.menu_step("x", SLOT_LINES, 0, "the saved games to load")
+        self.menu_step("Down", SLOT_LINES, 1, "slot 2 chosen")
+        self.menu_step("Down", SLOT_LINES, 2, "slot 3 chosen")
+        self.hold("x", 0.15)
+        self.until_screen("the alert of the damaged slot", shows_an_alert)
+        # One failure, one alert: OK, and the list is back.
+        self.hold("Return", 0.12)
+        back = self.until_screen("the list after the alert",
+                                 lambda rows: shows_an_alert(rows) or menu_highlight(rows, SLOT_LINES) is not None)
+        check(not shows_an_alert(back), "a second alert followed the damaged slot's")
+        if shows_an_alert(back):
+            self.hold("Return", 0.12)
+        self.menu_step("a", PAUSE_MENU_LINES, 1, "the pause menu after the list")
+        self.hold("Return", 0.15)
+        after = self.until_screen("the game to go on after the damaged slot", shows_a_view)
+        check(not any(line[1] == "Save 3" for line in log_saves(self.log_text())), "the damaged slot was loaded")
+        check("refusing a damaged level" in self.log_text(), "the log does not tell why the slot did not load")
+        self.walk("y", "the view to change as the player walks after the damaged slot", after)
+
         self.begin("quit")
-        menus_shown = len(self.program.lines())
+        named = self.program.count("New Game")
         self.menu_step("Return", PAUSE_MENU_LINES, 0, "the pause menu")
         for entry in (1, 2, 3):
             self.menu_step("Down", PAUSE_MENU_LINES, entry, "the pause menu's entry %d" % entry)
         self.hold("x", 0.15)
         self.until_screen("the main menu after Quit Game", lambda rows: menu_highlight(rows, MAIN_MENU_LINES) == 0)
-        check(len(self.program.lines()) > menus_shown, "nothing on the output since the game")
+        self.until("the main menu's entry named on the output", lambda: self.program.count("New Game") > named)
         self.until("the film written whole", lambda: window.film_is_whole(self.film))
         film = self.film_bytes()
 
@@ -584,7 +630,7 @@ class Playthrough:
             try:
                 opened = self.until_screen("the terminal", shows_a_terminal, 1.0)
                 break
-            except Failure:
+            except Timeout:
                 pass
         check(opened is not None, "no terminal opened")
         if opened is not None:
@@ -657,7 +703,7 @@ class Playthrough:
         # Escape leaves the controls dialog, then the preferences.
         controls = next_dialog("the controls dialog again", None)
         keys("Escape")
-        main_dialog = next_dialog("the preferences dialog once more", controls)
+        next_dialog("the preferences dialog once more", controls)
         keys("Escape")
         self.until_screen("the main menu after the preferences",
                           lambda rows: menu_highlight(rows, MAIN_MENU_LINES) is not None)
