@@ -34,6 +34,12 @@ const char USAGE[] =
     "  --plain-animations     every shape sequence animates in 4 frames of 2 ticks, its\n"
     "                         key frame the third (no shapes file is read), so that\n"
     "                         monsters strike, fall and effects end\n"
+    "  --shapes FILE          the level's shapes collections come from the shapes\n"
+    "                         file, so that sequences animate as in the game\n"
+    "  --events               after a tick's line, a line \"TICK - WHAT\" for each\n"
+    "                         thing the world told: players hurt or killed,\n"
+    "                         monsters killed, switches, rechargers, save points\n"
+    "                         and terminals used, items taken, the level left\n"
     "  --save-at K FILE       after tick K save the game as FILE and resume from it\n"
     "  --predict K N          after tick K player 0 runs N ticks ahead of the others,\n"
     "                         as a network player's machine predicts (2 players or more)\n"
@@ -45,8 +51,16 @@ const char USAGE[] =
     "  player 1               the lines below are player 1's\n"
     "  player all             the lines below are every player's\n"
     "  # a comment            from # to the end of the line\n"
+    "  define NAME ... end    a named step: the lines between, run by a line\n"
+    "                         \"NAME\" (once) or \"N NAME\" (N times)\n"
     "Before any \"player\" line the lines are player 0's. Each player's lines follow\n"
     "one another in time; a player whose lines end early holds nothing after.\n"
+    "\n"
+    "The game is a single-player game in progress; a save point saves it in\n"
+    "\"Saved Games\" beside the map file. Once the world leaves the level (an exit,\n"
+    "a terminal's teleport) or the game is won or over, the trace ends with that\n"
+    "tick, whatever the script holds after it.\n"
+    "\n"
     "The keys:\n";
 
 int usage_error(const std::string& why)
@@ -116,6 +130,10 @@ int main(int argc, char** argv)
       options.start.game_options = int16(options.start.game_options | _monsters_replenish);
     } else if (arg == "--plain-animations") {
       options.start.plain_animations = true;
+    } else if (arg == "--shapes" && left >= 1) {
+      options.start.shapes_path = argv[++i];
+    } else if (arg == "--events") {
+      options.events = true;
     } else if (arg == "--save-at" && left >= 2) {
       if (!read_number(argv[++i], 0, trace::MAXIMUM_SCRIPT_TICKS, value))
         return usage_error("--save-at takes a tick and a file");

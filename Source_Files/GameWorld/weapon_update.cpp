@@ -431,7 +431,10 @@ void projectile_origin(int16 player_index, int16 which_trigger, angle angle_offs
   const weapon_definition* definition = get_current_weapon_definition(player_index);
   const trigger_definition* trigger = get_current_trigger_definition(player_index, which_trigger);
   const uint16 hands = get_current_weapon(player_index)->flags & HANDS;
-  origin = player->location;
+  // The triggers' drops (dz) are measured from the eye: from the feet every
+  // muzzle would lie under the floor, and a shot aimed a little down would
+  // strike the floor behind the shooter.
+  origin = player->camera_location;
   origin.z = world_distance(origin.z + trigger->dz);
   move_point3d(origin, 128, player->facing, player->elevation);
   const bool one_of_a_pair = definition->weapon_class == _class_two_fisted && hands != HANDS && hands != 0;

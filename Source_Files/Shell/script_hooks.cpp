@@ -16,6 +16,7 @@ void tell(const char* name, std::initializer_list<int32> arguments)
 } // namespace
 
 void set_script_hook_observer(script_hook_observer new_observer) { observer = new_observer; }
+script_hook_observer get_script_hook_observer() { return observer; }
 
 void script_hook_light_activated(int16 light_index) { tell("script_hook_light_activated", {light_index}); }
 void script_hook_platform_activated(int16 polygon_index) { tell("script_hook_platform_activated", {polygon_index}); }

@@ -48,5 +48,7 @@ int16 script_hook_camera_active();
 // Told of every hook called: its name and integer arguments.
 typedef void (*script_hook_observer)(const char* name, const int32* arguments, size_t count);
 void set_script_hook_observer(script_hook_observer observer);
+// The observer set now, so that another can pass the calls on to it.
+script_hook_observer get_script_hook_observer();
 
 #endif

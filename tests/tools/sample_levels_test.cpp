@@ -3,6 +3,7 @@
 // one of them fails here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
@@ -97,14 +98,18 @@ TEST_F(SampleLevels, AWaterPoolAndALavaPoolEachFollowingALight)
       types.insert(c.liquids[m].type);
       EXPECT_LT(size_t(c.liquids[m].light_index), c.lights.size());
       EXPECT_LT(c.liquids[m].low, c.liquids[m].high);
+      // A pool may have steps out of it, but its deepest floor lies below
+      // the lowest surface.
       bool filled = false;
+      world_distance deepest = 0x7FFF;
       for (const polygon_data& p : c.polygons) {
         if (p.media_index != int16(m))
           continue;
         filled = true;
-        EXPECT_LE(p.floor_height, c.liquids[m].low) << "the pool's floor is below the lowest surface";
+        deepest = std::min(deepest, p.floor_height);
       }
       EXPECT_TRUE(filled) << "liquid " << m << " fills no room";
+      EXPECT_LE(deepest, c.liquids[m].low) << "the pool's floor is below the lowest surface";
     }
   }
   EXPECT_EQ(1u, types.count(0)) << "water";
@@ -251,7 +256,7 @@ TEST_F(SampleLevels, EachLevelCarriesItsFeatures)
        false, 1, false},
       // Ember Works: hot plates, a terminal.
       {2,
-       {_ammunition, _powerup},
+       {_weapon, _ammunition, _powerup},
        {_panel_is_triple_shield_refuel, _panel_is_tag_switch, _panel_is_computer_terminal},
        true, NONE, false},
       // Tidewell Arena: eight teams, a ball, its own physics, the way out.

@@ -51,7 +51,7 @@ TEST(SampleTerminals, EmberWorksHasAConsoleAndAnEncodedRelay)
       EXPECT_EQ(1, g.permutation) << "the Ember Works plan";
     }
     if (g.type == _interlevel_teleport_group) {
-      EXPECT_EQ(0, g.permutation) << "back to the Cistern Gate";
+      EXPECT_EQ(2, g.permutation) << "on to the Tidewell Arena, whose gate ends the game";
     }
   }
   EXPECT_FALSE(ember.picture.empty());

@@ -112,4 +112,28 @@ scenario::level courtyard_level()
   return l;
 }
 
+scenario::level console_level()
+{
+  scenario::level l = fight_level("Console room");
+  scenario::room_plan room = plain_room("room", 0);
+  room.ceiling = 1024;
+  const int16 r = l.rectangle(0, 0, 1024, 1024, room);
+  l.player_start(r, 512, 512, 0);
+  scenario::terminal_plan notes;
+  notes.groups.resize(3);
+  notes.groups[0].type = scenario::TERMINAL_UNFINISHED;
+  notes.groups[1].type = scenario::TERMINAL_INFORMATION;
+  notes.groups[1].text = "NOTES\n\nA page to read.";
+  notes.groups[2].type = scenario::TERMINAL_END;
+  scenario::panel_plan terminal;
+  terminal.room = r;
+  terminal.a = l.point_at(1024, 0);
+  terminal.b = l.point_at(1024, 1024);
+  terminal.type = 8; // computer terminal
+  terminal.permutation = l.terminal(notes);
+  l.panel(terminal);
+  l.panel(r, 0, 1024, 0, 0, 7, CONSOLE_ROOM_SAVE_POINT); // pattern buffer
+  return l;
+}
+
 } // namespace tracefx

@@ -53,6 +53,12 @@ scenario::level arena_level();
 // the player stands behind the vesk.
 scenario::level courtyard_level();
 
+// The console room: one room 1024 a side and 1024 high, the player starting
+// in its middle facing +x, a computer terminal (terminal 0, a page of text)
+// on the wall ahead and a pattern buffer (permutation 3) on the wall behind.
+scenario::level console_level();
+const int16 CONSOLE_ROOM_SAVE_POINT = 3;
+
 } // namespace tracefx
 
 #endif

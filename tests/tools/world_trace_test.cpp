@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "FileHandler.h"
 #include "input_task.h"
 #include "own_programs.h"
 #include "trace_run.h"
@@ -42,6 +43,14 @@ TEST(FlagScripts, LinesFollowOneAnotherForThePlayersTheyAreFor)
       {"player all\n1 look_up\nplayer 2\n1 look_down\n", 3,
        {{_af_look_up}, {_af_look_up}, {_af_look_up, _af_look_down}}},
       {"0 forward\n1 sidestep turn_right swim\n", 1, {{_af_sidestep_modifier | _af_turn_right | _af_run_swim}}},
+      // Named steps, run once by name or a number of times.
+      {"define shot # a step\n1 fire\n1\nend\n1 forward\nshot\n2 shot\n", 1,
+       {{_af_move_forward, _af_trigger, 0, _af_trigger, 0, _af_trigger, 0}}},
+      {"define one\n1 fire\nend\ndefine two\n2 one\nend\nplayer all\n1 two\n", 2,
+       {{_af_trigger, _af_trigger}, {_af_trigger, _af_trigger}}},
+      // Absolute turns: the value with its bias, beside the flag that says so.
+      {"2 yaw+8\n1 yaw-63 pitch+2 fire\n1 yaw+0\n1 pitch-15\n", 1,
+       {{0x91, 0x91, 0x2503 | _af_trigger, 0x81, 0x0300}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -79,6 +88,19 @@ TEST(FlagScripts, ALineThatCannotBeReadIsRefusedByItsNumber)
       {"1 0x123456789\n", 1, "line 1: unknown action \"0x123456789\""},
       {"1 0x-5\n", 1, "line 1: unknown action \"0x-5\""},
       {"1 Forward\n", 1, "line 1: unknown action \"Forward\""},
+      {"1 yaw+64\n", 1, "line 1: unknown action \"yaw+64\""},
+      {"1 pitch-16\n", 1, "line 1: unknown action \"pitch-16\""},
+      {"1 yaw+2 yaw-2\n", 1, "line 1: two turns of one kind on a line"},
+      {"1 volley\n", 1, "line 1: unknown action \"volley\""},
+      {"define volley\n1 fire\n", 1, "line 1: step \"volley\" has no \"end\""},
+      {"define a\ndefine b\n", 1, "line 2: step \"a\" (line 1) has no \"end\" before the next \"define\""},
+      {"1 fire\nend\n", 1, "line 2: \"end\" alone ends a step's definition"},
+      {"define fire\nend\n", 1, "line 1: \"define\" takes one step name"},
+      {"define 2x\nend\n", 1, "line 1: \"define\" takes one step name"},
+      {"define a\nend\ndefine a\nend\n", 1, "line 3: step \"a\" is defined twice"},
+      {"define a\nplayer 1\nend\n", 2, "line 2: a step holds no \"player\" lines"},
+      {"define a\n1 fire\nend\n2 a fire\n", 1, "line 4: step \"a\" is run alone after its count"},
+      {"define a\n1 fire\nend\na 2\n", 1, "line 4: step \"a\" is run alone on its line"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -96,6 +118,9 @@ TEST(FlagScripts, ALineThatCannotBeReadIsRefusedByItsNumber)
   std::string error;
   EXPECT_FALSE(trace::parse_flag_script(long_script, 1, script, error));
   EXPECT_NE(std::string::npos, error.find("the script runs past 1080000 ticks")) << error;
+  // Nor by repeating a step.
+  EXPECT_FALSE(trace::parse_flag_script("define hour\n108000\nend\n10 hour\n1 fire\n", 1, script, error));
+  EXPECT_EQ("line 5: the script runs past 1080000 ticks", error);
 }
 
 // ---- Traces ----
@@ -407,6 +432,51 @@ TEST_F(WorldTrace, TheProgramRefusesWhatItCannotRunAndSaysWhy)
   EXPECT_EQ(0, help.status);
   EXPECT_EQ(0u, help.output.find("usage: world_trace"));
   EXPECT_NE(std::string::npos, help.output.find("sidestep_right")) << "the keys are listed";
+}
+
+// A scripted game is played as a single-player game in progress: a terminal
+// opens and closes, and a save point saves the game into "Saved Games"
+// beside the map file, as the world's rules for a game played live say.
+TEST_F(WorldTrace, ATerminalAndASavePointWorkAsInAGamePlayedLive)
+{
+  std::string error;
+  const std::string map = dir.file("Console room");
+  ASSERT_TRUE(scenario::write_levels(map, {tracefx::console_level()}, error)) << error;
+  const std::string script = write_text(dir.file("console script"),
+                                        "1 action     # the terminal ahead\n"
+                                        "10\n"
+                                        "1 fire       # through its page and out\n"
+                                        "10\n"
+                                        "1 fire\n"
+                                        "10\n"
+                                        "32 yaw+8     # about, to the save point\n"
+                                        "1 yaw+0\n"
+                                        "1 action\n"
+                                        "20\n");
+  const run_outcome outcome = run("--events " + shell_word(map) + " 0 " + shell_word(script));
+  ASSERT_EQ(0, outcome.status) << outcome.output;
+  std::vector<std::string> events;
+  std::istringstream lines(outcome.output);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(" - ") != std::string::npos)
+      events.push_back(line);
+  const std::vector<std::string> expected = {"1 - terminal 0 opened", "12 - terminal 0 closed",
+                                             "67 - save point 3 used", "67 - the game is saved"};
+  EXPECT_EQ(expected, events) << outcome.output;
+  FileSpecifier saved_games(dir.file("Saved Games"));
+  std::vector<DirectoryListingEntry> saved;
+  EXPECT_TRUE(saved_games.list_directory(saved));
+  EXPECT_EQ(1u, saved.size()) << "one saved game";
+
+  // Without events the trace is only the hashes, the same ones.
+  const run_outcome plain = run(shell_word(map) + " 0 " + shell_word(script));
+  ASSERT_EQ(0, plain.status);
+  std::string hashes;
+  std::istringstream all(outcome.output);
+  for (std::string line; std::getline(all, line);)
+    if (line.find(" - ") == std::string::npos)
+      hashes += line + "\n";
+  EXPECT_EQ(hashes, plain.output);
 }
 
 // ---- The golden traces ----

@@ -421,6 +421,11 @@ TEST_F(WeaponWorld, AMuzzleBeyondTheWallFiresFromJustShortOfIt)
   EXPECT_EQ(512 + 128, open_muzzle->location.x);
   EXPECT_EQ(300, open_muzzle->location.y);
   EXPECT_EQ(0, open_muzzle->polygon);
+  // The muzzle sits the trigger's drop below the eye, well above the floor
+  // the player stands on.
+  const trigger_definition& magnum = weapon_definition_table[_weapon_magnum].weapons_by_trigger[0];
+  EXPECT_EQ(player_data_at(0)->camera_location.z + magnum.dz, open_muzzle->location.z);
+  EXPECT_GT(open_muzzle->location.z, 512);
   const angle heading = open_muzzle->facing;
   EXPECT_TRUE(heading <= 1 || heading >= FULL_CIRCLE - 1) << "along the facing, within the spread: " << heading;
 }

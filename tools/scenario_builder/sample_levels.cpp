@@ -188,13 +188,19 @@ level cistern_gate()
   }());
   const int16 drips = l.ambient_sound(3, 160);
 
+  // The hall and the step are zone borders, which fence the ledge in: a
+  // shot fired beyond them (in the walkway, on the lift, in the gallery)
+  // does not wake the trooper sleeping there.
   room_plan hall = room("hall", 0, 2, hall_light, stone, flagstone, vault);
   hall.points = c({{0, 0}, {4, 0}, {4, 2}, {4, 4}, {3, 4}, {1, 4}, {0, 4}});
   hall.random_sound = hall_hum;
+  hall.type = _polygon_is_zone_border;
   const int16 hall_room = l.room(hall);
 
   // A quarter-unit step: anyone walks up it.
-  const int16 step_room = l.rectangle(at(4), at(0), at(6), at(2), room("step", 0.25, 2, hall_light, stone, flagstone, vault));
+  room_plan step = room("step", 0.25, 2, hall_light, stone, flagstone, vault);
+  step.type = _polygon_is_zone_border;
+  const int16 step_room = l.rectangle(at(4), at(0), at(6), at(2), step);
   // Half a unit up: too high to step onto from the hall.
   const int16 high_room =
       l.rectangle(at(4), at(2), at(6), at(4), room("high ledge", 0.5, 2, hall_light, stone, flagstone, vault));
@@ -224,15 +230,32 @@ level cistern_gate()
   l.room(door_room);
 
   room_plan walkway = room("walkway", 0, 2, cistern_light, stone, flagstone, vault);
-  walkway.points = c({{0, 5}, {1, 5}, {3, 5}, {4, 5}, {4, 6}, {0, 6}});
+  walkway.points = c({{0, 5}, {1, 5}, {3, 5}, {4, 5}, {4, 6}, {3, 6}, {0, 6}});
   const int16 walkway_room = l.room(walkway);
 
-  room_plan pool = room("pool", -0.75, 2, cistern_light, stone, texture(17, 13), vault);
-  pool.points = c({{0, 6}, {4, 6}, {4, 9}, {0, 9}});
+  // Low over the water, so that a player wading in it reaches the oxygen
+  // recharger on its far wall.
+  room_plan pool = room("pool", -0.75, 1.25, cistern_light, stone, texture(17, 13), vault);
+  pool.points = c({{0, 6}, {3, 6}, {3, 7}, {3, 8}, {3, 9}, {0, 9}});
   pool.liquid = water;
   pool.liquid_light = cistern_light;
   pool.ambient_sound = drips;
   const int16 pool_room = l.room(pool);
+  // Steps down the pool's east side, a quarter unit each, the way out of
+  // the water (a drained pool's floor is too deep to climb out of).
+  room_plan pool_end = pool;
+  pool_end.name = "pool's east end";
+  pool_end.ambient_sound = NONE;
+  pool_end.points = c({{3, 8}, {4, 8}, {4, 9}, {3, 9}});
+  l.room(pool_end);
+  for (int step = 0; step < 2; ++step) {
+    room_plan stair = pool;
+    stair.name = step == 0 ? "pool's upper step" : "pool's lower step";
+    stair.floor = at(-0.25 * (step + 1));
+    stair.ambient_sound = NONE;
+    stair.points = c({{3, 6.0 + step}, {4, 6.0 + step}, {4, 7.0 + step}, {3, 7.0 + step}});
+    l.room(stair);
+  }
 
   // The tide switch on the walkway's west wall: a light switch of the
   // first wall collection, showing its "on" frame.
@@ -246,7 +269,7 @@ level cistern_gate()
   l.panel(tide_switch);
   panel(l, hall_room, 0, 0, 4, 0, 5, lift_index); // platform switch
   panel(l, hall_room, 0, 4, 0, 0, 7);             // pattern buffer
-  panel(l, pool_room, 4, 9, 0, 9, 0);             // oxygen recharger
+  panel(l, pool_room, 3, 9, 0, 9, 0);             // oxygen recharger
   panel(l, gallery_room, 8, 0, 10, 0, 1);         // single shield recharger
   panel(l, gallery_room, 10, 4, 8, 4, 2);         // double shield recharger
 
@@ -256,19 +279,30 @@ level cistern_gate()
   l.scenery(hall_room, at(3), at(3), 24);       // a solid column
   l.scenery(hall_room, at(0.5), at(3.5), 14);   // a lamp that can be broken
   l.scenery(walkway_room, at(3.5), at(5.5), 13); // a plain ornament
-  place_item(l, gallery_room, 9, 3, _item_plasma_pistol);           // a weapon
+  place_item(l, hall_room, 3.5, 0.5, _item_plasma_pistol);          // a weapon, by the step
   place_item(l, hall_room, 2, 3, _item_plasma_magazine);            // ammunition
   place_item(l, hall_room, 2.5, 3, _item_plasma_magazine);
+  place_item(l, hall_room, 1, 3, _item_magnum_magazine);
+  place_item(l, hall_room, 1.5, 3.5, _item_magnum_magazine);
   place_item(l, walkway_room, 1.5, 5.5, _item_energy_powerup);      // a powerup
   place_item(l, high_room, 5, 3, _item_qeth_door_key);              // an item to carry
   // The crew's vesk stands with the players; a fighter guards the gallery,
   // a drone hovers over the walkway, a blind trooper on the ledge wakes only
-  // to noise, and a fighter teleports into the exit when it wakes.
+  // to noise, and a fighter teleports into the exit when it wakes.  Nothing
+  // hostile sees the hall, so that a newcomer meets them one fight at a
+  // time: the first shot wakes the trooper; the others hear nothing and wake
+  // when they see a player: the drone once he stands in the door, the
+  // gallery's fighter once he rides the lift up (the gallery's west wall
+  // south of the lift hides the hall from its corner), the exit's once he
+  // walks out into the gallery (it looks along the gallery's east side,
+  // away from the lift).
   l.monster(hall_room, at(3), at(1.5), _monster_green_vesk, QUARTER_CIRCLE);
-  l.monster(gallery_room, at(9), at(2.5), _monster_minor_fighter, HALF_CIRCLE);
-  l.monster(walkway_room, at(2), at(5.5), _monster_minor_drone, 0, 0, at(1));
+  const angle north_west = angle(HALF_CIRCLE + QUARTER_CIRCLE / 2);
+  l.monster(gallery_room, at(9.5), at(3.5), _monster_minor_fighter, north_west, MONSTER_DEAF);
+  l.monster(walkway_room, at(3.5), at(5.25), _monster_minor_drone, HALF_CIRCLE, MONSTER_DEAF, at(1));
   l.monster(high_room, at(5), at(3.5), _monster_minor_trooper, HALF_CIRCLE, MONSTER_BLIND);
-  l.monster(exit_room, at(10.5), at(2), _monster_major_fighter, HALF_CIRCLE, MONSTER_TELEPORTS_IN);
+  l.monster(exit_room, at(10.5), at(0.5), _monster_major_fighter, angle(3 * QUARTER_CIRCLE / 4),
+            MONSTER_TELEPORTS_IN | MONSTER_DEAF);
   l.sound_source(pool_room, at(2), at(7.5), 4, 128);
   l.annotation(pool_room, at(1.5), at(7.5), "Cistern");
   l.annotation(gallery_room, at(8.5), at(2), "Gallery");
@@ -284,17 +318,22 @@ level cistern_gate()
 // Level 1: Ember Works.  Stored fresh: vertices only, derived data made by
 // the loader.
 //
-//      0    2    4    6    8         12
-//   0  +-------------------+    +---------+
-//      |                   +----+         |
-//      |      foundry      |door|courtyard|
-//      |                   +----+  (sky)  |
-//   4  +----+----+---------+    +---------+
-//      |walk|lava|hot |
-//   6  +----+----+----+
+//      -1  0    2    4    6    8         12  13
+//   0      +----+--------------+    +---------+
+//          |    |              +----+         |
+//      +---+west| foundry      |door|courtyard+---+
+//      |con|bay |              +----+  (sky)  |niche
+//      +---+    |              |    |         +---+
+//   4      +----+----+---------+    +---------+
+//          |walk|lava|hot |
+//   6      +----+----+----+
 //
-// The hot plates east of the trench burn whoever stands on them.  Panels: a
-// terminal, the furnace lamps' tag switch and a triple shield recharger.
+// The hot plates east of the trench burn whoever stands on them.  Panels: the
+// console in a niche off the foundry's west bay, the relay on the west
+// walk's wall, and in a niche off the courtyard the furnace lamps' tag switch
+// and a triple shield recharger (the niches are low, so that a player
+// standing in one reaches its panels).  The level is done once the courtyard
+// is explored; the console then opens the way on to the Tidewell Arena.
 level ember_works()
 {
   level l;
@@ -302,7 +341,7 @@ level ember_works()
   l.form = level_form::fresh;
   l.environment_code = 1;
   l.landscape = 1;
-  l.mission_flags = 0;
+  l.mission_flags = _mission_exploration;
   l.environment_flags = 0;
   l.entry_point_flags = ENTRY_SOLO | ENTRY_COOPERATIVE;
   corners c{l};
@@ -313,12 +352,16 @@ level ember_works()
   // The lava breathes with this light: its surface rises and sinks.
   const int16 ember_light =
       l.light(alternating_light(_smooth_lighting_function, 1.0, _smooth_lighting_function, 0.6, 90));
-  // Furnace lamps: a strobing pair of linear ramps, switched by tag 1.
+  // Furnace lamps: a strobing pair of linear ramps, switched by tag 1.  Off,
+  // they smoulder, so that the foundry's walls still show.
   light_plan lamps = alternating_light(_linear_lighting_function, 1.0, _linear_lighting_function, 0.3, 15);
   lamps.type = 1;
   lamps.tag = 1;
   lamps.initially_active = false;
   lamps.phase = 7;
+  lamps.primary_inactive = state(_smooth_lighting_function, 45, 0.5);
+  lamps.secondary_inactive = state(_smooth_lighting_function, 45, 0.4);
+  lamps.becoming_inactive = state(_smooth_lighting_function, 30, 0.45);
   const int16 lamp_light = l.light(lamps);
   const int16 sky_light = l.light(steady_light(1.0));
   light_plan sputter = alternating_light(_flicker_lighting_function, 0.7, _constant_lighting_function, 0.4, 12);
@@ -350,10 +393,19 @@ level ember_works()
     return s;
   }());
 
+  // The foundry is two rooms of one height and light, for the corners its
+  // neighbours need: the west bay with the console's niche, and the hall.
+  room_plan bay = room("foundry west bay", 0, 3, foundry_light, brick, grate, beams);
+  bay.points = c({{0, 0}, {2, 0}, {2, 4}, {0, 4}, {0, 2.5}, {0, 1.5}});
+  bay.ceiling_light = lamp_light;
+  const int16 bay_room = l.room(bay);
   room_plan foundry = room("foundry", 0, 3, foundry_light, brick, grate, beams);
-  foundry.points = c({{0, 0}, {6, 0}, {6, 1}, {6, 3}, {6, 4}, {4, 4}, {2, 4}, {0, 4}});
+  foundry.points = c({{2, 0}, {6, 0}, {6, 1}, {6, 3}, {6, 4}, {4, 4}, {2, 4}});
   foundry.ceiling_light = lamp_light;
   const int16 foundry_room = l.room(foundry);
+  room_plan console_niche = room("console niche", 0, 1.25, foundry_light, brick, grate, beams);
+  console_niche.points = c({{-1, 1.5}, {0, 1.5}, {0, 2.5}, {-1, 2.5}});
+  const int16 console_room = l.room(console_niche);
 
   room_plan crawl = room("crawl door", 0, 0.75, crawl_light, texture(18, 7), grate, beams);
   crawl.points = c({{6, 1}, {8, 1}, {8, 3}, {6, 3}});
@@ -364,10 +416,15 @@ level ember_works()
 
   // Open to the sky: the level's landscape (collection 27 + its landscape).
   room_plan yard = room("courtyard", 0, 4, sky_light, brick, texture(18, 11), texture(28, 0));
-  yard.points = c({{8, 0}, {12, 0}, {12, 4}, {8, 4}, {8, 3}, {8, 1}});
+  yard.points = c({{8, 0}, {12, 0}, {12, 1.5}, {12, 2.5}, {12, 4}, {8, 4}, {8, 3}, {8, 1}});
   yard.ceiling_transfer_mode = 9;
   yard.random_sound = wind;
+  // The level is done once a player has been out in the yard.
+  yard.type = _polygon_must_be_explored;
   const int16 yard_room = l.room(yard);
+  room_plan switch_niche = room("switch niche", 0, 1.5, sky_light, brick, texture(18, 11), beams);
+  switch_niche.points = c({{12, 1.5}, {13, 1.5}, {13, 2.5}, {12, 2.5}});
+  const int16 switch_room = l.room(switch_niche);
 
   const int16 west_walk =
       l.rectangle(at(0), at(4), at(2), at(6), room("west walk", 0, 2, foundry_light, brick, grate, beams));
@@ -380,30 +437,30 @@ level ember_works()
   plates.type = _polygon_is_minor_ouch;
   l.rectangle(at(4), at(4), at(6), at(6), plates);
 
-  // A terminal on the foundry's west wall, a tag switch for the furnace
-  // lamps on the courtyard's east wall.
+  // The console at the back of its niche; the furnace lamps' tag switch at
+  // the back of the courtyard's niche, a triple shield recharger beside it.
   panel_plan console;
-  console.room = foundry_room;
-  console.a = l.point_at(at(0), at(0));
-  console.b = l.point_at(at(0), at(4));
+  console.room = console_room;
+  console.a = l.point_at(at(-1), at(1.5));
+  console.b = l.point_at(at(-1), at(2.5));
   console.type = 17;
   console.permutation = 0;
   console.texture = texture(18, 4);
   l.panel(console);
   panel_plan lamp_switch;
-  lamp_switch.room = yard_room;
-  lamp_switch.a = l.point_at(at(12), at(0));
-  lamp_switch.b = l.point_at(at(12), at(4));
+  lamp_switch.room = switch_room;
+  lamp_switch.a = l.point_at(at(13), at(1.5));
+  lamp_switch.b = l.point_at(at(13), at(2.5));
   lamp_switch.type = 15;
   lamp_switch.permutation = 1;
   lamp_switch.texture = texture(18, 1);
   l.panel(lamp_switch);
-  panel(l, yard_room, 8, 0, 12, 0, 12); // triple shield recharger
+  panel(l, switch_room, 12, 1.5, 13, 1.5, 12); // triple shield recharger
 
   // The console: a logon over the foundry's plan, the log in several faces
   // and colours, the west walk as a checkpoint, the plan beside its notes
-  // and a logoff.  Once the level is done it offers the way back to the
-  // Cistern Gate, whose chapter screen shows on arrival.
+  // and a logoff.  Once the level is done it offers the way on to the
+  // Tidewell Arena, whose chapter screen shows on arrival.
   terminal_plan notes;
   notes.lines_per_page = 18;
   notes.groups = {
@@ -422,8 +479,8 @@ level ember_works()
       terminal_group(TERMINAL_LOGOFF, "END OF LOG", FOUNDRY_PLAN_PICTURE),
       terminal_group(TERMINAL_END),
       terminal_group(TERMINAL_SUCCESS),
-      terminal_group(TERMINAL_INFORMATION, "The furnace burns.\nTransit to the Cistern Gate is open."),
-      terminal_group(TERMINAL_INTERLEVEL_TELEPORT, "", 0),
+      terminal_group(TERMINAL_INFORMATION, "The furnace burns.\nTransit to the Tidewell Arena is open."),
+      terminal_group(TERMINAL_INTERLEVEL_TELEPORT, "", 2),
   };
   notes.faces = {
       terminal_face(notes, 2, "FOUNDRY", TERMINAL_BOLD, 1),
@@ -457,8 +514,8 @@ level ember_works()
   l.panel(relay_panel);
   l.picture = foundry_plan_picture();
 
-  l.player_start(foundry_room, at(1), at(2), 0, 0);
-  l.player_start(foundry_room, at(1), at(3), 0, 1);
+  l.player_start(bay_room, at(1), at(2), 0, 0);
+  l.player_start(bay_room, at(1), at(3), 0, 1);
   l.goal(yard_room, at(11), at(2), 0);
   l.goal(west_walk, at(1), at(5), 1);
   l.scenery(foundry_room, at(3), at(1), 9);    // a solid furnace stack
@@ -478,6 +535,9 @@ level ember_works()
   l.annotation(yard_room, at(10), at(1), "Courtyard");
 
   place_item(l, west_walk, 1.5, 5.5, _item_magnum_magazine);
+  // For whoever comes without one: the crew's spare plasma pistol.
+  place_item(l, west_walk, 0.5, 4.5, _item_plasma_pistol);
+  place_item(l, west_walk, 1, 5.5, _item_plasma_magazine);
   place_item(l, yard_room, 11, 3, _item_oxygen_powerup);
   reappearing_item(l, _item_assault_rifle);
   return l;

@@ -14,9 +14,12 @@
 #include "dynamic_limits.h"
 #include "game_wad.h"
 #include "import_definitions.h"
+#include "interface.h"
 #include "map.h"
 #include "player.h"
+#include "shapes.h"
 #include "solenari2.h"
+#include "terminals.h"
 #include "world.h"
 
 namespace trace {
@@ -41,6 +44,8 @@ void start_trace_world()
   static bool started = false;
   if (!started) {
     start_world_subsystems();
+    // As the shell starts them: no player reads a terminal.
+    initialize_terminal_manager();
     started = true;
   }
   resize_dynamic_limit_arrays();
@@ -49,8 +54,17 @@ void start_trace_world()
 scripted_game::~scripted_game()
 {
   set_world_prediction(false);
+  events.reset();
   if (search_path_kept)
     data_search_path = kept_search_path;
+  if (saved_games_kept)
+    saved_games_dir = kept_saved_games;
+  if (state_kept) {
+    game_state.state = kept_state;
+    game_state.user = kept_user;
+  }
+  if (shapes_read)
+    unload_all_collections();
 }
 
 bool scripted_game::start(const game_start& start, std::string& error)
@@ -74,6 +88,37 @@ bool scripted_game::start(const game_start& start, std::string& error)
     search_path_kept = true;
   }
   data_search_path = {FileSpecifier(directory.empty() ? "." : directory)};
+  if (!saved_games_kept) {
+    kept_saved_games = saved_games_dir;
+    saved_games_kept = true;
+  }
+  saved_games_dir = FileSpecifier(directory.empty() ? "." : directory);
+  saved_games_dir.append_part("Saved Games");
+  if (!saved_games_dir.exists())
+    saved_games_dir.create_directory();
+
+  // The world's rules for a game played live (save points, terminals) ask
+  // for a game in progress; a caller that runs the game flow itself keeps
+  // its own.
+  if (!state_kept && game_state.state != _game_in_progress && game_state.state != _switch_demo) {
+    kept_state = game_state.state;
+    kept_user = game_state.user;
+    state_kept = true;
+    game_state.state = _game_in_progress;
+    game_state.user = _single_player;
+  }
+  if (start.plain_animations && !start.shapes_path.empty()) {
+    error = "plain animations are for games without a shapes file";
+    return false;
+  }
+  if (!start.shapes_path.empty()) {
+    FileSpecifier shapes(start.shapes_path);
+    shapes_read = true;
+    if (!read_collection_headers(shapes)) {
+      error = "cannot read the shapes file \"" + start.shapes_path + "\"";
+      return false;
+    }
+  }
 
   // The definitions as the program started them: a game writes into them
   // (timings derived from its weapons' sequences, the damage scales of
@@ -108,6 +153,8 @@ bool scripted_game::start(const game_start& start, std::string& error)
     animated.reset(new plain_animations);
   else if (!start.plain_animations)
     animated.reset();
+  events.reset();
+  events.reset(new world_events);
   if (!new_game(start.players, false, &setup, starts.data(), &entry)) {
     error = game_error_text(("level " + std::to_string(start.level) + " of \"" + start.map_path +
                              "\" could not be played")
@@ -121,10 +168,21 @@ bool scripted_game::start(const game_start& start, std::string& error)
 
 uint32 scripted_game::predicted_ticks() const { return world_predicted_tick_count(); }
 
+bool scripted_game::finished() const { return events && events->ending() != world_events::still_playing; }
+
+std::vector<std::string> scripted_game::take_events()
+{
+  return events ? events->take() : std::vector<std::string>();
+}
+
 bool scripted_game::tick(const std::vector<action_flags>& flags, std::string& error)
 {
   if (player_count == 0) {
     error = "no game was started";
+    return false;
+  }
+  if (finished()) {
+    error = "tick " + std::to_string(ticks_run + 1) + ": the game is finished";
     return false;
   }
   ActionQueues* queues = real_action_queues();
@@ -141,12 +199,28 @@ bool scripted_game::tick(const std::vector<action_flags>& flags, std::string& er
     queues->enqueue(i, &word, 1);
   }
   const world_tick_result result = world_tick();
-  if (result.ticks != 1) {
+  const bool asked_to_end = events && events->ending() != world_events::still_playing;
+  if (result.ticks != 1 && !asked_to_end) {
     error = "tick " + std::to_string(ticks_run + 1) + ": the world ran " + std::to_string(result.ticks) +
             " ticks (a level change or the end of the game stops it)";
     return false;
   }
   ++ticks_run;
+  if (events && events->take_save_point_use()) {
+    // A failed save sets the player's last save back to 0.
+    const player_data* player = player_data_at(size_t(local_player_index));
+    events->tell(player->ticks_at_last_successful_save != 0 ? "the game is saved" : "the game could not be saved");
+  }
+  if (asked_to_end) {
+    if (events->ending() == world_events::level_left)
+      events->tell("level " + std::to_string(events->next_level()) + " is next");
+    for (int16 i = 0; i < player_count; ++i) {
+      const player_data* player = player_data_at(size_t(i));
+      events->tell("player " + std::to_string(i) + (PLAYER_IS_DEAD(player) ? " dead" : " alive") + ", energy " +
+                   std::to_string(player->suit_energy) + ", oxygen " + std::to_string(player->suit_oxygen));
+    }
+    return true;
+  }
   if (world_predicted_tick_count() != local_ahead.size()) {
     error = "tick " + std::to_string(ticks_run) + ": " + std::to_string(world_predicted_tick_count()) +
             " ticks predicted ahead, not " + std::to_string(local_ahead.size());

@@ -12,6 +12,15 @@
 //   game.tick({_af_move_forward, 0}, error);
 //   uint64 hash = world_state_hash();
 //
+// The game is played as the shell plays a single-player game: its state is
+// a game in progress (unless the caller already runs one), and a save
+// point writes the game into "Saved Games" beside the map file, made when
+// missing.  What the world tells while it runs is kept as events
+// (trace_events.h); once it asks the game flow to leave the level, to show
+// the epilogue or to end the game, the game is finished and runs no more
+// ticks (a dead player's wish to start again is told, and the game goes
+// on).
+//
 // One game is played at a time: the world is the engine's one world.
 #ifndef CORVANE_TRACE_GAME_H
 #define CORVANE_TRACE_GAME_H
@@ -25,6 +34,7 @@
 #include "FileHandler.h"
 #include "cstypes.h"
 #include "plain_animations.h"
+#include "trace_events.h"
 
 namespace trace {
 
@@ -43,12 +53,17 @@ struct game_start {
   // Every shape sequence animates plainly (plain_animations.h) while the
   // game lasts, since no shapes file is read.
   bool plain_animations = false;
+  // A shapes file whose collections the level loads, so that every
+  // sequence animates as in the game; empty: none (nothing animates
+  // unless plain_animations).
+  std::string shapes_path;
 };
 
 class scripted_game {
 public:
   scripted_game() = default;
-  // Switches prediction off and puts back the data search path.
+  // Switches prediction off and puts back the data search path, the saved
+  // games' folder and the game state.
   ~scripted_game();
   scripted_game(const scripted_game&) = delete;
   scripted_game& operator=(const scripted_game&) = delete;
@@ -60,9 +75,16 @@ public:
   // One real tick with flags[i] for player i (0 for players past the
   // list).  Flags the local player (player 0) already gave to predicted
   // ticks are used in their place; the flag given for it here must be the
-  // same.  False when the world did not run exactly that tick: it changed
-  // level, the game ended, or the flags do not match.
+  // same.  False when the world did not run exactly that tick (a level
+  // change or the end of the game stopped it where the world did not ask
+  // for one), when the game is finished, or when the flags do not match.
   bool tick(const std::vector<action_flags>& flags, std::string& error);
+
+  // The world asked the game flow to leave the level (the tick that asked
+  // counts) or to end the game: no more ticks can be run.
+  bool finished() const;
+  // The events told since the last call, in order.
+  std::vector<std::string> take_events();
 
   // One more predicted tick: the local player's flag for the next real tick
   // still to come is given ahead of the others', and the world runs the
@@ -86,6 +108,13 @@ private:
   std::vector<FileSpecifier> kept_search_path;
   bool search_path_kept = false;
   std::unique_ptr<plain_animations> animated;
+  std::unique_ptr<world_events> events;
+  // The saved games' folder and the game state before the game set its own.
+  FileSpecifier kept_saved_games;
+  bool saved_games_kept = false;
+  int16 kept_state = 0, kept_user = 0;
+  bool state_kept = false;
+  bool shapes_read = false;
 };
 
 } // namespace trace

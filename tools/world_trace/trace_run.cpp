@@ -45,11 +45,15 @@ bool run_trace(const trace_options& options, const flag_script& script, std::vec
   scripted_game game;
   if (!game.start(options.start, error))
     return false;
-  auto record = [&lines, &game](bool restored) {
-    lines.push_back({long(game.real_ticks()), game.predicted_ticks(), restored, world_state_hash()});
+  auto record = [&lines, &game, &options](bool restored) {
+    lines.push_back({long(game.real_ticks()), game.predicted_ticks(), restored, world_state_hash(), ""});
+    const std::vector<std::string> events = game.take_events();
+    if (options.events)
+      for (const std::string& event : events)
+        lines.push_back({long(game.real_ticks()), 0, false, 0, event});
   };
   record(false);
-  for (long tick = 0;; ++tick) {
+  for (long tick = 0; !game.finished(); ++tick) {
     if (tick == options.save_at) {
       if (!game.save_and_restore(options.save_path, error))
         return false;
@@ -73,6 +77,8 @@ bool run_trace(const trace_options& options, const flag_script& script, std::vec
 
 std::string format_trace_line(const trace_line& line)
 {
+  if (!line.event.empty())
+    return std::to_string(line.tick) + " - " + line.event;
   char text[64];
   snprintf(text, sizeof text, "%ld %016" PRIx64, line.tick, line.hash);
   std::string formatted = text;

@@ -13,6 +13,16 @@
 //   1 5a0e9d3c0b1f2e44 restored
 //   1 0c9e1d7a44b2f310 +1
 //   2 61d2f0a9c8e7b5a3
+//
+// With events, what the world told during a tick (trace_events.h) follows
+// that tick's line, one line each:
+//
+//   57 0c9e1d7a44b2f310
+//   57 - monster 3 (type 8) killed by player 0
+//
+// A game that the world finished (its level left through an exit, the game
+// won or over) ends the trace at the tick that finished it,
+// with the players' states as its last events, however long the script.
 #ifndef CORVANE_TRACE_RUN_H
 #define CORVANE_TRACE_RUN_H
 
@@ -37,6 +47,8 @@ struct trace_options {
   // ahead of the others; -1: never.
   long predict_at = -1;
   long predict_count = 0;
+  // Event lines after the tick lines.
+  bool events = false;
 };
 
 struct trace_line {
@@ -44,6 +56,8 @@ struct trace_line {
   uint32 predicted; // predicted ticks applied on top
   bool restored;
   uint64 hash;
+  // Not empty: an event line of the tick (no hash).
+  std::string event;
 };
 
 // False, with the reason and the lines traced up to the fault, when the game
@@ -51,7 +65,8 @@ struct trace_line {
 bool run_trace(const trace_options& options, const flag_script& script, std::vector<trace_line>& lines,
                std::string& error);
 
-// "TICK HASH", then " restored" or " +P" when so.
+// "TICK HASH", then " restored" or " +P" when so; "TICK - EVENT" for an
+// event.
 std::string format_trace_line(const trace_line& line);
 
 } // namespace trace

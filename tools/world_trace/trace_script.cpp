@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <sstream>
 
 #include "input_task.h"
@@ -59,6 +61,33 @@ bool read_count(const std::string& word, long limit, long& value)
   return value <= limit;
 }
 
+// "yaw+N" or "yaw-N": the absolute yaw that turns N units a tick; the same
+// for pitch.
+bool absolute_word_flags(const std::string& word, action_flags& flags)
+{
+  const struct {
+    const char* prefix;
+    uint32 bit;
+    int shift;
+    uint32 mask;
+    int bias;
+  } kinds[] = {{"yaw", _af_absolute_yaw, ABSOLUTE_YAW_SHIFT, ABSOLUTE_YAW_MASK, ABSOLUTE_YAW_BIAS},
+               {"pitch", _af_absolute_pitch, ABSOLUTE_PITCH_SHIFT, ABSOLUTE_PITCH_MASK, ABSOLUTE_PITCH_BIAS}};
+  for (const auto& k : kinds) {
+    const size_t length = std::strlen(k.prefix);
+    if (word.compare(0, length, k.prefix) != 0 || word.size() < length + 2 || word.size() > length + 3)
+      continue;
+    const char sign = word[length];
+    long amount = 0;
+    if ((sign != '+' && sign != '-') || !read_count(word.substr(length + 1), k.bias - 1, amount))
+      return false;
+    const long value = k.bias + (sign == '+' ? amount : -amount);
+    flags = k.bit | ((uint32(value) & k.mask) << k.shift);
+    return true;
+  }
+  return false;
+}
+
 } // namespace
 
 size_t flag_script::length() const
@@ -84,6 +113,9 @@ std::string action_word_list()
     snprintf(line, sizeof line, "  %-16s %s\n", w.word, w.meaning);
     list += line;
   }
+  list += "  yaw+N, yaw-N     turn right or left exactly N angle units (of 512) a tick,\n"
+          "                   N 0 to 63, as a mouse turns; yaw+0 stops a turn at once\n"
+          "  pitch+N, pitch-N look up or down N units a tick, N 0 to 15\n";
   return list;
 }
 
@@ -95,6 +127,8 @@ bool action_word_flags(const std::string& word, action_flags& flags)
       return true;
     }
   }
+  if (absolute_word_flags(word, flags))
+    return true;
   // A flags word as a number, for the keys that have no word.
   if (word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X') && word.size() <= 10) {
     char* end = nullptr;
@@ -108,6 +142,28 @@ bool action_word_flags(const std::string& word, action_flags& flags)
   return false;
 }
 
+namespace {
+
+// A line's count and what it holds: keys, or a named step.
+struct script_line {
+  long ticks = 0;
+  action_flags flags = 0;
+  std::string step; // empty: keys
+};
+
+bool is_step_name(const std::string& word)
+{
+  if (word.empty() || !(std::islower(static_cast<unsigned char>(word[0])) || word[0] == '_'))
+    return false;
+  for (char c : word)
+    if (!(std::islower(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) || c == '_'))
+      return false;
+  action_flags unused = 0;
+  return !action_word_flags(word, unused) && word != "player" && word != "define" && word != "end";
+}
+
+} // namespace
+
 bool parse_flag_script(const std::string& text, int player_count, flag_script& script, std::string& error)
 {
   if (player_count < 1) {
@@ -117,10 +173,37 @@ bool parse_flag_script(const std::string& text, int player_count, flag_script& s
   script.flags.assign(size_t(player_count), {});
   // The players the lines are for.
   std::vector<size_t> current = {0};
+  // The named steps, each as the flags of its ticks.
+  std::map<std::string, std::vector<action_flags>> steps;
+  // The step being defined, if any.
+  std::string defining;
+  std::vector<action_flags> definition;
+  int definition_line = 0;
 
   std::istringstream in(text);
   std::string line;
   int line_number = 0;
+  // Appends what a line holds, count times, to the step being defined or to
+  // the current players' flags.
+  auto append = [&](const std::vector<action_flags>& ticks, long count) {
+    std::vector<std::vector<action_flags>*> targets;
+    if (!defining.empty()) {
+      targets.push_back(&definition);
+    } else {
+      for (size_t p : current)
+        targets.push_back(&script.flags[p]);
+    }
+    for (std::vector<action_flags>* flags_of : targets) {
+      if (flags_of->size() + ticks.size() * size_t(count) > size_t(MAXIMUM_SCRIPT_TICKS)) {
+        error = line_error(line_number, "the script runs past " + std::to_string(MAXIMUM_SCRIPT_TICKS) + " ticks");
+        return false;
+      }
+      for (long n = 0; n < count; ++n)
+        flags_of->insert(flags_of->end(), ticks.begin(), ticks.end());
+    }
+    return true;
+  };
+
   while (std::getline(in, line)) {
     ++line_number;
     const size_t comment = line.find('#');
@@ -131,8 +214,43 @@ bool parse_flag_script(const std::string& text, int player_count, flag_script& s
     if (!(words >> first))
       continue;
 
+    if (first == "define") {
+      std::string name, extra;
+      if (!defining.empty()) {
+        error = line_error(line_number, "step \"" + defining + "\" (line " + std::to_string(definition_line) +
+                                            ") has no \"end\" before the next \"define\"");
+        return false;
+      }
+      if (!(words >> name) || (words >> extra) || !is_step_name(name)) {
+        error = line_error(line_number, "\"define\" takes one step name of lower-case letters, digits and _ "
+                                        "that is no key");
+        return false;
+      }
+      if (steps.count(name)) {
+        error = line_error(line_number, "step \"" + name + "\" is defined twice");
+        return false;
+      }
+      defining = name;
+      definition.clear();
+      definition_line = line_number;
+      continue;
+    }
+    if (first == "end") {
+      std::string extra;
+      if (defining.empty() || (words >> extra)) {
+        error = line_error(line_number, "\"end\" alone ends a step's definition");
+        return false;
+      }
+      steps[defining] = definition;
+      defining.clear();
+      continue;
+    }
     if (first == "player") {
       std::string which, extra;
+      if (!defining.empty()) {
+        error = line_error(line_number, "a step holds no \"player\" lines");
+        return false;
+      }
       if (!(words >> which) || (words >> extra)) {
         error = line_error(line_number, "\"player\" takes one player number or \"all\"");
         return false;
@@ -152,31 +270,58 @@ bool parse_flag_script(const std::string& text, int player_count, flag_script& s
       continue;
     }
 
+    // A step by its name alone runs once.
+    if (steps.count(first)) {
+      std::string extra;
+      if (words >> extra) {
+        error = line_error(line_number, "step \"" + first + "\" is run alone on its line");
+        return false;
+      }
+      if (!append(steps[first], 1))
+        return false;
+      continue;
+    }
+
     long ticks = 0;
     if (!read_count(first, MAXIMUM_TICKS_PER_LINE, ticks)) {
       error = line_error(line_number, "a line begins with a tick count of 0 to " +
-                                          std::to_string(MAXIMUM_TICKS_PER_LINE) + " or with \"player\", not \"" +
-                                          first + "\"");
+                                          std::to_string(MAXIMUM_TICKS_PER_LINE) +
+                                          ", a step's name, \"define\", \"end\" or \"player\", not \"" + first + "\"");
       return false;
     }
     action_flags flags = 0;
     std::string word;
-    while (words >> word) {
+    std::vector<std::string> held;
+    while (words >> word)
+      held.push_back(word);
+    if (held.size() == 1 && steps.count(held[0])) {
+      if (!append(steps[held[0]], ticks))
+        return false;
+      continue;
+    }
+    for (const std::string& w : held) {
       action_flags these = 0;
-      if (!action_word_flags(word, these)) {
-        error = line_error(line_number, "unknown action \"" + word + "\"");
+      if (steps.count(w)) {
+        error = line_error(line_number, "step \"" + w + "\" is run alone after its count");
+        return false;
+      }
+      if (!action_word_flags(w, these)) {
+        error = line_error(line_number, "unknown action \"" + w + "\"");
+        return false;
+      }
+      const action_flags absolute = _af_absolute_yaw | _af_absolute_pitch;
+      if (these & flags & absolute) {
+        error = line_error(line_number, "two turns of one kind on a line");
         return false;
       }
       flags |= these;
     }
-    for (size_t p : current) {
-      std::vector<action_flags>& flags_of = script.flags[p];
-      if (flags_of.size() + size_t(ticks) > size_t(MAXIMUM_SCRIPT_TICKS)) {
-        error = line_error(line_number, "the script runs past " + std::to_string(MAXIMUM_SCRIPT_TICKS) + " ticks");
-        return false;
-      }
-      flags_of.insert(flags_of.end(), size_t(ticks), flags);
-    }
+    if (!append(std::vector<action_flags>(1, flags), ticks))
+      return false;
+  }
+  if (!defining.empty()) {
+    error = line_error(definition_line, "step \"" + defining + "\" has no \"end\"");
+    return false;
   }
   return true;
 }

@@ -7,10 +7,19 @@
 //   20 forward turn_left
 //   5               five ticks with nothing held
 //   3 0x00008000    a flags word given as a number
+//   16 yaw+8        turning exactly 8 angle units a tick (yaw-8 the other
+//                   way; pitch+N and pitch-N likewise look up and down),
+//                   as a mouse turns; the turn stops at once with yaw+0
+//
+//   define volley   a named step: the lines up to "end" (no "player" lines)
+//   2 fire
+//   8
+//   end
+//   3 volley        the step three times ("volley" alone: once)
 //
 // Before any "player" line the lines are player 0's.  Each player's lines
 // follow one another in time; a player whose lines end before another's holds
-// nothing for the rest.
+// nothing for the rest.  A step is defined before its first use.
 #ifndef CORVANE_TRACE_SCRIPT_H
 #define CORVANE_TRACE_SCRIPT_H
 
