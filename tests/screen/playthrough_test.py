@@ -344,6 +344,11 @@ class Playthrough:
             return f.read().decode("latin-1")
 
     def begin(self, step):
+        """A step begins; the last shot of the one before is kept when asked."""
+        if self.args.shots and self.last_rows:
+            os.makedirs(self.args.shots, exist_ok=True)
+            name = "%02d %s.png" % (len(self.step_times), self.step)
+            x_display_shot.write_png(os.path.join(self.args.shots, name), self.last_rows)
         now = time.monotonic()
         self.step_times.append((step, now))
         self.step = step
@@ -476,7 +481,8 @@ class Playthrough:
         resumed = self.until_screen("the game to go on after the save", shows_a_view)
 
         self.begin("save by Alt+S")
-        self.walk("y", "the view to change as the player walks on", resumed)
+        # The world runs on before the second save.
+        self.walk("Right", "the view to change as the player turns back", resumed)
         self.menu_step("alt+s", SLOT_LINES, 0, "the save slots after Alt+S")
         self.menu_step("Down", SLOT_LINES, 1, "slot 2 chosen")
         self.hold("x", 0.15)
@@ -512,7 +518,7 @@ class Playthrough:
         after = self.until_screen("the game to go on after the damaged slot", shows_a_view)
         check(not any(line[1] == "Save 3" for line in log_saves(self.log_text())), "the damaged slot was loaded")
         check("refusing a damaged level" in self.log_text(), "the log does not tell why the slot did not load")
-        self.walk("y", "the view to change as the player walks after the damaged slot", after)
+        self.walk("Left", "the view to change as the player turns after the damaged slot", after)
 
         self.begin("quit")
         named = self.program.count("New Game")
@@ -595,7 +601,6 @@ class Playthrough:
               "after SIGTERM the program ended with status %s" % self.program.process.returncode)
         check(window.film_is_whole(self.film), "after SIGTERM the film is not whole")
         self.program = None
-        self.begin("end")
         return failures
 
     def terminal(self, check):
@@ -724,6 +729,7 @@ def main():
     parser.add_argument("--builder", required=True)
     parser.add_argument("--shot", help="where to keep the last shot as PNG")
     parser.add_argument("--expect-hud", action="store_true", help="the HUD area must be drawn too")
+    parser.add_argument("--shots", help="a directory for the last shot of each step, as PNG")
     parser.add_argument("--keep", action="store_true", help="keep the working directory")
     args = parser.parse_args()
     args.program = os.path.abspath(args.program)
@@ -757,11 +763,12 @@ def main():
         return 1
     finally:
         if play:
+            play.begin("end")
             if args.shot and play.last_rows:
                 x_display_shot.write_png(args.shot, play.last_rows)
-            times = play.step_times + [("", time.monotonic())]
+            times = play.step_times
             print("times: " + ", ".join("%s %.1f s" % (times[i][0], times[i + 1][1] - times[i][1])
-                                        for i in range(len(times) - 1) if times[i][0]))
+                                        for i in range(len(times) - 1)))
             for run in play.runs:
                 window.stop(run.process)
         window.stop(server)
