@@ -21,6 +21,7 @@ const size_t ALERT_ENTRY_SIZE = 256;
 const size_t ALERT_MESSAGE_SIZE = 300;
 
 alert_dialog_form dialog_form = nullptr;
+uint32 alert_count = 0;
 
 int16 pending_error_type = systemError;
 int16 pending_error_code = errNone;
@@ -139,6 +140,8 @@ void show_string_set_alert(alert_kind kind, int16 string_set, int16 index, int e
   show_alert_dialog(message, kind);
 }
 
+uint32 alerts_shown() { return alert_count; }
+
 alert_dialog_form set_alert_dialog_form(alert_dialog_form form)
 {
   alert_dialog_form previous = dialog_form;
@@ -151,6 +154,7 @@ void show_alert_dialog(const char* message, alert_kind kind)
   const bool fatal = (kind == fatalError);
   if (!message)
     message = "";
+  ++alert_count;
 
   if (SDL_GetVideoSurface() == nullptr || dialog_form == nullptr)
     fprintf(stderr, "%s: %s\n", fatal ? "FATAL" : "INFO", message);

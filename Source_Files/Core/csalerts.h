@@ -34,6 +34,9 @@ void vpause(const char* text);
 void pause_debug();
 
 void show_string_set_alert(alert_kind kind, int16 string_set, int16 index, int error_code);
+// How many alerts have been shown since start, in a dialog or on standard
+// error: whether a step told the user of its own failure.
+uint32 alerts_shown();
 // The message in the alert's dialog form while a screen is open, else on
 // standard error; a fatal alert then ends the program with status 1.
 void show_alert_dialog(const char* message, alert_kind kind);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 #include <vector>
 
 #include "AtomicFileWriter.h"
@@ -21,6 +22,7 @@
 #include "player.h"
 #include "projectiles.h"
 #include "weapons.h"
+#include "world_hash.h"
 
 #include "XML_LevelScript.h"
 #include "interface.h"
@@ -172,6 +174,17 @@ bool write_saved_game_file(FileStream& stream, wad_header& header, const loaded_
   return write_wad_header(stream, &header) && write_wad_directory(stream, &header, directory.data());
 }
 
+// The game's place in the log, so that a saved game and its loading can be
+// matched: the file's name, the level, the tick and the world's hash.
+void log_saved_game(const char* done, const FileSpecifier& file)
+{
+  std::string directory, name;
+  file.split_into_directory_and_leaf(directory, name);
+  logNote("%s game '%s': level %d, tick %ld, world hash %016llx", done, name.c_str(),
+          int(dynamic_world->current_level_number), long(dynamic_world->tick_count),
+          (unsigned long long)world_state_hash());
+}
+
 } // namespace
 
 bool write_saved_game(FileSpecifier& target)
@@ -195,6 +208,7 @@ bool write_saved_game(FileSpecifier& target)
   }
   if (saved) {
     set_revert_to_saved_game(target);
+    log_saved_game("Saved", target);
     return true;
   }
 
@@ -239,5 +253,6 @@ bool restore_saved_game(FileSpecifier& file)
     hide_mouse_cursor();
     select_default_map();
   }
+  log_saved_game("Loaded", file);
   return true;
 }

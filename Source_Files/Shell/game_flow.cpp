@@ -145,6 +145,59 @@ int16 build_network_player_starts(player_start_data* starts)
   return count;
 }
 
+// A load's alerts: a loader that refuses a damaged level shows the
+// corrupted-map alert itself, which says what is wrong, and the general
+// alert of the pending error would tell the one failure twice.
+class load_alerts {
+public:
+  load_alerts() : before(alerts_shown()) {}
+  bool told() const { return alerts_shown() != before; }
+
+private:
+  uint32 before;
+};
+
+// The pending error's alert, unless the load told its failure already; the
+// error is cleared either way.
+void report_load_failure(const load_alerts& alerts)
+{
+  if (alerts.told())
+    game_error_clear();
+  else
+    report_game_error();
+}
+
+void abandon_start(bool network_game, bool was_recording, bool leave, const load_alerts* alerts)
+{
+  if (was_recording)
+    finish_film();
+  show_mouse_cursor();
+  if (leave) {
+    if (network_game) {
+      close_network_audio();
+      net_leave_network();
+    } else if (alerts) {
+      report_load_failure(*alerts);
+    } else {
+      report_game_error();
+    }
+  }
+  show_main_menu();
+  game_error_clear();
+}
+
+// A game in progress gives way to a saved one: its film ends with what was
+// played, a replay stops.  A resumed saved game is not recorded.
+void end_replaced_games_film()
+{
+  if (!film_is_valid())
+    return;
+  if (film_is_replaying())
+    stop_replay();
+  else
+    finish_film();
+}
+
 } // namespace
 
 bool begin_game(int16 kind, bool prompt)
@@ -238,12 +291,13 @@ bool begin_game(int16 kind, bool prompt)
   }
 
   printf("interface->new_game\n");
+  const load_alerts alerts;
   if (new_game(player_count, kind == _network_player, &setup, starts, &entry)) {
     printf("interface->start_game\n");
     start_game(kind == _replay_from_file ? int16(_replay) : kind, false);
     return true;
   }
-  abandon_game_start(kind == _network_player, record, true);
+  abandon_start(kind == _network_player, record, true, &alerts);
   return false;
 }
 
@@ -345,12 +399,13 @@ bool advance_to_pending_level()
 
   entry_point entry = {};
   entry.level_number = level;
+  const load_alerts alerts;
   bool changed = change_level(&entry, false);
   set_keyboard_controller_status(true);
   if (changed) {
     start_game(game_state.user, true);
   } else {
-    report_game_error();
+    report_load_failure(alerts);
     finish_game(true);
   }
   return true;
@@ -358,31 +413,21 @@ bool advance_to_pending_level()
 
 void abandon_game_start(bool network_game, bool was_recording, bool leave)
 {
-  if (was_recording)
-    finish_film();
-  show_mouse_cursor();
-  if (leave) {
-    if (network_game) {
-      close_network_audio();
-      net_leave_network();
-    } else {
-      report_game_error();
-    }
-  }
-  show_main_menu();
-  game_error_clear();
+  abandon_start(network_game, was_recording, leave, nullptr);
 }
 
 bool load_saved_game(FileSpecifier& file)
 {
   hide_mouse_cursor();
   leave_menu_picture();
+  const load_alerts alerts;
   if (!restore_saved_game(file)) {
     leave_menu_picture();
     show_mouse_cursor();
-    report_game_error();
+    report_load_failure(alerts);
     return false;
   }
+  end_replaced_games_film();
   player_start_data starts[MAXIMUM_NUMBER_OF_PLAYERS] = {};
   int16 count = match_saved_game_players(starts, build_local_player_start());
   if (setup_players_and_enter_level(false, starts, count)) {

@@ -25,6 +25,14 @@ def read_xwd(data):
         return (mask & -mask).bit_length() - 1
 
     rs, gs, bs = shift(red_mask), shift(green_mask), shift(blue_mask)
+    if step == 4 and order == "<" and (red_mask, green_mask, blue_mask) == (0xFF0000, 0xFF00, 0xFF):
+        # The common layout (blue, green, red, pad): sliced, not unpacked
+        # pixel by pixel, so that a test can take many shots.
+        rows = []
+        for y in range(height):
+            line = data[offset + y * bytes_per_line: offset + y * bytes_per_line + 4 * width]
+            rows.append(list(zip(line[2::4], line[1::4], line[0::4])))
+        return rows
     rows = []
     for y in range(height):
         line = data[offset + y * bytes_per_line: offset + (y + 1) * bytes_per_line]
