@@ -156,6 +156,31 @@ void unload_theme_at_exit()
   release_retired_theme();
 }
 
+// The first "Fonts" of the data directories, in any of the forms a
+// resource file takes: the one the dialogs' font is looked for in.
+std::string fonts_file_path()
+{
+  for (const FileSpecifier& directory : data_search_path) {
+    FileSpecifier fonts = directory;
+    fonts.append_part("Fonts");
+    for (const std::string& candidate : resource_file_candidates(fonts))
+      if (FileSpecifier(candidate).exists_as_file())
+        return candidate;
+  }
+  return "Fonts";
+}
+
+// Every dialog, the alerts among them, is drawn in the default font: a
+// fonts file without it is told as a fonts file that cannot be used.
+[[noreturn]] void end_without_default_font()
+{
+  char problem[96];
+  snprintf(problem, sizeof(problem), "has no font %d of size %d, which the dialogs are drawn in",
+           int(default_font_request.id), int(default_font_request.size));
+  report_data_file_problem("fonts file", fonts_file_path().c_str(), problem, "Corvane cannot start without it");
+  exit(1);
+}
+
 } // namespace
 
 void initialize_dialogs(FileSpecifier& theme_dir)
@@ -166,7 +191,8 @@ void initialize_dialogs(FileSpecifier& theme_dir)
   assert(dialog_surface);
   if (!default_font)
     default_font = open_bitmap_font(default_font_request);
-  assert(default_font);
+  if (!default_font)
+    end_without_default_font();
   if (!default_image) {
     default_image = SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
     assert(default_image);

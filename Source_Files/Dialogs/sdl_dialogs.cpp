@@ -269,6 +269,12 @@ void dialog::start(bool play_sound)
 bool dialog::pump_events()
 {
   while (!done) {
+    // A quit (the window closed, SIGTERM, SIGINT) cancels every dialog; the
+    // main loop then ends the program as Quit does.
+    if (quit_requested()) {
+      close_with(-1);
+      break;
+    }
     if (pass_hook)
       pass_hook(*this);
     if (done)
@@ -499,7 +505,9 @@ void dialog::event(SDL_Event& e)
       break;
     }
     case SDL_QUIT:
-      exit(0);
+      request_quit();
+      close_with(-1);
+      break;
     default:
       break;
     }

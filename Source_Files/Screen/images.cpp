@@ -446,13 +446,13 @@ void scroll_scenario_picture(int16 id, bool slow)
   const int excess_x = s->w - PICTURE_AREA_WIDTH, excess_y = s->h - PICTURE_AREA_HEIGHT;
   if (screen && (excess_x > 0 || excess_y > 0)) {
     int limit = excess_x > 0 && excess_y > 0 ? std::min(excess_x, excess_y) : std::max(excess_x, excess_y);
+    // What was pressed before the scroll does not end it; a quit does, and
+    // is kept for the main loop.
+    bool done = pump_events_while_blocked();
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-    }
     const uint32 start = system_ticks_ms();
     const SDL_Rect area = {Sint16((screen->w - PICTURE_AREA_WIDTH) / 2),
                            Sint16((screen->h - PICTURE_AREA_HEIGHT) / 2), PICTURE_AREA_WIDTH, PICTURE_AREA_HEIGHT};
-    bool done = false;
     while (!done) {
       int offset = int((system_ticks_ms() - start) / (slow ? 100u : 50u));
       if (offset >= limit) {
@@ -466,8 +466,13 @@ void scroll_scenario_picture(int16 id, bool slow)
       SDL_UpdateRect(screen, area.x, area.y, area.w, area.h);
       idle_step();
       current_machine_clock().delay_ms(10);
-      if (SDL_PollEvent(&event) && (event.type == SDL_KEYDOWN || event.type == SDL_MOUSEBUTTONDOWN))
-        done = true;
+      if (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT)
+          request_quit();
+        if (event.type == SDL_KEYDOWN || event.type == SDL_MOUSEBUTTONDOWN)
+          done = true;
+      }
+      done = done || quit_requested();
     }
   }
   SDL_FreeSurface(s);

@@ -427,7 +427,8 @@ void display_quit_screens()
 
 void show_scenario_screen(int16 picture, bool fade_world_first, bool slow)
 {
-  if (!scenario_has_picture(picture))
+  // Once a quit is pending the pictures are passed over.
+  if (quit_requested() || !scenario_has_picture(picture))
     return;
   int16 remembered = game_state.state;
   set_game_state(_showing_chapter);
@@ -448,7 +449,7 @@ void show_scenario_screen(int16 picture, bool fade_world_first, bool slow)
       play_sound_resource(sound);
     run_screen_fade_to_end(_fade_long_cinematic_fade_in, current_picture_clut);
     scroll_scenario_picture(picture, slow);
-    wait_for_input_event(slow ? WAIT_WITHOUT_LIMIT : 10000);
+    wait_for_press_while_blocked(slow ? WAIT_WITHOUT_LIMIT : 10000);
     close_picture_with_fade(picture, false);
     stop_sound_resource();
   }
@@ -598,7 +599,11 @@ bool track_main_menu_button(int16 item)
   bool inside = true;
   draw_main_menu_button(item, true);
   for (;;) {
-    SDL_PumpEvents();
+    // A quit lets the button go without its item.
+    if (pump_events_while_blocked()) {
+      inside = false;
+      break;
+    }
     int x = 0, y = 0;
     const uint8 buttons = input_mouse_state(&x, &y);
     const bool now_inside = rectangle_contains(rectangle, x, y);

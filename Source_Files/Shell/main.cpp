@@ -8,6 +8,8 @@
 
 int main(int argc, char** argv)
 {
+  // From the first moment: a quit sent while the program starts is kept.
+  install_quit_signal_handlers();
   print_banner(stdout);
   switch (parse_command_line(argc, argv, stdout)) {
   case _command_line_exit_ok:

@@ -14,6 +14,7 @@
 #include "FileHandler.h"
 #include "cheats.h"
 #include "console.h"
+#include "csmisc.h"
 #include "fades.h"
 #include "find_files.h"
 #include "game_flow.h"
@@ -48,6 +49,8 @@ bool position_display_on = false;
 namespace {
 
 uint32 last_event_time = 0;
+
+const uint32 WAIT_POLL_INTERVAL_MS = 10;
 
 // GP2X button bits.
 enum {
@@ -94,12 +97,34 @@ ButtonPresses main_menu_presses(GP2X_UP | GP2X_DOWN);
 
 // A quit asked for by a signal; the handler may only set this.
 volatile sig_atomic_t quit_signal = 0;
-// A quit taken from SDL's queue by a menu or a wait.
+// A quit taken from SDL's queue by a menu, a dialog or a wait.
 bool quit_event_taken = false;
-// Whether a running dialog was told of the pending quit.
-bool quit_posted_to_dialog = false;
 
 void note_quit_signal(int) { quit_signal = 1; }
+
+// A quit ends the program as Quit does: a game still on is finished first,
+// its film kept, also in the states a game passes through between ticks.
+// The quit stays pending meanwhile, so that nothing on the way (a wait, a
+// dialog) holds it up.
+void end_at_quit()
+{
+  request_quit();
+  switch (game_state.state) {
+  case _quitting:
+    break;
+  case _switch_demo:
+  case _revert_game:
+  case _change_level:
+  case _begin_display_of_epilogue:
+    finish_game(false);
+    display_quit_screens();
+    break;
+  default:
+    request_game_state(_quitting);
+    break;
+  }
+  take_quit_request();
+}
 
 bool is_key(const SDL_Event& event) { return event.type == SDL_KEYDOWN; }
 
@@ -262,6 +287,8 @@ void install_quit_signal_handlers()
   struct sigaction action;
   memset(&action, 0, sizeof(action));
   action.sa_handler = note_quit_signal;
+  // A signal in the middle of a read or a write does not fail it.
+  action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
@@ -277,7 +304,6 @@ bool take_quit_request()
     return false;
   quit_signal = 0;
   quit_event_taken = false;
-  quit_posted_to_dialog = false;
   return true;
 }
 
@@ -297,15 +323,33 @@ void wait_while_blocked(uint32 milliseconds)
   }
 }
 
+bool wait_for_press_while_blocked(uint32 timeout_ms)
+{
+  machine_clock& clock = current_machine_clock();
+  const uint32 start = clock.ticks_ms();
+  while (!quit_requested() && (timeout_ms == WAIT_WITHOUT_LIMIT || clock.ticks_ms() - start < timeout_ms)) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+      switch (event.type) {
+      case SDL_QUIT:
+        request_quit();
+        break;
+      case SDL_KEYDOWN:
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_JOYBUTTONDOWN:
+        return true;
+      default:
+        break;
+      }
+    }
+    if (!quit_requested())
+      clock.delay_ms(WAIT_POLL_INTERVAL_MS);
+  }
+  return false;
+}
+
 void idle_step()
 {
-  // A dialog ends the program at a quit event: it hears of a signal so.
-  if (top_dialog && quit_requested() && !quit_posted_to_dialog) {
-    quit_posted_to_dialog = true;
-    SDL_Event quit = SDL_Event();
-    quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
-  }
   music_idle();
   network_speaker_idle_proc();
   network_microphone_idle_proc();
@@ -327,7 +371,7 @@ void dispatch_event(SDL_Event& event)
     handle_menu_mouse_click(int16(event.button.x), int16(event.button.y), shift_and_control_held());
     break;
   case SDL_QUIT:
-    request_game_state(_quitting);
+    end_at_quit();
     break;
   default:
     break;
@@ -563,8 +607,8 @@ void save_screenshot()
 
 void main_loop_pass()
 {
-  if (take_quit_request() && game_state.state != _quitting) {
-    request_game_state(_quitting);
+  if (quit_requested()) {
+    end_at_quit();
     return;
   }
   bool wait = false;

@@ -39,7 +39,9 @@ uint32 state_button_word();
 // has been released.
 void reset_main_menu_input();
 
-// SIGTERM and SIGINT end the program as the window's close does.
+// SIGTERM and SIGINT end the program as the window's close does. Installed
+// before SDL starts, so that SDL keeps its own handlers out (it installs them
+// only over the default action) and no quit is lost at any moment.
 void install_quit_signal_handlers();
 // A quit that the main loop could not take at once (a menu or a wait took
 // the event from SDL's queue, or a signal brought it); the next pass of the
@@ -55,5 +57,9 @@ bool pump_events_while_blocked();
 // Busy-waits for the milliseconds with events pumped; ends early once a
 // quit is pending.
 void wait_while_blocked(uint32 milliseconds);
+// Waits on the machine clock for a key, mouse or joystick button press, at
+// most timeout_ms (WAIT_WITHOUT_LIMIT: without limit); true when one came.
+// A quit ends the wait and is kept for the main loop.
+bool wait_for_press_while_blocked(uint32 timeout_ms);
 
 #endif

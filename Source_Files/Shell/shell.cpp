@@ -92,6 +92,9 @@ void initialize_intro_music()
 
 void initialize_application()
 {
+  // Before SDL starts: SDL then keeps its own handlers, which post the quit
+  // from inside the signal, out.
+  install_quit_signal_handlers();
   Uint32 flags = SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK;
   if (!option_nosound)
     flags |= SDL_INIT_AUDIO;
@@ -101,9 +104,6 @@ void initialize_application()
     fprintf(stderr, "Couldn't initialize SDL (%s)\n", SDL_GetError());
     exit(1);
   }
-  // In place of SDL's own handlers, which post the quit from inside the
-  // signal.
-  install_quit_signal_handlers();
   SDL_WM_SetCaption("Corvane", "Corvane");
   atexit(shutdown_application);
   install_core_services();

@@ -1,12 +1,14 @@
 // The alerts' dialog form: title, message lines and button, in that order.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "alert_dialog.h"
 #include "dialog_driver.h"
+#include "main_loop.h"
 #include "sdl_dialogs.h"
 #include "sdl_widgets.h"
 
@@ -51,6 +53,57 @@ TEST(AlertDialog, TitleLinesAndButtonFollowTheKind)
     EXPECT_NE(drawn.last(label), nullptr) << label;
     for (size_t i = 0; i + 1 < c.shown.size(); ++i)
       EXPECT_EQ(shown[i], c.shown[i]);
+  }
+}
+
+// However a fatal alert is left, the program ends with status 1: by its
+// button, by the window's close, by SIGTERM or SIGINT while it shows.
+enum way_out { BY_ITS_BUTTON, BY_THE_WINDOWS_CLOSE, BY_SIGTERM, BY_SIGINT };
+
+[[noreturn]] void leave_a_fatal_alert(way_out way)
+{
+  dialogfx::dialog_environment env;
+  install_quit_signal_handlers();
+  set_alert_dialog_form(run_alert_dialog);
+  dialogfx::dialog_driver driver;
+  driver.then([way](dialog&) {
+    switch (way) {
+    case BY_ITS_BUTTON:
+      dialogfx::push_key(SDLK_RETURN);
+      break;
+    case BY_THE_WINDOWS_CLOSE: {
+      SDL_Event quit = SDL_Event();
+      quit.type = SDL_QUIT;
+      dialogfx::push_event(quit);
+      break;
+    }
+    case BY_SIGTERM:
+      raise(SIGTERM);
+      break;
+    case BY_SIGINT:
+      raise(SIGINT);
+      break;
+    }
+  });
+  // Left open by anything else, the alert would end with the script's end.
+  driver.then([](dialog&) { std::exit(4); });
+  driver.install();
+  show_alert_dialog("The file could not be read.", fatalError);
+  std::exit(3);
+}
+
+TEST(AlertDialogDeathTest, AFatalAlertEndsWithStatusOneHoweverItIsLeft)
+{
+  const struct {
+    const char* what;
+    way_out way;
+  } ways[] = {{"its button", BY_ITS_BUTTON},
+              {"the window's close", BY_THE_WINDOWS_CLOSE},
+              {"SIGTERM", BY_SIGTERM},
+              {"SIGINT", BY_SIGINT}};
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.what);
+    EXPECT_EXIT(leave_a_fatal_alert(w.way), testing::ExitedWithCode(1), "");
   }
 }
 

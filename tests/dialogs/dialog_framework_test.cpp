@@ -2,12 +2,15 @@
 // nesting, and the widget base's setters, driven headless.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "dialog_driver.h"
 #include "gp2x_buttons.h"
 #include "images_writer.h"
+#include "main_loop.h"
 #include "resource_fork_writer.h"
 #include "resource_manager.h"
 #include "sdl_dialogs.h"
@@ -466,6 +469,49 @@ TEST_F(DialogFramework, NestedDialogsStackAndTheOuterIsRedrawnWhenTheInnerEnds)
   dialogfx::dialog_driver again;
   again.then(dialogfx::key(SDLK_ESCAPE));
   EXPECT_EQ(again.run(inner), -1);
+}
+
+// A quit (the window's close, SIGTERM, SIGINT) cancels every dialog open,
+// the inner and the outer, and is kept for the main loop, which ends the
+// program as Quit does: the dialogs do not end it themselves.
+enum quit_kind { WINDOW_CLOSE, SIGTERM_QUIT, SIGINT_QUIT };
+
+[[noreturn]] void quit_in_nested_dialogs(quit_kind kind)
+{
+  dialogfx::dialog_environment env;
+  install_quit_signal_handlers();
+  dialog outer;
+  dialog inner;
+  inner.append_widget(new w_button("BACK", close_dialog_accept, &inner));
+  int inner_result = 1;
+  outer.append_widget(new w_button("MORE", [&](void*) { inner_result = inner.run_modal(true); }, nullptr));
+  dialogfx::dialog_driver driver;
+  driver.then(dialogfx::key(SDLK_RETURN)).then([kind](dialog&) {
+    if (kind == WINDOW_CLOSE) {
+      SDL_Event quit = SDL_Event();
+      quit.type = SDL_QUIT;
+      dialogfx::push_event(quit);
+    } else {
+      raise(kind == SIGTERM_QUIT ? SIGTERM : SIGINT);
+    }
+  });
+  const int outer_result = driver.run(outer);
+  const bool cancelled = outer_result == -1 && inner_result == -1 && top_dialog == nullptr;
+  const bool kept = take_quit_request();
+  // Nothing more was asked of the dialogs: neither was left to the script.
+  std::exit(cancelled && kept && driver.steps_left() == 0 ? 3 : 4);
+}
+
+TEST(DialogFrameworkDeathTest, AQuitCancelsEveryOpenDialogAndIsKeptForTheMainLoop)
+{
+  const struct {
+    const char* what;
+    quit_kind kind;
+  } quits[] = {{"the window's close", WINDOW_CLOSE}, {"SIGTERM", SIGTERM_QUIT}, {"SIGINT", SIGINT_QUIT}};
+  for (const auto& q : quits) {
+    SCOPED_TRACE(q.what);
+    EXPECT_EXIT(quit_in_nested_dialogs(q.kind), testing::ExitedWithCode(3), "");
+  }
 }
 
 TEST_F(DialogFramework, ADialogRunStepByStepAndItsProcessingFunction)

@@ -201,8 +201,8 @@ program_end run_program_until_told(const std::string& dir, const std::string& me
       break;
     }
     // Once the file is named, or the main menu shows without a word of it
-    // (the checks below then fail), the program is asked to quit: SDL
-    // turns the interrupt into its quit event.
+    // (the checks below then fail), the program is asked to quit by the
+    // interrupt signal, which it takes as a closed window's quit.
     if (!asked_to_quit && (text_of(read_bytes(dir + "/stderr.txt")).find(message) != std::string::npos ||
                            text_of(read_bytes(dir + "/stdout.txt")).find("New Game\n") != std::string::npos)) {
       kill(pid, SIGINT);

@@ -783,6 +783,21 @@ TEST_F(MainMenuScreen, AButtonReleasedAwayFromItDoesNothing)
   EXPECT_EQ(900, game_state.phase);
 }
 
+// A quit while a menu button is held down lets the button go at once,
+// without its item, and is kept for the main loop.
+TEST_F(MainMenuScreen, AQuitWhileAButtonIsHeldEndsTheTrackingWithoutTheItem)
+{
+  show_main_menu();
+  pointer.readings = {{LEFT, EXIT_X, EXIT_Y}, {LEFT, EXIT_X, EXIT_Y}, {LEFT, EXIT_X, EXIT_Y}};
+  SDL_Event quit = SDL_Event();
+  quit.type = SDL_QUIT;
+  ASSERT_EQ(0, SDL_PushEvent(&quit));
+  click(EXIT_X, EXIT_Y);
+  EXPECT_EQ(3u, pointer.readings.size()) << "the pointer is not followed";
+  EXPECT_EQ(_display_main_menu, get_game_state()) << "the item did not run";
+  EXPECT_TRUE(take_quit_request()) << "the quit is kept";
+}
+
 TEST_F(MainMenuScreen, ClicksOnADisabledItemOrNoButtonAreIgnored)
 {
   show_main_menu();

@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "fork_fixtures.h"
 #include "fonts_writer.h"
+#include "resource_fork_writer.h"
 #include "level_fixtures.h"
 #include "main_loop.h"
 #include "own_programs.h"
@@ -56,9 +58,9 @@ protected:
   void TearDown() override { system(("rm -rf '" + dir + "'").c_str()); }
 
   // Runs the program until it shows the main menu (it writes the highlighted
-  // entry), then asks it to quit as a closed window does (SDL turns the
-  // interrupt signal into its quit event).  Its exit status; its standard
-  // output and error in out and err.
+  // entry), then asks it to quit by the interrupt signal, which ends it as a
+  // closed window does.  Its exit status; its standard output and error in
+  // out and err.
   int run(std::string& err) { return run(err, out); }
   int run(std::string& err, std::string& output)
   {
@@ -222,6 +224,52 @@ TEST_F(StartUp, NoFontsFileEndsTheProgramBeforeTheScreenOpens)
   const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(log.find("Can't open font resource file"), std::string::npos) << log;
   EXPECT_NE(log.find("initializing fonts"), std::string::npos) << log;
+}
+
+// The dialogs, alerts among them, are drawn in font 4 at size 12: a fonts
+// file whose fonts are whole but lack it is told as a fonts file that cannot
+// be used, not a failed check.
+TEST_F(StartUp, AFontsFileWithoutTheDialogsFontIsNamedAndEndsTheProgram)
+{
+  using scenario::font_family_bytes;
+  using scenario::font_strike_bytes;
+  using scenario::font_strike_id;
+  const uint32 fond = four_chars("FOND"), nfnt = four_chars("NFNT");
+  // Courier (#22), which every row keeps.
+  const std::vector<scenario::resource_plan> courier = {{fond, 22, font_family_bytes(22, {12, 14})},
+                                                        {nfnt, font_strike_id(22, 12), font_strike_bytes(12)},
+                                                        {nfnt, font_strike_id(22, 14), font_strike_bytes(14)}};
+  const struct {
+    const char* what;
+    std::vector<scenario::resource_plan> monaco;
+  } rows[] = {
+      {"no family 4", {}},
+      {"family 4 without size 12",
+       {{fond, 4, font_family_bytes(4, {9, 18})},
+        {nfnt, font_strike_id(4, 9), font_strike_bytes(9)},
+        {nfnt, font_strike_id(4, 18), font_strike_bytes(18)}}},
+      {"size 12 named, its strike missing",
+       {{fond, 4, font_family_bytes(4, {9, 12})}, {nfnt, font_strike_id(4, 9), font_strike_bytes(9)}}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    system(("rm -rf '" + dir + "/data' '" + dir + "/Corvane Log.txt'").c_str());
+    install_data_files(true, true, false);
+    std::vector<scenario::resource_plan> fonts = row.monaco;
+    fonts.insert(fonts.end(), courier.begin(), courier.end());
+    std::string why;
+    ASSERT_TRUE(scenario::write_resource_file(dir + "/data/Fonts", fonts, why)) << why;
+    std::string err;
+    EXPECT_EQ(run(err), 1) << err;
+    const std::string told = "The fonts file \"data/Fonts\" has no font 4 of size 12, which the dialogs are drawn "
+                             "in; Corvane cannot start without it.";
+    EXPECT_EQ(count_of(err, told + "\n"), 1u) << err;
+    EXPECT_EQ(err.find("Assertion"), std::string::npos) << err;
+    EXPECT_EQ(out.find("New Game\n"), std::string::npos) << "no main menu";
+    std::ifstream in(dir + "/Corvane Log.txt");
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(count_of(log, told + " ("), 1u) << log;
+  }
 }
 
 TEST_F(StartUp, TheIntroWithoutPicturesGivesTheMainMenuAndAQuitEndsTheProgram)
