@@ -50,7 +50,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import real_window_test as window  # noqa: E402
+import x_window as window  # noqa: E402
 
 x_display_shot = window.x_display_shot
 

@@ -15,7 +15,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "screen"))
-import real_window_test as window  # noqa: E402
+import x_window as window  # noqa: E402
 
 SKIP = 77
 NOTICE = "Corvane could not read its preferences file"
