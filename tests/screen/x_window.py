@@ -24,7 +24,7 @@ TOOLS = ("Xvfb", "xdotool", "xwd")
 def start_xvfb(log):
     read_end, write_end = os.pipe()
     server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24", "-nolisten", "tcp"],
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset"],
         pass_fds=(write_end,), stdout=log, stderr=log)
     os.close(write_end)
     number = b""
