@@ -171,6 +171,16 @@ struct program_end {
   std::string log;    // "Corvane Log.txt"
 };
 
+// How the program in dir ended (status as waitpid gives it) and what it wrote.
+void read_program_end(program_end& end, int status, const std::string& dir)
+{
+  end.exited = WIFEXITED(status);
+  end.status = end.exited ? WEXITSTATUS(status) : WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+  end.output = text_of(read_bytes(dir + "/stdout.txt"));
+  end.errors = text_of(read_bytes(dir + "/stderr.txt"));
+  end.log = text_of(read_bytes(dir + "/Corvane Log.txt"));
+}
+
 const int PROGRAM_DEADLINE_MS = 240000; // generous: sanitizers, or an emulated machine
 
 // Runs the program in dir until it names the file (the message on standard
@@ -210,11 +220,7 @@ program_end run_program_until_told(const std::string& dir, const std::string& me
     }
     usleep(10000);
   }
-  end.exited = WIFEXITED(status);
-  end.status = end.exited ? WEXITSTATUS(status) : WIFSIGNALED(status) ? WTERMSIG(status) : -1;
-  end.output = text_of(read_bytes(dir + "/stdout.txt"));
-  end.errors = text_of(read_bytes(dir + "/stderr.txt"));
-  end.log = text_of(read_bytes(dir + "/Corvane Log.txt"));
+  read_program_end(end, status, dir);
   return end;
 }
 
@@ -454,11 +460,7 @@ program_end run_a_level(const std::string& dir, const damaged_file_row&)
     }
     usleep(10000);
   }
-  end.exited = WIFEXITED(status);
-  end.status = end.exited ? WEXITSTATUS(status) : WIFSIGNALED(status) ? WTERMSIG(status) : -1;
-  end.output = text_of(read_bytes(dir + "/stdout.txt"));
-  end.errors = text_of(read_bytes(dir + "/stderr.txt"));
-  end.log = text_of(read_bytes(dir + "/Corvane Log.txt"));
+  read_program_end(end, status, dir);
   return end;
 }
 

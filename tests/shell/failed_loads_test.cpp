@@ -14,6 +14,7 @@
 #include "../world/game_fixture.h"
 #include "FileHandler.h"
 #include "csmisc.h"
+#include "fake_machine_clock.h"
 #include "films.h"
 #include "game_flow.h"
 #include "gp2x_buttons.h"
@@ -33,16 +34,7 @@ uint32 clock_now = 0;
 uint32 test_clock() { return clock_now += 10; }
 uint32 clock_reading() { return clock_now; }
 
-// The machine clock of the fades: a millisecond passes at every reading, so
-// that fades run to their ends at once.
-class ReadingClock : public machine_clock {
-public:
-  uint32 ticks_ms() override { return now++; }
-  void delay_ms(uint32 ms) override { now += ms; }
-
-private:
-  uint32 now = 5000;
-};
+using ReadingClock = ReadingMachineClock;
 
 const char CORRUPTED[] = "has been corrupted";
 const char READ_ERROR[] = "error occurred while attempting to read from your map or saved game file";

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_machine_clock.h"
 #include "../world/game_fixture.h"
 #include "csmisc.h"
 #include "fades.h"
@@ -54,16 +55,7 @@ void note_state(int16, int16 new_state) { states_seen.push_back(new_state); }
 
 int count_seen(int16 state) { return int(std::count(states_seen.begin(), states_seen.end(), state)); }
 
-// The machine clock of the fades and the waits for a key: a millisecond
-// passes at every reading, so that fades run to their ends at once.
-class ReadingClock : public machine_clock {
-public:
-  uint32 ticks_ms() override { return now++; }
-  void delay_ms(uint32 ms) override { now += ms; }
-
-private:
-  uint32 now = 5000;
-};
+using ReadingClock = ReadingMachineClock;
 ReadingClock reading_clock;
 
 const uint32 PICT_TYPE = four_chars("PICT"), CLUT_TYPE = four_chars("clut");

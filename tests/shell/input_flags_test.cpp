@@ -299,12 +299,9 @@ TEST_F(InputFlags, AlwaysRunAndAlwaysSwimFlipTheRunBit)
   }
 }
 
-TEST_F(InputFlags, AtATerminalTheWordIsTheTerminalKeys)
+// Player 0 at a terminal of one page of notes.
+void open_notes_terminal()
 {
-  static player_data player;
-  player = player_data();
-  local_player = &player;
-  local_player_index = 0;
   terminal_fixture notes;
   notes.text = "Notes.";
   notes.groups = {terminal_group(_information_group, 0, 6)};
@@ -312,6 +309,15 @@ TEST_F(InputFlags, AtATerminalTheWordIsTheTerminalKeys)
   ASSERT_TRUE(unpack_terminal_records(bytes.data(), int32(bytes.size())));
   open_terminal(0, 0, 0);
   ASSERT_TRUE(player_at_terminal(0));
+}
+
+TEST_F(InputFlags, AtATerminalTheWordIsTheTerminalKeys)
+{
+  static player_data player;
+  player = player_data();
+  local_player = &player;
+  local_player_index = 0;
+  ASSERT_NO_FATAL_FAILURE(open_notes_terminal());
 
   // The key that opened the terminal is still down: it is not new.
   hold(SDLK_RETURN);
@@ -498,13 +504,7 @@ TEST_F(DesktopKeysInAGame, KeysLeftToTheButtonsAndWhereTheyAreNot)
   EXPECT_EQ(0u, word_of({SDLK_UP, SDLK_RETURN, SDLK_y}));
   Console::shared()->m_active = false;
   // At a terminal its keys page it: Return is no START there.
-  terminal_fixture notes;
-  notes.text = "Notes.";
-  notes.groups = {terminal_group(_information_group, 0, 6)};
-  const std::vector<uint8> bytes = pack_terminal_fixtures({notes});
-  ASSERT_TRUE(unpack_terminal_records(bytes.data(), int32(bytes.size())));
-  open_terminal(0, 0, 0);
-  ASSERT_TRUE(player_at_terminal(0));
+  ASSERT_NO_FATAL_FAILURE(open_notes_terminal());
   EXPECT_EQ(GP2X_Y, word_of({SDLK_RETURN, SDLK_UP, SDLK_y}));
   leave_terminal(0);
   unpack_terminal_records(nullptr, 0);

@@ -42,6 +42,17 @@ private:
   size_t permits = 0;
 };
 
+// A clock on which a millisecond passes at every reading, and a delay
+// passes at once: fades and waits run to their ends without a thread.
+class ReadingMachineClock : public machine_clock {
+public:
+  uint32 ticks_ms() override { return now++; }
+  void delay_ms(uint32 ms) override { now += ms; }
+
+private:
+  uint32 now = 5000;
+};
+
 // Installs a clock for the enclosing scope.
 class ScopedMachineClock {
 public:

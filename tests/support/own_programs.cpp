@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include <sys/wait.h>
+
 #include "program_emulator_words.h"
 
 namespace ownprog {
@@ -21,6 +25,20 @@ std::string shell_quoted(const std::string& word)
 }
 
 } // namespace
+
+run_outcome run_command_line(const std::string& line)
+{
+  FILE* pipe = popen(line.c_str(), "r");
+  if (!pipe)
+    return {-1, ""};
+  std::string text;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    text.append(buffer, n);
+  const int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+}
 
 const std::vector<std::string>& emulator_words()
 {

@@ -16,6 +16,14 @@ const std::vector<std::string>& emulator_words();
 // each word quoted for the shell.
 std::string command(const std::string& path);
 
+// A shell command line run to its end: its exit status (-1 when it did not
+// exit) and what it wrote on standard output.
+struct run_outcome {
+  int status;
+  std::string output;
+};
+run_outcome run_command_line(const std::string& line);
+
 // Ends a death test's pattern for what a program wrote before it aborted: "$"
 // natively; under the emulator, which reports the signal on standard error
 // itself, that line and then "$".

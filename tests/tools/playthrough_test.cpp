@@ -16,6 +16,8 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "golden_pictures.h"
+#include "golden_traces.h"
 #include "own_programs.h"
 #include "sample_levels.h"
 #include "scenario_writer.h"
@@ -40,8 +42,6 @@ const playthrough PLAYTHROUGHS[] = {
     {"tidewell_arena", 2, true},
 };
 
-std::string golden_directory() { return std::string(CORVANE_SOURCE_DIR) + "/tests/golden/"; }
-
 std::string script_name(const playthrough& p, int16 difficulty)
 {
   return "playthrough_" + std::string(p.level_name) + (p.one_script ? "" : "_" + std::to_string(difficulty)) +
@@ -53,34 +53,14 @@ std::string trace_name(const playthrough& p, int16 difficulty)
   return "playthrough_" + std::string(p.level_name) + "_" + std::to_string(difficulty) + ".trace";
 }
 
-std::string read_text(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
 std::string shell_word(const std::string& word) { return "'" + word + "'"; }
 
-struct run_outcome {
-  int status;
-  std::string output;
-};
+using ownprog::run_outcome;
 
 run_outcome run(const std::string& arguments)
 {
   const std::string line = ownprog::command(CORVANE_WORLD_TRACE) + " " + arguments + " 2>/dev/null";
-  FILE* pipe = popen(line.c_str(), "r");
-  if (!pipe)
-    return {-1, ""};
-  std::string text;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    text.append(buffer, n);
-  const int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+  return ownprog::run_command_line(line);
 }
 
 // A game on the sample scenario as the playthroughs are traced: monsters
@@ -105,40 +85,22 @@ const std::string& sample_scenario()
   return written;
 }
 
-// The first line where two traces part, for the failure message.
-std::string first_difference(const std::string& ours, const std::string& expected)
-{
-  std::istringstream a_lines(ours), b_lines(expected);
-  std::string a, b;
-  while (std::getline(a_lines, a) && std::getline(b_lines, b) && a == b) {
-  }
-  return "from \"" + b + "\" on: \"" + a + "\"";
-}
-
 // Each level's scripts traced at every difficulty as committed; with
 // CORVANE_REGENERATE_GOLDEN set (tools/regenerate-golden.sh) the traces are
 // written there instead.
 void expect_level_traces_as_committed(const playthrough& p)
 {
-  const char* regenerate = std::getenv("CORVANE_REGENERATE_GOLDEN");
   const std::string& scenario = sample_scenario();
   for (int16 d = 0; d < DIFFICULTIES; ++d) {
     SCOPED_TRACE(trace_name(p, d));
-    const run_outcome outcome = run(options_for(scenario, d) + " " + shell_word(scenario + "/Map") + " " +
-                                    std::to_string(p.level) + " " + shell_word(golden_directory() + script_name(p, d)));
+    const run_outcome outcome =
+        run(options_for(scenario, d) + " " + shell_word(scenario + "/Map") + " " + std::to_string(p.level) + " " +
+            shell_word(golden::trace_directory() + script_name(p, d)));
     ASSERT_EQ(0, outcome.status) << outcome.output;
-    const std::string trace_file = golden_directory() + trace_name(p, d);
-    if (regenerate && *regenerate) {
-      std::ofstream(trace_file, std::ios::binary) << outcome.output;
-      continue;
-    }
-    const std::string expected = read_text(trace_file);
-    ASSERT_FALSE(expected.empty()) << "no golden trace: run tools/regenerate-golden.sh";
-    EXPECT_TRUE(expected == outcome.output)
-        << "the trace differs from tests/golden/" << trace_name(p, d) << " " << first_difference(outcome.output, expected);
+    EXPECT_TRUE(golden::matches_golden_trace(trace_name(p, d), outcome.output));
   }
-  if (regenerate && *regenerate)
-    GTEST_SKIP() << "regenerated the traces in " << golden_directory();
+  if (golden::regenerating())
+    GTEST_SKIP() << "regenerated the traces in " << golden::trace_directory();
 }
 
 TEST(WorldTraceGolden, CisternGatePlaysThroughAsCommitted) { expect_level_traces_as_committed(PLAYTHROUGHS[0]); }
@@ -175,7 +137,7 @@ struct read_trace {
 read_trace read_golden(const std::string& name)
 {
   read_trace t;
-  std::istringstream lines(read_text(golden_directory() + name));
+  std::istringstream lines(golden::read_text(golden::trace_directory() + name));
   for (std::string line; std::getline(lines, line);) {
     char* end = nullptr;
     const long tick = std::strtol(line.c_str(), &end, 10);

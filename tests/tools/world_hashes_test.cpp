@@ -19,26 +19,14 @@
 
 namespace {
 
-struct run_outcome {
-  int status;
-  std::string output;
-};
+using ownprog::run_outcome;
 
 // Runs a world_hashes command with a scenario directory of its own.
 run_outcome run_world_hashes(const std::string& command)
 {
   wadfx::scratch_dir scratch;
   const std::string line = command + " '" + scratch.file("data") + "' 2>/dev/null";
-  FILE* pipe = popen(line.c_str(), "r");
-  if (!pipe)
-    return {-1, ""};
-  std::string text;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    text.append(buffer, n);
-  const int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+  return ownprog::run_command_line(line);
 }
 
 // "4 0 30 0123456789abcdef polygons": the hash by (file, level, ticks, part).

@@ -15,6 +15,8 @@
 
 #include "FileHandler.h"
 #include "input_task.h"
+#include "golden_pictures.h"
+#include "golden_traces.h"
 #include "own_programs.h"
 #include "trace_run.h"
 #include "trace_script.h"
@@ -338,25 +340,13 @@ TEST_F(WorldTrace, WhatCannotBeRunIsRefusedWithAReason)
 
 // ---- The program ----
 
-struct run_outcome {
-  int status;
-  std::string output;
-};
+using ownprog::run_outcome;
 
 run_outcome run(const std::string& arguments, bool with_errors = false)
 {
   const std::string line =
       ownprog::command(CORVANE_WORLD_TRACE) + " " + arguments + (with_errors ? " 2>&1" : " 2>/dev/null");
-  FILE* pipe = popen(line.c_str(), "r");
-  if (!pipe)
-    return {-1, ""};
-  std::string text;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    text.append(buffer, n);
-  const int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+  return ownprog::run_command_line(line);
 }
 
 std::string shell_word(const std::string& word) { return "'" + word + "'"; }
@@ -481,13 +471,7 @@ TEST_F(WorldTrace, ATerminalAndASavePointWorkAsInAGamePlayedLive)
 
 // ---- The golden traces ----
 
-std::string read_text(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
+using golden::read_text;
 
 // The committed golden traces: each a script of tests/golden run on its
 // level by the program with its options, and saved and resumed after
@@ -514,7 +498,6 @@ const golden_trace GOLDEN_TRACES[] = {
     {"courtyard_fight", "courtyard_fight.script", tracefx::courtyard_level, "--monsters --plain-animations", 300, -1},
 };
 
-std::string golden_directory() { return std::string(CORVANE_SOURCE_DIR) + "/tests/golden/"; }
 
 // The program's trace of the golden script.
 run_outcome golden_run(const golden_trace& golden, const wadfx::scratch_dir& dir)
@@ -525,17 +508,7 @@ run_outcome golden_run(const golden_trace& golden, const wadfx::scratch_dir& dir
   std::string options = golden.options;
   if (golden.save_at >= 0)
     options += " --save-at " + std::to_string(golden.save_at) + " " + shell_word(dir.file("Saved"));
-  return run(options + " " + shell_word(map) + " 0 " + shell_word(golden_directory() + golden.script));
-}
-
-// The first line where two traces part, for the failure message.
-std::string first_difference(const std::string& ours, const std::string& expected)
-{
-  std::istringstream a_lines(ours), b_lines(expected);
-  std::string a, b;
-  while (std::getline(a_lines, a) && std::getline(b_lines, b) && a == b) {
-  }
-  return "from \"" + b + "\" on: \"" + a + "\"";
+  return run(options + " " + shell_word(map) + " 0 " + shell_word(golden::trace_directory() + golden.script));
 }
 
 // Each golden script traced as committed in tests/golden; with
@@ -543,27 +516,17 @@ std::string first_difference(const std::string& ours, const std::string& expecte
 // written there instead.
 TEST(WorldTraceGolden, EveryScriptTracesAsCommitted)
 {
-  const char* regenerate = std::getenv("CORVANE_REGENERATE_GOLDEN");
-  for (const golden_trace& golden : GOLDEN_TRACES) {
-    SCOPED_TRACE(golden.name);
+  for (const golden_trace& trace : GOLDEN_TRACES) {
+    SCOPED_TRACE(trace.name);
     wadfx::scratch_dir dir;
-    const run_outcome outcome = golden_run(golden, dir);
+    const run_outcome outcome = golden_run(trace, dir);
     ASSERT_EQ(0, outcome.status) << outcome.output;
-    ASSERT_EQ(golden.ticks + 1 + (golden.save_at >= 0), std::count(outcome.output.begin(), outcome.output.end(), '\n'))
+    ASSERT_EQ(trace.ticks + 1 + (trace.save_at >= 0), std::count(outcome.output.begin(), outcome.output.end(), '\n'))
         << "the script's ticks, the start and the resumed game's tick";
-    const std::string trace_file = golden_directory() + golden.name + ".trace";
-    if (regenerate && *regenerate) {
-      std::ofstream(trace_file, std::ios::binary) << outcome.output;
-      continue;
-    }
-    const std::string expected = read_text(trace_file);
-    ASSERT_FALSE(expected.empty()) << "no golden trace: run tools/regenerate-golden.sh";
-    EXPECT_TRUE(expected == outcome.output)
-        << "the trace differs from tests/golden/" << golden.name << ".trace "
-        << first_difference(outcome.output, expected);
+    EXPECT_TRUE(golden::matches_golden_trace(std::string(trace.name) + ".trace", outcome.output));
   }
-  if (regenerate && *regenerate)
-    GTEST_SKIP() << "regenerated the traces in " << golden_directory();
+  if (golden::regenerating())
+    GTEST_SKIP() << "regenerated the traces in " << golden::trace_directory();
 }
 
 // Up to its save a resumed golden game is the unbroken one of its script.
@@ -578,8 +541,8 @@ TEST(WorldTraceGolden, AResumedGameIsTheUnbrokenOneUpToItsSave)
       if (golden.save_at < 0 && std::string(golden.script) == resumed.script)
         unbroken = &golden;
     ASSERT_NE(nullptr, unbroken) << "no unbroken trace of the script";
-    std::istringstream ours(read_text(golden_directory() + resumed.name + ".trace"));
-    std::istringstream theirs(read_text(golden_directory() + unbroken->name + ".trace"));
+    std::istringstream ours(read_text(golden::trace_directory() + resumed.name + ".trace"));
+    std::istringstream theirs(read_text(golden::trace_directory() + unbroken->name + ".trace"));
     std::string a, b;
     for (long tick = 0; tick <= resumed.save_at; ++tick) {
       ASSERT_TRUE(std::getline(ours, a) && std::getline(theirs, b));
