@@ -204,6 +204,51 @@ TEST_F(VisibilityTree, StepsAndLintelsMakeLineClips)
   }
 }
 
+TEST_F(VisibilityTree, ASlantedLinesClipVectorsComeFromItsNearerEnd)
+{
+  // Room A's far wall slants from depth 540 to 640 in front of the camera at
+  // (500, 512, 512); the room beyond it has floor 384 and ceiling 768. The
+  // nearer end gives the lowest top row, 80 - 160*256/540 = 5 (16 at the far
+  // end), and the highest bottom row, 80 + 160*128/540 = 117 (112), so both
+  // vectors take its depth. Once with the nearer end at the wall's start,
+  // once at its other end; the columns are 160 -+ 160*512/540 and
+  // 160 +- 160*512/640.
+  const struct {
+    const char* name;
+    world_distance start_x, end_x; // of the wall, from y = 0 to y = 1024
+    int16 x0, x1;
+  } cases[] = {
+      {"nearer at y = 0", 1040, 1140, 9, 288},
+      {"nearer at y = 1024", 1140, 1040, 32, 311},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    world_map_builder builder;
+    const int16 a =
+        builder.add_polygon({point2d(0, 0), point2d(c.start_x, 0), point2d(c.end_x, 1024), point2d(0, 1024)});
+    builder.add_polygon({point2d(c.start_x, 0), point2d(2048, 0), point2d(2048, 1024), point2d(c.end_x, 1024)}, 384,
+                        768);
+    builder.install();
+    open_joined_lines();
+    view = test_view(point3d(500, 512, 512), a, 0);
+    start_test_frame(view);
+    tree().build_visibility_tree();
+
+    const int16 wall = builder.line_between(point2d(c.start_x, 0), point2d(c.end_x, 1024));
+    ASSERT_TRUE(TEST_RENDER_FLAG(wall, _line_has_clip_data));
+    const line_clip& clip = tree().line_clips[size_t(tree().line_clip_indexes[size_t(wall)])];
+    EXPECT_EQ(_clip_up | _clip_down, clip.flags);
+    EXPECT_EQ(c.x0, clip.x0);
+    EXPECT_EQ(c.x1, clip.x1);
+    EXPECT_EQ(5, clip.top_y);
+    EXPECT_EQ(-540, clip.top_vector.i);
+    EXPECT_EQ(-256, clip.top_vector.j);
+    EXPECT_EQ(117, clip.bottom_y);
+    EXPECT_EQ(540, clip.bottom_vector.i);
+    EXPECT_EQ(-128, clip.bottom_vector.j);
+  }
+}
+
 TEST_F(VisibilityTree, LineWithAnEndpointBehindTheCameraNarrowsNothing)
 {
   // Two long rooms side by side, the far one a step up; the camera stands

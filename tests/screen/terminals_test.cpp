@@ -169,9 +169,13 @@ TEST_F(Terminals, AnEncodedTextIsDecodedOnceOnFirstUse)
   terminal_fixture t = groups_of({_information_group});
   t.text = "Secret orders\r";
   t.groups[0].length = int16(t.text.size());
-  std::vector<uint8> text(t.text.begin(), t.text.end());
-  toggle_terminal_text_encoding(text.data(), text.size());
-  ASSERT_NE(t.text, std::string(text.begin(), text.end()));
+  // As stored: each group of four bytes xored with 5A C3 96 3C, the two
+  // bytes left over with A5 ("Secr" 53 65 63 72 -> 09 A6 F5 4E, ...).
+  const std::vector<uint8> text = {0x09, 0xA6, 0xF5, 0x4E, 0x3F, 0xB7, 0xB6,
+                                   0x53, 0x28, 0xA7, 0xF3, 0x4E, 0xD6, 0xA8};
+  std::vector<uint8> encoded(t.text.begin(), t.text.end());
+  toggle_terminal_text_encoding(encoded.data(), encoded.size());
+  EXPECT_EQ(text, encoded) << "the scenario builder stores it so";
   t.text.assign(text.begin(), text.end());
   t.flags = _text_is_encoded_flag;
   load(t);

@@ -9,8 +9,12 @@
 
 #include <SDL.h>
 
+#include "Packing.h"
 #include "drawing_pictures.h"
 #include "font_fixtures.h"
+#include "font_records.h"
+#include "fonts_writer.h"
+#include "wad_writer.h"
 #include "screen_drawing.h"
 #include "sdl_fonts.h"
 
@@ -160,6 +164,46 @@ TEST_F(TextDrawing, TextOffTheSurfaceStaysInside)
     scratch_surface s(6, 6, depth);
     for (const auto& p : places)
       draw_text_string(s.surface, text, strlen(text), p[0], p[1], 1, font, styleBold | styleItalic | styleOutline | styleUnderline);
+  }
+}
+
+// The sample Monaco 9 strike with its kerning and the offset byte of "A"
+// changed: every glyph's left column moves by the kerning, "A" by its offset
+// too; the pen advances as before.
+TEST(KernedText, GlyphsMoveByTheFontsKerningAndTheirOffset)
+{
+  const struct {
+    int16 kerning;
+    uint8 offset;
+    int shift;
+  } cases[] = {{0, 0, 0}, {2, 0, 2}, {-1, 0, -1}, {1, 1, 2}, {-1, 2, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kerning " << c.kerning << ", offset " << int(c.offset));
+    std::vector<uint8> strike = scenario::font_strike_bytes(9);
+    stored_font_strike_header header;
+    unpack_records(stored_font_strike_header_layout, strike.data(), &header, 1);
+    header.maximum_kerning = c.kerning;
+    pack_records(stored_font_strike_header_layout, strike.data(), &header, 1);
+    font_strike_extent extent;
+    ASSERT_TRUE(font_strike_extent_of(header, extent));
+    strike.at(extent.width_offset + 2 * size_t('A' - scenario::FONT_FIRST_CHARACTER)) = c.offset;
+    fontfx::fonts_directory fonts({{scenario::tag_code("FOND"), 302, scenario::font_family_bytes(302, {9})},
+                                   {scenario::tag_code("NFNT"), scenario::font_strike_id(302, 9), strike}});
+    sdl_font_info* font = open_bitmap_font({302, styleNormal, 9});
+    ASSERT_NE(nullptr, font);
+
+    // "AA" with the pen at x 2: the plain glyph's columns 1..5 from the pen,
+    // so 3..7 and 9..13 without kerning, the second "A" six further on.
+    scratch_surface s(18, 10);
+    EXPECT_EQ(12, draw_text_string(s.surface, "AA", 2, 2, 8, 1, font, styleNormal));
+    rows expected(10, std::string(18, '.'));
+    for (size_t row = 0; row < plain_a.size(); ++row)
+      for (int column = 0; column < 8; ++column)
+        if (plain_a[row][size_t(column)] == '#')
+          for (int pen : {2, 8})
+            expected[row][size_t(pen - 1 + column + c.shift)] = '#';
+    EXPECT_EQ(expected, picture_of(s.surface));
+    release_bitmap_font(font);
   }
 }
 

@@ -532,6 +532,52 @@ TEST_F(ItemsWorld, AnimationRandomStillsChooseOnceOthersStepEveryTick)
   EXPECT_EQ(get_object_data(hidden)->sequence, hidden_sequence);
 }
 
+TEST_F(ItemsWorld, AHiddenItemIsNeitherAnimatedNorGivenItsRandomFrameUntilItShows)
+{
+  builder.add_rectangle(0, 0, 1024, 1024);
+  install(point3d(100, 100, 0));
+  shape_animation_data still = shape_animation_data();
+  still.number_of_views = 10;
+  still.frames_per_view = 8;
+  still.ticks_per_frame = 1;
+  install_shape_animation(item_shape(_item_magnum_magazine), still);
+  shape_animation_data moving = still;
+  moving.number_of_views = 1;
+  moving.frames_per_view = 4;
+  install_shape_animation(item_shape(_item_plasma_magazine), moving);
+
+  const int16 magazine = place(_item_magnum_magazine, 600, 600, 0, _object_location_is_invisible);
+  const int16 battery = place(_item_plasma_magazine, 600, 700, 0, _object_location_is_invisible);
+  object_data* hidden_still = get_object_data(magazine);
+  object_data* hidden_moving = get_object_data(battery);
+  ASSERT_TRUE(OBJECT_IS_INVISIBLE(hidden_still) && OBJECT_IS_INVISIBLE(hidden_moving));
+  const angle facing = hidden_still->facing;
+  ASSERT_NE(NONE, facing);
+  const uint16 still_sequence = hidden_still->sequence;
+  const uint16 moving_sequence = hidden_moving->sequence;
+
+  random_seed_store(77);
+  for (int tick = 0; tick < 3; ++tick)
+    animate_items();
+  EXPECT_EQ(77, get_random_seed()) << "no frame drawn for a hidden still";
+  EXPECT_EQ(facing, hidden_still->facing);
+  EXPECT_EQ(still_sequence, hidden_still->sequence);
+  EXPECT_EQ(moving_sequence, hidden_moving->sequence);
+
+  // Shown, the still draws its one frame and the other steps.
+  random_seed_store(77);
+  const int frame = next_global_random() % 8;
+  const uint16 after_one_draw = get_random_seed();
+  random_seed_store(77);
+  hidden_still->flags = uint16(hidden_still->flags & ~_object_is_invisible);
+  hidden_moving->flags = uint16(hidden_moving->flags & ~_object_is_invisible);
+  animate_items();
+  EXPECT_EQ(after_one_draw, get_random_seed());
+  EXPECT_EQ(NONE, hidden_still->facing);
+  EXPECT_EQ(frame, GET_SEQUENCE_FRAME(hidden_still->sequence));
+  EXPECT_EQ(GET_SEQUENCE_FRAME(moving_sequence) + 1, GET_SEQUENCE_FRAME(hidden_moving->sequence));
+}
+
 TEST_F(ItemsWorld, ATriggerRevealsHiddenItemsUpToTheZoneBorders)
 {
   polygon_options border;

@@ -55,6 +55,32 @@ TEST_F(MonsterDamage, AHugeHitKillsAndNeverWrapsRoundIntoHealth)
   EXPECT_EQ(32767, monster(other).vitality);
 }
 
+TEST_F(MonsterDamage, NothingLeftIsDeathAndOnePointLeftIsPain)
+{
+  const struct {
+    int16 base;
+    int16 vitality;
+    bool dying;
+  } cases[] = {
+      {99, 1, false},
+      {100, 0, true},
+      {101, -1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.base);
+    clear_world();
+    clear_recorders();
+    const int16 index = make_active(500, 500);
+    ASSERT_EQ(100, monster(index).vitality);
+    const damage_definition hit = hit_of(_damage_projectile, c.base);
+    monster_take_damage(index, NONE, NONE, nullptr, &hit, NONE);
+    EXPECT_EQ(c.vitality, monster(index).vitality);
+    EXPECT_EQ(c.dying, MONSTER_IS_DYING(&monster(index)));
+    EXPECT_EQ(c.dying ? _monster_is_dying_soft : _monster_is_being_hit, monster(index).action);
+    EXPECT_EQ(c.dying ? 1u : 0u, calls("script_hook_monster_killed").size());
+  }
+}
+
 TEST_F(MonsterDamage, TheDeathFollowsTheDamageAndTheDefinition)
 {
   const struct {
@@ -200,6 +226,38 @@ TEST_F(MonsterDamage, AnAreaHurtsWhatItReachesAndShrapnelGoesOffWithAHardFall)
   monster_change_action(faller, _monster_is_dying_hard);
   EXPECT_EQ(85, monster(near).vitality);
   EXPECT_EQ(95, monster(far).vitality);
+}
+
+TEST_F(MonsterDamage, AnAreaReachesAsFarAsItsRadiusAndTheVictimsAndNoHigherOrLower)
+{
+  // Blast radius 250 at height 200; the victims are 100 wide and 400 tall,
+  // standing at height z. Reached when d < 250 + 100, z < 200 + 250 - d
+  // and 200 + d - 250 < z + 400.
+  const struct {
+    const char* name;
+    world_distance d;
+    world_distance z;
+    bool hit;
+  } cases[] = {
+      {"inside the blast", 100, 0, true},
+      {"beyond the blast, within its own radius", 300, 0, true},
+      {"its edge one short of the blast", 349, 0, true},
+      {"its edge at the blast", 350, 0, false},
+      {"its bottom just below the blast", 100, 349, true},
+      {"its bottom at the top of the blast", 100, 350, false},
+      {"its top just above the bottom of the blast", 100, -349, true},
+      {"its top at the bottom of the blast", 100, -350, false},
+  };
+  const world_coord3d epicentre = point3d(500, 500, 200);
+  const damage_definition blast = hit_of(_damage_projectile, 10);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear_world();
+    const int16 index = make_active(500 + c.d, 500);
+    object_of(index).location.z = c.z;
+    damage_monsters_in_radius(NONE, NONE, epicentre, 0, 250, blast, NONE);
+    EXPECT_EQ(c.hit ? 90 : 100, monster(index).vitality);
+  }
 }
 
 // ---- Attacks ----

@@ -174,6 +174,26 @@ TEST_F(Projectiles, AStraightShotCrossesIntoTheNextRoomAndDetonatesAtTheFarWallD
   EXPECT_LT(lost(beside), d->damage.base + d->damage.random);
 }
 
+TEST_F(Projectiles, AFlaggedTypeFliesSlowerOnTheEasyLevelsAndFasterOnTheHardOnes)
+{
+  // Speed 160 a tick: less an eighth, less a sixteenth, itself, more an
+  // eighth, more a quarter; a type without the flag keeps 160 throughout.
+  const world_distance flagged[] = {140, 150, 160, 180, 200};
+  for (int16 difficulty = 0; difficulty <= 4; ++difficulty) {
+    for (const bool follows : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "difficulty " << difficulty << (follows ? " flagged" : " plain"));
+      dynamic_world->game_information.difficulty_level = difficulty;
+      projectile_definitions[_projectile_rocket].speed = 160;
+      projectile_definitions[_projectile_rocket].flags = follows ? uint32(_projectile_speed_follows_difficulty) : 0;
+      const int16 rocket = fire(_projectile_rocket, point3d(100, 512, 512), point3d(1, 0, 0));
+      ASSERT_NE(NONE, rocket);
+      tick();
+      EXPECT_EQ(100 + (follows ? flagged[difficulty] : 160), object_of(rocket)->location.x);
+      fly_out(rocket);
+    }
+  }
+}
+
 TEST_F(Projectiles, GravityPullsAGrenadeDownUntilItBurstsOnTheFloorLeavingItsContrailsUpToTheirLimit)
 {
   projectile_definitions[_projectile_grenade].speed = 50;

@@ -154,6 +154,39 @@ TEST_F(WeaponWorld, AnEmptyGunWithoutMagazinesClicksAndLeavesItsTriggerIdle)
   EXPECT_EQ(3u, sounds().size());
 }
 
+TEST_F(WeaponWorld, ABurstFiresNoMoreRoundsThanAreLoaded)
+{
+  const struct {
+    int16 burst;
+    int16 loaded;
+    size_t shots;
+    int16 left;
+  } cases[] = {
+      {0, 8, 1, 7},
+      {3, 8, 3, 5},
+      {3, 3, 3, 0},
+      {3, 2, 2, 0},
+      {5, 1, 1, 0},
+  };
+  clear_calls();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "burst " << c.burst << " of " << c.loaded << " loaded");
+    weapon_definition_table[M].weapons_by_trigger[0].burst_count = c.burst;
+    run(0, 11);
+    ASSERT_EQ(idle, trigger(M, 0).state);
+    trigger(M, 0).rounds_loaded = c.loaded;
+    trigger(M, 0).shots_fired = 0;
+    const size_t before = shots();
+    run(FIRE, 1);
+    EXPECT_EQ(c.shots, shots() - before);
+    EXPECT_EQ(int16(c.shots), trigger(M, 0).shots_fired);
+    EXPECT_EQ(c.left, trigger(M, 0).rounds_loaded);
+    EXPECT_EQ(firing, trigger(M, 0).state);
+    // The trigger recovers before the next case; an emptied one reloads.
+    run(0, 30);
+  }
+}
+
 TEST_F(WeaponWorld, PickingUpAMagazineReloadsTheEmptyGunInHand)
 {
   run(0, 11);
