@@ -38,6 +38,7 @@
 #include "platforms.h"
 #include "player.h"
 #include "projectiles.h"
+#include "scenery.h"
 #include "shapes.h"
 #include "texture_environments.h"
 #include "solenari2.h"
@@ -277,6 +278,8 @@ protected:
 // ---- The order of one tick ----
 
 const int16 ITEM_FRAME_SOUND = 77;
+const int16 SCENERY_FRAME_SOUND = 78;
+const int16 ANIMATED_SCENERY = 1;
 // The random-sound type of the image, and the sound it plays.
 const int16 RANDOM_IMAGE_TYPE = 3;
 const int16 RANDOM_IMAGE_SOUND = 29;
@@ -413,6 +416,9 @@ protected:
     fade.reset();
     camera.reset();
     texture.reset();
+    if (animated_scenery_object != NONE)
+      remove_object(animated_scenery_object);
+    randomize_scenery_shapes();
     WorldTick::TearDown();
   }
 
@@ -486,6 +492,18 @@ protected:
     item_place.polygon_index = 1;
     animated_item = new_item(item_place, _item_plasma_magazine);
     ASSERT_NE(NONE, animated_item);
+    // A scenery object in the last corner of the last room whose shape
+    // animates too, with a first-frame sound of its own.
+    shape_animation_data scenery_animation = animation;
+    scenery_animation.first_frame_sound = SCENERY_FRAME_SOUND;
+    ASSERT_NE(item_shape(_item_plasma_magazine), scenery_definition_at(ANIMATED_SCENERY)->shape);
+    install_shape_animation(scenery_definition_at(ANIMATED_SCENERY)->shape, scenery_animation);
+    object_location scenery_place = object_location();
+    scenery_place.location = point3d(2950, 950, 0);
+    scenery_place.polygon_index = 2;
+    animated_scenery_object = new_scenery(scenery_place, ANIMATED_SCENERY);
+    ASSERT_NE(NONE, animated_scenery_object);
+    randomize_scenery_shapes();
     // A rocket crossing the first room clear of the player, and a shimmer
     // waiting to show.
     flying_projectile = new_projectile(point3d(100, 100, 512), 0, point3d(1, 0, 0), 0, _projectile_rocket, NONE, NONE,
@@ -576,6 +594,7 @@ protected:
     EXPECT_EQ(run ? chase_cam_x() : camera_before, seen.camera_x) << "the chase camera";
   }
 
+  int16 animated_scenery_object = NONE;
   std::unique_ptr<alternating_texture> texture;
   std::unique_ptr<chase_cam_probe> camera;
   std::unique_ptr<steppable_fade> fade;
@@ -671,15 +690,17 @@ TEST_F(WorldTickOrder, ThePlayersComeBeforeProjectilesMonstersEffectsAndPlacemen
   expect_the_rest(seen, false);
 }
 
-// The random sound image plays before the items animate: swapped, the
-// sounds of one tick would reach the mixer in the other order.
-TEST_F(WorldTickOrder, TheRandomSoundComesBeforeTheItemsAnimation)
+// The random sound image plays, then the scenery animates, then the items:
+// swapped, the sounds of one tick would reach the mixer in another order,
+// and with every channel busy another sound would get the last one.
+TEST_F(WorldTickOrder, TheRandomSoundThenTheSceneryThenTheItemsAnimation)
 {
   std::vector<int16> sounds;
   for (const pending_sound_call& call : pending_sound_calls())
-    if (call.sound_index == RANDOM_IMAGE_SOUND || call.sound_index == ITEM_FRAME_SOUND)
+    if (call.sound_index == RANDOM_IMAGE_SOUND || call.sound_index == SCENERY_FRAME_SOUND ||
+        call.sound_index == ITEM_FRAME_SOUND)
       sounds.push_back(call.sound_index);
-  EXPECT_EQ((std::vector<int16>{RANDOM_IMAGE_SOUND, ITEM_FRAME_SOUND}), sounds);
+  EXPECT_EQ((std::vector<int16>{RANDOM_IMAGE_SOUND, SCENERY_FRAME_SOUND, ITEM_FRAME_SOUND}), sounds);
 }
 
 // Every object, the animated textures and the chase camera have moved
