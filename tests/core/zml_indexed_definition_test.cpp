@@ -142,9 +142,7 @@ TEST_F(IndexedDefinition, RefusalsChangeNothingNotEvenThroughTheChildren)
     ASSERT_TRUE(parse("<gadget index='0' slot='1' value='8'><mark/></gadget>"));
     const std::string before = table_text();
     EXPECT_FALSE(parse(r.element));
-    ASSERT_EQ(errors.size(), r.reasons.size());
-    for (size_t i = 0; i < errors.size(); ++i)
-      EXPECT_NE(errors[i].find(r.reasons[i]), std::string::npos) << errors[i];
+    EXPECT_TRUE(reported_reasons(errors, r.reasons));
     // The last rows' refused attribute leaves the rest of the element,
     // which stores value 1 in slot 0 of record 1.
     std::string expected = before;

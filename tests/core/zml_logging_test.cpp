@@ -96,8 +96,7 @@ TEST_F(LoggingZml, DomainRules)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.element);
     EXPECT_FALSE(parse(c.element));
-    ASSERT_FALSE(block.interpret_errors.empty());
-    EXPECT_NE(block.interpret_errors[0].find(c.error), std::string::npos) << block.interpret_errors[0];
+    EXPECT_TRUE(reported_reasons(block.interpret_errors, {c.error}, zml_errors_named::first_ones));
   }
 
   // A name given twice is refused by the driver before the element hears

@@ -123,8 +123,7 @@ TEST_F(StringSetZml, MissingOrBadIndexes)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
     EXPECT_FALSE(parse(c.body));
-    ASSERT_FALSE(block.interpret_errors.empty());
-    EXPECT_NE(block.interpret_errors[0].find(c.error), std::string::npos) << block.interpret_errors[0];
+    EXPECT_TRUE(reported_reasons(block.interpret_errors, {c.error}, zml_errors_named::first_ones));
   }
   // None of them stored anything at a negative or missing index.
   EXPECT_EQ(get_pstring_from_set(SET_A, -1), nullptr);

@@ -26,6 +26,25 @@ struct scratch_surface {
   SDL_Surface* surface;
 };
 
+// A surface whose pixels lie inside a larger buffer of known bytes: bands
+// before the first row, after the last and past the end of every row, so
+// that a write outside the surface shows without a sanitizer watching.
+class guarded_surface {
+public:
+  guarded_surface(int width, int height, int depth = 8);
+  ~guarded_surface();
+  guarded_surface(const guarded_surface&) = delete;
+  guarded_surface& operator=(const guarded_surface&) = delete;
+  // Where the first changed guard byte lies ("" while all are intact).
+  std::string spoiled_guard() const;
+  SDL_Surface* surface;
+
+private:
+  bool is_pixel(size_t offset) const;
+  std::vector<uint32> words; // whole words keep every row aligned
+  size_t band, row_bytes, pitch, rows;
+};
+
 } // namespace drawfx
 
 #endif

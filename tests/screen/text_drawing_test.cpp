@@ -18,6 +18,7 @@
 #include "screen_drawing.h"
 #include "sdl_fonts.h"
 
+using drawfx::guarded_surface;
 using drawfx::picture_of;
 using drawfx::scratch_surface;
 typedef std::vector<std::string> rows;
@@ -153,17 +154,36 @@ TEST_F(TextDrawing, TheDrawingLimitCutsGlyphsAndItsRemovalRestoresTheSurface)
 }
 
 // A limit reaching past the surface, and text running off every side,
-// write nothing outside the surface (the sanitizers watch).
+// write nothing outside the surface, and what does fall inside is the part
+// of the text a larger surface shows there.
 TEST_F(TextDrawing, TextOffTheSurfaceStaysInside)
 {
-  limit_drawing_to_rect(-200, -300, 1000, 1000);
-  limit_drawing_to_rect(0, -300, 1000, 1000);
   const char* text = "Off every side";
+  const uint16 style = styleBold | styleItalic | styleOutline | styleUnderline;
   const int16 places[][2] = {{-40, 4}, {3, -2}, {3, 14}, {20, 8}, {-32000, 32000}, {32000, -32000}};
+  // The larger surface reaches this far past each side of the small one.
+  const int16 margin = 128;
   for (int depth : {8, 16, 32}) {
-    scratch_surface s(6, 6, depth);
-    for (const auto& p : places)
-      draw_text_string(s.surface, text, strlen(text), p[0], p[1], 1, font, styleBold | styleItalic | styleOutline | styleUnderline);
+    for (const auto& p : places) {
+      SCOPED_TRACE(testing::Message() << depth << " bits, text at " << p[0] << "," << p[1]);
+      limit_drawing_to_rect(0, -300, 1000, 1000);
+      guarded_surface s(6, 6, depth);
+      ASSERT_NE(nullptr, s.surface);
+      draw_text_string(s.surface, text, strlen(text), p[0], p[1], 1, font, style);
+      EXPECT_EQ("", s.spoiled_guard());
+
+      rows expected(6, std::string(6, '.'));
+      if (p[0] > -margin && p[0] < margin && p[1] > -margin && p[1] < margin) {
+        limit_drawing_to_rect(margin, int16(margin - 300), int16(margin + 1000), int16(margin + 1000));
+        scratch_surface large(6 + 2 * margin, 6 + 2 * margin, depth);
+        draw_text_string(large.surface, text, strlen(text), int16(p[0] + margin), int16(p[1] + margin), 1, font,
+                         style);
+        const rows whole = picture_of(large.surface);
+        for (int y = 0; y < 6; ++y)
+          expected[size_t(y)] = whole[size_t(y + margin)].substr(size_t(margin), 6);
+      }
+      EXPECT_EQ(expected, picture_of(s.surface));
+    }
   }
 }
 

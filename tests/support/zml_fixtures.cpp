@@ -72,6 +72,22 @@ void RecordingDataBlock::on_parse_error(const char* text, int line)
   XML_DataBlock::on_parse_error(text, line);
 }
 
+testing::AssertionResult reported_reasons(const std::vector<std::string>& errors,
+                                          const std::vector<std::string>& reasons, zml_errors_named named)
+{
+  std::string all;
+  for (const std::string& e : errors)
+    all += "\n  " + e;
+  const bool counts_fit =
+      named == zml_errors_named::every_one ? errors.size() == reasons.size() : errors.size() >= reasons.size();
+  if (!counts_fit)
+    return testing::AssertionFailure() << errors.size() << " errors for " << reasons.size() << " reasons:" << all;
+  for (size_t i = 0; i < reasons.size(); ++i)
+    if (errors[i].find(reasons[i]) == std::string::npos)
+      return testing::AssertionFailure() << "error " << i << " does not hold \"" << reasons[i] << "\":" << all;
+  return testing::AssertionSuccess();
+}
+
 bool parse_block(XML_DataBlock& block, XML_ElementParser* root, const std::string& text, const char* source)
 {
   block.set_source_name(source);

@@ -3,6 +3,8 @@
 #ifndef CORVANE_TEST_ZML_FIXTURES_H
 #define CORVANE_TEST_ZML_FIXTURES_H
 
+#include <gtest/gtest.h>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -48,6 +50,18 @@ protected:
 // Parses text from root through a data block named source (none: nullptr).
 bool parse_block(XML_DataBlock& block, XML_ElementParser* root, const std::string& text,
                  const char* source = "[test]");
+
+// How many of a refused text's errors the reasons account for.
+enum class zml_errors_named {
+  every_one,   // one error for each reason, nothing more
+  first_ones,  // the first errors, one for each reason; more may follow
+};
+
+// Whether the errors reported for a refused text hold the reasons, error i
+// holding reason i.
+testing::AssertionResult reported_reasons(const std::vector<std::string>& errors,
+                                          const std::vector<std::string>& reasons,
+                                          zml_errors_named named = zml_errors_named::every_one);
 
 // A fresh empty directory for the running test, removed by its destructor.
 class ScratchDirectory {

@@ -829,8 +829,7 @@ TEST_F(Panels, ElementSetsTheSettingsAndPanelsWithinTheirBoundsAndResets)
   for (const row& r : refusals) {
     SCOPED_TRACE(r.text);
     EXPECT_FALSE(parse(r.text));
-    ASSERT_FALSE(errors.empty());
-    EXPECT_NE(errors[0].find(r.error), std::string::npos) << errors[0];
+    EXPECT_TRUE(reported_reasons(errors, {r.error}, zml_errors_named::first_ones));
   }
   EXPECT_EQ(s.reach, 2048);
   EXPECT_EQ(s.double_energy_rate, 2);

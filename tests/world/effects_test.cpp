@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "definition_checks.h"
 #include "dynamic_limits.h"
 #include "effect_definitions.h"
 #include "effects.h"
@@ -352,11 +353,7 @@ TEST(EffectTables, DefinitionsFromOutsideAreRefusedForEveryValueThatFeedsAnIndex
     c.spoil(d);
     std::vector<uint8> spoiled = table;
     pack_records(effect_definition_layout, spoiled.data() + 40 * SIZEOF_effect_definition, &d, 1);
-    int16 bad = 0;
-    const char* reason = nullptr;
-    EXPECT_FALSE(effect_definitions_are_valid(spoiled.data(), NUMBER_OF_EFFECT_TYPES, &bad, &reason));
-    EXPECT_EQ(40, bad);
-    EXPECT_STREQ(c.reason, reason);
+    EXPECT_TRUE(judged_with_one_changed(effect_definitions_are_valid, spoiled, NUMBER_OF_EFFECT_TYPES, 40, c.reason));
   }
   EXPECT_FALSE(effect_definitions_are_valid(table.data(), NUMBER_OF_EFFECT_TYPES + 1));
 }

@@ -714,8 +714,7 @@ TEST_F(ItemsWorld, ElementChangesOnlyGivenFieldsAndRefusesKindsThatCannotBePicke
     SCOPED_TRACE(r.text);
     root.reset_descendant_values();
     EXPECT_FALSE(parse(std::string("<items>") + r.text + "</items>"));
-    ASSERT_FALSE(errors.empty());
-    EXPECT_NE(errors[0].find(r.error), std::string::npos) << errors[0];
+    EXPECT_TRUE(reported_reasons(errors, {r.error}, zml_errors_named::first_ones));
     EXPECT_EQ(item_definition_at(3)->item_kind, _weapon);
     EXPECT_EQ(item_definition_at(3)->maximum_count_per_player, r.maximum);
   }

@@ -145,11 +145,12 @@ TEST_F(Lights, EachLightingFunctionMovesTheIntensityFromInitialToFinal)
   EXPECT_EQ(light->state, _light_primary_active);
   EXPECT_EQ(light->initial_intensity, 0xC000);
   EXPECT_EQ(light->intensity, 0xC000) << "phase 0 of smooth is the initial value";
+  // Phase p weighs by cosine[32p + 256] + 1024 (cosine entries -945, -723,
+  // -391, 0, 392, 724, 946): 0xC000 + ((weight * -0xC000) >> 11).
+  const _fixed smooth[] = {0xB898, 0xA3C8, 0x84A8, 0x6000, 0x3B40, 0x1C20, 0x0750};
   for (int phase = 1; phase < 8; ++phase) {
     tick();
-    const int32 weight = cosine_table[phase * 256 / 8 + 256] + 1024;
-    EXPECT_EQ(light->intensity, 0xC000 + ((weight * (0 - 0xC000)) >> 11)) << phase;
-    EXPECT_GT(light->intensity, 0) << phase;
+    EXPECT_EQ(light->intensity, smooth[phase - 1]) << phase;
   }
   tick();
   EXPECT_EQ(light->state, _light_secondary_active);
@@ -194,10 +195,12 @@ TEST_F(Lights, FlickerDrawsFromTheGlobalGeneratorInAFixedOrder)
   size_t next = 4;
   _fixed expected = 0 + _fixed(r[next++] % 0x10000);
   EXPECT_EQ(light->intensity, expected);
+  // The smooth values under the flicker at phases 1 to 3 (cosine entries
+  // -723, 0, 724): (weight * 0x10000) >> 11.
+  const _fixed smooth[] = {0x25A0, 0x8000, 0xDA80};
   for (int phase = 1; phase < 4; ++phase) {
     tick();
-    const int32 weight = cosine_table[phase * 256 / 4 + 256] + 1024;
-    const _fixed v = (weight * 0x10000) >> 11;
+    const _fixed v = smooth[phase - 1];
     expected = v + _fixed(r[next++] % (0x10000 - v));
     EXPECT_EQ(light->intensity, expected) << phase;
     EXPECT_GE(light->intensity, v);

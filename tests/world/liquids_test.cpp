@@ -436,9 +436,7 @@ TEST_F(Liquids, RefusedValuesAreReportedAndLeaveTheirFields)
   for (const row& r : rows) {
     SCOPED_TRACE(r.element);
     EXPECT_FALSE(parse(r.element));
-    ASSERT_EQ(errors.size(), r.reasons.size());
-    for (size_t i = 0; i < errors.size(); ++i)
-      EXPECT_NE(errors[i].find(r.reasons[i]), std::string::npos) << errors[i];
+    EXPECT_TRUE(reported_reasons(errors, r.reasons));
   }
   ASSERT_EQ(new_media(liquid(WATER, NONE, 0, 0)), 0);
   EXPECT_EQ(medias[0].texture, (17 << 8) | 19);
@@ -514,9 +512,7 @@ TEST_F(Liquids, RepeatedOrOutOfRangeAttributesLeaveEveryTypeAsItWas)
     SCOPED_TRACE(r.element);
     // An accepted liquid first, so that bindings left from it would show.
     EXPECT_FALSE(parse(std::string("<liquid index=\"2\"/>") + r.element));
-    ASSERT_EQ(errors.size(), r.reasons.size());
-    for (size_t i = 0; i < errors.size(); ++i)
-      EXPECT_NE(errors[i].find(r.reasons[i]), std::string::npos) << errors[i];
+    EXPECT_TRUE(reported_reasons(errors, r.reasons));
     EXPECT_EQ(liquid_types_text(), before);
   }
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "definition_checks.h"
 #include "XML_ParseTreeRoot.h"
 #include "configuration_tree.h"
 #include "csalerts.h"
@@ -440,16 +441,7 @@ TEST(MonsterDefinitionChecks, EveryIndexADefinitionNamesIsChecked)
     std::vector<uint8> table = stored_monster_definitions(NUMBER_OF_MONSTER_TYPES);
     const std::vector<uint8> one = stored_monster_definition(d);
     std::copy(one.begin(), one.end(), table.begin() + 5 * SIZEOF_monster_definition);
-    int16 bad_type = 99;
-    const char* reason = nullptr;
-    EXPECT_EQ(c.fault == nullptr, monster_definitions_are_valid(table.data(), NUMBER_OF_MONSTER_TYPES, &bad_type,
-                                                                &reason));
-    if (c.fault) {
-      EXPECT_EQ(5, bad_type);
-      EXPECT_EQ(std::string(c.fault), reason ? std::string(reason) : "");
-    }
-    // Only the first five records: the changed one is not among them.
-    EXPECT_TRUE(monster_definitions_are_valid(table.data(), 5));
+    EXPECT_TRUE(judged_with_one_changed(monster_definitions_are_valid, table, NUMBER_OF_MONSTER_TYPES, 5, c.fault));
   }
 }
 
@@ -836,12 +828,10 @@ TEST_F(KickElement, AKickChangesWhatItGivesOfTheEntryItNames)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     parse(c.element);
-    const std::string first_error = block.interpret_errors.empty() ? "" : block.interpret_errors[0];
-    if (*c.error) {
-      EXPECT_NE(std::string::npos, first_error.find(c.error)) << first_error;
-    } else {
-      EXPECT_EQ("", first_error);
-    }
+    if (*c.error)
+      EXPECT_TRUE(reported_reasons(block.interpret_errors, {c.error}, zml_errors_named::first_ones));
+    else
+      EXPECT_TRUE(reported_reasons(block.interpret_errors, {}));
     std::vector<kick_values> expected = built_in;
     expected[size_t(c.type)] = c.result;
     EXPECT_TRUE(same_kicks(expected, kicks_now()));

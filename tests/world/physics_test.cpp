@@ -1422,6 +1422,31 @@ TEST_F(PlayerPhysics, AnEncodedYawTurnsTheBody)
 
 // ---- Models that make no sense ----
 
+// The bytes of every record a player's tick has no business writing: the
+// other players, the other monsters, the objects that are not the body
+// (legs and torso), and the models themselves.
+std::vector<uint8> records_beside_the_body(int16 legs, int16 torso)
+{
+  std::vector<uint8> bytes;
+  const auto keep = [&bytes](const void* record, size_t size) {
+    const uint8* b = static_cast<const uint8*>(record);
+    bytes.insert(bytes.end(), b, b + size);
+  };
+  for (int i = 1; i < MAXIMUM_NUMBER_OF_PLAYERS; ++i)
+    keep(&players[i], sizeof(player_data));
+  for (size_t i = 0; i < monsters.size(); ++i)
+    if (i != size_t(BODY_MONSTER))
+      keep(&monsters[i], sizeof(monster_data));
+  for (size_t i = 0; i < objects.size(); ++i)
+    if (i != size_t(legs) && i != size_t(torso))
+      keep(&objects[i], sizeof(object_data));
+  keep(physics_models, sizeof(physics_constants) * NUMBER_OF_PHYSICS_MODELS);
+  return bytes;
+}
+
+// Whatever the models hold, a tick neither traps nor writes past the body's
+// own records, and what it leaves stays within the bands that others index
+// by: the angles within a turn, the body and its camera in the room.
 TEST_F(PlayerPhysics, NoModelMakesAStepTrap)
 {
   const _fixed values[] = {INT32_MIN, -1, 0, 1, INT32_MAX};
@@ -1429,21 +1454,47 @@ TEST_F(PlayerPhysics, NoModelMakesAStepTrap)
     SCOPED_TRACE(value);
     builder = world_map_builder();
     open_room();
-    for (int m = 0; m < NUMBER_OF_PHYSICS_MODELS; ++m) {
-      _fixed* words = &physics_models[m].maximum_forward_velocity;
-      for (int w = 0; w < 26; ++w)
-        words[w] = value;
-    }
+    // Every field of both models, through their stored form.
+    std::vector<uint8> stored(NUMBER_OF_PHYSICS_MODELS * SIZEOF_physics_constants);
+    for (size_t i = 0; i < stored.size(); ++i)
+      stored[i] = uint8(uint32(value) >> (24 - 8 * (i % 4)));
+    unpack_physics_constants(stored.data(), NUMBER_OF_PHYSICS_MODELS);
+    ASSERT_EQ(value, physics_models[0].maximum_forward_velocity);
+    ASSERT_EQ(value, physics_models[1].half_camera_separation);
+
+    const int16 legs = player().object_index;
+    const int16 torso = get_object_data(legs)->parasitic_object;
+    ASSERT_NE(NONE, torso);
+    const std::vector<uint8> beside = records_beside_the_body(legs, torso);
     const uint32 flags[] = {_af_move_forward | _af_turn_left | _af_look_up, _af_run_swim | _af_sidestep_right,
                             _af_absolute_position | (127u << 15) | _af_absolute_yaw | (127 << 1), 0,
                             _af_swim_upward | _af_glance_left | _af_move_backward};
     for (int i = 0; i < 20; ++i) {
+      SCOPED_TRACE(i);
       V().velocity = i % 2 ? 0x8000 : INT32_MIN; // a step amplitude of INT32_MIN
       V().external_velocity.x = i % 3 ? INT32_MIN : 0x7FFF;
       player().flags = uint16(i % 4 == 3 ? _player_is_dead : 0);
       tick(flags[i % 5], i % 2 == 0);
       player_forward_velocity_scale(0);
       accelerate_player(BODY_MONSTER, 32767, 511, -32768);
+
+      ASSERT_TRUE(beside == records_beside_the_body(legs, torso)) << "a record beside the body was written";
+      EXPECT_GE(V().direction, 0);
+      EXPECT_LT(V().direction, INTEGER_TO_FIXED(FULL_CIRCLE));
+      for (angle a : {player().facing, player().elevation, get_object_data(legs)->facing,
+                      get_object_data(torso)->facing}) {
+        EXPECT_GE(a, 0);
+        EXPECT_LT(a, FULL_CIRCLE);
+      }
+      EXPECT_EQ(0, get_object_data(legs)->polygon);
+      EXPECT_EQ(0, player().camera_polygon_index);
+      EXPECT_TRUE(player().supporting_polygon_index == 0 || player().supporting_polygon_index == NONE)
+          << player().supporting_polygon_index;
+      for (world_distance d : {player().location.x, player().location.y, get_object_data(legs)->location.x,
+                               get_object_data(legs)->location.y}) {
+        EXPECT_GE(d, 0);
+        EXPECT_LE(d, 4096);
+      }
     }
     restore_builtin_models();
   }

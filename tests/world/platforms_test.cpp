@@ -1046,9 +1046,7 @@ TEST_F(Platforms, RefusedPlatformsAndValuesChangeNothing)
   for (const row& r : rows) {
     SCOPED_TRACE(r.element);
     EXPECT_FALSE(parse(r.element));
-    ASSERT_EQ(errors.size(), r.reasons.size());
-    for (size_t i = 0; i < errors.size(); ++i)
-      EXPECT_NE(errors[i].find(r.reasons[i]), std::string::npos) << errors[i];
+    EXPECT_TRUE(reported_reasons(errors, r.reasons));
   }
   for (int16 type = 0; type < NUMBER_OF_PLATFORM_TYPES; ++type) {
     SCOPED_TRACE(type);
@@ -1105,9 +1103,7 @@ TEST_F(Platforms, RepeatedOrOutOfRangeAttributesLeaveEveryDefinitionAsItWas)
     SCOPED_TRACE(r.element);
     // An accepted platform first, so that bindings left from it would show.
     EXPECT_FALSE(parse(std::string("<platform index=\"0\"/>") + r.element));
-    ASSERT_EQ(errors.size(), r.reasons.size());
-    for (size_t i = 0; i < errors.size(); ++i)
-      EXPECT_NE(errors[i].find(r.reasons[i]), std::string::npos) << errors[i];
+    EXPECT_TRUE(reported_reasons(errors, r.reasons));
     EXPECT_EQ(platform_definitions_text(), before);
   }
 }

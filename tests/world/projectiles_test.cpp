@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "definition_checks.h"
 #include "dynamic_limits.h"
 #include "effect_definitions.h"
 #include "effects.h"
@@ -742,12 +743,8 @@ TEST(ProjectileTables, DefinitionsFromOutsideAreRefusedForEveryIndexTheyFeed)
     c.spoil(d);
     std::vector<uint8> spoiled = table;
     pack_records(projectile_definition_layout, spoiled.data() + 12 * SIZEOF_projectile_definition, &d, 1);
-    int16 bad = 0;
-    const char* reason = nullptr;
-    EXPECT_FALSE(projectile_definitions_are_valid(spoiled.data(), NUMBER_OF_PROJECTILE_TYPES, &bad, &reason));
-    EXPECT_EQ(12, bad);
-    EXPECT_STREQ(c.reason, reason);
-    EXPECT_TRUE(projectile_definitions_are_valid(spoiled.data(), 12)) << "the entries before it are sound";
+    EXPECT_TRUE(
+        judged_with_one_changed(projectile_definitions_are_valid, spoiled, NUMBER_OF_PROJECTILE_TYPES, 12, c.reason));
   }
   int16 bad = 0;
   EXPECT_FALSE(projectile_definitions_are_valid(table.data(), NUMBER_OF_PROJECTILE_TYPES + 1, &bad));

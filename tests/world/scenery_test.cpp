@@ -320,9 +320,7 @@ TEST_F(Scenery, RefusedObjectsAndValuesChangeNothing)
   for (const row& r : rows) {
     SCOPED_TRACE(r.element);
     EXPECT_FALSE(parse(r.element));
-    ASSERT_EQ(errors.size(), r.reasons.size());
-    for (size_t i = 0; i < errors.size(); ++i)
-      EXPECT_NE(errors[i].find(r.reasons[i]), std::string::npos) << errors[i];
+    EXPECT_TRUE(reported_reasons(errors, r.reasons));
   }
   const scenery_definition* pillar = scenery_definition_at(9);
   EXPECT_EQ(pillar->flags, 0x1);
@@ -381,9 +379,7 @@ TEST_F(Scenery, RepeatedOrOutOfRangeAttributesLeaveEveryDefinitionAsItWas)
     SCOPED_TRACE(r.element);
     // An accepted object first, so that bindings left from it would show.
     EXPECT_FALSE(parse(std::string("<object index=\"0\"/>") + r.element));
-    ASSERT_EQ(errors.size(), r.reasons.size());
-    for (size_t i = 0; i < errors.size(); ++i)
-      EXPECT_NE(errors[i].find(r.reasons[i]), std::string::npos) << errors[i];
+    EXPECT_TRUE(reported_reasons(errors, r.reasons));
     EXPECT_EQ(scenery_definitions_text(), before);
   }
 }

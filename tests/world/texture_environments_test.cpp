@@ -114,9 +114,7 @@ TEST_F(TextureEnvironments, RefusedValuesLeaveTheTableAlone)
   for (const row& r : rows) {
     SCOPED_TRACE(r.element);
     EXPECT_FALSE(parse(std::string("<texture_loading>") + r.element + "</texture_loading>"));
-    ASSERT_EQ(errors.size(), r.reasons.size());
-    for (size_t i = 0; i < errors.size(); ++i)
-      EXPECT_NE(errors[i].find(r.reasons[i]), std::string::npos) << errors[i];
+    EXPECT_TRUE(reported_reasons(errors, r.reasons));
   }
   // Only the last row had its three values and changed slot 2.
   EXPECT_EQ(loaded(0), (std::vector<int16>{17, 22, 30, 29}));
@@ -150,9 +148,7 @@ TEST_F(TextureEnvironments, RepeatedOrOutOfRangeAttributesLeaveEveryEnvironmentA
   for (const row& r : rows) {
     SCOPED_TRACE(r.element);
     EXPECT_FALSE(parse(std::string("<texture_loading>") + r.element + "</texture_loading>"));
-    ASSERT_EQ(errors.size(), r.reasons.size());
-    for (size_t i = 0; i < errors.size(); ++i)
-      EXPECT_NE(errors[i].find(r.reasons[i]), std::string::npos) << errors[i];
+    EXPECT_TRUE(reported_reasons(errors, r.reasons));
     for (int16 e = 0; e < 5; ++e)
       EXPECT_EQ(loaded(e), before[size_t(e)]) << e;
     EXPECT_FALSE(collection_in_environment(30, 0));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "definition_checks.h"
 #include "XML_ElementParser.h"
 #include "items.h"
 #include "player_fixture.h"
@@ -363,16 +364,7 @@ TEST_F(WeaponTables, PhysicsWithABadWeaponAreRefusedAndSayWhy)
     std::copy(std::begin(builtin_weapon_definitions), std::end(builtin_weapon_definitions), rows);
     c.spoil(rows[3]);
     const byte_vector bytes = stored_definitions(rows, NUMBER_OF_WEAPONS);
-    int16 bad = 99;
-    const char* reason = nullptr;
-    EXPECT_EQ(c.reason == nullptr, weapon_definitions_are_valid(bytes.data(), NUMBER_OF_WEAPONS, &bad, &reason));
-    if (c.reason) {
-      EXPECT_EQ(3, bad);
-      ASSERT_NE(nullptr, reason);
-      EXPECT_STREQ(c.reason, reason);
-    } else {
-      EXPECT_EQ(NONE, bad);
-    }
+    EXPECT_TRUE(judged_with_one_changed(weapon_definitions_are_valid, bytes, NUMBER_OF_WEAPONS, 3, c.reason));
   }
   const byte_vector eleven(11 * SIZEOF_weapon_definition, 0);
   int16 bad = 99;
@@ -722,8 +714,7 @@ TEST_F(WeaponTables, ShellCasingsTakeNumbersOfTheViewAsFixedFractions)
   for (const auto& r : refusals) {
     SCOPED_TRACE(r.text);
     parse(r.text);
-    ASSERT_FALSE(errors.empty());
-    EXPECT_NE(std::string::npos, errors[0].find(r.error)) << errors[0];
+    EXPECT_TRUE(reported_reasons(errors, {r.error}, zml_errors_named::first_ones));
     EXPECT_EQ(builtin_shell_casing_definitions[1].x0, shell_casing_definitions[1].x0);
     EXPECT_EQ(builtin_shell_casing_definitions[1].collection, shell_casing_definitions[1].collection);
   }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@
 #include "platforms.h"
 #include "player.h"
 #include "projectiles.h"
+#include "scenery.h"
 #include "shapes.h"
 #include "texture_environments.h"
 #include "solenari2.h"
@@ -276,6 +278,8 @@ protected:
 // ---- The order of one tick ----
 
 const int16 ITEM_FRAME_SOUND = 77;
+const int16 SCENERY_FRAME_SOUND = 78;
+const int16 ANIMATED_SCENERY = 1;
 // The random-sound type of the image, and the sound it plays.
 const int16 RANDOM_IMAGE_TYPE = 3;
 const int16 RANDOM_IMAGE_SOUND = 29;
@@ -393,196 +397,344 @@ void take_snapshot(const char* step)
                        chase_cam_x()});
 }
 
-TEST_F(WorldTick, ATickUpdatesEveryKindOfObjectInItsFixedOrder)
+// One tick of a world that holds every kind of object, each caught in the
+// middle of something, and what the modules had done when each observed
+// step was reached.  Each test below takes two neighbours in the tick's
+// order and shows what would go wrong if they swapped.
+class WorldTickOrder : public WorldTick {
+protected:
+  void SetUp() override
+  {
+    WorldTick::SetUp();
+    stage();
+    if (HasFatalFailure())
+      return;
+    run_observed_tick();
+  }
+  void TearDown() override
+  {
+    fade.reset();
+    camera.reset();
+    texture.reset();
+    if (animated_scenery_object != NONE)
+      remove_object(animated_scenery_object);
+    randomize_scenery_shapes();
+    WorldTick::TearDown();
+  }
+
+  void stage()
+  {
+    install_rooms();
+    // A light switched on and climbing, a liquid that follows it, a lift that
+    // is on its way up, and a random sound in the listener's polygon.
+    ASSERT_EQ(0, new_light(switchable_light(false)));
+    ASSERT_TRUE(switch_light(0, true));
+    media_data water = media_data();
+    water.light_index = 0;
+    water.low = 0;
+    water.high = 400;
+    ASSERT_EQ(0, new_media(water));
+    ASSERT_EQ(0, new_platform(player_lift(), 2));
+    ASSERT_TRUE(set_platform_state(0, true, NONE));
+    random_sound_images.assign_zeroed(1);
+    dynamic_world->random_sound_image_count = 1;
+    random_sound_images[0].sound_index = RANDOM_IMAGE_TYPE;
+    random_sound_images[0].period = 30;
+    polygon_data_at(0)->random_sound_image_index = 0;
+
+    select_local(add_player(point3d(512, 512, 0), 0));
+    // The player stands at an oxygen recharger in use (definition 0).
+    const int16 recharger = adjacent_side_of_line(0, builder.line_between(point2d(0, 1024), point2d(1024, 1024)));
+    ASSERT_NE(NONE, recharger);
+    side_data_at(recharger)->flags = _side_is_control_panel;
+    side_data_at(recharger)->control_panel_type = 0;
+    ASSERT_EQ(_panel_is_oxygen_refuel, control_panel_definition_at(0)->panel_class);
+    players[0].control_panel_side_index = recharger;
+    // One tick's charge from full, so that the air the players' update gives
+    // does not blur the recharger's.
+    players[0].suit_oxygen = PLAYER_MAXIMUM_OXYGEN - 30;
+    // This tick is a placement pass, and a monster below its minimum has a
+    // saved place in the next room; monsters are in play.
+    placed_type = monster_type_with_sounds();
+    ASSERT_NE(NONE, placed_type);
+    object_frequency_definition monster_rules[MAXIMUM_OBJECT_TYPES] = {};
+    monster_rules[placed_type].minimum_count = 1;
+    monster_rules[placed_type].maximum_count = 1;
+    install_placement_rules(monster_rules);
+    const map_object start = map_objects[0];
+    map_objects.assign_zeroed(2);
+    map_objects[0] = start;
+    map_objects[1].type = _saved_monster;
+    map_objects[1].index = placed_type;
+    map_objects[1].polygon_index = 1;
+    map_objects[1].location = point3d(1300, 800, 0);
+    map_objects[1].flags = 0x0001; // made hidden: it teleports in as it wakes
+    dynamic_world->game_information.game_options = 0x0010; // monsters replenish
+    dynamic_world->game_information.difficulty_level = 2; // no monster is left out
+    // An awake monster in the last room, which the monsters' update walks.
+    object_location awake_place = object_location();
+    awake_place.location = point3d(2500, 500, 0);
+    awake_place.polygon_index = 2;
+    const int16 awake = create_monster(awake_place, _monster_minor_fighter);
+    ASSERT_NE(NONE, awake);
+    monster_set_active(awake);
+    dynamic_world->tick_count = PLACEMENT_PERIOD;
+    // An item in the next room whose shape animates, with a sound at its
+    // first frame.
+    shape_animation_data animation = shape_animation_data();
+    animation.number_of_views = 1;
+    animation.frames_per_view = 4;
+    animation.ticks_per_frame = 1;
+    animation.first_frame_sound = ITEM_FRAME_SOUND;
+    install_shape_animation(item_shape(_item_plasma_magazine), animation);
+    object_location item_place = object_location();
+    item_place.location = point3d(1800, 200, 0);
+    item_place.polygon_index = 1;
+    animated_item = new_item(item_place, _item_plasma_magazine);
+    ASSERT_NE(NONE, animated_item);
+    // A scenery object in the last corner of the last room whose shape
+    // animates too, with a first-frame sound of its own.
+    shape_animation_data scenery_animation = animation;
+    scenery_animation.first_frame_sound = SCENERY_FRAME_SOUND;
+    ASSERT_NE(item_shape(_item_plasma_magazine), scenery_definition_at(ANIMATED_SCENERY)->shape);
+    install_shape_animation(scenery_definition_at(ANIMATED_SCENERY)->shape, scenery_animation);
+    object_location scenery_place = object_location();
+    scenery_place.location = point3d(2950, 950, 0);
+    scenery_place.polygon_index = 2;
+    animated_scenery_object = new_scenery(scenery_place, ANIMATED_SCENERY);
+    ASSERT_NE(NONE, animated_scenery_object);
+    randomize_scenery_shapes();
+    // A rocket crossing the first room clear of the player, and a shimmer
+    // waiting to show.
+    flying_projectile = new_projectile(point3d(100, 100, 512), 0, point3d(1, 0, 0), 0, _projectile_rocket, NONE, NONE,
+                                       NONE, FIXED_ONE);
+    ASSERT_NE(NONE, flying_projectile);
+    const world_coord3d shimmer_place = point3d(700, 700, 0);
+    waiting_effect = new_effect(&shimmer_place, 0, _effect_teleport_object_in, 0);
+    ASSERT_NE(NONE, waiting_effect);
+    get_effect_data(waiting_effect)->delay = 5;
+
+    // The magnum in hand, idle with a full magazine: the player fires as it
+    // walks, and the ammunition display hears of the round in the players'
+    // update.
+    player_weapon_data* weapons = get_player_weapon_data(0);
+    weapons->current_weapon = weapons->desired_weapon = _weapon_magnum;
+    weapons->weapons[_weapon_magnum].flags = _primary_weapon_is_valid;
+    weapons->weapons[_weapon_magnum].triggers[0] = {_weapon_idle, 1000, 8, 0, 0, 100, 0, 0};
+
+    // A texture animating every tick, and the chase camera following the
+    // player, 200 units behind where its spring would put it.
+    texture.reset(new alternating_texture);
+    ASSERT_TRUE(texture->parsed);
+    camera.reset(new chase_cam_probe);
+  }
+
+  void run_observed_tick()
+  {
+    set_pending_script(true, nullptr);
+    queue(0, {_af_move_forward | _af_trigger});
+    heartbeat(1);
+    light_before = current_light_intensity(0);
+    liquid_before = media_data_at(0)->height;
+    floor_before = platform_data_at(0)->floor_height;
+    oxygen_before = players[0].suit_oxygen;
+    x_before = players[0].variables.position.x;
+    sequence_before = get_object_data(animated_item)->sequence;
+    projectile_before = get_object_data(get_projectile_data(flying_projectile)->object_index)->location.x;
+    texture_before = animate_texture_descriptor(ANIMATED_TEXTURE);
+    camera_before = chase_cam_x();
+    clear_recorders();
+
+    snapshots.clear();
+    fade.reset(new steppable_fade);
+    fade_stepped_before_the_hud = true;
+    set_pending_world_call_probe(take_snapshot);
+    result = world_tick();
+    set_pending_world_call_probe(nullptr);
+  }
+
+  // What had run when the step was reached.
+  static const step_snapshot& at(const std::string& step)
+  {
+    static const step_snapshot none = {};
+    for (const step_snapshot& seen : snapshots)
+      if (seen.step == step)
+        return seen;
+    ADD_FAILURE() << step << " was not reached";
+    return none;
+  }
+
+  // Whether the snapshot shows the lights, liquids and platforms as before
+  // the tick (false) or as after it (true); EXPECT_ fails on a mixture.
+  void expect_machinery(const step_snapshot& seen, bool moved) const
+  {
+    EXPECT_EQ(moved ? current_light_intensity(0) : light_before, seen.light_intensity);
+    EXPECT_EQ(moved ? media_data_at(0)->height : liquid_before, seen.liquid_height);
+    EXPECT_EQ(moved ? platform_data_at(0)->floor_height : floor_before, seen.platform_floor);
+  }
+  void expect_panels(const step_snapshot& seen, bool charged) const
+  {
+    EXPECT_EQ(charged ? players[0].suit_oxygen : oxygen_before, seen.oxygen);
+  }
+  void expect_players(const step_snapshot& seen, bool moved) const
+  {
+    EXPECT_EQ(moved ? players[0].variables.position.x : x_before, seen.player_x);
+  }
+  // Projectiles, monsters' placement, the random sound, the items, effects,
+  // the textures and the camera: all that follows the players' update.
+  void expect_the_rest(const step_snapshot& seen, bool run) const
+  {
+    EXPECT_EQ(run, seen.projectile_x != projectile_before) << "the projectile's flight";
+    EXPECT_EQ(run ? 4 : 5, seen.effect_delay) << "the effect's wait";
+    EXPECT_EQ(run ? 1 : 0, seen.monsters_placed) << "placement";
+    EXPECT_EQ(run ? 1u : 0u, seen.random_sounds) << "the random sound image";
+    EXPECT_EQ(run ? get_object_data(animated_item)->sequence : sequence_before, seen.item_sequence)
+        << "the items' animation";
+    EXPECT_EQ(run ? 0x0502 : 0x0501, seen.texture) << "the animated textures";
+    EXPECT_EQ(run ? chase_cam_x() : camera_before, seen.camera_x) << "the chase camera";
+  }
+
+  int16 animated_scenery_object = NONE;
+  std::unique_ptr<alternating_texture> texture;
+  std::unique_ptr<chase_cam_probe> camera;
+  std::unique_ptr<steppable_fade> fade;
+  world_tick_result result = {};
+  _fixed light_before = 0;
+  world_distance liquid_before = 0, floor_before = 0;
+  int16 oxygen_before = 0;
+  _fixed x_before = 0;
+  uint16 sequence_before = 0;
+  world_distance projectile_before = 0;
+  uint16 texture_before = 0;
+  world_distance camera_before = 0;
+};
+
+// The steps the stand-ins see, in the tick's order, in one real tick.
+TEST_F(WorldTickOrder, TheObservedStepsComeInTheirOrderOnceEach)
 {
-  install_rooms();
-  // A light switched on and climbing, a liquid that follows it, a lift that
-  // is on its way up, and a random sound in the listener's polygon.
-  ASSERT_EQ(0, new_light(switchable_light(false)));
-  ASSERT_TRUE(switch_light(0, true));
-  media_data water = media_data();
-  water.light_index = 0;
-  water.low = 0;
-  water.high = 400;
-  ASSERT_EQ(0, new_media(water));
-  ASSERT_EQ(0, new_platform(player_lift(), 2));
-  ASSERT_TRUE(set_platform_state(0, true, NONE));
-  random_sound_images.assign_zeroed(1);
-  dynamic_world->random_sound_image_count = 1;
-  random_sound_images[0].sound_index = RANDOM_IMAGE_TYPE;
-  random_sound_images[0].period = 30;
-  polygon_data_at(0)->random_sound_image_index = 0;
-
-  select_local(add_player(point3d(512, 512, 0), 0));
-  // The player stands at an oxygen recharger in use (definition 0).
-  const int16 recharger = adjacent_side_of_line(0, builder.line_between(point2d(0, 1024), point2d(1024, 1024)));
-  ASSERT_NE(NONE, recharger);
-  side_data_at(recharger)->flags = _side_is_control_panel;
-  side_data_at(recharger)->control_panel_type = 0;
-  ASSERT_EQ(_panel_is_oxygen_refuel, control_panel_definition_at(0)->panel_class);
-  players[0].control_panel_side_index = recharger;
-  // One tick's charge from full, so that the air the players' update gives
-  // does not blur the recharger's.
-  players[0].suit_oxygen = PLAYER_MAXIMUM_OXYGEN - 30;
-  // This tick is a placement pass, and a monster below its minimum has a
-  // saved place in the next room; monsters are in play.
-  placed_type = monster_type_with_sounds();
-  ASSERT_NE(NONE, placed_type);
-  object_frequency_definition monster_rules[MAXIMUM_OBJECT_TYPES] = {};
-  monster_rules[placed_type].minimum_count = 1;
-  monster_rules[placed_type].maximum_count = 1;
-  install_placement_rules(monster_rules);
-  const map_object start = map_objects[0];
-  map_objects.assign_zeroed(2);
-  map_objects[0] = start;
-  map_objects[1].type = _saved_monster;
-  map_objects[1].index = placed_type;
-  map_objects[1].polygon_index = 1;
-  map_objects[1].location = point3d(1300, 800, 0);
-  map_objects[1].flags = 0x0001; // made hidden: it teleports in as it wakes
-  dynamic_world->game_information.game_options = 0x0010; // monsters replenish
-  dynamic_world->game_information.difficulty_level = 2; // no monster is left out
-  // An awake monster in the last room, which the monsters' update walks.
-  object_location awake_place = object_location();
-  awake_place.location = point3d(2500, 500, 0);
-  awake_place.polygon_index = 2;
-  const int16 awake = create_monster(awake_place, _monster_minor_fighter);
-  ASSERT_NE(NONE, awake);
-  monster_set_active(awake);
-  dynamic_world->tick_count = PLACEMENT_PERIOD;
-  // An item in the next room whose shape animates, with a sound at its
-  // first frame.
-  shape_animation_data animation = shape_animation_data();
-  animation.number_of_views = 1;
-  animation.frames_per_view = 4;
-  animation.ticks_per_frame = 1;
-  animation.first_frame_sound = ITEM_FRAME_SOUND;
-  install_shape_animation(item_shape(_item_plasma_magazine), animation);
-  object_location item_place = object_location();
-  item_place.location = point3d(1800, 200, 0);
-  item_place.polygon_index = 1;
-  animated_item = new_item(item_place, _item_plasma_magazine);
-  ASSERT_NE(NONE, animated_item);
-  // A rocket crossing the first room clear of the player, and a shimmer
-  // waiting to show.
-  flying_projectile = new_projectile(point3d(100, 100, 512), 0, point3d(1, 0, 0), 0, _projectile_rocket, NONE, NONE,
-                                     NONE, FIXED_ONE);
-  ASSERT_NE(NONE, flying_projectile);
-  const world_coord3d shimmer_place = point3d(700, 700, 0);
-  waiting_effect = new_effect(&shimmer_place, 0, _effect_teleport_object_in, 0);
-  ASSERT_NE(NONE, waiting_effect);
-  get_effect_data(waiting_effect)->delay = 5;
-
-  // The magnum in hand, idle with a full magazine: the player fires as it
-  // walks, and the ammunition display hears of the round in the players'
-  // update.
-  player_weapon_data* weapons = get_player_weapon_data(0);
-  weapons->current_weapon = weapons->desired_weapon = _weapon_magnum;
-  weapons->weapons[_weapon_magnum].flags = _primary_weapon_is_valid;
-  weapons->weapons[_weapon_magnum].triggers[0] = {_weapon_idle, 1000, 8, 0, 0, 100, 0, 0};
-
-  // A texture animating every tick, and the chase camera following the
-  // player, 200 units behind where its spring would put it.
-  alternating_texture texture;
-  ASSERT_TRUE(texture.parsed);
-  chase_cam_probe camera;
-
-  set_pending_script(true, nullptr);
-  queue(0, {_af_move_forward | _af_trigger});
-  heartbeat(1);
-  const _fixed light_before = current_light_intensity(0);
-  const world_distance liquid_before = media_data_at(0)->height;
-  const world_distance floor_before = platform_data_at(0)->floor_height;
-  const int16 oxygen_before = players[0].suit_oxygen;
-  const _fixed x_before = players[0].variables.position.x;
-  const uint16 sequence_before = get_object_data(animated_item)->sequence;
-  const world_distance projectile_before =
-      get_object_data(get_projectile_data(flying_projectile)->object_index)->location.x;
-  const uint16 texture_before = animate_texture_descriptor(ANIMATED_TEXTURE);
-  const world_distance camera_before = chase_cam_x();
-  clear_recorders();
-
-  snapshots.clear();
-  const steppable_fade fade;
-  fade_stepped_before_the_hud = true;
-  set_pending_world_call_probe(take_snapshot);
-  const world_tick_result result = world_tick();
-  set_pending_world_call_probe(nullptr);
-  EXPECT_FALSE(fade_stepped_before_the_hud) << "the screen fade steps after the HUD's update";
-  EXPECT_TRUE(fade.stepped()) << "and after the ticks";
+  std::vector<std::string> steps;
+  for (const step_snapshot& seen : snapshots)
+    steps.push_back(seen.step);
+  EXPECT_EQ((std::vector<std::string>{"run_script_tick", "script_hook_world_tick", "net_process_messages_in_game",
+                                      "flag_oxygen_redraw", "flag_ammo_redraw", "score_net_game_tick",
+                                      "advance_to_pending_level", "update_hud"}),
+            steps);
   EXPECT_TRUE(result.changed);
   EXPECT_EQ(1, result.ticks);
+  EXPECT_EQ(std::vector<uint32>{_af_move_forward | _af_trigger}, real_flags_used_by(0)) << "one real tick";
+  EXPECT_EQ(1, count_calls("update_hud", {1}));
+  EXPECT_EQ(PLACEMENT_PERIOD + 1, dynamic_world->tick_count);
+}
 
+// The level script and then the network's messages act on the world as the
+// last tick left it; run after the lights, a script that switches a light
+// or a peer's message would act on a tick half done.
+TEST_F(WorldTickOrder, TheScriptAndTheNetworkComeBeforeTheLights)
+{
+  ASSERT_NE(light_before, current_light_intensity(0)) << "the light climbs in this tick";
+  for (const char* step : {"run_script_tick", "script_hook_world_tick", "net_process_messages_in_game"}) {
+    SCOPED_TRACE(step);
+    const step_snapshot& seen = at(step);
+    expect_machinery(seen, false);
+    expect_panels(seen, false);
+    expect_players(seen, false);
+    expect_the_rest(seen, false);
+  }
+}
+
+// A liquid's height follows its light; run before the lights, it would
+// follow the intensity of the tick before and lag one tick behind.
+TEST_F(WorldTickOrder, LightsComeBeforeTheLiquidsThatFollowThem)
+{
   const _fixed light_after = current_light_intensity(0);
   ASSERT_GT(light_after, light_before);
   EXPECT_EQ(world_distance((400 * light_after) >> 16), media_data_at(0)->height)
       << "the liquid follows its light in the same tick";
+}
+
+// Lights, liquids and platforms have moved when the control panels charge
+// the player; swapped, the panel's redraw mark would still see the lift
+// where the last tick left it.
+TEST_F(WorldTickOrder, PlatformsComeBeforeTheControlPanels)
+{
   ASSERT_NE(floor_before, platform_data_at(0)->floor_height);
   ASSERT_GT(players[0].suit_oxygen, oxygen_before) << "the recharger gave air";
+  const step_snapshot& seen = at("flag_oxygen_redraw");
+  expect_machinery(seen, true);
+  expect_panels(seen, true);
+}
+
+// The recharger's air is in before the player moves; with the players'
+// update first, the walk would already show at the panel's redraw mark.
+TEST_F(WorldTickOrder, ControlPanelsComeBeforeThePlayers)
+{
   ASSERT_NE(x_before, players[0].variables.position.x) << "the player walked";
+  const step_snapshot& seen = at("flag_oxygen_redraw");
+  expect_panels(seen, true);
+  expect_players(seen, false);
+  expect_the_rest(seen, false);
+}
+
+// The player has walked when it fires (the ammunition mark comes from the
+// shot in the players' update), and nothing after the players has run:
+// with projectiles, effects or placement first, their work would show at
+// the shot, and they would act on where the player stood the tick before.
+TEST_F(WorldTickOrder, ThePlayersComeBeforeProjectilesMonstersEffectsAndPlacement)
+{
   ASSERT_EQ(1, dynamic_world->current_monster_count[placed_type]) << "the monster was placed";
   ASSERT_NE(sequence_before, get_object_data(animated_item)->sequence) << "the item animated";
+  const step_snapshot& seen = at("flag_ammo_redraw");
+  expect_machinery(seen, true);
+  expect_panels(seen, true);
+  expect_players(seen, true);
+  expect_the_rest(seen, false);
+}
 
-  // Each step and what had run by then: lights, liquids and platforms (they
-  // run together, in that order, after the network pump), then the control
-  // panels (the recharger's air), then the players (the walk, then the shot),
-  // placement, the random sound image and last the items' animation; the
-  // animated textures and the chase camera follow, before the game type's
-  // scoring.
-  const struct {
-    const char* step;
-    bool world_moved;
-    bool panels;
-    bool players;
-    bool placement;
-    bool random_sound;
-    bool items;
-    bool projectiles; // they fly after the players' update, before the monsters
-    bool effects;     // they play after the monsters, before placement
-    bool textures_and_camera;
-  } expected[] = {
-      {"run_script_tick", false, false, false, false, false, false, false, false, false},
-      {"script_hook_world_tick", false, false, false, false, false, false, false, false, false},
-      {"net_process_messages_in_game", false, false, false, false, false, false, false, false, false},
-      {"flag_oxygen_redraw", true, true, false, false, false, false, false, false, false},
-      {"flag_ammo_redraw", true, true, true, false, false, false, false, false, false},
-      {"score_net_game_tick", true, true, true, true, true, true, true, true, true},
-      {"advance_to_pending_level", true, true, true, true, true, true, true, true, true},
-      {"update_hud", true, true, true, true, true, true, true, true, true},
-  };
-  std::string seen_steps;
-  for (const step_snapshot& seen : snapshots)
-    seen_steps += seen.step + " ";
-  ASSERT_EQ(std::size(expected), snapshots.size()) << seen_steps;
-  for (size_t i = 0; i < snapshots.size(); ++i) {
-    SCOPED_TRACE(expected[i].step);
-    const step_snapshot& seen = snapshots[i];
-    EXPECT_EQ(expected[i].step, seen.step);
-    EXPECT_EQ(expected[i].world_moved ? light_after : light_before, seen.light_intensity);
-    EXPECT_EQ(expected[i].world_moved ? media_data_at(0)->height : liquid_before, seen.liquid_height);
-    EXPECT_EQ(expected[i].world_moved ? platform_data_at(0)->floor_height : floor_before, seen.platform_floor);
-    EXPECT_EQ(expected[i].panels ? players[0].suit_oxygen : oxygen_before, seen.oxygen);
-    EXPECT_EQ(expected[i].players ? players[0].variables.position.x : x_before, seen.player_x);
-    EXPECT_EQ(expected[i].placement ? 1 : 0, seen.monsters_placed);
-    EXPECT_EQ(expected[i].random_sound ? 1u : 0u, seen.random_sounds);
-    EXPECT_EQ(expected[i].items ? get_object_data(animated_item)->sequence : sequence_before, seen.item_sequence);
-    EXPECT_EQ(expected[i].projectiles, seen.projectile_x != projectile_before);
-    EXPECT_EQ(expected[i].effects ? 4 : 5, seen.effect_delay);
-    EXPECT_EQ(expected[i].textures_and_camera ? 0x0502 : 0x0501, seen.texture);
-    EXPECT_EQ(expected[i].textures_and_camera ? chase_cam_x() : camera_before, seen.camera_x);
-  }
+// The random sound image plays, then the scenery animates, then the items:
+// swapped, the sounds of one tick would reach the mixer in another order,
+// and with every channel busy another sound would get the last one.
+TEST_F(WorldTickOrder, TheRandomSoundThenTheSceneryThenTheItemsAnimation)
+{
+  std::vector<int16> sounds;
+  for (const pending_sound_call& call : pending_sound_calls())
+    if (call.sound_index == RANDOM_IMAGE_SOUND || call.sound_index == SCENERY_FRAME_SOUND ||
+        call.sound_index == ITEM_FRAME_SOUND)
+      sounds.push_back(call.sound_index);
+  EXPECT_EQ((std::vector<int16>{RANDOM_IMAGE_SOUND, SCENERY_FRAME_SOUND, ITEM_FRAME_SOUND}), sounds);
+}
+
+// Every object, the animated textures and the chase camera have moved
+// before the network game's scoring, which then counts this tick's world
+// (swapped, the scoring would count the one before); the camera follows
+// the player's move of this tick.
+TEST_F(WorldTickOrder, EveryObjectTheTexturesAndTheCameraComeBeforeTheScoring)
+{
   EXPECT_EQ(0x0501, texture_before);
   EXPECT_NE(camera_before, chase_cam_x());
   EXPECT_GT(chase_cam_x(), players[0].camera_location.x) << "the spring lags behind the player";
-  // The random sound plays before the items animate.
-  std::vector<int16> sounds;
-  for (const pending_sound_call& call : pending_sound_calls())
-    if (call.sound_index == RANDOM_IMAGE_SOUND || call.sound_index == ITEM_FRAME_SOUND)
-      sounds.push_back(call.sound_index);
-  EXPECT_EQ((std::vector<int16>{RANDOM_IMAGE_SOUND, ITEM_FRAME_SOUND}), sounds);
-  EXPECT_EQ(std::vector<uint32>{_af_move_forward | _af_trigger}, real_flags_used_by(0)) << "one real tick";
-  EXPECT_EQ(1, count_calls("update_hud", {1}));
-  EXPECT_EQ(PLACEMENT_PERIOD + 1, dynamic_world->tick_count);
+  const step_snapshot& seen = at("score_net_game_tick");
+  expect_machinery(seen, true);
+  expect_panels(seen, true);
+  expect_players(seen, true);
+  expect_the_rest(seen, true);
+}
+
+// The pending level change comes last in the tick, after the scoring, and
+// the HUD hears of the ticks once they are all done; the screen fade steps
+// after the HUD's update (swapped, the fade would already be over when the
+// HUD hears of the ticks).
+TEST_F(WorldTickOrder, TheLevelChangeEndsTheTickAndTheFadeStepsAfterTheHud)
+{
+  for (const char* step : {"advance_to_pending_level", "update_hud"}) {
+    SCOPED_TRACE(step);
+    const step_snapshot& seen = at(step);
+    expect_machinery(seen, true);
+    expect_panels(seen, true);
+    expect_players(seen, true);
+    expect_the_rest(seen, true);
+  }
+  EXPECT_FALSE(fade_stepped_before_the_hud) << "the screen fade steps after the HUD's update";
+  EXPECT_TRUE(fade->stepped()) << "and after the ticks";
 }
 
 TEST_F(WorldTick, WithoutAFlagForEveryPlayerNoTickRuns)
