@@ -763,7 +763,19 @@ void render_screen(int16 ticks_elapsed)
     view.weapons_in_hand_shown = !chasing;
   }
 
-  draw_world_view(&view, world_pixels_structure);
+  // A terminal or the overhead map takes the world's place; the map shows
+  // what the view sees, so the visibility is built for it too.
+  begin_world_view(&view);
+  apply_automap_mode();
+  if (view.terminal_mode_active) {
+    render_terminal_view(&view);
+  } else {
+    build_world_visibility(&view);
+    if (view.overhead_map_active)
+      render_overhead_view(&view);
+    else
+      rasterize_world_view(&view, world_pixels_structure);
+  }
 
   if (!view.overhead_map_active && !view.terminal_mode_active && net_allows_crosshair() && crosshair_is_on())
     draw_crosshair(world_pixels);
