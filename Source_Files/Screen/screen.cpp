@@ -26,7 +26,7 @@
 #include "network.h"
 #include "overhead_map.h"
 #include "player.h"
-#include "preferences.h"
+#include "preference_records.h"
 #include "render.h"
 #include "screen_composition.h"
 #include "screen_drawing.h"
