@@ -15,6 +15,7 @@
 #include "console.h"
 #include "crosshairs.h"
 #include "csalerts.h"
+#include "csmisc.h"
 #include "display_area.h"
 #include "fades.h"
 #include "game_wad.h"
@@ -34,7 +35,6 @@
 #include "script_interpreter.h"
 #include "sdl_fonts.h"
 #include "shapes.h"
-#include "shell_clock.h"
 #include "terminals.h"
 
 namespace {
@@ -592,7 +592,7 @@ void draw_overlays(const world_view_state& view, bool at_terminal)
 
   if (!view.terminal_mode_active) {
     if (fps_display_on && !at_terminal) {
-      frame_rate_text(shell_ticks(), text, sizeof(text));
+      frame_rate_text(system_ticks_ms(), text, sizeof(text));
       draw_shadowed_text(int16(L / 3), int16(height - L / 3), text);
     } else {
       frame_rate_index = 0;
