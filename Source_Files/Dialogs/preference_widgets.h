@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "FileHandler.h"
-#include "preferences.h"
+#include "preference_records.h"
 #include "sdl_widgets.h"
 
 class dialog;

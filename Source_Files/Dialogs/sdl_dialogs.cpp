@@ -7,12 +7,12 @@
 #include <map>
 
 #include "csdialogs.h"
+#include "csmisc.h"
 #include "gp2x_buttons.h"
 #include "input_source.h"
 #include "main_loop.h"
 #include "screen.h"
 #include "sdl_widgets.h"
-#include "shell_clock.h"
 
 dialog* top_dialog = nullptr;
 
@@ -115,7 +115,7 @@ uint32 arrows_held()
 // that opened a dialog, or closed the one above, is not taken for a press.
 void start_presses_over()
 {
-  const uint32 now = shell_ticks();
+  const uint32 now = system_ticks_ms();
   button_presses.start_over(gp2x_read_handheld_buttons() & DIALOG_BUTTONS, now);
   arrows_held_before = arrows_held();
   arrow_presses.start_over(arrows_held_before, now);
@@ -279,7 +279,7 @@ bool dialog::pump_events()
       pass_hook(*this);
     if (done)
       break;
-    const uint32 now = shell_ticks();
+    const uint32 now = system_ticks_ms();
     const uint32 presses = button_presses.presses(gp2x_read_handheld_buttons() & DIALOG_BUTTONS, now);
     queue_arrow_repeats(now);
     SDL_Event e;
@@ -308,7 +308,7 @@ int dialog::run_modal(bool play_sounds)
     if (processing_function)
       processing_function(this);
     idle_step();
-    shell_delay(RUN_LOOP_DELAY_MS);
+    current_machine_clock().delay_ms(RUN_LOOP_DELAY_MS);
   }
   return end_run(play_sounds);
 }

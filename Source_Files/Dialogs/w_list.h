@@ -1,4 +1,4 @@
-// Lists: level choosers, string lists, text boxes and room lists.
+// Lists: level choosers, string lists, text boxes and lists over copies of items.
 #ifndef CORVANE_W_LIST_H
 #define CORVANE_W_LIST_H
 
@@ -10,8 +10,6 @@
 #include "widget.h"
 #include "sdl_dialogs.h"
 #include "game_wad.h"
-#include "metaserver_messages.h"
-#include "network_dialogs.h"
 
 // A scrolling list in the theme's list frame with a scroll thumb. Rows are
 // drawn by the families; the base keeps the selection and the scrolling.
@@ -181,15 +179,6 @@ public:
                  bool selected) const override;
 };
 
-// The names the room lists show, as copies.
-std::string game_list_entry_name(const GameListMessage::GameListEntry& entry);
-std::string prospective_joiner_name(const prospective_joiner_info& joiner);
-std::string metaserver_player_name(const MetaserverPlayerInfo& player);
-
-inline std::string list_item_name(const GameListMessage::GameListEntry& entry) { return game_list_entry_name(entry); }
-inline std::string list_item_name(const prospective_joiner_info& joiner) { return prospective_joiner_name(joiner); }
-inline std::string list_item_name(const MetaserverPlayerInfo& player) { return metaserver_player_name(player); }
-
 // A list over its own copy of items; choosing one hands it to the callback.
 template <class T>
 class w_items_in_room : public w_list_base {
@@ -227,25 +216,13 @@ public:
 
   virtual void draw_item(const T& item, SDL_Surface* s, int16 x, int16 y, uint16 width, bool selected) const
   {
-    std::string name = list_item_name(item);
+    std::string name = list_item_name(item); // declared beside T
     draw_row_text(s, name.c_str(), x, y, width, selected);
   }
 
 protected:
   std::vector<T> items;
   item_chosen_proc item_chosen;
-};
-
-// Lobby players with their colour and team colour.
-class w_players_in_room : public w_items_in_room<MetaserverPlayerInfo> {
-public:
-  w_players_in_room(item_chosen_proc chosen, uint16 width, size_t shown)
-      : w_items_in_room<MetaserverPlayerInfo>(chosen, width, shown)
-  {
-  }
-
-  void draw_item(const MetaserverPlayerInfo& item, SDL_Surface* s, int16 x, int16 y, uint16 width,
-                 bool selected) const override;
 };
 
 #endif

@@ -6,7 +6,7 @@
 #include "csstrings.h"
 #include "network_dialog_widgets.h"
 #include "player.h"
-#include "preferences.h"
+#include "preference_records.h"
 #include "sdl_dialogs.h"
 #include "sdl_widgets.h"
 

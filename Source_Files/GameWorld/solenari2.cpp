@@ -294,6 +294,8 @@ bool enter_level(bool restoring)
   mark_environment_collections(static_world->environment_code, true);
   mark_placed_monster_collections(true);
   mark_player_collections(true);
+  // No sound may play from the sample data of collections about to change.
+  stop_sounds(NONE, NONE);
   load_needed_collections(true);
   load_placed_monster_sounds();
 

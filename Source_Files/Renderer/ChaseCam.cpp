@@ -7,7 +7,7 @@
 #include "map_geometry.h"
 #include "network.h"
 #include "player.h"
-#include "preferences.h"
+#include "preference_records.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "preferences.h"
+#include "preference_records.h"
 
 namespace {
 

@@ -13,10 +13,8 @@
 #include "map.h"
 #include "map_geometry.h"
 #include "media.h"
-#include "overhead_map.h"
 #include "render_buffers.h"
 #include "render_counters.h"
-#include "screen.h"
 #include "shapes.h"
 #include "vertex_index.h"
 #include "weapons.h"
@@ -395,7 +393,7 @@ void draw_weapon_in_hand(world_view_state* view, RasterizerClass& rasterizer, co
 
 } // namespace
 
-void draw_world_view(world_view_state* view, bitmap_record* destination)
+void begin_world_view(world_view_state* view)
 {
   adjust_field_of_view(view->field_of_view, view->target_field_of_view);
   update_view_effect(view);
@@ -403,18 +401,16 @@ void draw_world_view(world_view_state* view, bitmap_record* destination)
   nudge_camera_off_vertex(view);
   note_liquid_at_camera(view);
   std::fill(render_flags.begin(), render_flags.end(), uint16(0));
-  apply_automap_mode();
+}
 
-  if (view->terminal_mode_active) {
-    render_terminal_view(view);
-    return;
-  }
+void build_world_visibility(world_view_state* view)
+{
   render_visibility_tree.view = view;
   render_visibility_tree.build_visibility_tree();
-  if (view->overhead_map_active) {
-    render_overhead_view(view);
-    return;
-  }
+}
+
+void rasterize_world_view(world_view_state* view, bitmap_record* destination)
+{
   render_polygon_sorter.view = view;
   render_polygon_sorter.sort_render_tree();
   render_object_placer.view = view;
@@ -440,4 +436,11 @@ void draw_world_view(world_view_state* view, bitmap_record* destination)
       draw_weapon_in_hand(view, rasterizer, data);
   }
   rasterizer.finish_frame();
+}
+
+void draw_world_view(world_view_state* view, bitmap_record* destination)
+{
+  begin_world_view(view);
+  build_world_visibility(view);
+  rasterize_world_view(view, destination);
 }

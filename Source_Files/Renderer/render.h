@@ -70,6 +70,19 @@ struct textured_rectangle;
 struct bitmap_record;
 
 void prepare_view_frame(world_view_state* view);
+// A frame of the world, in its steps.  The screen takes them one by one,
+// since a terminal or the overhead map can take the world's place.
+// First what every frame does to the view before anything is drawn: the
+// field of view, the view effect, the edges, the camera off a vertex, the
+// liquid at the camera and the render flags cleared.
+void begin_world_view(world_view_state* view);
+// Builds the visibility tree of a begun view; it marks on the automap what
+// the view sees.
+void build_world_visibility(world_view_state* view);
+// Sorts, places the objects and rasterizes the built view, then the weapons
+// in hand.
+void rasterize_world_view(world_view_state* view, bitmap_record* destination);
+// The three steps at once.
 void draw_world_view(world_view_state* view, bitmap_record* destination);
 void begin_view_effect(world_view_state* view, int16 effect);
 void instantiate_rectangle_transfer_mode(const world_view_state* view, textured_rectangle* rectangle,

@@ -10,7 +10,6 @@
 #include "Logging.h"
 #include "csalerts.h"
 #include "find_files.h"
-#include "main_loop.h"
 #include "progress_dialog.h"
 #include "shapes_records.h"
 #include "shapes_shading.h"
@@ -596,7 +595,6 @@ void load_needed_collections(bool with_progress)
   }
   const int16 depth = current_world_pixel_format().bit_depth;
   set_shading_parameters(depth);
-  stop_all_sounds();
   for (int16 i = 0; i < MAXIMUM_COLLECTIONS; ++i) {
     collection_header& h = headers[i];
     if (with_progress)

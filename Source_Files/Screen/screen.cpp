@@ -15,6 +15,7 @@
 #include "console.h"
 #include "crosshairs.h"
 #include "csalerts.h"
+#include "csmisc.h"
 #include "display_area.h"
 #include "fades.h"
 #include "game_wad.h"
@@ -26,7 +27,7 @@
 #include "network.h"
 #include "overhead_map.h"
 #include "player.h"
-#include "preferences.h"
+#include "preference_records.h"
 #include "render.h"
 #include "screen_composition.h"
 #include "screen_drawing.h"
@@ -34,7 +35,6 @@
 #include "script_interpreter.h"
 #include "sdl_fonts.h"
 #include "shapes.h"
-#include "shell_clock.h"
 #include "terminals.h"
 
 namespace {
@@ -592,7 +592,7 @@ void draw_overlays(const world_view_state& view, bool at_terminal)
 
   if (!view.terminal_mode_active) {
     if (fps_display_on && !at_terminal) {
-      frame_rate_text(shell_ticks(), text, sizeof(text));
+      frame_rate_text(system_ticks_ms(), text, sizeof(text));
       draw_shadowed_text(int16(L / 3), int16(height - L / 3), text);
     } else {
       frame_rate_index = 0;
@@ -763,7 +763,19 @@ void render_screen(int16 ticks_elapsed)
     view.weapons_in_hand_shown = !chasing;
   }
 
-  draw_world_view(&view, world_pixels_structure);
+  // A terminal or the overhead map takes the world's place; the map shows
+  // what the view sees, so the visibility is built for it too.
+  begin_world_view(&view);
+  apply_automap_mode();
+  if (view.terminal_mode_active) {
+    render_terminal_view(&view);
+  } else {
+    build_world_visibility(&view);
+    if (view.overhead_map_active)
+      render_overhead_view(&view);
+    else
+      rasterize_world_view(&view, world_pixels_structure);
+  }
 
   if (!view.overhead_map_active && !view.terminal_mode_active && net_allows_crosshair() && crosshair_is_on())
     draw_crosshair(world_pixels);

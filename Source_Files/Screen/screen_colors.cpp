@@ -6,7 +6,7 @@
 #include "fades.h"
 #include "game_window.h"
 #include "screen.h"
-#include "preferences.h"
+#include "preference_records.h"
 #include "shell_options.h"
 
 namespace {

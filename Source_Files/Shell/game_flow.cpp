@@ -9,6 +9,7 @@
 #include "FileHandler.h"
 #include "XML_LevelScript.h"
 #include "csalerts.h"
+#include "csmisc.h"
 #include "fades.h"
 #include "films.h"
 #include "game_wad.h"
@@ -27,7 +28,6 @@
 #include "screen.h"
 #include "sdl_dialogs.h"
 #include "shapes.h"
-#include "shell_clock.h"
 #include "solenari2.h"
 #include "sound_manager.h"
 #include "world.h"
@@ -227,7 +227,7 @@ bool begin_game(int16 kind, bool prompt)
     setup.game_options = SINGLE_PLAYER_GAME_OPTIONS;
     setup.cheat_flags = 0;
     setup.kill_limit = 0;
-    setup.initial_random_seed = int16(shell_ticks() & 0xFFFF);
+    setup.initial_random_seed = int16(system_ticks_ms() & 0xFFFF);
     setup.difficulty_level = player_prefs->difficulty_level;
     record = single_player_film_recording_allowed();
     if (cancelled)
@@ -314,7 +314,7 @@ void start_game(int16 user, bool changing_level)
   game_state.phase = 30;
   set_game_state(_game_in_progress);
   game_state.current_screen = 0;
-  game_state.last_ticks_on_idle = shell_ticks();
+  game_state.last_ticks_on_idle = system_ticks_ms();
   game_state.user = user;
 
   bool on = get_keyboard_controller_status();

@@ -5,10 +5,10 @@
 
 #include <SDL.h>
 
+#include "csmisc.h"
 #include "input_source.h"
 #include "interface.h"
 #include "preferences.h"
-#include "shell_clock.h"
 
 // ---- The button word ----
 
@@ -240,7 +240,7 @@ void mouse_idle(int16 input_device)
 {
   if (!mouse_mode)
     return;
-  uint32 now = shell_ticks();
+  uint32 now = system_ticks_ms();
   int32 elapsed = int32(now - last_mouse_sample);
   if (elapsed <= 0)
     return;

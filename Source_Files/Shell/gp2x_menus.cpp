@@ -9,6 +9,7 @@
 #include "FileHandler.h"
 #include "Packing.h"
 #include "ViewControl.h"
+#include "csmisc.h"
 #include "display_area.h"
 #include "game_wad.h"
 #include "game_window.h"
@@ -21,7 +22,6 @@
 #include "screen.h"
 #include "screen_drawing.h"
 #include "sdl_fonts.h"
-#include "shell_clock.h"
 
 // ---- Actions and schemes ----
 
@@ -183,28 +183,28 @@ public:
   explicit MenuInput(uint32 interval_ms) : interval(interval_ms), presses(GP2X_PAD | GP2X_L | GP2X_R)
   {
     pump_events_while_blocked();
-    last_acted = shell_ticks();
+    last_acted = system_ticks_ms();
     presses.start_over(gp2x_read_buttons(), last_acted);
   }
 
   // The opening busy wait; what is pressed meanwhile acts after it.
   void wait(uint32 milliseconds)
   {
-    const uint32 start = shell_ticks();
-    while (!quit() && shell_ticks() - start < milliseconds)
+    const uint32 start = system_ticks_ms();
+    while (!quit() && system_ticks_ms() - start < milliseconds)
       sample();
-    last_acted = shell_ticks();
+    last_acted = system_ticks_ms();
   }
   // True, with the buttons pressed, when the interval has passed since the
   // menu last acted.
   bool due(uint32& buttons)
   {
     sample();
-    if (!pending || shell_ticks() - last_acted <= interval)
+    if (!pending || system_ticks_ms() - last_acted <= interval)
       return false;
     buttons = pending;
     pending = 0;
-    last_acted = shell_ticks();
+    last_acted = system_ticks_ms();
     return true;
   }
   // After a screen of its own, which read the buttons itself and was left
@@ -212,7 +212,7 @@ public:
   // new press.
   void resume()
   {
-    last_acted = shell_ticks();
+    last_acted = system_ticks_ms();
     presses.start_over(0, last_acted);
     pending = 0;
   }
@@ -231,7 +231,7 @@ private:
   {
     pump_events_while_blocked();
     held = gp2x_read_buttons();
-    pending |= presses.presses(held, shell_ticks());
+    pending |= presses.presses(held, system_ticks_ms());
   }
 
   uint32 interval;

@@ -10,6 +10,7 @@
 #include "Logging.h"
 #include "console.h"
 #include "csalerts.h"
+#include "csmisc.h"
 #include "films.h"
 #include "game_wad.h"
 #include "gp2x_buttons.h"
@@ -22,7 +23,6 @@
 #include "physics.h"
 #include "player.h"
 #include "preferences.h"
-#include "shell_clock.h"
 #include "terminals.h"
 
 namespace {
@@ -307,13 +307,13 @@ void install_periodic_task(int16 rate, periodic_callback callback)
     assertion_failure(__FILE__, __LINE__, "rate > 0");
   input_task.period = 1000 / rate;
   input_task.callback = callback;
-  input_task.last_run = int32(shell_ticks());
+  input_task.last_run = int32(system_ticks_ms());
   input_task.accumulated = 0;
 }
 
 void remove_periodic_task() { input_task.callback = nullptr; }
 
-void run_periodic_task() { run_periodic_task_at(shell_ticks()); }
+void run_periodic_task() { run_periodic_task_at(system_ticks_ms()); }
 
 void run_periodic_task_at(uint32 now)
 {

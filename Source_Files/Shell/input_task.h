@@ -100,7 +100,7 @@ typedef bool (*periodic_callback)();
 void install_periodic_task(int16 rate, periodic_callback callback);
 void remove_periodic_task();
 void run_periodic_task();
-// The same at a given time of the shell's clock (milliseconds).
+// The same at a given time of the machine clock (milliseconds).
 void run_periodic_task_at(uint32 now);
 
 // One run of the input task (what the periodic task calls).

@@ -29,7 +29,6 @@
 #include "screen.h"
 #include "screen_drawing.h"
 #include "shapes.h"
-#include "shell_clock.h"
 #include "solenari2.h"
 #include "sound_manager.h"
 #include "XML_LevelScript.h"
@@ -70,7 +69,7 @@ void draw_main_menu();
 void picture_timer(int32 phase)
 {
   game_state.phase = phase;
-  game_state.last_ticks_on_idle = shell_ticks();
+  game_state.last_ticks_on_idle = system_ticks_ms();
 }
 
 } // namespace
@@ -188,8 +187,8 @@ void expire_begin_epilogue()
 {
   finish_game(false);
   play_intro_music();
-  uint32 start = shell_ticks();
-  while (shell_ticks() - start < 10)
+  uint32 start = system_ticks_ms();
+  while (system_ticks_ms() - start < 10)
     music_idle();
   set_game_state(_showing_epilogue);
   game_state.current_screen = 0;
@@ -252,7 +251,7 @@ void run_expiry_action()
 
 void interface_idle()
 {
-  uint32 now = shell_ticks();
+  uint32 now = system_ticks_ms();
   int16 ticks = int16(uint32((now - game_state.last_ticks_on_idle) * 30u / 1000u));
   if (ticks != 0 || game_state.phase == 0) {
     if (game_state.phase != INDEFINITE_PHASE) {
@@ -522,7 +521,7 @@ void draw_main_menu_entries()
 
 void highlight_main_menu_entry(int16 entry)
 {
-  uint32 now = shell_ticks();
+  uint32 now = system_ticks_ms();
   if (now - game_state.last_highlight_change > 50) {
     game_state.highlighted_main_menu_entry = entry;
     game_state.last_highlight_change = now;
@@ -615,7 +614,7 @@ bool track_main_menu_button(int16 item)
       inside = now_inside;
       draw_main_menu_button(item, inside);
     }
-    shell_delay(10);
+    current_machine_clock().delay_ms(10);
   }
   draw_main_menu_button(item, false);
   return inside;

@@ -37,7 +37,6 @@
 #include "sdl_dialogs.h"
 #include "shapes.h"
 #include "shell.h"
-#include "shell_clock.h"
 #include "sound_manager.h"
 #include "terminals.h"
 #include "world.h"
@@ -141,7 +140,7 @@ void play_button_sound(int16 which)
 
 void main_menu_input(SDL_Event& event, uint32 held)
 {
-  const uint32 buttons = main_menu_presses.presses(held, shell_ticks());
+  const uint32 buttons = main_menu_presses.presses(held, system_ticks_ms());
   if (!screen_fade_done())
     stop_interface_fade();
   int16 item = NONE;
@@ -280,7 +279,7 @@ uint32 state_button_word()
   return game_state.state == _game_in_progress ? game_button_word() : gp2x_read_buttons();
 }
 
-void reset_main_menu_input() { main_menu_presses.start_over(gp2x_read_buttons(), shell_ticks()); }
+void reset_main_menu_input() { main_menu_presses.start_over(gp2x_read_buttons(), system_ticks_ms()); }
 
 void install_quit_signal_handlers()
 {
@@ -318,8 +317,8 @@ bool pump_events_while_blocked()
 
 void wait_while_blocked(uint32 milliseconds)
 {
-  const uint32 start = shell_ticks();
-  while (!pump_events_while_blocked() && shell_ticks() - start < milliseconds) {
+  const uint32 start = system_ticks_ms();
+  while (!pump_events_while_blocked() && system_ticks_ms() - start < milliseconds) {
   }
 }
 
@@ -617,7 +616,7 @@ void main_loop_pass()
   case _game_in_progress:
   case _change_level:
     if (!Console::shared()->m_active) {
-      uint32 now = shell_ticks();
+      uint32 now = system_ticks_ms();
       if (now - last_event_time <= GAME_EVENT_INTERVAL - 1) {
         SDL_PumpEvents();
         handle_events = false;
@@ -643,7 +642,7 @@ void main_loop_pass()
     bool got = SDL_PollEvent(&event) != 0;
     if (wait && !got) {
       for (int i = 0; i < 3 && !got; ++i) {
-        shell_delay(10);
+        current_machine_clock().delay_ms(10);
         got = SDL_PollEvent(&event) != 0;
       }
       dispatch_event(event);

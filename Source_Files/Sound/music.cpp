@@ -8,9 +8,9 @@
 #include "FileHandler.h"
 #include "XML_LevelScript.h"
 #include "csalerts.h"
+#include "csmisc.h"
 #include "mixer.h"
 #include "music_file.h"
-#include "shell_clock.h"
 #include "sound_manager.h"
 
 namespace {
@@ -219,7 +219,7 @@ void music_idle()
   }
 
   if (music.fading) {
-    const int64_t elapsed = int64_t(uint32(shell_ticks() - music.fade_start));
+    const int64_t elapsed = int64_t(uint32(system_ticks_ms() - music.fade_start));
     const int64_t k = music.fade_duration > 0 ? elapsed * 256 / music.fade_duration : 256;
     if (256 - k <= 0) {
       stop_music();
@@ -238,7 +238,7 @@ void fade_out_music(int16 duration)
     return;
   music.playing = false;
   music.fading = true;
-  music.fade_start = shell_ticks();
+  music.fade_start = system_ticks_ms();
   music.fade_duration = duration;
 }
 

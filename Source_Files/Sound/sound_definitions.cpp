@@ -9,7 +9,7 @@
 #include "FileHandler.h"
 #include "Logging.h"
 #include "csalerts.h"
-#include "preferences.h"
+#include "preference_records.h"
 #include "sound_manager.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "objects.h"
 #include "mixer.h"
 #include "player.h"
-#include "preferences.h"
+#include "preference_records.h"
 #include "shell_options.h"
 #include "sound_definitions.h"
 #include "sound_manager_private.h"

@@ -11,28 +11,52 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 CHECK = os.path.join(HERE, 'check_includes.py')
 SOURCE = os.path.join(HERE, '..', '..', 'Source_Files')
 
-TABLE = """\
-Core: Misc
-Misc: Core
-GameWorld: Core Misc
-Pending: *
+FOLDERS = ('Core', 'Misc', 'GameWorld', 'Sound', 'Renderer', 'Shell', 'Pending')
+FLOORS = """\
+floor: Core Misc
+floor: GameWorld
+floor: Sound Renderer
+floor: Shell
+floor: Pending
 """
 
 
-def run_check(files, table=TABLE):
-    with tempfile.TemporaryDirectory() as root:
+class Tree:
+    """A source tree and its table in a temporary folder."""
+
+    def __init__(self, files, named=''):
+        self.dir = tempfile.TemporaryDirectory()
+        self.root = os.path.join(self.dir.name, 'src')
+        self.table = os.path.join(self.dir.name, 'table.txt')
+        for folder in FOLDERS:
+            os.makedirs(os.path.join(self.root, folder), exist_ok=True)
         for path, text in files.items():
-            full = os.path.join(root, 'src', path)
+            full = os.path.join(self.root, path)
             os.makedirs(os.path.dirname(full), exist_ok=True)
             with open(full, 'w') as f:
                 f.write(text)
-        for folder in ('Core', 'Misc', 'GameWorld', 'Pending'):
-            os.makedirs(os.path.join(root, 'src', folder), exist_ok=True)
-        with open(os.path.join(root, 'table.txt'), 'w') as f:
-            f.write(table)
-        done = subprocess.run([sys.executable, CHECK, os.path.join(root, 'src'), os.path.join(root, 'table.txt')],
+        with open(self.table, 'w') as f:
+            f.write(FLOORS + named)
+
+    def run(self, *options):
+        done = subprocess.run([sys.executable, CHECK, *options, self.root, self.table],
                               capture_output=True, text=True)
         return done.returncode, done.stdout.splitlines()
+
+    def named(self):
+        with open(self.table) as f:
+            return [line.strip() for line in f if '->' in line and not line.startswith('#')]
+
+    def close(self):
+        self.dir.cleanup()
+
+
+def run_check(files, named=''):
+    tree = Tree(files, named)
+    try:
+        return tree.run()
+    finally:
+        tree.close()
 
 
 class IncludeCheck(unittest.TestCase):
@@ -40,31 +64,82 @@ class IncludeCheck(unittest.TestCase):
         code, lines = run_check({
             'Core/wad.h': '',
             'Core/wad.cpp': '#include "wad.h"\n#include <cstdio>\n#include "SDL.h"\n',
-            'GameWorld/map.h': '#include "wad.h"\n',
+            'Misc/queue.h': '#include "wad.h"\n',
+            'GameWorld/map.h': '#include "wad.h"\n#include "queue.h"\n',
             'GameWorld/map.cpp': '#include "map.h"\n#  include "Core/wad.h"\n',
-            'Pending/standin.cpp': '#include "map.h"\n',
+            # One way across a floor is no cycle.
+            'Sound/mixer.h': '#include "map.h"\n',
+            'Renderer/render.cpp': '#include "mixer.h"\n',
+            'Shell/main.cpp': '#include "render.h"\n#include "mixer.h"\n',
+            'Renderer/render.h': '',
+            'Pending/standin.cpp': '#include "main.h"\n#include "map.h"\n',
+            'Shell/main.h': '',
         })
         self.assertEqual((code, lines), (0, []))
 
+    def test_a_named_include_of_a_higher_floor_is_allowed(self):
+        files = {'Shell/flow.h': '', 'GameWorld/map.cpp': '#include "flow.h"\n'}
+        self.assertEqual(run_check(files, 'GameWorld/map.cpp -> Shell/flow.h\n'), (0, []))
+        # The name is of the file and the header, not of the folder pair.
+        files['GameWorld/items.cpp'] = '#include "flow.h"\n'
+        self.assertEqual(run_check(files, 'GameWorld/map.cpp -> Shell/flow.h\n'),
+                         (1, ['GameWorld/items.cpp:1: includes Shell/flow.h; GameWorld stands below Shell '
+                              'and table.txt does not name this include']))
+
     def test_faults_are_named_with_file_and_line(self):
         cases = [
-            # The ground floor reaching up, by plain and by folder-qualified name.
-            ({'GameWorld/map.h': '', 'Core/wad.cpp': '// first\n#include "map.h"\n'},
-             ['Core/wad.cpp:2: includes GameWorld/map.h; Core may not use GameWorld']),
-            ({'GameWorld/map.h': '', 'Core/wad.cpp': '#include <GameWorld/map.h>\n'},
-             ['Core/wad.cpp:1: includes GameWorld/map.h; Core may not use GameWorld']),
+            # A new include of a higher floor, by plain and by folder-qualified name.
+            ({'GameWorld/map.h': '', 'Core/wad.cpp': '// first\n#include "map.h"\n'}, '',
+             ['Core/wad.cpp:2: includes GameWorld/map.h; Core stands below GameWorld '
+              'and table.txt does not name this include']),
+            ({'Shell/flow.h': '', 'Renderer/render.cpp': '#include <Shell/flow.h>\n'}, '',
+             ['Renderer/render.cpp:1: includes Shell/flow.h; Renderer stands below Shell '
+              'and table.txt does not name this include']),
             # Nobody but the stand-ins includes a stand-in header.
-            ({'Pending/standin.h': '', 'GameWorld/map.cpp': '#include "standin.h"\n'},
-             ['GameWorld/map.cpp:1: includes Pending/standin.h; GameWorld may not use Pending']),
+            ({'Pending/standin.h': '', 'Shell/main.cpp': '#include "standin.h"\n'}, '',
+             ['Shell/main.cpp:1: includes Pending/standin.h; Shell stands below Pending '
+              'and table.txt does not name this include']),
+            # Two folders of one floor that include each other.
+            ({'Sound/mixer.h': '', 'Renderer/render.h': '',
+              'Sound/mixer.cpp': '#include "mixer.h"\n#include "render.h"\n',
+              'Renderer/render.cpp': '#include "mixer.h"\n'}, '',
+             ['Renderer -> Sound -> Renderer: the folders include each other round a cycle '
+              '(Renderer/render.cpp:1 includes Sound/mixer.h; Sound/mixer.cpp:2 includes Renderer/render.h)']),
+            # A cycle that a named include does not close is refused too.
+            ({'Core/wad.h': '', 'Misc/queue.h': '#include "wad.h"\n', 'Core/buffer.h': '#include "queue.h"\n',
+              'Core/wad.cpp': '#include "queue.h"\n'}, 'Core/buffer.h -> Misc/queue.h\n',
+             ['Core -> Misc -> Core: the folders include each other round a cycle '
+              '(Core/wad.cpp:1 includes Misc/queue.h; Misc/queue.h:1 includes Core/wad.h)']),
+            # A name that the tree no longer needs.
+            ({'Shell/flow.h': '', 'GameWorld/map.cpp': ''}, 'GameWorld/map.cpp -> Shell/flow.h\n',
+             ['table.txt:6: GameWorld/map.cpp -> Shell/flow.h: the tree makes no such include any more']),
+            ({'GameWorld/map.h': '', 'Shell/flow.cpp': '#include "map.h"\n'}, 'Shell/flow.cpp -> GameWorld/map.h\n',
+             ['table.txt:6: Shell/flow.cpp -> GameWorld/map.h: an include of a lower floor needs no name']),
             # One header name in two folders.
-            ({'Core/map.h': '', 'GameWorld/map.h': ''}, ['map.h: a header of this name stands in Core and GameWorld']),
-            # A folder the table does not know.
-            ({'Renderer/render.cpp': ''}, ['Renderer: the folder has no line in table.txt']),
+            ({'Core/map.h': '', 'GameWorld/map.h': ''}, '',
+             ['map.h: a header of this name stands in Core and GameWorld']),
+            # A folder on no floor.
+            ({'Network/net.cpp': ''}, '', ['Network: the folder stands on no floor of table.txt']),
         ]
-        for files, expected in cases:
-            code, lines = run_check(files)
+        for files, named, expected in cases:
+            code, lines = run_check(files, named)
             self.assertEqual(code, 1, files)
             self.assertEqual(lines, expected, files)
+
+    def test_update_names_the_includes_of_higher_floors(self):
+        tree = Tree({
+            'Shell/flow.h': '', 'Sound/mixer.h': '', 'Core/wad.h': '', 'Misc/queue.h': '#include "wad.h"\n',
+            'GameWorld/map.cpp': '#include "flow.h"\n#include "mixer.h"\n#include "wad.h"\n',
+            'Core/buffer.h': '#include "queue.h"\n',
+        }, 'Core/buffer.h -> Misc/queue.h\nGameWorld/gone.cpp -> Shell/flow.h\n')
+        try:
+            self.assertEqual(tree.run('--update'), (0, []))
+            # The same-floor name stays while it is made; the stale one goes.
+            self.assertEqual(tree.named(), ['Core/buffer.h -> Misc/queue.h', 'GameWorld/map.cpp -> Sound/mixer.h',
+                                            'GameWorld/map.cpp -> Shell/flow.h'])
+            self.assertEqual(tree.run(), (0, []))
+        finally:
+            tree.close()
 
     def test_engine_tree_keeps_to_the_table(self):
         done = subprocess.run([sys.executable, CHECK, SOURCE], capture_output=True, text=True)

@@ -13,7 +13,7 @@
 #include "held_buttons.h"
 #include "sdl_dialogs.h"
 #include "sdl_widgets.h"
-#include "shell_clock.h"
+#include "fake_machine_clock.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ class DialogPresses : public testing::TestWithParam<heldfx::button_path> {
 protected:
   void SetUp() override
   {
-    install_shell_clock(moving_clock);
+    install_function_clock(moving_clock);
     held.set_path(GetParam());
     set_input_source(&held);
   }

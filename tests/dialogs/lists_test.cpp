@@ -17,6 +17,7 @@
 #include "sdl_fonts.h"
 #include "sdl_widgets.h"
 #include "wad_fixtures.h"
+#include "w_room_lists.h"
 #include "widget_presses.h"
 
 namespace {

@@ -354,14 +354,16 @@ TEST_F(PreferenceDialogs, SoundRebuildsTheFlagWordAndStoresOnlyAMovedVolume)
 }
 
 // A machine clock that notes the master volume at the first delay of each
-// wait for the test sound.
+// wait for the test sound; the dialog's own pauses, with no test sound
+// playing, are not noted.
 class volume_noting_clock : public FakeMachineClock {
 public:
   void delay_ms(uint32 ms) override
   {
-    if (!waiting)
+    if (!waiting && sound_is_playing(VOLUME_TEST_SOUND)) {
       volumes.push_back(mixer_master_volume.load());
-    waiting = true;
+      waiting = true;
+    }
     FakeMachineClock::delay_ms(ms);
   }
   std::vector<int16> volumes;

@@ -14,7 +14,7 @@
 #include "held_buttons.h"
 #include "input_source.h"
 #include "screen_drawing.h"
-#include "shell_clock.h"
+#include "fake_machine_clock.h"
 #include "sdl_dialogs.h"
 #include "sdl_widgets.h"
 #include "select_drawing.h"
@@ -292,7 +292,7 @@ TEST_F(FileChooser, PressAsksTheSlotListAndShowsTheChosenFile)
 
   // The list is steered by presses once it is open.
   static uint32 now = 0;
-  install_shell_clock([] { return now += 5; });
+  install_function_clock([] { return now += 5; });
   heldfx::HeldButtons list_buttons([] { return now; });
   set_input_source(&list_buttons);
 

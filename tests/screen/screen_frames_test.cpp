@@ -23,7 +23,7 @@
 #include "terminals.h"
 #include "cscluts.h"
 #include "shapes.h"
-#include "shell_clock.h"
+#include "fake_machine_clock.h"
 
 namespace {
 
@@ -52,14 +52,14 @@ protected:
     enter_screen();
     testing::internal::GetCapturedStdout();
     clear_calls();
-    install_shell_clock(fake_clock);
+    install_function_clock(fake_clock);
     kept_text_observer = set_text_drawing_observer(keep_text);
   }
   void TearDown() override
   {
     set_text_drawing_observer(kept_text_observer);
     reset_terminal_states();
-    install_shell_clock(nullptr);
+    install_function_clock(nullptr);
     fps_display_on = false;
     position_display_on = false;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -30,7 +30,7 @@
 #include "own_programs.h"
 #include "sdl_dialogs.h"
 #include "shell.h"
-#include "shell_clock.h"
+#include "fake_machine_clock.h"
 #include "standin_records.h"
 
 namespace {
@@ -417,7 +417,7 @@ void push_key(SDLKey key)
 {
   ScriptedInputSource nothing_held;
   set_input_source(&nothing_held);
-  install_shell_clock(moving_clock);
+  install_function_clock(moving_clock);
   set_game_state_observer(note_state);
   take_game_flow_requests(false);
   set_dialog_pass_hook([](dialog& d) { d.close_with(0); });

@@ -23,7 +23,6 @@
 #include "input_task.h"
 #include "interface.h"
 #include "main_loop.h"
-#include "shell_clock.h"
 #include "wad.h"
 #include "world_hash.h"
 
@@ -33,8 +32,6 @@ uint32 clock_now = 0;
 // Every reading moves the clock on, so that the menus' waits end.
 uint32 test_clock() { return clock_now += 10; }
 uint32 clock_reading() { return clock_now; }
-
-using ReadingClock = ReadingMachineClock;
 
 const char CORRUPTED[] = "has been corrupted";
 const char READ_ERROR[] = "error occurred while attempting to read from your map or saved game file";
@@ -62,8 +59,7 @@ protected:
     // A saved game finds its map on the search path.
     data_search_path = {FileSpecifier(dir.path())};
     clock_now = 1000;
-    install_shell_clock(test_clock);
-    kept_machine_clock = set_machine_clock(&reading_clock);
+    install_function_clock(test_clock);
     // The game flow's own requests, not the stand-ins'.
     take_game_flow_requests(false);
     game_state = game_state_data();
@@ -80,8 +76,7 @@ protected:
       set_keyboard_controller_status(false);
     set_input_source(nullptr);
     take_game_flow_requests(true);
-    set_machine_clock(kept_machine_clock);
-    install_shell_clock(nullptr);
+    install_function_clock(nullptr);
     data_search_path = kept_search_path;
     local_data_dir = kept_dirs[0];
     saved_games_dir = kept_dirs[1];
@@ -137,8 +132,6 @@ protected:
 
   std::vector<FileSpecifier> kept_dirs;
   std::vector<FileSpecifier> kept_search_path;
-  ReadingClock reading_clock;
-  machine_clock* kept_machine_clock = nullptr;
   heldfx::HeldButtons script{clock_reading};
 };
 

@@ -34,7 +34,6 @@
 #include "screen_drawing.h"
 #include "mixer.h"
 #include "sound_fixtures.h"
-#include "shell_clock.h"
 #include "solenari2.h"
 #include "standin_records.h"
 #include "ViewControl.h"
@@ -54,9 +53,6 @@ std::vector<int16> states_seen;
 void note_state(int16, int16 new_state) { states_seen.push_back(new_state); }
 
 int count_seen(int16 state) { return int(std::count(states_seen.begin(), states_seen.end(), state)); }
-
-using ReadingClock = ReadingMachineClock;
-ReadingClock reading_clock;
 
 const uint32 PICT_TYPE = four_chars("PICT"), CLUT_TYPE = four_chars("clut");
 
@@ -96,11 +92,10 @@ protected:
   void SetUp() override
   {
     GameFixture::SetUp();
-    previous_machine_clock = set_machine_clock(&reading_clock);
     take_game_flow_requests(false);
     clock_now = 1000;
     clock_step = 1;
-    install_shell_clock(test_clock);
+    install_function_clock(test_clock);
     game_state = game_state_data();
     game_state.state = _display_main_menu;
     states_seen.clear();
@@ -119,8 +114,7 @@ protected:
       set_keyboard_controller_status(false);
     set_game_state_observer(nullptr);
     set_input_source(nullptr);
-    install_shell_clock(nullptr);
-    set_machine_clock(previous_machine_clock);
+    install_function_clock(nullptr);
     take_game_flow_requests(true);
     set_saved_game_services(saved_game_services());
     GameFixture::TearDown();
@@ -169,7 +163,6 @@ protected:
     choose_map(map);
   }
 
-  machine_clock* previous_machine_clock = nullptr;
 
   void start_game_from_the_menu()
   {

@@ -16,7 +16,7 @@
 
 #include "button_registers.h"
 #include "gp2x_buttons.h"
-#include "shell_clock.h"
+#include "fake_machine_clock.h"
 #include "input_source.h"
 #include "interface.h"
 #include "log_capture.h"
@@ -320,13 +320,13 @@ protected:
     input_prefs->sens_vertical = FIXED_ONE;
     input_prefs->mouse_acceleration = false;
     set_input_source(&source);
-    install_shell_clock(read_clock);
+    install_function_clock(read_clock);
   }
   void TearDown() override
   {
     exit_mouse_mode(1);
     set_input_source(nullptr);
-    install_shell_clock(nullptr);
+    install_function_clock(nullptr);
     *input_prefs = saved_prefs;
   }
   static uint32 read_clock() { return clock_now; }

@@ -32,7 +32,7 @@
 #include "game_wad.h"
 #include "gp2x_buttons.h"
 #include "gp2x_menus.h"
-#include "shell_clock.h"
+#include "fake_machine_clock.h"
 #include "input_source.h"
 #include "held_buttons.h"
 #include "input_task.h"
@@ -103,14 +103,14 @@ protected:
     fonts.reset(new fontfx::fonts_directory);
     font_spec_update(*get_view_font());
     record = &menu;
-    install_shell_clock([] { return uint32(record->now += 10); });
+    install_function_clock([] { return uint32(record->now += 10); });
     set_input_source(&script);
   }
   void tear_down_menus()
   {
     take_quit_request();
     set_input_source(nullptr);
-    install_shell_clock(nullptr);
+    install_function_clock(nullptr);
     record = nullptr;
     standin_world_call = kept_observer;
     set_text_drawing_observer(kept_text_observer);

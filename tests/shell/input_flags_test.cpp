@@ -16,7 +16,7 @@
 #include "standin_hooks.h"
 #include "input_task.h"
 #include "main_loop.h"
-#include "shell_clock.h"
+#include "fake_machine_clock.h"
 #include "interface.h"
 #include "map.h"
 #include "physics.h"
@@ -33,7 +33,7 @@
 
 namespace {
 
-// The shell's clock in the tests: what they set.
+// The machine clock in the tests: what they set.
 uint32 test_clock_ms = 0;
 uint32 read_test_clock() { return test_clock_ms; }
 
@@ -46,7 +46,7 @@ class InputFlags : public testing::Test {
 protected:
   void SetUp() override
   {
-    install_shell_clock(read_test_clock);
+    install_function_clock(read_test_clock);
     source.release_all_keys();
     source.hold_buttons(0);
     set_input_source(&source);
@@ -71,7 +71,7 @@ protected:
     *input_prefs = input_preferences_data();
     std::memset(gp2x_button_map, 0, sizeof gp2x_button_map);
     set_input_source(nullptr);
-    install_shell_clock(nullptr);
+    install_function_clock(nullptr);
     Console::shared()->m_active = false;
     local_player = kept_local_player;
     local_player_index = kept_local_index;

@@ -36,7 +36,7 @@
 #include "sdl_dialogs.h"
 #include "sdl_widgets.h"
 #include "shell.h"
-#include "shell_clock.h"
+#include "fake_machine_clock.h"
 #include "standin_hooks.h"
 #include "standin_records.h"
 
@@ -93,9 +93,6 @@ public:
   void delay_ms(uint32 ms) override { machine_now += ms; }
 };
 moving_machine_clock child_machine_clock;
-
-uint32 shell_now = 0;
-uint32 moving_shell_clock() { return shell_now += 1; }
 
 const moment* child_moment = nullptr;
 quit_kind child_kind = QUIT_BY_SIGTERM;
@@ -194,7 +191,6 @@ void write_quit_report()
   child_kind = kind;
   std::atexit(write_quit_report);
   set_machine_clock(&child_machine_clock);
-  install_shell_clock(moving_shell_clock);
   set_input_source(&child_input);
   set_game_state_observer(note_state);
   set_text_drawing_observer(note_text);

@@ -30,7 +30,7 @@
 #include "scenario_writer.h"
 #include "shell.h"
 #include "sdl_dialogs.h"
-#include "shell_clock.h"
+#include "fake_machine_clock.h"
 #include "standin_records.h"
 
 namespace {
@@ -84,7 +84,7 @@ void push_key(SDLKey key)
 {
   ScriptedInputSource nothing_held;
   set_input_source(&nothing_held);
-  install_shell_clock(moving_clock);
+  install_function_clock(moving_clock);
   set_game_state_observer(note_state);
   set_pending_world_call_probe(note_world_tick);
   take_game_flow_requests(false); // the world's requests go to the real game flow

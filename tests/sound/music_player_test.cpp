@@ -13,7 +13,7 @@
 #include "mixer.h"
 #include "music.h"
 #include "music_fixtures.h"
-#include "shell_clock.h"
+#include "fake_machine_clock.h"
 #include "standin_records.h"
 #include "wad_fixtures.h"
 
@@ -23,7 +23,7 @@ namespace {
 
 const int32 BLOCK = 262144;
 
-// The shell's clock, moved by the tests alone.
+// The machine clock, moved by the tests alone.
 uint32 now = 5000;
 uint32 test_clock() { return now; }
 
@@ -33,14 +33,14 @@ protected:
   {
     game_error_clear();
     set_pending_sound_device_open(true);
-    install_shell_clock(test_clock);
+    install_function_clock(test_clock);
   }
   void TearDown() override
   {
     stop_and_close_music();
     set_pending_playlist({});
     set_pending_sound_device_open(false);
-    install_shell_clock(nullptr);
+    install_function_clock(nullptr);
   }
 
   mixer_channel& channel() { return mixer_channels[MUSIC_MIXER_CHANNEL]; }

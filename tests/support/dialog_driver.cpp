@@ -9,7 +9,7 @@
 #include "font_fixtures.h"
 #include "screen_drawing.h"
 #include "sdl_widgets.h"
-#include "shell_clock.h"
+#include "fake_machine_clock.h"
 #include "sound_manager.h"
 
 namespace dialogfx {
@@ -46,7 +46,7 @@ void dialog_environment::set_up(FileSpecifier theme_dir)
   if (!SDL_GetVideoSurface())
     SDL_SetVideoMode(640, 480, 16, SDL_SWSURFACE);
   initialize_dialogs(theme_dir);
-  install_shell_clock(test_clock);
+  install_function_clock(test_clock);
   set_input_source(&source);
   SDL_Event e;
   while (SDL_PollEvent(&e))
@@ -57,7 +57,7 @@ dialog_environment::~dialog_environment()
 {
   set_dialog_pass_hook(dialog_pass_hook());
   set_input_source(nullptr);
-  install_shell_clock(nullptr);
+  install_function_clock(nullptr);
   SDL_Event e;
   while (SDL_PollEvent(&e))
     ;

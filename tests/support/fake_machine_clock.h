@@ -53,6 +53,36 @@ private:
   uint32 now = 5000;
 };
 
+// A clock read from a function of the test; a delay passes at once and
+// moves nothing, so time moves only as the function says.
+class FunctionMachineClock : public machine_clock {
+public:
+  explicit FunctionMachineClock(uint32 (*read)() = nullptr) : read(read) {}
+  uint32 ticks_ms() override { return read(); }
+  void delay_ms(uint32) override {}
+
+  uint32 (*read)();
+};
+
+// Installs a FunctionMachineClock over the function; null puts back the
+// clock that was there before the first installation.
+inline void install_function_clock(uint32 (*read)())
+{
+  static FunctionMachineClock clock;
+  static machine_clock* previous = nullptr;
+  static bool installed = false;
+  if (!read) {
+    if (installed)
+      set_machine_clock(previous);
+    installed = false;
+    return;
+  }
+  clock.read = read;
+  if (!installed)
+    previous = set_machine_clock(&clock);
+  installed = true;
+}
+
 // Installs a clock for the enclosing scope.
 class ScopedMachineClock {
 public:

@@ -1299,10 +1299,10 @@ TEST_F(WorldTick, EnteringALevelAsksForItsCollectionsAndResetsTheQueues)
   set_pending_world_call_probe(note_level_step);
   ASSERT_TRUE(enter_level(false));
   set_pending_world_call_probe(nullptr);
-  EXPECT_EQ((std::vector<std::string>{"request_interface_collection", "load_needed_collections",
+  EXPECT_EQ((std::vector<std::string>{"request_interface_collection", "stop_sounds", "load_needed_collections",
                                       "run_script_level_events", "script_hook_level_entered",
                                       "net_set_chat_callbacks"}),
-            pending_world_call_names({"request_interface_collection", "load_needed_collections",
+            pending_world_call_names({"request_interface_collection", "stop_sounds", "load_needed_collections",
                                       "run_script_level_events", "script_hook_level_entered",
                                       "net_set_chat_callbacks"}));
   EXPECT_TRUE(fade_ran_at_the_chat_callbacks);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "FileHandler.h"
+#include "csmisc.h"
 #include "alert_dialog.h"
 #include "preferences.h"
 #include "preferences_dialogs.h"
@@ -17,7 +18,6 @@
 #include "sdl_dialogs.h"
 #include "sdl_fonts.h"
 #include "sdl_widgets.h"
-#include "shell_clock.h"
 
 namespace dialog_view {
 
@@ -25,7 +25,15 @@ namespace {
 
 uint32 counted_milliseconds = 0;
 const char* fixed_login() { return "Sample Player"; }
-uint32 counting_clock() { return ++counted_milliseconds; }
+// A millisecond a read, so that the dialogs' waits end; a delay passes at once.
+class counting_clock : public machine_clock {
+public:
+  uint32 ticks_ms() override { return ++counted_milliseconds; }
+  void delay_ms(uint32) override {}
+};
+counting_clock the_counting_clock;
+machine_clock* kept_clock = nullptr;
+bool clock_installed = false;
 
 const char* const THEMES[] = {"Default", "Slate"};
 
@@ -206,7 +214,9 @@ dialog_screen::~dialog_screen()
     rmdir(preferences_folder.c_str());
   }
   set_dialog_pass_hook(dialog_pass_hook());
-  install_shell_clock(nullptr);
+  if (clock_installed)
+    set_machine_clock(kept_clock);
+  clock_installed = false;
   if (video_started)
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -229,7 +239,9 @@ bool dialog_screen::open(const std::string& scenario_directory, std::string& err
     return false;
   }
   counted_milliseconds = 0;
-  install_shell_clock(counting_clock);
+  if (!clock_installed)
+    kept_clock = set_machine_clock(&the_counting_clock);
+  clock_installed = true;
   if (preferences_folder.empty()) {
     char folder[] = "/tmp/dialog_view.XXXXXX";
     if (!mkdtemp(folder)) {

@@ -4,7 +4,7 @@
 // steps of a scene run at the passes before the picture (pressing the
 // buttons that open a dialog from another, say); the picture is taken at
 // the next pass, and every dialog still open is then cancelled.  Nothing
-// reads the wall clock: the shell's clock counts a millisecond a read.
+// reads the wall clock: the machine clock counts a millisecond a read.
 //
 //   dialog_view::dialog_screen screen;
 //   if (!screen.open("data", error)) ...

@@ -20,7 +20,6 @@
 #include "screen_drawing.h"
 #include "sdl_fonts.h"
 #include "shapes.h"
-#include "shell_clock.h"
 #include "terminals.h"
 #include "weapons.h"
 
@@ -28,8 +27,8 @@ namespace render_view {
 
 namespace {
 
-// The shell's and the machine's clocks: a millisecond a read, so that busy
-// waits end, and a tick's worth for each world tick; never the wall's.
+// The machine clock: a millisecond a read, so that busy waits end, and a
+// tick's worth for each world tick; never the wall's.
 uint32 counted_milliseconds = 0;
 uint32 counting_clock() { return ++counted_milliseconds; }
 const uint32 TICK_MILLISECONDS = 1000 / 30;
@@ -199,7 +198,6 @@ composed_screen::composed_screen() = default;
 composed_screen::~composed_screen()
 {
   game.reset();
-  install_shell_clock(nullptr);
   if (clock)
     set_machine_clock(kept_clock);
   if (video_started)
@@ -217,7 +215,6 @@ bool composed_screen::open(const std::string& scenario_directory, std::string& e
     video_started = true;
   }
   counted_milliseconds = 0;
-  install_shell_clock(counting_clock);
   clock.reset(new counting_machine_clock());
   kept_clock = set_machine_clock(clock.get());
   trace::start_trace_world();
