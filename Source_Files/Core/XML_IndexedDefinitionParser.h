@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <type_traits>
 
 #include "XML_ElementParser.h"
 #include "XML_TableBackup.h"
@@ -46,6 +47,12 @@ enum class XML_RefusalRule {
 // Whether the parser's reset puts back the table as built.
 enum class XML_ResetRule { restores_built_in, keeps_changes };
 
+// A record that is a plain number (a table of kinds) has no members to
+// target: its fields are stored by the owner.
+struct XML_NoMembers {};
+template <typename Record>
+using XML_MemberOwner = typename std::conditional<std::is_class<Record>::value, Record, XML_NoMembers>::type;
+
 // One attribute of a field-table element. A field without a target is read
 // and checked like the others and left to the owner to store (store_values).
 template <typename Record>
@@ -53,12 +60,12 @@ struct XML_RecordField {
   const char* name;
   XML_FieldReader reader;
   int32 minimum, maximum;
-  int16 Record::*int16_target;
-  uint16 Record::*uint16_target;
+  int16 XML_MemberOwner<Record>::*int16_target;
+  uint16 XML_MemberOwner<Record>::*uint16_target;
   // Without it the element is refused with "attributes missing".
   bool required;
-  bool Record::*boolean_target = nullptr;
-  int32 Record::*int32_target = nullptr;
+  bool XML_MemberOwner<Record>::*boolean_target = nullptr;
+  int32 XML_MemberOwner<Record>::*int32_target = nullptr;
   XML_CustomFieldReader custom = nullptr;
 };
 
@@ -89,6 +96,14 @@ constexpr XML_RecordField<Record> xml_custom_field(const char* name, XML_CustomF
   return {name, XML_FieldReader::custom, INT32_MIN, INT32_MAX, nullptr, nullptr, false, nullptr, target, reader};
 }
 
+// The reader's value is kept to the target's 16 bits: the reader bounds it.
+template <typename Record>
+constexpr XML_RecordField<Record> xml_custom_field(const char* name, XML_CustomFieldReader reader,
+                                                   uint16 Record::*target)
+{
+  return {name, XML_FieldReader::custom, INT32_MIN, INT32_MAX, nullptr, target, false, nullptr, nullptr, reader};
+}
+
 // The same field, which the element must give.
 template <typename Record>
 constexpr XML_RecordField<Record> xml_required(XML_RecordField<Record> field)
@@ -101,14 +116,14 @@ constexpr XML_RecordField<Record> xml_required(XML_RecordField<Record> field)
 template <typename Record>
 constexpr XML_RecordField<Record> xml_required_int16_value(const char* name, int16 minimum, int16 maximum)
 {
-  return xml_required(xml_int16_field<Record>(name, nullptr, minimum, maximum));
+  return {name, XML_FieldReader::int16_number, minimum, maximum, nullptr, nullptr, true};
 }
 
 // A boolean the element must give, stored by the owner.
 template <typename Record>
 constexpr XML_RecordField<Record> xml_required_boolean_value(const char* name)
 {
-  return xml_required(xml_boolean_field<Record>(name, nullptr));
+  return {name, XML_FieldReader::boolean, 0, 1, nullptr, nullptr, true};
 }
 
 // What the two record forms share: the fields, what each element gave, and
@@ -184,6 +199,15 @@ protected:
     return true;
   }
 
+  // A refused value that is not a field's (an index): under drop_element it
+  // keeps the element from changing anything; returns whether it counts as
+  // given.
+  bool note_refusal()
+  {
+    refused = true;
+    return refusal_rule == XML_RefusalRule::drop_element;
+  }
+
   // Whether the element may change its record: under drop_element a refused
   // value keeps it from doing so.
   bool may_change() const { return !(refused && refusal_rule == XML_RefusalRule::drop_element); }
@@ -192,18 +216,20 @@ protected:
   // and binds the children to it.
   void change(Record& record)
   {
-    for (size_t i = 0; i < field_count; ++i) {
-      if (!given[i])
-        continue;
-      const Field& f = fields[i];
-      if (f.int16_target)
-        record.*f.int16_target = int16(values[i]);
-      else if (f.uint16_target)
-        record.*f.uint16_target = uint16(values[i]);
-      else if (f.boolean_target)
-        record.*f.boolean_target = values[i] != 0;
-      else if (f.int32_target)
-        record.*f.int32_target = values[i];
+    if constexpr (std::is_class<Record>::value) {
+      for (size_t i = 0; i < field_count; ++i) {
+        if (!given[i])
+          continue;
+        const Field& f = fields[i];
+        if (f.int16_target)
+          record.*f.int16_target = int16(values[i]);
+        else if (f.uint16_target)
+          record.*f.uint16_target = uint16(values[i]);
+        else if (f.boolean_target)
+          record.*f.boolean_target = values[i] != 0;
+        else if (f.int32_target)
+          record.*f.int32_target = values[i];
+      }
     }
     store_values(record);
     current = &record;
@@ -239,8 +265,9 @@ public:
   template <size_t F>
   XML_IndexedDefinitionParser(const char* name, Record (&table)[N], const Field (&fields)[F],
                               XML_ResetRule reset_rule = XML_ResetRule::restores_built_in,
-                              const char* index_name = "index")
-      : Base(name, fields, XML_RefusalRule::drop_value), table(table), backup(table), reset_rule(reset_rule),
+                              const char* index_name = "index",
+                              XML_RefusalRule refusal_rule = XML_RefusalRule::drop_value)
+      : Base(name, fields, refusal_rule), table(table), backup(table), reset_rule(reset_rule),
         index_name(index_name)
   {
     static_assert(N >= 1 && N - 1 <= size_t(INT16_MAX), "indexes are 16-bit");
@@ -259,8 +286,10 @@ public:
   {
     if (xml_names_equal(tag, index_name)) {
       int32 v;
-      if (!xml_read_field_value(*this, XML_FieldReader::int16_number, value, 0, int32(N - 1), v))
+      if (!xml_read_field_value(*this, XML_FieldReader::int16_number, value, 0, int32(N - 1), v)) {
+        index_given = this->note_refusal();
         return false;
+      }
       index = size_t(v);
       index_given = true;
       return true;
@@ -278,6 +307,8 @@ public:
       this->set_attributes_missing_error();
       return false;
     }
+    if (!this->may_change())
+      return true;
     vassert(index < N);
     this->change(table[index]);
     return true;

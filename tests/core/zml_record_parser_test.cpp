@@ -273,4 +273,60 @@ TEST(TreeBuilder, AttachesEveryBranchInOrderAndReturnsTheRoot)
   EXPECT_EQ(seen, starts);
 }
 
+
+
+// A table of plain numbers, its index under another name: the owner stores
+// the kind, and under drop_element a refused index or kind counts as given
+// and changes nothing.
+constexpr XML_RecordField<int16> kind_fields[] = {
+    xml_required_int16_value<int16>("kind", -1, 1),
+};
+
+class KindParser : public XML_IndexedDefinitionParser<int16, 4> {
+public:
+  KindParser(int16 (&table)[4], XML_RefusalRule rule)
+      : XML_IndexedDefinitionParser("kind_of", table, kind_fields, XML_ResetRule::keeps_changes, "monster", rule)
+  {
+  }
+
+protected:
+  void store_values(int16& kind) override { kind = int16(value_of(0)); }
+};
+
+TEST(NumberTable, TheOwnerStoresTheKindAndTheRuleDecidesWhatARefusalLeaves)
+{
+  struct row {
+    const char* element;
+    std::vector<std::string> drop_value_reasons, drop_element_reasons;
+  };
+  const row rows[] = {
+      {"<kind_of monster='4' kind='1'/>", {"out of range", "attributes missing"}, {"out of range"}},
+      {"<kind_of monster='x' kind='1'/>", {"bad numerical value", "attributes missing"}, {"bad numerical value"}},
+      {"<kind_of monster='2' kind='2'/>", {"out of range", "attributes missing"}, {"out of range"}},
+      {"<kind_of kind='1'/>", {"attributes missing"}, {"attributes missing"}},
+      {"<kind_of monster='2'/>", {"attributes missing"}, {"attributes missing"}},
+      {"<kind_of index='2' kind='1'/>", {"unrecognized tag", "attributes missing"}, {"unrecognized tag", "attributes missing"}},
+  };
+  for (XML_RefusalRule rule : {XML_RefusalRule::drop_value, XML_RefusalRule::drop_element}) {
+    int16 kinds[4] = {0, 0, 0, 0};
+    XML_ElementParser root{""};
+    KindParser parser(kinds, rule);
+    root.attach_child(&parser);
+    EXPECT_TRUE(parse(root, "<kind_of MONSTER='3' kind='-1'/>").ok);
+    EXPECT_EQ(kinds[3], -1);
+    for (const row& r : rows) {
+      SCOPED_TRACE(r.element);
+      const parse_result result = parse(root, r.element);
+      const std::vector<std::string>& reasons =
+          rule == XML_RefusalRule::drop_value ? r.drop_value_reasons : r.drop_element_reasons;
+      ASSERT_EQ(result.errors.size(), reasons.size());
+      for (size_t i = 0; i < reasons.size(); ++i)
+        EXPECT_NE(result.errors[i].find(reasons[i]), std::string::npos) << result.errors[i];
+      EXPECT_EQ(kinds[0] + kinds[1] + kinds[2], 0);
+      EXPECT_EQ(kinds[3], -1);
+    }
+    root.reset_descendant_values();
+    EXPECT_EQ(kinds[3], -1) << "a kept table is not put back";
+  }
+}
 } // namespace
