@@ -30,6 +30,9 @@ bool xml_read_field_value(XML_ElementParser& parser, XML_FieldReader reader, con
     value = v ? 1 : 0;
     return true;
   }
+  case XML_FieldReader::ignored:
+    value = 0;
+    return true;
   case XML_FieldReader::custom: {
     vassert(custom);
     int32 v = 0;

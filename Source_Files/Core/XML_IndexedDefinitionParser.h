@@ -23,8 +23,8 @@
 
 // How an attribute's text is read: as a signed or an unsigned 16-bit number
 // (refused with "out of range" outside the field's bounds), as a boolean,
-// or by a reader of the owner's.
-enum class XML_FieldReader { int16_number, uint16_number, boolean, custom };
+// by a reader of the owner's, or not at all (accepted and dropped).
+enum class XML_FieldReader { int16_number, uint16_number, boolean, custom, ignored };
 
 // An owner's reader: true with value set, or false with the parser's error
 // string set and value unchanged.
@@ -41,7 +41,11 @@ enum class XML_RefusalRule {
   // The value counts as not given; the element's other values still apply.
   drop_value,
   // The attribute counts as given, and the element changes nothing.
-  drop_element
+  drop_element,
+  // A refused value or an attribute the element does not know refuses the
+  // whole element when its attributes are done (with the parser's refusal
+  // text, or the refused value's reason again when it has none).
+  refuse_element
 };
 
 // Whether the parser's reset puts back the table as built.
@@ -102,6 +106,13 @@ constexpr XML_RecordField<Record> xml_custom_field(const char* name, XML_CustomF
                                                    uint16 Record::*target)
 {
   return {name, XML_FieldReader::custom, INT32_MIN, INT32_MAX, nullptr, target, false, nullptr, nullptr, reader};
+}
+
+// An attribute that is accepted with any value and dropped.
+template <typename Record>
+constexpr XML_RecordField<Record> xml_ignored_field(const char* name)
+{
+  return {name, XML_FieldReader::ignored, 0, 0, nullptr, nullptr, false};
 }
 
 // The same field, which the element must give.
@@ -185,11 +196,35 @@ protected:
         values[i] = v;
       else
         refused = true;
-      given[i] = result || refusal_rule == XML_RefusalRule::drop_element;
+      given[i] = result || refusal_rule != XML_RefusalRule::drop_value;
       return true;
     }
     return false;
   }
+
+  // Refuses an attribute the element does not know; under refuse_element
+  // the whole element goes with it.
+  bool refuse_unknown_attribute()
+  {
+    if (refusal_rule == XML_RefusalRule::refuse_element)
+      refused = true;
+    set_unrecognized_tag_error();
+    return false;
+  }
+
+  // Under refuse_element, whether a refusal refuses the element; the error
+  // string then says why.
+  bool element_refused()
+  {
+    if (!(refused && refusal_rule == XML_RefusalRule::refuse_element))
+      return false;
+    if (refusal_text)
+      set_error_string(refusal_text);
+    return true;
+  }
+
+  // The text with which refuse_element refuses an element (a literal).
+  const char* refusal_text = nullptr;
 
   bool required_fields_given() const
   {
@@ -205,7 +240,7 @@ protected:
   bool note_refusal()
   {
     refused = true;
-    return refusal_rule == XML_RefusalRule::drop_element;
+    return refusal_rule != XML_RefusalRule::drop_value;
   }
 
   // Whether the element may change its record: under drop_element a refused
@@ -297,12 +332,13 @@ public:
     bool result;
     if (this->read_field(tag, value, result))
       return result;
-    this->set_unrecognized_tag_error();
-    return false;
+    return this->refuse_unknown_attribute();
   }
 
   bool on_attributes_done() override
   {
+    if (this->element_refused())
+      return false;
     if (!index_given || !this->required_fields_given()) {
       this->set_attributes_missing_error();
       return false;
@@ -361,12 +397,13 @@ public:
     bool result;
     if (this->read_field(tag, value, result))
       return result;
-    this->set_unrecognized_tag_error();
-    return false;
+    return this->refuse_unknown_attribute();
   }
 
   bool on_attributes_done() override
   {
+    if (this->element_refused())
+      return false;
     if (!this->required_fields_given()) {
       this->set_attributes_missing_error();
       return false;

@@ -329,4 +329,62 @@ TEST(NumberTable, TheOwnerStoresTheKindAndTheRuleDecidesWhatARefusalLeaves)
     EXPECT_EQ(kinds[3], -1) << "a kept table is not put back";
   }
 }
+// Under refuse_element any refusal, an unknown attribute's too, refuses the
+// whole element once its attributes are done; an ignored attribute takes
+// any value.
+struct dial {
+  int16 setting;
+};
+constexpr XML_RecordField<dial> dial_fields[] = {
+    xml_required(xml_int16_field("setting", &dial::setting, 0, 9)),
+    xml_ignored_field<dial>("label"),
+};
+
+class DialParser : public XML_FixedRecordParser<dial> {
+public:
+  DialParser(dial& d, const char* text)
+      : XML_FixedRecordParser("dial", d, dial_fields, XML_ResetRule::keeps_changes, XML_RefusalRule::refuse_element)
+  {
+    refusal_text = text;
+  }
+};
+
+TEST(RefusedElement, AnyRefusalRefusesTheWholeElement)
+{
+  struct row {
+    const char* element;
+    std::vector<std::string> reasons;
+  };
+  const row rows[] = {
+      {"<dial setting='10'/>", {"out of range", "a dial with a refused attribute"}},
+      {"<dial setting='x' label='a'/>", {"bad numerical value", "a dial with a refused attribute"}},
+      {"<dial setting='3' size='2'/>", {"unrecognized tag", "a dial with a refused attribute"}},
+      {"<dial size='2'/>", {"unrecognized tag", "a dial with a refused attribute"}},
+      {"<dial label='a'/>", {"attributes missing"}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.element);
+    dial d = {5};
+    XML_ElementParser root{""};
+    DialParser parser(d, "a dial with a refused attribute");
+    root.attach_child(&parser);
+    const parse_result result = parse(root, r.element);
+    ASSERT_EQ(result.errors.size(), r.reasons.size());
+    for (size_t i = 0; i < r.reasons.size(); ++i)
+      EXPECT_NE(result.errors[i].find(r.reasons[i]), std::string::npos) << result.errors[i];
+    EXPECT_EQ(d.setting, 5);
+  }
+  // Without a refusal text the refused value's reason is given again.
+  dial d = {5};
+  XML_ElementParser root{""};
+  DialParser parser(d, nullptr);
+  root.attach_child(&parser);
+  const parse_result again = parse(root, "<dial setting='10'/>");
+  ASSERT_EQ(again.errors.size(), 2u);
+  EXPECT_NE(again.errors[1].find("handling the attributes of element of type dial: out of range"), std::string::npos)
+      << again.errors[1];
+  EXPECT_TRUE(parse(root, "<dial setting='9' label='anything at all'/>").ok);
+  EXPECT_EQ(d.setting, 9);
+}
+
 } // namespace
