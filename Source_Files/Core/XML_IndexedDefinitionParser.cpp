@@ -30,6 +30,10 @@ bool xml_read_field_value(XML_ElementParser& parser, XML_FieldReader reader, con
     value = v ? 1 : 0;
     return true;
   }
+  case XML_FieldReader::text:
+    // Texts are no numbers: the field-table parser keeps them itself.
+    vassert(false);
+    return false;
   case XML_FieldReader::ignored:
     value = 0;
     return true;

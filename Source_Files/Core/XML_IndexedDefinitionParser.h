@@ -13,7 +13,9 @@
 #define CORVANE_XML_INDEXEDDEFINITIONPARSER_H
 
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
+#include <string>
 #include <type_traits>
 
 #include "XML_ElementParser.h"
@@ -23,8 +25,10 @@
 
 // How an attribute's text is read: as a signed or an unsigned 16-bit number
 // (refused with "out of range" outside the field's bounds), as a boolean,
-// by a reader of the owner's, or not at all (accepted and dropped).
-enum class XML_FieldReader { int16_number, uint16_number, boolean, custom, ignored };
+// by a reader of the owner's, as a text of at most the field's maximum of
+// bytes (kept as it stands, for the owner to store), or not at all
+// (accepted and dropped).
+enum class XML_FieldReader { int16_number, uint16_number, boolean, custom, text, ignored };
 
 // An owner's reader: true with value set, or false with the parser's error
 // string set and value unchanged.
@@ -108,6 +112,20 @@ constexpr XML_RecordField<Record> xml_custom_field(const char* name, XML_CustomF
   return {name, XML_FieldReader::custom, INT32_MIN, INT32_MAX, nullptr, target, false, nullptr, nullptr, reader};
 }
 
+// A value of the owner's reader, stored by the owner.
+template <typename Record>
+constexpr XML_RecordField<Record> xml_custom_value(const char* name, XML_CustomFieldReader reader)
+{
+  return {name, XML_FieldReader::custom, INT32_MIN, INT32_MAX, nullptr, nullptr, false, nullptr, nullptr, reader};
+}
+
+// A text of at most maximum bytes (a longer one is cut), stored by the owner.
+template <typename Record>
+constexpr XML_RecordField<Record> xml_text_value(const char* name, int32 maximum)
+{
+  return {name, XML_FieldReader::text, 0, maximum, nullptr, nullptr, false};
+}
+
 // An attribute that is accepted with any value and dropped.
 template <typename Record>
 constexpr XML_RecordField<Record> xml_ignored_field(const char* name)
@@ -173,6 +191,11 @@ protected:
     vassert(was_given(field));
     return values[field];
   }
+  const std::string& text_of(size_t field) const
+  {
+    vassert(was_given(field) && fields[field].reader == XML_FieldReader::text);
+    return texts[field];
+  }
 
   // Forgets the last element's values and binds the children to scratch.
   void begin_fields()
@@ -189,6 +212,11 @@ protected:
     for (size_t i = 0; i < field_count; ++i) {
       if (!xml_names_equal(tag, fields[i].name))
         continue;
+      if (fields[i].reader == XML_FieldReader::text) {
+        texts[i].assign(value, strnlen(value, size_t(fields[i].maximum)));
+        given[i] = result = true;
+        return true;
+      }
       int32 v;
       result = xml_read_field_value(*this, fields[i].reader, value, fields[i].minimum, fields[i].maximum, v,
                                     fields[i].custom);
@@ -286,6 +314,7 @@ private:
   Record* current = &scratch;
   bool refused = false;
   int32 values[MAXIMUM_FIELDS] = {};
+  std::string texts[MAXIMUM_FIELDS];
   bool given[MAXIMUM_FIELDS] = {};
 };
 

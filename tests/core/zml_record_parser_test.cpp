@@ -387,4 +387,40 @@ TEST(RefusedElement, AnyRefusalRefusesTheWholeElement)
   EXPECT_EQ(d.setting, 9);
 }
 
+// A text is kept as it stands up to its field's maximum, for the owner.
+struct tag_record {
+  std::string label;
+};
+constexpr XML_RecordField<tag_record> tag_fields[] = {
+    xml_text_value<tag_record>("label", 7),
+};
+
+class TagParser : public XML_FixedRecordParser<tag_record> {
+public:
+  explicit TagParser(tag_record& t) : XML_FixedRecordParser("tag", t, tag_fields) {}
+
+protected:
+  void store_values(tag_record& t) override
+  {
+    if (was_given(0))
+      t.label = text_of(0);
+  }
+};
+
+TEST(TextValue, IsKeptAsItStandsUpToItsMaximum)
+{
+  tag_record t = {"none"};
+  XML_ElementParser root{""};
+  TagParser parser(t);
+  root.attach_child(&parser);
+  EXPECT_TRUE(parse(root, "<tag label='ab&#233;cdefghij'/>").ok);
+  EXPECT_EQ(t.label, "ab\xC3\xA9" "cde") << "seven bytes of the UTF-8 text";
+  EXPECT_TRUE(parse(root, "<tag/>").ok);
+  EXPECT_EQ(t.label, "ab\xC3\xA9" "cde") << "not given, kept";
+  EXPECT_TRUE(parse(root, "<tag label=''/>").ok);
+  EXPECT_EQ(t.label, "");
+  root.reset_descendant_values();
+  EXPECT_EQ(t.label, "none");
+}
+
 } // namespace
