@@ -7,8 +7,13 @@
 //   record. By default the first element keeps the table aside and the
 //   parser's reset puts it back.
 // - XML_RecordParser changes one record that the owner picks once the
-//   attributes have passed (a fixed one, or one chosen by the given values).
+//   attributes have passed, chosen by the given values;
+//   XML_FixedRecordParser always the same one.
 // - xml_build_tree attaches the children of a parser tree from one table.
+//
+// Each field is named once, in its table; a refusal rule says what a refused
+// value does to the rest of its element, a reset rule whether the reset puts
+// back what the elements changed.
 #ifndef CORVANE_XML_INDEXEDDEFINITIONPARSER_H
 #define CORVANE_XML_INDEXEDDEFINITIONPARSER_H
 
