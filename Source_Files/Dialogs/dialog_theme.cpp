@@ -11,7 +11,7 @@
 
 #include "FileHandler.h"
 #include "Logging.h"
-#include "XML_ElementParser.h"
+#include "XML_IndexedDefinitionParser.h"
 #include "XML_Loader_SDL.h"
 #include "XML_ParseTreeRoot.h"
 #include "csalerts.h"
@@ -404,260 +404,169 @@ struct XML_ThumbParser : XML_ElementParser {
 
 // "0.5" gives 128: the value times 255 in single precision, plus a half,
 // held to 0..255.
-bool read_color_component(XML_ElementParser& parser, const char* value, uint8& component)
+bool read_color_component(XML_ElementParser& parser, const char* value, int32& component)
 {
   float f;
   if (!parser.read_float_value(value, f))
     return false;
   const double v = double(f * 255.0f) + 0.5;
-  component = v < 0 ? 0 : (v > 255 ? 255 : uint8(v));
+  component = v < 0 ? 0 : (v > 255 ? 255 : int32(uint8(v)));
   return true;
 }
 
-// An element stored as one record once all its attributes are read: a
-// refused attribute leaves the record as it was.
-class XML_DRecordParser : public XML_ElementParser {
-public:
-  using XML_ElementParser::XML_ElementParser;
-  bool on_start() override
-  {
-    refused = false;
-    begin();
-    return true;
-  }
-  bool on_attribute(const char* tag, const char* value) override
-  {
-    if (read_attribute(tag, value))
-      return true;
-    refused = true;
-    return false;
-  }
-  bool on_attributes_done() override { return !refused && store(); }
+bool read_int32_number(XML_ElementParser& parser, const char* value, int32& number)
+{
+  return parser.read_int32_value(value, number);
+}
 
-protected:
-  virtual void begin() = 0;
-  virtual bool read_attribute(const char* tag, const char* value) = 0;
-  virtual bool store() = 0;
+// The records below are stored whole once all their attributes are read: a
+// refused attribute refuses the element and leaves the record as it was.
 
-private:
-  bool refused = false;
+bool read_color_index(XML_ElementParser& parser, const char* value, int32& index);
+
+enum { COLOR_INDEX_FIELD, COLOR_RED_FIELD, COLOR_GREEN_FIELD, COLOR_BLUE_FIELD };
+constexpr XML_RecordField<dialog_rgb> color_fields[] = {
+    xml_custom_value<dialog_rgb>("index", read_color_index),
+    xml_required(xml_custom_value<dialog_rgb>("red", read_color_component)),
+    xml_required(xml_custom_value<dialog_rgb>("green", read_color_component)),
+    xml_required(xml_custom_value<dialog_rgb>("blue", read_color_component)),
 };
 
-class XML_DColorParser : public XML_DRecordParser {
+class XML_DColorParser : public XML_RecordParser<dialog_rgb> {
 public:
-  XML_DColorParser(int first, int highest) : XML_DRecordParser("color"), first(first), highest(highest) {}
+  XML_DColorParser(int first, int highest)
+      : XML_RecordParser("color", color_fields, XML_RefusalRule::refuse_element), first(first), highest(highest)
+  {
+  }
+  const int first, highest;
 
 protected:
-  void begin() override
+  dialog_rgb* record_to_change() override
   {
-    seen_red = seen_green = seen_blue = false;
-    index = 0;
+    return &colors[first + (was_given(COLOR_INDEX_FIELD) ? value_of(COLOR_INDEX_FIELD) : 0)];
   }
-  bool read_attribute(const char* tag, const char* value) override
+  void store_values(dialog_rgb& color) override
   {
-    if (xml_names_equal(tag, "index")) {
-      int32 read;
-      if (!read_bounded_int32_value(value, read, 0, highest))
-        return false;
-      index = read;
-      return true;
-    }
-    if (xml_names_equal(tag, "red"))
-      return (seen_red = read_color_component(*this, value, color.red));
-    if (xml_names_equal(tag, "green"))
-      return (seen_green = read_color_component(*this, value, color.green));
-    if (xml_names_equal(tag, "blue"))
-      return (seen_blue = read_color_component(*this, value, color.blue));
-    set_unrecognized_tag_error();
-    return false;
+    color = dialog_rgb{uint8(value_of(COLOR_RED_FIELD)), uint8(value_of(COLOR_GREEN_FIELD)),
+                       uint8(value_of(COLOR_BLUE_FIELD))};
   }
-  bool store() override
+};
+
+bool read_color_index(XML_ElementParser& parser, const char* value, int32& index)
+{
+  return parser.read_bounded_int32_value(value, index, 0, static_cast<XML_DColorParser&>(parser).highest);
+}
+
+enum { FONT_ID_FIELD, FONT_SIZE_FIELD, FONT_STYLE_FIELD };
+constexpr XML_RecordField<font_request> font_fields[] = {
+    xml_required(xml_custom_value<font_request>("id", read_int32_number)),
+    xml_required(xml_custom_value<font_request>("size", read_int32_number)),
+    xml_custom_value<font_request>("style", read_int32_number),
+};
+
+class XML_DFontParser : public XML_RecordParser<font_request> {
+public:
+  explicit XML_DFontParser(int which)
+      : XML_RecordParser("font", font_fields, XML_RefusalRule::refuse_element), which(which)
   {
-    if (!(seen_red && seen_green && seen_blue)) {
-      set_attributes_missing_error();
-      return false;
-    }
-    colors[first + index] = color;
-    return true;
+  }
+
+protected:
+  font_request* record_to_change() override { return &font_requests[which]; }
+  void store_values(font_request& font) override
+  {
+    const int32 style = was_given(FONT_STYLE_FIELD) ? value_of(FONT_STYLE_FIELD) : 0;
+    font = font_request{int16(value_of(FONT_ID_FIELD)), int16(style), int16(value_of(FONT_SIZE_FIELD))};
   }
 
 private:
-  int first, highest;
-  int32 index = 0;
-  dialog_rgb color = {0, 0, 0};
-  bool seen_red = false, seen_green = false, seen_blue = false;
+  const int which;
 };
 
-class XML_DFontParser : public XML_DRecordParser {
+bool read_image_index(XML_ElementParser& parser, const char* value, int32& index);
+
+enum { IMAGE_INDEX_FIELD, IMAGE_FILE_FIELD, IMAGE_SCALE_FIELD };
+constexpr XML_RecordField<image_request> image_fields[] = {
+    xml_required(xml_custom_value<image_request>("index", read_image_index)),
+    xml_required(xml_text_value<image_request>("file", INT32_MAX)),
+    xml_boolean_field("scale", &image_request::scale),
+};
+
+class XML_ImageParser : public XML_RecordParser<image_request> {
 public:
-  explicit XML_DFontParser(int which) : XML_DRecordParser("font"), which(which) {}
+  XML_ImageParser(int first, int count)
+      : XML_RecordParser("image", image_fields, XML_RefusalRule::refuse_element), first(first), count(count)
+  {
+  }
+  const int first, count;
 
 protected:
-  void begin() override
+  image_request* record_to_change() override { return &image_requests[first + value_of(IMAGE_INDEX_FIELD)]; }
+  void store_values(image_request& image) override
   {
-    seen_id = seen_size = false;
-    style = 0;
+    image = image_request{text_of(IMAGE_FILE_FIELD), was_given(IMAGE_SCALE_FIELD) && value_of(IMAGE_SCALE_FIELD)};
   }
-  bool read_attribute(const char* tag, const char* value) override
-  {
-    if (xml_names_equal(tag, "id"))
-      return (seen_id = read_int32_value(value, id));
-    if (xml_names_equal(tag, "size"))
-      return (seen_size = read_int32_value(value, size));
-    if (xml_names_equal(tag, "style"))
-      return read_int32_value(value, style);
-    set_unrecognized_tag_error();
-    return false;
-  }
-  bool store() override
-  {
-    if (!(seen_id && seen_size)) {
-      set_attributes_missing_error();
-      return false;
-    }
-    font_requests[which] = font_request{int16(id), int16(style), int16(size)};
-    return true;
-  }
-
-private:
-  int which;
-  int32 id = 0, size = 0, style = 0;
-  bool seen_id = false, seen_size = false;
 };
 
-class XML_ImageParser : public XML_DRecordParser {
-public:
-  XML_ImageParser(int first, int count) : XML_DRecordParser("image"), first(first), count(count) {}
-
-protected:
-  void begin() override
-  {
-    seen_index = seen_file = false;
-    scale = false;
-  }
-  bool read_attribute(const char* tag, const char* value) override
-  {
-    if (xml_names_equal(tag, "index")) {
-      int32 read;
-      if (!read_bounded_int32_value(value, read, 0, count - 1))
-        return false;
-      index = read;
-      return (seen_index = true);
-    }
-    if (xml_names_equal(tag, "file")) {
-      file = value;
-      return (seen_file = true);
-    }
-    if (xml_names_equal(tag, "scale"))
-      return read_boolean_value(value, scale);
-    set_unrecognized_tag_error();
-    return false;
-  }
-  bool store() override
-  {
-    if (!(seen_index && seen_file)) {
-      set_attributes_missing_error();
-      return false;
-    }
-    image_requests[first + index] = image_request{file, scale};
-    return true;
-  }
-
-private:
-  int first, count;
-  int32 index = 0;
-  std::string file;
-  bool scale = false;
-  bool seen_index = false, seen_file = false;
-};
+bool read_image_index(XML_ElementParser& parser, const char* value, int32& index)
+{
+  return parser.read_bounded_int32_value(value, index, 0, static_cast<XML_ImageParser&>(parser).count - 1);
+}
 
 } // namespace
 
 XML_ElementParser* build_theme_parser_tree()
 {
   static XML_ThemeParser theme;
-  static bool built = false;
-  if (built)
-    return &theme;
-  built = true;
-
   static XML_DFrameParser frame;
   static XML_ImageParser frame_image(0, 8);
-  frame.attach_child(&frame_image);
-  theme.attach_child(&frame);
-
   static XML_BackgroundParser background;
   static XML_DColorParser background_color(0, 0);
-  background.attach_child(&background_color);
-  theme.attach_child(&background);
-
   static XML_TitleParser title;
   static XML_DFontParser title_font(0);
   static XML_DColorParser title_color(1, 0);
-  title.attach_child(&title_font);
-  title.attach_child(&title_color);
-  theme.attach_child(&title);
-
   static XML_SpacerParser spacer;
-  theme.attach_child(&spacer);
-
   static XML_ButtonParser button;
   static XML_DFontParser button_font(1);
   static XML_DColorParser button_color(2, 1);
   static XML_ImageParser button_image(25, 3);
-  button.attach_child(&button_font);
-  button.attach_child(&button_color);
-  button.attach_child(&button_image);
-  theme.attach_child(&button);
-
   static XML_LabelParser label;
   static XML_DFontParser label_font(2);
   static XML_DColorParser label_color(4, 1);
-  label.attach_child(&label_font);
-  label.attach_child(&label_color);
-  theme.attach_child(&label);
-
   static XML_DItemParser item;
   static XML_DFontParser item_font(3);
   static XML_DColorParser item_color(6, 1);
-  item.attach_child(&item_font);
-  item.attach_child(&item_color);
-  theme.attach_child(&item);
-
   static XML_MessageParser message;
   static XML_DFontParser message_font(4);
   static XML_DColorParser message_color(8, 0);
-  message.attach_child(&message_font);
-  message.attach_child(&message_color);
-  theme.attach_child(&message);
-
   static XML_TextEntryParser text_entry;
   static XML_DFontParser text_entry_font(5);
   static XML_DColorParser text_entry_color(9, 2);
-  text_entry.attach_child(&text_entry_font);
-  text_entry.attach_child(&text_entry_color);
-  theme.attach_child(&text_entry);
-
   static XML_TextBoxParser text_box;
   static XML_DFontParser text_box_font(6);
-  text_box.attach_child(&text_box_font);
-  theme.attach_child(&text_box);
-
   static XML_ListParser list;
   static XML_ImageParser list_image(8, 8);
   static XML_TroughParser trough;
   static XML_ThumbParser thumb;
   static XML_ImageParser thumb_image(16, 5);
-  list.attach_child(&list_image);
-  list.attach_child(&trough);
-  thumb.attach_child(&thumb_image);
-  list.attach_child(&thumb);
-  theme.attach_child(&list);
-
   static XML_SliderParser slider;
   static XML_ImageParser slider_image(21, 4);
-  slider.attach_child(&slider_image);
-  theme.attach_child(&slider);
-
-  return &theme;
+  static XML_ElementParser* const tree = xml_build_tree({
+      {&theme,
+       {&frame, &background, &title, &spacer, &button, &label, &item, &message, &text_entry, &text_box, &list,
+        &slider}},
+      {&frame, {&frame_image}},
+      {&background, {&background_color}},
+      {&title, {&title_font, &title_color}},
+      {&button, {&button_font, &button_color, &button_image}},
+      {&label, {&label_font, &label_color}},
+      {&item, {&item_font, &item_color}},
+      {&message, {&message_font, &message_color}},
+      {&text_entry, {&text_entry_font, &text_entry_color}},
+      {&text_box, {&text_box_font}},
+      {&list, {&list_image, &trough, &thumb}},
+      {&thumb, {&thumb_image}},
+      {&slider, {&slider_image}},
+  });
+  return tree;
 }

@@ -9,7 +9,7 @@
 #include <new>
 #include <vector>
 
-#include "XML_ElementParser.h"
+#include "XML_IndexedDefinitionParser.h"
 #include "collection_lists_clear.h"
 #include "csalerts.h"
 #include "screen_drawing.h"
@@ -320,14 +320,13 @@ FontDescriptor* get_view_font()
 
 XML_ElementParser* get_view_parser()
 {
-  view_parser.attach_child(&fov_parser);
-  view_parser.attach_child(get_font_parser());
-  return &view_parser;
+  static XML_ElementParser* const tree = xml_build_tree({{&view_parser, {&fov_parser, get_font_parser()}}});
+  return tree;
 }
 
 XML_ElementParser* get_landscapes_parser()
 {
-  landscapes_parser.attach_child(&landscape_parser);
-  landscapes_parser.attach_child(&landscape_clear_parser);
-  return &landscapes_parser;
+  static XML_ElementParser* const tree =
+      xml_build_tree({{&landscapes_parser, {&landscape_parser, &landscape_clear_parser}}});
+  return tree;
 }

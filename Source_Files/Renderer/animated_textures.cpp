@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "XML_ElementParser.h"
+#include "XML_IndexedDefinitionParser.h"
 #include "collection_lists_clear.h"
 #include "render_counters.h"
 #include "shapes.h"
@@ -254,8 +254,7 @@ uint16 animate_texture_descriptor(uint16 texture)
 
 XML_ElementParser* animated_textures_parser()
 {
-  sequence_parser.attach_child(&frame_parser);
-  animated_textures_root.attach_child(&sequence_parser);
-  animated_textures_root.attach_child(&clear_parser);
-  return &animated_textures_root;
+  static XML_ElementParser* const tree =
+      xml_build_tree({{&animated_textures_root, {&sequence_parser, &clear_parser}}, {&sequence_parser, {&frame_parser}}});
+  return tree;
 }

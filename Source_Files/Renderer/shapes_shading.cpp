@@ -9,7 +9,7 @@
 #include <cstring>
 #include <new>
 
-#include "XML_ElementParser.h"
+#include "XML_IndexedDefinitionParser.h"
 #include "XML_TableBackup.h"
 #include "csalerts.h"
 
@@ -508,52 +508,21 @@ void* global_shading_table()
 
 namespace {
 
-class XML_InfravisionAssignParser : public XML_ElementParser {
+// "assign": the tint colour of the collection "coll" names.
+constexpr XML_RecordField<int16> infravision_assign_fields[] = {
+    xml_required_int16_value<int16>("color", 0, int16(NUMBER_OF_TINT_COLORS - 1)),
+};
+
+class XML_InfravisionAssignParser : public XML_IndexedDefinitionParser<int16, MAXIMUM_COLLECTIONS> {
 public:
-  XML_InfravisionAssignParser() : XML_ElementParser("assign"), backup(collection_tint_color) {}
-
-  bool on_start() override
+  XML_InfravisionAssignParser()
+      : XML_IndexedDefinitionParser("assign", collection_tint_color, infravision_assign_fields,
+                                    XML_ResetRule::restores_built_in, "coll")
   {
-    backup.keep_original();
-    coll_given = color_given = false;
-    return true;
-  }
-  bool on_attribute(const char* tag, const char* value) override
-  {
-    if (xml_names_equal(tag, "coll")) {
-      if (!read_bounded_int16_value(value, coll, 0, int16(MAXIMUM_COLLECTIONS - 1)))
-        return false;
-      coll_given = true;
-      return true;
-    }
-    if (xml_names_equal(tag, "color")) {
-      if (!read_bounded_int16_value(value, color, 0, int16(NUMBER_OF_TINT_COLORS - 1)))
-        return false;
-      color_given = true;
-      return true;
-    }
-    set_unrecognized_tag_error();
-    return false;
-  }
-  bool on_attributes_done() override
-  {
-    if (!coll_given || !color_given) {
-      set_attributes_missing_error();
-      return false;
-    }
-    collection_tint_color[coll] = color;
-    return true;
-  }
-  bool on_reset_values() override
-  {
-    backup.restore_original();
-    return true;
   }
 
-private:
-  XML_TableBackup<int16, MAXIMUM_COLLECTIONS> backup;
-  int16 coll = 0, color = 0;
-  bool coll_given = false, color_given = false;
+protected:
+  void store_values(int16& color) override { color = int16(value_of(0)); }
 };
 
 class XML_InfravisionParser : public XML_ElementParser {
@@ -587,11 +556,6 @@ XML_ElementParser* infravision_parser_tree()
 {
   static XML_InfravisionParser infravision;
   static XML_InfravisionAssignParser assign;
-  static bool attached = false;
-  if (!attached) {
-    infravision.attach_child(&assign);
-    infravision.attach_child(get_color_parser());
-    attached = true;
-  }
-  return &infravision;
+  static XML_ElementParser* const tree = xml_build_tree({{&infravision, {&assign, get_color_parser()}}});
+  return tree;
 }

@@ -1,9 +1,10 @@
 // Font descriptors, the interface fonts and the "font" element.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "XML_ElementParser.h"
+#include "XML_IndexedDefinitionParser.h"
 #include "csalerts.h"
 #include "screen_drawing_internal.h"
 #include "sdl_fonts.h"
@@ -46,93 +47,78 @@ int16 family_id_of(const char* file)
   return int16(id);
 }
 
-// A text attribute into a 64-byte field.
-void copy_field(char* field, const char* value)
+// Bound to a list, the element names its descriptor by "index"; bound to
+// one descriptor, it takes no index.
+enum { FONT_INDEX_FIELD, FONT_NAME_FIELD, FONT_SIZE_FIELD, FONT_STYLE_FIELD, FONT_FILE_FIELD };
+
+bool read_font_index(XML_ElementParser& parser, const char* text, int32& value);
+
+constexpr XML_RecordField<FontDescriptor> font_fields[] = {
+    xml_custom_value<FontDescriptor>("index", read_font_index),
+    xml_text_value<FontDescriptor>("name", 63),
+    xml_int16_field("size", &FontDescriptor::size),
+    xml_int16_field("style", &FontDescriptor::style),
+    xml_text_value<FontDescriptor>("file", 63),
+};
+
+// A kept text into a 64-byte field.
+void copy_field(char (&field)[64], const std::string& text)
 {
-  const size_t n = strnlen(value, 63);
-  memcpy(field, value, n);
-  field[n] = 0;
+  memset(field, 0, sizeof(field));
+  memcpy(field, text.data(), std::min(text.size(), sizeof(field) - 1));
 }
 
-class XML_FontParser : public XML_ElementParser {
+class XML_FontParser : public XML_RecordParser<FontDescriptor> {
 public:
-  XML_FontParser() : XML_ElementParser("font") {}
-
-  bool on_start() override
-  {
-    for (bool& p : present)
-      p = false;
-    return true;
-  }
+  XML_FontParser() : XML_RecordParser("font", font_fields) {}
 
   bool on_attribute(const char* tag, const char* value) override
   {
-    if (count > 0 && xml_names_equal(tag, "index")) {
-      int16 which;
-      if (!read_bounded_int16_value(value, which, 0, int16(count - 1 > INT16_MAX ? INT16_MAX : count - 1)))
-        return false;
-      index = which;
-      present[0] = true;
-    } else if (xml_names_equal(tag, "name")) {
-      copy_field(name, value);
-      present[1] = true;
-    } else if (xml_names_equal(tag, "size")) {
-      if (!read_int16_value(value, size))
-        return false;
-      present[2] = true;
-    } else if (xml_names_equal(tag, "style")) {
-      if (!read_int16_value(value, style))
-        return false;
-      present[3] = true;
-    } else if (xml_names_equal(tag, "file")) {
-      copy_field(file, value);
-      present[4] = true;
-    } else {
+    if (count < 1 && xml_names_equal(tag, "index")) {
       set_unrecognized_tag_error();
       return false;
     }
-    return true;
-  }
-
-  bool on_attributes_done() override
-  {
-    if (count < 1) {
-      index = 0;
-      present[0] = true;
-    }
-    if (!present[0]) {
-      set_attributes_missing_error();
-      return false;
-    }
-    if (!FontList)
-      assertion_failure("FontHandler.cpp", 733, "Assertion failed: FontList");
-    FontDescriptor& font = FontList[index];
-    if (present[1])
-      memcpy(font.name, name, sizeof(name));
-    if (present[2])
-      font.size = size;
-    if (present[3])
-      font.style = style;
-    if (present[4])
-      memcpy(font.file, file, sizeof(file));
-    if (present[1] || present[2] || present[3] || present[4])
-      font_spec_update(font);
-    return true;
+    return XML_RecordParser::on_attribute(tag, value);
   }
 
   FontDescriptor* FontList = nullptr;
   int count = 0;
 
-private:
-  int16 index = 0;
-  char name[64] = {};
-  int16 size = 0;
-  int16 style = 0;
-  char file[64] = {};
-  bool present[5] = {false, false, false, false, false}; // index, name, size, style, file
+protected:
+  FontDescriptor* record_to_change() override
+  {
+    if (count > 0 && !was_given(FONT_INDEX_FIELD)) {
+      set_attributes_missing_error();
+      return nullptr;
+    }
+    if (!FontList)
+      assertion_failure("FontHandler.cpp", 733, "Assertion failed: FontList");
+    return &FontList[count > 0 ? value_of(FONT_INDEX_FIELD) : 0];
+  }
+
+  void store_values(FontDescriptor& font) override
+  {
+    if (was_given(FONT_NAME_FIELD))
+      copy_field(font.name, text_of(FONT_NAME_FIELD));
+    if (was_given(FONT_FILE_FIELD))
+      copy_field(font.file, text_of(FONT_FILE_FIELD));
+    if (was_given(FONT_NAME_FIELD) || was_given(FONT_SIZE_FIELD) || was_given(FONT_STYLE_FIELD) ||
+        was_given(FONT_FILE_FIELD))
+      font_spec_update(font);
+  }
 };
 
 XML_FontParser font_parser;
+
+bool read_font_index(XML_ElementParser& parser, const char* text, int32& value)
+{
+  const int count = static_cast<XML_FontParser&>(parser).count;
+  int16 which;
+  if (!parser.read_bounded_int16_value(text, which, 0, int16(count - 1 > INT16_MAX ? INT16_MAX : count - 1)))
+    return false;
+  value = which;
+  return true;
+}
 
 } // namespace
 

@@ -6,8 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "XML_ElementParser.h"
-#include "XML_TableBackup.h"
+#include "XML_IndexedDefinitionParser.h"
 #include "csalerts.h"
 #include "csmisc.h"
 #include "screen.h"
@@ -383,128 +382,27 @@ bool read_fixed_value(XML_ElementParser& parser, const char* text, _fixed& value
   return true;
 }
 
-class XML_FaderParser : public XML_ElementParser {
-public:
-  XML_FaderParser() : XML_ElementParser("fader"), backup(fade_definitions) {}
-
-  bool on_start() override
-  {
-    backup.keep_original();
-    index_given = type_given = initial_given = final_given = period_given = flags_given = priority_given = false;
-    // A colour before the element's attributes pass lands nowhere.
-    bind_color_parser(&unused_color, 0);
-    return true;
-  }
-  bool on_attribute(const char* tag, const char* value) override
-  {
-    if (xml_names_equal(tag, "index"))
-      return read_bounded_int16_value(value, index, 0, NUMBER_OF_FADE_TYPES - 1) && (index_given = true);
-    if (xml_names_equal(tag, "type"))
-      return read_bounded_int16_value(value, procedure, 0, NUMBER_OF_FADE_PROCEDURES - 1) && (type_given = true);
-    if (xml_names_equal(tag, "initial_opacity"))
-      return read_fixed_value(*this, value, initial) &&
-             (initial_given = true);
-    if (xml_names_equal(tag, "final_opacity"))
-      return read_fixed_value(*this, value, final_opacity) &&
-             (final_given = true);
-    if (xml_names_equal(tag, "period"))
-      return read_int16_value(value, period) && (period_given = true);
-    if (xml_names_equal(tag, "flags"))
-      return read_uint16_value(value, flags) && (flags_given = true);
-    if (xml_names_equal(tag, "priority"))
-      return read_int16_value(value, priority) && (priority_given = true);
-    set_unrecognized_tag_error();
-    return false;
-  }
-  bool on_attributes_done() override
-  {
-    if (!index_given) {
-      set_attributes_missing_error();
-      return false;
-    }
-    fade_definition& d = fade_definitions[index];
-    if (type_given)
-      d.procedure = procedure;
-    if (initial_given)
-      d.initial_opacity = initial;
-    if (final_given)
-      d.final_opacity = final_opacity;
-    if (period_given)
-      d.period = period;
-    if (flags_given)
-      d.flags = flags;
-    if (priority_given)
-      d.priority = priority;
-    bind_color_parser(&d.color, 0);
-    return true;
-  }
-  bool on_end() override
-  {
-    bind_color_parser(&unused_color, 0);
-    return true;
-  }
-  bool on_reset_values() override
-  {
-    backup.restore_original();
-    return true;
-  }
-
-private:
-  XML_TableBackup<fade_definition, NUMBER_OF_FADE_TYPES> backup;
-  rgb_color unused_color = {0, 0, 0};
-  int16 index = 0, procedure = 0, period = 0, priority = 0;
-  uint16 flags = 0;
-  _fixed initial = 0, final_opacity = 0;
-  bool index_given = false, type_given = false, initial_given = false, final_given = false, period_given = false,
-       flags_given = false, priority_given = false;
+constexpr XML_RecordField<fade_definition> fader_fields[] = {
+    xml_int16_field("type", &fade_definition::procedure, 0, NUMBER_OF_FADE_PROCEDURES - 1),
+    xml_custom_field("initial_opacity", read_fixed_value, &fade_definition::initial_opacity),
+    xml_custom_field("final_opacity", read_fixed_value, &fade_definition::final_opacity),
+    xml_int16_field("period", &fade_definition::period),
+    xml_uint16_field("flags", &fade_definition::flags),
+    xml_int16_field("priority", &fade_definition::priority),
 };
 
-class XML_LiquidFaderParser : public XML_ElementParser {
+// A "color" child sets the colour of the definition the element changes.
+class XML_FaderParser : public XML_IndexedDefinitionParser<fade_definition, NUMBER_OF_FADE_TYPES> {
 public:
-  XML_LiquidFaderParser() : XML_ElementParser("liquid"), backup(fade_effect_definitions) {}
+  XML_FaderParser() : XML_IndexedDefinitionParser("fader", fade_definitions, fader_fields) {}
 
-  bool on_start() override
-  {
-    backup.keep_original();
-    index_given = fader_given = opacity_given = false;
-    return true;
-  }
-  bool on_attribute(const char* tag, const char* value) override
-  {
-    if (xml_names_equal(tag, "index"))
-      return read_bounded_int16_value(value, index, 0, NUMBER_OF_FADE_EFFECT_TYPES - 1) && (index_given = true);
-    if (xml_names_equal(tag, "fader"))
-      return read_bounded_int16_value(value, fader, NONE, NUMBER_OF_FADE_TYPES - 1) && (fader_given = true);
-    if (xml_names_equal(tag, "opacity"))
-      return read_fixed_value(*this, value, opacity) &&
-             (opacity_given = true);
-    set_unrecognized_tag_error();
-    return false;
-  }
-  bool on_attributes_done() override
-  {
-    if (!index_given) {
-      set_attributes_missing_error();
-      return false;
-    }
-    fade_effect_definition& d = fade_effect_definitions[index];
-    if (fader_given)
-      d.fade_type = fader;
-    if (opacity_given)
-      d.opacity = opacity;
-    return true;
-  }
-  bool on_reset_values() override
-  {
-    backup.restore_original();
-    return true;
-  }
+protected:
+  void bind_children(fade_definition& record) override { bind_color_parser(&record.color, 0); }
+};
 
-private:
-  XML_TableBackup<fade_effect_definition, NUMBER_OF_FADE_EFFECT_TYPES> backup;
-  int16 index = 0, fader = 0;
-  _fixed opacity = 0;
-  bool index_given = false, fader_given = false, opacity_given = false;
+constexpr XML_RecordField<fade_effect_definition> liquid_fader_fields[] = {
+    xml_int16_field("fader", &fade_effect_definition::fade_type, NONE, NUMBER_OF_FADE_TYPES - 1),
+    xml_custom_field("opacity", read_fixed_value, &fade_effect_definition::opacity),
 };
 
 } // namespace
@@ -513,13 +411,8 @@ XML_ElementParser* faders_parser_tree()
 {
   static XML_ElementParser faders("faders");
   static XML_FaderParser fader;
-  static XML_LiquidFaderParser liquid;
-  static bool attached = false;
-  if (!attached) {
-    fader.attach_child(get_color_parser());
-    faders.attach_child(&fader);
-    faders.attach_child(&liquid);
-    attached = true;
-  }
-  return &faders;
+  static XML_IndexedDefinitionParser<fade_effect_definition, NUMBER_OF_FADE_EFFECT_TYPES> liquid(
+      "liquid", fade_effect_definitions, liquid_fader_fields);
+  static XML_ElementParser* const tree = xml_build_tree({{&faders, {&fader, &liquid}}, {&fader, {get_color_parser()}}});
+  return tree;
 }

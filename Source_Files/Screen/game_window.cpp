@@ -5,9 +5,8 @@
 #include <initializer_list>
 
 #include "HUDRenderer_SW.h"
-#include "XML_ElementParser.h"
+#include "XML_IndexedDefinitionParser.h"
 #include "ColorParser.h"
-#include "XML_TableBackup.h"
 #include "items.h"
 #include "map.h"
 #include "motion_sensor.h"
@@ -211,178 +210,58 @@ private:
   int16 pending = NONE;
 };
 
-// Reads one attribute into a pending field and marks it given; false when
-// the tag is not the field's or its value is refused.
-struct attribute_reader {
-  XML_ElementParser& parser;
-  const char* tag;
-  const char* value;
-  bool handled = false, ok = true;
-
-  template <typename T, typename Read>
-  void field(const char* name, T& pending, bool& given, Read read)
-  {
-    if (handled || !xml_names_equal(tag, name))
-      return;
-    handled = true;
-    T read_value = pending;
-    ok = read(value, read_value);
-    if (ok) {
-      pending = read_value;
-      given = true;
-    }
-  }
-  void int16_field(const char* name, int16& pending, bool& given)
-  {
-    field(name, pending, given, [this](const char* v, int16& p) { return parser.read_int16_value(v, p); });
-  }
-  void uint16_field(const char* name, uint16& pending, bool& given)
-  {
-    field(name, pending, given, [this](const char* v, uint16& p) { return parser.read_uint16_value(v, p); });
-  }
-  void boolean_field(const char* name, bool& pending, bool& given)
-  {
-    field(name, pending, given, [this](const char* v, bool& p) { return parser.read_boolean_value(v, p); });
-  }
-  void bounded_field(const char* name, int16& pending, bool& given, int16 minimum, int16 maximum)
-  {
-    field(name, pending, given, [this, minimum, maximum](const char* v, int16& p) {
-      return parser.read_bounded_int16_value(v, p, minimum, maximum);
-    });
-  }
-  bool result()
-  {
-    if (!handled)
-      parser.set_unrecognized_tag_error();
-    return handled && ok;
-  }
-};
-
-template <typename T>
-void apply(T& target, const T& pending, bool given)
-{
-  if (given)
-    target = pending;
-}
-
 // The definition the "ammo" elements change: the one of the last completed
 // "weapon" element.
 weapon_interface_data* ammo_target = nullptr;
 
-class XML_AmmoDisplayParser : public XML_ElementParser {
-public:
-  XML_AmmoDisplayParser() : XML_ElementParser("ammo") {}
-  bool on_start() override
-  {
-    given = fields_given();
-    return true;
-  }
-  bool on_attribute(const char* tag, const char* value) override
-  {
-    attribute_reader r{*this, tag, value};
-    r.bounded_field("index", index, given.index, 0, 1);
-    r.int16_field("type", pending.type, given.type);
-    r.int16_field("left", pending.screen_left, given.left);
-    r.int16_field("top", pending.screen_top, given.top);
-    r.int16_field("across", pending.ammo_across, given.across);
-    r.int16_field("down", pending.ammo_down, given.down);
-    r.int16_field("delta_x", pending.delta_x, given.delta_x);
-    r.int16_field("delta_y", pending.delta_y, given.delta_y);
-    r.uint16_field("bullet_shape", pending.bullet_shape, given.bullet_shape);
-    r.uint16_field("empty_shape", pending.empty_shape, given.empty_shape);
-    r.boolean_field("right_to_left", pending.right_to_left, given.right_to_left);
-    return r.result();
-  }
-  bool on_attributes_done() override
-  {
-    if (!given.index) {
-      set_attributes_missing_error();
-      return false;
-    }
-    if (!ammo_target) {
-      set_error_string("no weapon display to change");
-      return false;
-    }
-    weapon_interface_ammo_data& a = ammo_target->ammo_data[index];
-    apply(a.type, pending.type, given.type);
-    apply(a.screen_left, pending.screen_left, given.left);
-    apply(a.screen_top, pending.screen_top, given.top);
-    apply(a.ammo_across, pending.ammo_across, given.across);
-    apply(a.ammo_down, pending.ammo_down, given.down);
-    apply(a.delta_x, pending.delta_x, given.delta_x);
-    apply(a.delta_y, pending.delta_y, given.delta_y);
-    apply(a.bullet_shape, pending.bullet_shape, given.bullet_shape);
-    apply(a.empty_shape, pending.empty_shape, given.empty_shape);
-    apply(a.right_to_left, pending.right_to_left, given.right_to_left);
-    return true;
-  }
-
-private:
-  struct fields_given {
-    bool index = false, type = false, left = false, top = false, across = false, down = false, delta_x = false,
-         delta_y = false, bullet_shape = false, empty_shape = false, right_to_left = false;
-  };
-  fields_given given;
-  int16 index = 0;
-  weapon_interface_ammo_data pending = {};
+constexpr XML_RecordField<weapon_interface_data> weapon_fields[] = {
+    xml_uint16_field("shape", &weapon_interface_data::weapon_panel_shape),
+    xml_int16_field("start_y", &weapon_interface_data::weapon_name_start_y),
+    xml_int16_field("end_y", &weapon_interface_data::weapon_name_end_y),
+    xml_int16_field("start_x", &weapon_interface_data::weapon_name_start_x),
+    xml_int16_field("end_x", &weapon_interface_data::weapon_name_end_x),
+    xml_int16_field("top", &weapon_interface_data::standard_weapon_panel_top),
+    xml_int16_field("left", &weapon_interface_data::standard_weapon_panel_left),
+    xml_boolean_field("multiple", &weapon_interface_data::multi_weapon),
 };
 
-class XML_WeaponDisplayParser : public XML_ElementParser {
+class XML_WeaponDisplayParser
+    : public XML_IndexedDefinitionParser<weapon_interface_data, MAXIMUM_WEAPON_INTERFACE_DEFINITIONS> {
 public:
-  XML_WeaponDisplayParser() : XML_ElementParser("weapon"), backup(weapon_interface_definitions) {}
-  bool on_start() override
-  {
-    backup.keep_original();
-    given = fields_given();
-    return true;
-  }
-  bool on_attribute(const char* tag, const char* value) override
-  {
-    attribute_reader r{*this, tag, value};
-    r.bounded_field("index", index, given.index, 0, MAXIMUM_WEAPON_INTERFACE_DEFINITIONS - 1);
-    r.uint16_field("shape", pending.weapon_panel_shape, given.shape);
-    r.int16_field("start_y", pending.weapon_name_start_y, given.start_y);
-    r.int16_field("end_y", pending.weapon_name_end_y, given.end_y);
-    r.int16_field("start_x", pending.weapon_name_start_x, given.start_x);
-    r.int16_field("end_x", pending.weapon_name_end_x, given.end_x);
-    r.int16_field("top", pending.standard_weapon_panel_top, given.top);
-    r.int16_field("left", pending.standard_weapon_panel_left, given.left);
-    r.boolean_field("multiple", pending.multi_weapon, given.multiple);
-    return r.result();
-  }
-  bool on_attributes_done() override
-  {
-    if (!given.index) {
-      set_attributes_missing_error();
-      return false;
-    }
-    weapon_interface_data& d = weapon_interface_definitions[index];
-    apply(d.weapon_panel_shape, pending.weapon_panel_shape, given.shape);
-    apply(d.weapon_name_start_y, pending.weapon_name_start_y, given.start_y);
-    apply(d.weapon_name_end_y, pending.weapon_name_end_y, given.end_y);
-    apply(d.weapon_name_start_x, pending.weapon_name_start_x, given.start_x);
-    apply(d.weapon_name_end_x, pending.weapon_name_end_x, given.end_x);
-    apply(d.standard_weapon_panel_top, pending.standard_weapon_panel_top, given.top);
-    apply(d.standard_weapon_panel_left, pending.standard_weapon_panel_left, given.left);
-    apply(d.multi_weapon, pending.multi_weapon, given.multiple);
-    ammo_target = &d;
-    return true;
-  }
-  bool on_reset_values() override
-  {
-    backup.restore_original();
-    return true;
-  }
+  XML_WeaponDisplayParser() : XML_IndexedDefinitionParser("weapon", weapon_interface_definitions, weapon_fields) {}
 
-private:
-  struct fields_given {
-    bool index = false, shape = false, start_y = false, end_y = false, start_x = false, end_x = false, top = false,
-         left = false, multiple = false;
-  };
-  XML_TableBackup<weapon_interface_data, MAXIMUM_WEAPON_INTERFACE_DEFINITIONS> backup;
-  fields_given given;
-  int16 index = 0;
-  weapon_interface_data pending = {};
+protected:
+  void store_values(weapon_interface_data& record) override { ammo_target = &record; }
+};
+
+enum { AMMO_INDEX_FIELD };
+constexpr XML_RecordField<weapon_interface_ammo_data> ammo_fields[] = {
+    xml_required_int16_value<weapon_interface_ammo_data>("index", 0, 1),
+    xml_int16_field("type", &weapon_interface_ammo_data::type),
+    xml_int16_field("left", &weapon_interface_ammo_data::screen_left),
+    xml_int16_field("top", &weapon_interface_ammo_data::screen_top),
+    xml_int16_field("across", &weapon_interface_ammo_data::ammo_across),
+    xml_int16_field("down", &weapon_interface_ammo_data::ammo_down),
+    xml_int16_field("delta_x", &weapon_interface_ammo_data::delta_x),
+    xml_int16_field("delta_y", &weapon_interface_ammo_data::delta_y),
+    xml_uint16_field("bullet_shape", &weapon_interface_ammo_data::bullet_shape),
+    xml_uint16_field("empty_shape", &weapon_interface_ammo_data::empty_shape),
+    xml_boolean_field("right_to_left", &weapon_interface_ammo_data::right_to_left),
+};
+
+class XML_AmmoDisplayParser : public XML_RecordParser<weapon_interface_ammo_data> {
+public:
+  XML_AmmoDisplayParser() : XML_RecordParser("ammo", ammo_fields) {}
+
+protected:
+  weapon_interface_ammo_data* record_to_change() override
+  {
+    if (!ammo_target) {
+      set_error_string("no weapon display to change");
+      return nullptr;
+    }
+    return &ammo_target->ammo_data[value_of(AMMO_INDEX_FIELD)];
+  }
 };
 
 class XML_InterfaceParser : public XML_ElementParser {
@@ -410,15 +289,9 @@ XML_ElementParser* interface_parser_tree()
   static XML_GrimwatchParser grimwatch;
   static XML_WeaponDisplayParser weapon;
   static XML_AmmoDisplayParser ammo;
-  static bool attached = false;
-  if (!attached) {
-    interface.attach_child(&grimwatch);
-    weapon.attach_child(&ammo);
-    interface.attach_child(&weapon);
-    interface.attach_child(get_interface_rect_parser());
-    interface.attach_child(get_color_parser());
-    interface.attach_child(get_font_parser());
-    attached = true;
-  }
-  return &interface;
+  static XML_ElementParser* const tree =
+      xml_build_tree({{&interface,
+                       {&grimwatch, &weapon, get_interface_rect_parser(), get_color_parser(), get_font_parser()}},
+                      {&weapon, {&ammo}}});
+  return tree;
 }

@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "HUDRenderer_SW.h"
-#include "XML_ElementParser.h"
-#include "XML_TableBackup.h"
+#include "XML_IndexedDefinitionParser.h"
 #include "dynamic_limits.h"
 #include "game_window.h"
 #include "map.h"
@@ -429,113 +428,51 @@ int16 monster_display_types[NUMBER_OF_MONSTER_DISPLAY_TYPES] = {
 
 namespace {
 
-class XML_MotSensAssignParser : public XML_ElementParser {
-public:
-  XML_MotSensAssignParser() : XML_ElementParser("assign"), backup(monster_display_types) {}
-
-  bool on_start() override
-  {
-    backup.keep_original();
-    monster_given = type_given = false;
-    return true;
-  }
-  bool on_attribute(const char* tag, const char* value) override
-  {
-    if (xml_names_equal(tag, "monster")) {
-      if (!read_bounded_int16_value(value, monster, 0, NUMBER_OF_MONSTER_DISPLAY_TYPES - 1))
-        return false;
-      monster_given = true;
-      return true;
-    }
-    if (xml_names_equal(tag, "type")) {
-      if (!read_bounded_int16_value(value, type, _monster_friend, _monster_enemy))
-        return false;
-      type_given = true;
-      return true;
-    }
-    set_unrecognized_tag_error();
-    return false;
-  }
-  bool on_attributes_done() override
-  {
-    if (!monster_given || !type_given) {
-      set_attributes_missing_error();
-      return false;
-    }
-    monster_display_types[monster] = type;
-    return true;
-  }
-  bool on_reset_values() override
-  {
-    backup.restore_original();
-    return true;
-  }
-
-private:
-  XML_TableBackup<int16, NUMBER_OF_MONSTER_DISPLAY_TYPES> backup;
-  int16 monster = 0, type = 0;
-  bool monster_given = false, type_given = false;
+// "assign": the display kind of the monster type "monster" names.
+constexpr XML_RecordField<int16> assign_fields[] = {
+    xml_required_int16_value<int16>("type", _monster_friend, _monster_enemy),
 };
 
-class XML_MotSensParser : public XML_ElementParser {
+class XML_MotSensAssignParser : public XML_IndexedDefinitionParser<int16, NUMBER_OF_MONSTER_DISPLAY_TYPES> {
 public:
-  XML_MotSensParser() : XML_ElementParser("motion_sensor") {}
-
-  bool on_start() override
+  XML_MotSensAssignParser()
+      : XML_IndexedDefinitionParser("assign", monster_display_types, assign_fields,
+                                    XML_ResetRule::restores_built_in, "monster")
   {
-    if (!kept) {
-      original = settings;
-      kept = true;
-    }
-    return true;
   }
-  bool on_attribute(const char* tag, const char* value) override
-  {
-    if (xml_names_equal(tag, "scale"))
-      return read_int16_value(value, settings.scale);
-    if (xml_names_equal(tag, "range")) {
-      float range;
-      if (!read_float_value(value, range))
-        return false;
-      // World units to distance units, kept only when it fits.
-      const float distance = range * 1024.0f;
-      if (!(distance >= 0.0f && distance < 65536.0f)) {
-        set_out_of_range_error();
-        return false;
-      }
-      settings.range = uint16(distance);
-      return true;
-    }
-    if (xml_names_equal(tag, "update_frequency"))
-      return read_uint16_value(value, settings.update_frequency);
-    if (xml_names_equal(tag, "rescan_frequency"))
-      return read_uint16_value(value, settings.rescan_frequency);
-    set_unrecognized_tag_error();
+
+protected:
+  void store_values(int16& kind) override { kind = int16(value_of(0)); }
+};
+
+// World units to distance units, kept only when it fits.
+bool read_sensor_range(XML_ElementParser& parser, const char* text, int32& value)
+{
+  float range;
+  if (!parser.read_float_value(text, range))
+    return false;
+  const float distance = range * 1024.0f;
+  if (!(distance >= 0.0f && distance < 65536.0f)) {
+    parser.set_out_of_range_error();
     return false;
   }
-  bool on_reset_values() override
-  {
-    if (kept)
-      settings = original;
-    kept = false;
-    return true;
-  }
+  value = int32(uint16(distance));
+  return true;
+}
 
-private:
-  motion_sensor_settings original = {};
-  bool kept = false;
+constexpr XML_RecordField<motion_sensor_settings> sensor_fields[] = {
+    xml_int16_field("scale", &motion_sensor_settings::scale),
+    xml_custom_field("range", read_sensor_range, &motion_sensor_settings::range),
+    xml_uint16_field("update_frequency", &motion_sensor_settings::update_frequency),
+    xml_uint16_field("rescan_frequency", &motion_sensor_settings::rescan_frequency),
 };
 
 } // namespace
 
 XML_ElementParser* motion_sensor_parser_tree()
 {
-  static XML_MotSensParser motion_sensor;
+  static XML_FixedRecordParser<motion_sensor_settings> motion_sensor("motion_sensor", settings, sensor_fields);
   static XML_MotSensAssignParser assign;
-  static bool attached = false;
-  if (!attached) {
-    motion_sensor.attach_child(&assign);
-    attached = true;
-  }
-  return &motion_sensor;
+  static XML_ElementParser* const tree = xml_build_tree({{&motion_sensor, {&assign}}});
+  return tree;
 }

@@ -4,7 +4,7 @@
 
 #include "ColorParser.h"
 #include "OverheadMapRenderer.h"
-#include "XML_ElementParser.h"
+#include "XML_IndexedDefinitionParser.h"
 
 namespace {
 
@@ -92,182 +92,88 @@ private:
   FontDescriptor fonts[NUMBER_OF_MAP_FONTS];
 };
 
-// An element of two required bounded attributes that sets one table entry.
-class XML_AssignParser : public XML_ElementParser {
-public:
-  XML_AssignParser(const char* name, const char* index_name, int16 index_maximum, int16* table)
-      : XML_ElementParser(name), index_name(index_name), index_maximum(index_maximum), table(table)
-  {
-  }
-
-  bool on_start() override
-  {
-    index_given = type_given = refused = false;
-    return true;
-  }
-
-  bool on_attribute(const char* tag, const char* value) override
-  {
-    if (xml_names_equal(tag, index_name))
-      return accept(index_given, read_bounded_int16_value(value, index, 0, index_maximum));
-    if (xml_names_equal(tag, "type"))
-      return accept(type_given, read_bounded_int16_value(value, type, -1, 1));
-    set_unrecognized_tag_error();
-    return false;
-  }
-
-  bool on_attributes_done() override
-  {
-    if (!index_given || !type_given) {
-      set_attributes_missing_error();
-      return false;
-    }
-    if (!refused)
-      table[index] = type;
-    return true;
-  }
-
-private:
-  const char* index_name;
-  int16 index_maximum;
-  int16* table;
-  bool index_given = false, type_given = false, refused = false;
-  int16 index = 0, type = 0;
-
-  // An attribute that came counts as given; a bad value, already reported,
-  // keeps the element from changing anything.
-  bool accept(bool& given, bool read)
-  {
-    given = true;
-    refused = refused || !read;
-    return read;
-  }
+// "assign_live" and "assign_dead": one kind of a table that ZML alone
+// changes. A refused value, which still counts as given, keeps the element
+// from changing anything.
+constexpr XML_RecordField<int16> assign_fields[] = {
+    xml_required_int16_value<int16>("type", -1, 1),
 };
 
-class XML_LiveAssignParser : public XML_AssignParser {
+template <size_t N>
+class XML_AssignParser : public XML_IndexedDefinitionParser<int16, N> {
 public:
-  XML_LiveAssignParser()
-      : XML_AssignParser("assign_live", "monster", NUMBER_OF_MONSTER_TYPES_SHOWN - 1,
-                         overhead_map_configuration().monster_displays)
+  XML_AssignParser(const char* name, const char* index_name, int16 (&table)[N])
+      : XML_IndexedDefinitionParser<int16, N>(name, table, assign_fields, XML_ResetRule::keeps_changes, index_name,
+                                              XML_RefusalRule::drop_element)
   {
   }
+
+protected:
+  void store_values(int16& kind) override { kind = int16(this->value_of(0)); }
 };
 
-class XML_DeadAssignParser : public XML_AssignParser {
-public:
-  XML_DeadAssignParser()
-      : XML_AssignParser("assign_dead", "coll", NUMBER_OF_COLLECTIONS_SHOWN - 1,
-                         overhead_map_configuration().dead_monster_displays)
-  {
-  }
+// "aliens", "items", "projectiles", "paths": what the enclosing element
+// stores when it ends.
+constexpr XML_RecordField<pending_booleans> boolean_fields[] = {
+    xml_required_boolean_value<pending_booleans>("on"),
 };
 
-class XML_OvhdMapBooleanParser : public XML_ElementParser {
+class XML_OvhdMapBooleanParser : public XML_RecordParser<pending_booleans> {
 public:
-  XML_OvhdMapBooleanParser(const char* name, int which) : XML_ElementParser(name), which(which) {}
-
-  bool on_start() override
+  XML_OvhdMapBooleanParser(const char* name, int which)
+      : XML_RecordParser(name, boolean_fields, XML_RefusalRule::drop_element), which(which)
   {
-    given = false;
-    return true;
   }
 
-  bool on_attribute(const char* tag, const char* value) override
+protected:
+  pending_booleans* record_to_change() override { return &pending; }
+  void store_values(pending_booleans& p) override
   {
-    if (xml_names_equal(tag, "on")) {
-      given = true;
-      refused = !read_boolean_value(value, on);
-      return !refused;
-    }
-    set_unrecognized_tag_error();
-    return false;
-  }
-
-  bool on_attributes_done() override
-  {
-    if (!given) {
-      set_attributes_missing_error();
-      return false;
-    }
-    if (refused)
-      return true;
-    pending.given[which] = true;
-    pending.value[which] = on;
-    return true;
+    p.given[which] = true;
+    p.value[which] = value_of(0) != 0;
   }
 
 private:
   int which;
-  bool given = false, refused = false, on = false;
 };
 
-class XML_LineWidthParser : public XML_ElementParser {
+// "line": the width of one line type at one map scale.
+enum { LINE_TYPE_FIELD, LINE_SCALE_FIELD, LINE_WIDTH_FIELD };
+constexpr XML_RecordField<line_definition> line_fields[] = {
+    xml_required_int16_value<line_definition>("type", 0, NUMBER_OF_MAP_LINE_TYPES - 1),
+    xml_required_int16_value<line_definition>("scale", 0, OVERHEAD_MAP_SCALES - 1),
+    xml_required_int16_value<line_definition>("width", INT16_MIN, INT16_MAX),
+};
+
+class XML_LineWidthParser : public XML_RecordParser<line_definition> {
 public:
-  XML_LineWidthParser() : XML_ElementParser("line") {}
+  XML_LineWidthParser() : XML_RecordParser("line", line_fields, XML_RefusalRule::drop_element) {}
 
-  bool on_start() override
+protected:
+  line_definition* record_to_change() override
   {
-    type_given = scale_given = width_given = refused = false;
-    return true;
+    return &overhead_map_configuration().line_definitions[value_of(LINE_TYPE_FIELD)];
   }
-
-  bool on_attribute(const char* tag, const char* value) override
+  void store_values(line_definition& line) override
   {
-    if (xml_names_equal(tag, "type"))
-      return accept(type_given, read_bounded_int16_value(value, type, 0, NUMBER_OF_MAP_LINE_TYPES - 1));
-    if (xml_names_equal(tag, "scale"))
-      return accept(scale_given, read_bounded_int16_value(value, scale, 0, OVERHEAD_MAP_SCALES - 1));
-    if (xml_names_equal(tag, "width"))
-      return accept(width_given, read_int16_value(value, width));
-    set_unrecognized_tag_error();
-    return false;
+    line.line_width[value_of(LINE_SCALE_FIELD)] = int16(value_of(LINE_WIDTH_FIELD));
   }
-
-  bool on_attributes_done() override
-  {
-    if (!type_given || !scale_given || !width_given) {
-      set_attributes_missing_error();
-      return false;
-    }
-    if (!refused)
-      overhead_map_configuration().line_definitions[type].line_width[scale] = width;
-    return true;
-  }
-
-private:
-  bool type_given = false, scale_given = false, width_given = false, refused = false;
-
-  bool accept(bool& given, bool read)
-  {
-    given = true;
-    refused = refused || !read;
-    return read;
-  }
-  int16 type = 0, scale = 0, width = 0;
 };
 
 } // namespace
 
 XML_ElementParser* overhead_map_parser_tree()
 {
+  OvhdMap_CfgDataStruct& c = overhead_map_configuration();
   static XML_OvhdMapParser map_parser;
-  static XML_LiveAssignParser live_parser;
-  static XML_DeadAssignParser dead_parser;
+  static XML_AssignParser<NUMBER_OF_MONSTER_TYPES_SHOWN> live_parser("assign_live", "monster", c.monster_displays);
+  static XML_AssignParser<NUMBER_OF_COLLECTIONS_SHOWN> dead_parser("assign_dead", "coll", c.dead_monster_displays);
   static XML_OvhdMapBooleanParser aliens_parser("aliens", 0), items_parser("items", 1),
       projectiles_parser("projectiles", 2), paths_parser("paths", 3);
   static XML_LineWidthParser line_parser;
-  static bool linked = false;
-  if (!linked) {
-    map_parser.attach_child(&live_parser);
-    map_parser.attach_child(&dead_parser);
-    map_parser.attach_child(&aliens_parser);
-    map_parser.attach_child(&items_parser);
-    map_parser.attach_child(&projectiles_parser);
-    map_parser.attach_child(&paths_parser);
-    map_parser.attach_child(&line_parser);
-    map_parser.attach_child(get_color_parser());
-    map_parser.attach_child(get_font_parser());
-    linked = true;
-  }
-  return &map_parser;
+  static XML_ElementParser* const tree =
+      xml_build_tree({{&map_parser,
+                       {&live_parser, &dead_parser, &aliens_parser, &items_parser, &projectiles_parser,
+                        &paths_parser, &line_parser, get_color_parser(), get_font_parser()}}});
+  return tree;
 }

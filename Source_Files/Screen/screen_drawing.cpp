@@ -5,7 +5,7 @@
 
 #include <SDL.h>
 
-#include "XML_ElementParser.h"
+#include "XML_IndexedDefinitionParser.h"
 #include "csalerts.h"
 #include "game_window.h"
 #include "screen.h"
@@ -68,61 +68,18 @@ SDL_Rect sdl_rect_of(const screen_rectangle* r)
   return rect;
 }
 
-class XML_RectangleParser : public XML_ElementParser {
-public:
-  XML_RectangleParser() : XML_ElementParser("rect") {}
-
-  bool on_start() override
-  {
-    for (bool& p : present)
-      p = false;
-    return true;
-  }
-
-  bool on_attribute(const char* tag, const char* value) override
-  {
-    if (xml_names_equal(tag, "index")) {
-      int16 index;
-      if (!read_bounded_int16_value(value, index, 0, NUMBER_OF_INTERFACE_RECTANGLES - 1))
-        return false;
-      which = index;
-      present[0] = true;
-      return true;
-    }
-    static const char* const sides[4] = {"top", "left", "bottom", "right"};
-    for (int s = 0; s < 4; ++s) {
-      if (!xml_names_equal(tag, sides[s]))
-        continue;
-      int16 v;
-      if (!read_int16_value(value, v))
-        return false;
-      (s == 0 ? rect.top : s == 1 ? rect.left : s == 2 ? rect.bottom : rect.right) = v;
-      present[1 + s] = true;
-      return true;
-    }
-    set_unrecognized_tag_error();
-    return false;
-  }
-
-  bool on_attributes_done() override
-  {
-    for (bool p : present) {
-      if (!p) {
-        set_attributes_missing_error();
-        return false;
-      }
-    }
-    interface_rects[which] = rect;
-    return true;
-  }
-
-private:
-  int16 which = 0;
-  screen_rectangle rect = {0, 0, 0, 0};
-  bool present[5] = {false, false, false, false, false}; // index, top, left, bottom, right
+// "rect": all four sides of the rectangle "index" names; the interface
+// tables are changed only by ZML and never put back by a reset.
+constexpr XML_RecordField<screen_rectangle> rect_fields[] = {
+    xml_required(xml_int16_field("top", &screen_rectangle::top)),
+    xml_required(xml_int16_field("left", &screen_rectangle::left)),
+    xml_required(xml_int16_field("bottom", &screen_rectangle::bottom)),
+    xml_required(xml_int16_field("right", &screen_rectangle::right)),
 };
 
-XML_RectangleParser rect_parser;
+XML_IndexedDefinitionParser<screen_rectangle, NUMBER_OF_INTERFACE_RECTANGLES> rect_parser("rect", interface_rects,
+                                                                                         rect_fields,
+                                                                                         XML_ResetRule::keeps_changes);
 
 } // namespace
 

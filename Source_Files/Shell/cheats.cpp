@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "XML_ElementParser.h"
+#include "XML_IndexedDefinitionParser.h"
 #include "find_files.h"
 #include "game_window.h"
 #include "items.h"
@@ -289,6 +289,6 @@ XML_ElementParser* get_cheats_parser()
 {
   static XML_CheatsParser cheats_parser;
   static XML_CheatKeywordParser keyword_parser;
-  cheats_parser.attach_child(&keyword_parser);
-  return &cheats_parser;
+  static XML_ElementParser* const tree = xml_build_tree({{&cheats_parser, {&keyword_parser}}});
+  return tree;
 }

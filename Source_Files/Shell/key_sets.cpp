@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "XML_ElementParser.h"
+#include "XML_IndexedDefinitionParser.h"
 #include "csalerts.h"
 #include "input_task.h"
 
@@ -94,74 +94,33 @@ int16 find_key_setup(const int16* key_codes)
 
 namespace {
 
-class XML_KeyParser : public XML_ElementParser {
-public:
-  XML_KeyParser() : XML_ElementParser("key") {}
+// "key": one row of the set the enclosing "keyboard" names. One refused
+// attribute refuses the whole key: the set stays as it was. Any code is
+// kept: one outside the key-state array binds nothing.
+enum { KEY_INDEX_FIELD };
+constexpr XML_RecordField<key_definition> key_fields[] = {
+    xml_required_int16_value<key_definition>("index", 0, NUMBER_OF_KEYS - 1),
+    xml_required(xml_int16_field("sdl", &key_definition::offset)),
+    xml_ignored_field<key_definition>("mac"),
+};
 
-  bool on_start() override
+class XML_KeyParser : public XML_RecordParser<key_definition> {
+public:
+  XML_KeyParser() : XML_RecordParser("key", key_fields, XML_RefusalRule::refuse_element)
   {
-    have_index = have_code = refused = false;
-    return true;
+    refusal_text = "a key with a refused attribute";
   }
-  bool on_attribute(const char* tag, const char* value) override
+
+protected:
+  key_definition* record_to_change() override
   {
-    // One refused attribute refuses the whole key: the set stays as it was.
-    if (!read_attribute(tag, value)) {
-      refused = true;
-      return false;
-    }
-    return true;
-  }
-  bool on_attributes_done() override
-  {
-    if (refused) {
-      set_error_string("a key with a refused attribute");
-      return false;
-    }
-    if (!have_index || !have_code) {
-      set_attributes_missing_error();
-      return false;
-    }
     if (!edited_set_named) {
       set_error_string("a key outside a keyboard element with its set");
-      return false;
+      return nullptr;
     }
     ensure_key_sets();
-    // Any code is kept: one outside the key-state array binds nothing.
-    key_sets[key_set_being_edited][index].offset = code;
-    return true;
+    return &key_sets[key_set_being_edited][value_of(KEY_INDEX_FIELD)];
   }
-
-private:
-  bool read_attribute(const char* tag, const char* value)
-  {
-    if (xml_names_equal(tag, "index")) {
-      int16 row = 0;
-      if (!read_bounded_int16_value(value, row, 0, NUMBER_OF_KEYS - 1))
-        return false;
-      index = row;
-      have_index = true;
-      return true;
-    }
-    if (xml_names_equal(tag, "sdl")) {
-      int16 value_read = 0;
-      if (!read_int16_value(value, value_read))
-        return false;
-      code = value_read;
-      have_code = true;
-      return true;
-    }
-    if (xml_names_equal(tag, "mac"))
-      return true;
-    set_unrecognized_tag_error();
-    return false;
-  }
-
-  int16 index = 0;
-  int16 code = 0;
-  bool have_index = false;
-  bool have_code = false;
-  bool refused = false;
 };
 
 class XML_KeyboardParser : public XML_ElementParser {
@@ -218,6 +177,6 @@ XML_KeyboardParser keyboard_parser;
 
 XML_ElementParser* get_keyboard_parser()
 {
-  keyboard_parser.attach_child(&key_parser);
-  return &keyboard_parser;
+  static XML_ElementParser* const tree = xml_build_tree({{&keyboard_parser, {&key_parser}}});
+  return tree;
 }

@@ -21,7 +21,7 @@
 #include "Logging.h"
 #include "TextStrings.h"
 #include "XML_DataBlock.h"
-#include "XML_ElementParser.h"
+#include "XML_IndexedDefinitionParser.h"
 #include "csalerts.h"
 #include "find_files.h"
 #include "game_wad.h"
@@ -552,34 +552,19 @@ bool parsers_linked = false;
 
 void link_parsers()
 {
-  graphics_parser.attach_child(&void_parser);
-  void_parser.attach_child(get_color_parser());
-  graphics_parser.attach_child(&landscape_parser);
-  landscape_parser.attach_child(get_color_parser());
-  graphics_parser.attach_child(&texture_parser);
-  sole_prefs_parser.attach_child(&graphics_parser);
-
-  player_parser.attach_child(&chase_cam_parser);
-  crosshairs_parser.attach_child(get_color_parser());
-  player_parser.attach_child(&crosshairs_parser);
-  sole_prefs_parser.attach_child(&player_parser);
-
-  input_parser.attach_child(&mouse_button_parser);
-  input_parser.attach_child(&mac_key_parser);
-  input_parser.attach_child(&key_parser);
-  sole_prefs_parser.attach_child(&input_parser);
-
-  sole_prefs_parser.attach_child(&sound_parser);
-
-  network_parser.attach_child(star_configuration_parser());
-  network_parser.attach_child(ring_configuration_parser());
-  network_parser.attach_child(&mac_fsspec_parser);
-  sole_prefs_parser.attach_child(&network_parser);
-
-  environment_parser.attach_child(&mac_fsspec_parser);
-  sole_prefs_parser.attach_child(&environment_parser);
-
-  root_parser.attach_child(&sole_prefs_parser);
+  xml_build_tree({
+      {&root_parser, {&sole_prefs_parser}},
+      {&sole_prefs_parser,
+       {&graphics_parser, &player_parser, &input_parser, &sound_parser, &network_parser, &environment_parser}},
+      {&graphics_parser, {&void_parser, &landscape_parser, &texture_parser}},
+      {&void_parser, {get_color_parser()}},
+      {&landscape_parser, {get_color_parser()}},
+      {&player_parser, {&chase_cam_parser, &crosshairs_parser}},
+      {&crosshairs_parser, {get_color_parser()}},
+      {&input_parser, {&mouse_button_parser, &mac_key_parser, &key_parser}},
+      {&network_parser, {star_configuration_parser(), ring_configuration_parser(), &mac_fsspec_parser}},
+      {&environment_parser, {&mac_fsspec_parser}},
+  });
   preferences_block.CurrentElement = &root_parser;
   preferences_block.set_source_name("[Preferences]");
   parsers_linked = true;

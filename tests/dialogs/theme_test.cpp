@@ -17,6 +17,7 @@
 #include "sdl_widgets.h"
 #include "wad_fixtures.h"
 #include "wad_writer.h"
+#include "zml_fixtures.h"
 
 namespace {
 
@@ -178,6 +179,42 @@ TEST_F(DialogTheme, ParsingErrorsAreReportedAndDamagedFilesLeaveTheDefaults)
     EXPECT_EQ(get_dialog_color(0), pixel_of(0, 0, 0));
     EXPECT_EQ(get_dialog_space(0), 6);
     EXPECT_TRUE(is_default_image(get_dialog_image(0, 0, 0)));
+  }
+}
+
+TEST_F(DialogTheme, RefusedColoursFontsAndImagesNameTheirReasonsAndChangeNothing)
+{
+  XML_ElementParser root("");
+  root.attach_child(build_theme_parser_tree());
+  // A refused attribute refuses its element again when the attributes are
+  // done, with the same reason.
+  const struct {
+    const char* body;
+    std::vector<std::string> reasons;
+  } rows[] = {
+      {"<title><color index=\"1\" red=\"1\" green=\"1\" blue=\"1\"/></title>", {"out of range", "out of range"}},
+      {"<title><color red=\"x\" green=\"1\" blue=\"1\"/></title>", {"bad numerical value", "bad numerical value"}},
+      {"<title><color red=\"1\" green=\"1\" blue=\"1\" alpha=\"1\"/></title>",
+       {"unrecognized tag", "unrecognized tag"}},
+      {"<title><color red=\"1\" green=\"1\"/></title>", {"attributes missing"}},
+      {"<title><font id=\"4\"/></title>", {"attributes missing"}},
+      {"<title><font id=\"4\" size=\"x\"/></title>", {"bad numerical value", "bad numerical value"}},
+      {"<title><font id=\"4\" size=\"9\" style=\"3000000000\"/></title>", {"out of range", "out of range"}},
+      {"<title><font id=\"4\" size=\"9\" face=\"1\"/></title>", {"unrecognized tag", "unrecognized tag"}},
+      {"<frame><image index=\"8\" file=\"x.bmp\"/></frame>", {"out of range", "out of range"}},
+      {"<frame><image file=\"x.bmp\"/></frame>", {"attributes missing"}},
+      {"<frame><image index=\"0\" file=\"x.bmp\" scale=\"maybe\"/></frame>", {"bad boolean value", "bad boolean value"}},
+  };
+  const uint32 title_colour = get_dialog_color(1);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.body);
+    RecordingDataBlock block;
+    EXPECT_FALSE(parse_block(block, &root, std::string("<theme>") + row.body + "</theme>"));
+    std::vector<std::string> reasons;
+    for (const std::string& error : block.interpret_errors)
+      reasons.push_back(error.substr(error.rfind(": ") + 2));
+    EXPECT_EQ(row.reasons, reasons);
+    EXPECT_EQ(title_colour, get_dialog_color(1));
   }
 }
 

@@ -529,6 +529,23 @@ TEST_F(Infravision, ColoursAndAssignmentsAndTheirReset)
     parse(text);
     EXPECT_FALSE(errors.empty());
   }
+  const struct {
+    const char* text;
+    std::vector<std::string> reasons;
+  } assign_rows[] = {
+      {"<infravision><assign coll=\"5\"/></infravision>", {"attributes missing"}},
+      {"<infravision><assign coll=\"32\" color=\"1\"/></infravision>", {"out of range", "attributes missing"}},
+      {"<infravision><assign coll=\"x\" color=\"1\"/></infravision>", {"bad numerical value", "attributes missing"}},
+      {"<infravision><assign coll=\"5\" color=\"4\"/></infravision>", {"out of range", "attributes missing"}},
+  };
+  for (const auto& row : assign_rows) {
+    SCOPED_TRACE(row.text);
+    parse(row.text);
+    std::vector<std::string> reasons;
+    for (const std::string& error : errors)
+      reasons.push_back(error.substr(error.rfind(": ") + 2));
+    EXPECT_EQ(row.reasons, reasons);
+  }
   EXPECT_EQ(1, collection_tint_color[5]) << "refusals change nothing";
   EXPECT_EQ(0, collection_tint_color[3]);
   // An unknown attribute is reported; the assignment it goes with stands.

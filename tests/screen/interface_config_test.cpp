@@ -172,6 +172,42 @@ TEST_F(HudInterfaceElements, WeaponAndAmmoDisplaysChangeTheGivenFieldsAndReset)
   EXPECT_EQ(36, weapon_interface_definitions[5].weapon_panel_shape);
 }
 
+TEST_F(HudInterfaceElements, WeaponAndAmmoRefusalsNameTheirReasonsAndChangeNothing)
+{
+  const struct {
+    const char* text;
+    std::vector<std::string> reasons;
+  } rows[] = {
+      {"<weapon index=\"10\" shape=\"1\"/>", {"out of range", "attributes missing"}},
+      {"<weapon index=\"x\" shape=\"1\"/>", {"bad numerical value", "attributes missing"}},
+      {"<weapon shape=\"1\"/>", {"attributes missing"}},
+      {"<weapon index=\"4\" multiple=\"often\"/>", {"bad boolean value"}},
+      {"<weapon index=\"4\" top=\"40000\"/>", {"out of range"}},
+      {"<weapon index=\"4\" colour=\"1\"/>", {"unrecognized tag"}},
+      {"<weapon index=\"4\"><ammo index=\"2\" type=\"0\"/></weapon>", {"out of range", "attributes missing"}},
+      {"<weapon index=\"4\"><ammo type=\"0\"/></weapon>", {"attributes missing"}},
+      {"<weapon index=\"4\"><ammo index=\"0\" bullet_shape=\"-1\"/></weapon>", {"out of range"}},
+      {"<weapon index=\"4\"><ammo index=\"0\" right_to_left=\"2\"/></weapon>", {"bad boolean value"}},
+      {"<weapon index=\"4\"><ammo index=\"0\" shape=\"1\"/></weapon>", {"unrecognized tag"}},
+  };
+  const weapon_interface_data before = weapon_interface_definitions[4];
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_FALSE(parse(row.text));
+    std::vector<std::string> reasons;
+    for (const std::string& error : errors)
+      reasons.push_back(error.substr(error.rfind(": ") + 2));
+    EXPECT_EQ(row.reasons, reasons);
+    const weapon_interface_data& d = weapon_interface_definitions[4];
+    EXPECT_EQ(before.weapon_panel_shape, d.weapon_panel_shape);
+    EXPECT_EQ(before.standard_weapon_panel_top, d.standard_weapon_panel_top);
+    EXPECT_EQ(before.multi_weapon, d.multi_weapon);
+    EXPECT_EQ(before.ammo_data[0].type, d.ammo_data[0].type);
+    EXPECT_EQ(before.ammo_data[0].bullet_shape, d.ammo_data[0].bullet_shape);
+    EXPECT_EQ(before.ammo_data[0].right_to_left, d.ammo_data[0].right_to_left);
+  }
+}
+
 TEST_F(HudInterfaceElements, OathStringSetAndMotionSensorSetting)
 {
   EXPECT_EQ(NONE, interface_oath_string_set());

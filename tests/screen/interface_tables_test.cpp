@@ -146,6 +146,9 @@ TEST_F(InterfaceElements, RectSetsOneRectangleWhenAllFiveAttributesCome)
   EXPECT_EQ(refused("unrecognized tag"), parse("<rect index=\"5\" width=\"1\"/>"));
   EXPECT_EQ(refused("bad numerical value"), parse("<rect index=\"5\" top=\"x\" left=\"2\" bottom=\"3\" right=\"4\"/>"));
   EXPECT_TRUE(same(before, *interface_rectangle_at(5))) << "refused elements change nothing";
+
+  root.reset_descendant_values();
+  EXPECT_TRUE(same({1, -2, 300, 4}, *interface_rectangle_at(18))) << "a reset keeps the rectangles";
 }
 
 TEST_F(InterfaceElements, FontChangesTheBoundDescriptorsAndReopensThem)

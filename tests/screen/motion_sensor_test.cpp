@@ -430,9 +430,14 @@ protected:
   {
     RecordingDataBlock block;
     const bool ok = parse_block(block, &root, text);
+    reasons.clear();
+    for (const std::string& error : block.interpret_errors)
+      reasons.push_back(error.substr(error.rfind(": ") + 2));
     return ok && block.interpret_errors.empty();
   }
   XML_ElementParser root{""};
+  // The reported errors' reasons (after the last ": ").
+  std::vector<std::string> reasons;
 };
 
 TEST_F(MotionSensorElement, SettingsAndKindsWithTheirReset)
@@ -468,6 +473,40 @@ TEST_F(MotionSensorElement, SettingsAndKindsWithTheirReset)
   EXPECT_EQ(1, monster_display_types[5]);
   EXPECT_EQ(0, monster_display_types[46]);
   EXPECT_EQ(0, monster_display_types[12]);
+}
+
+TEST_F(MotionSensorElement, RefusalsNameTheirReasonsAndChangeNothing)
+{
+  const struct {
+    const char* text;
+    std::vector<std::string> reasons;
+  } rows[] = {
+      {"<motion_sensor range=\"64\"/>", {"out of range"}},
+      {"<motion_sensor range=\"-1\"/>", {"out of range"}},
+      {"<motion_sensor range=\"far\"/>", {"bad numerical value"}},
+      {"<motion_sensor scale=\"40000\"/>", {"out of range"}},
+      {"<motion_sensor update_frequency=\"-1\"/>", {"out of range"}},
+      {"<motion_sensor radius=\"1\"/>", {"unrecognized tag"}},
+      {"<motion_sensor><assign monster=\"47\" type=\"0\"/></motion_sensor>", {"out of range", "attributes missing"}},
+      {"<motion_sensor><assign monster=\"3\"/></motion_sensor>", {"attributes missing"}},
+      {"<motion_sensor><assign type=\"0\"/></motion_sensor>", {"attributes missing"}},
+      {"<motion_sensor><assign monster=\"3\" type=\"3\"/></motion_sensor>", {"out of range", "attributes missing"}},
+      {"<motion_sensor><assign monster=\"3\" type=\"0\" kind=\"1\"/></motion_sensor>", {"unrecognized tag"}},
+  };
+  const motion_sensor_settings before = get_motion_sensor_settings();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_FALSE(parse(row.text));
+    EXPECT_EQ(row.reasons, reasons);
+    const motion_sensor_settings& s = get_motion_sensor_settings();
+    EXPECT_EQ(before.range, s.range);
+    EXPECT_EQ(before.scale, s.scale);
+    EXPECT_EQ(before.update_frequency, s.update_frequency);
+  }
+  // The assignment with an unknown attribute stands; the others changed nothing.
+  EXPECT_EQ(0, monster_display_types[3]);
+  root.reset_descendant_values();
+  EXPECT_EQ(1, monster_display_types[3]);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "ActionQueues.h"
@@ -729,6 +730,45 @@ TEST(KeyboardElement, KeysChangeTheEditedBuiltInSet)
   set_default_keys(keys, 1);
   EXPECT_EQ(273, keys[0]);
   EXPECT_EQ(96, keys[20]);
+}
+
+TEST(KeyboardElement, RefusedKeysNameTheirReasons)
+{
+  XML_ElementParser root("");
+  root.attach_child(get_keyboard_parser());
+  const struct {
+    const char* text;
+    std::vector<std::string> reasons;
+  } rows[] = {
+      {"<keyboard><key index=\"1\" sdl=\"1\"/></keyboard>",
+       {"attributes missing", "a key outside a keyboard element with its set"}},
+      {"<keyboard set=\"3\"><key index=\"1\" sdl=\"1\"/></keyboard>",
+       {"out of range", "attributes missing", "a key outside a keyboard element with its set"}},
+      {"<keyboard set=\"1\"><key index=\"21\" sdl=\"1\"/></keyboard>", {"out of range", "a key with a refused attribute"}},
+      {"<keyboard set=\"1\"><key index=\"1\"/></keyboard>", {"attributes missing"}},
+      {"<keyboard set=\"1\"><key sdl=\"1\"/></keyboard>", {"attributes missing"}},
+      {"<keyboard set=\"1\"><key index=\"1\" sdl=\"x\"/></keyboard>",
+       {"bad numerical value", "a key with a refused attribute"}},
+      {"<keyboard set=\"1\"><key index=\"1\" sdl=\"70000\"/></keyboard>",
+       {"out of range", "a key with a refused attribute"}},
+      {"<keyboard set=\"1\"><key index=\"1\" sdl=\"1\" code=\"2\"/></keyboard>",
+       {"unrecognized tag", "a key with a refused attribute"}},
+      {"<keyboard set=\"1\"><key code=\"2\"/></keyboard>", {"unrecognized tag", "a key with a refused attribute"}},
+      {"<keyboard set=\"1\"><key index=\"1\" sdl=\"1\" mac=\"any text\"/></keyboard>", {}},
+  };
+  int16 keys[NUMBER_OF_KEYS];
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    RecordingDataBlock block;
+    parse_block(block, &root, row.text);
+    std::vector<std::string> reasons;
+    for (const std::string& error : block.interpret_errors)
+      reasons.push_back(error.substr(error.rfind(": ") + 2));
+    EXPECT_EQ(row.reasons, reasons);
+    set_default_keys(keys, 1);
+    EXPECT_EQ(row.reasons.empty() ? 1 : 274, keys[1]);
+    root.reset_descendant_values();
+  }
 }
 
 } // namespace
