@@ -18,6 +18,7 @@
 #include "placement.h"
 #include "platforms.h"
 #include "scenery.h"
+#include "terminals.h"
 #include "world.h"
 #include "world_hash.h"
 
@@ -175,6 +176,8 @@ void reset_world()
   // that an earlier input loaded left its rules and physics there.
   static const uint8 no_rules[SIZEOF_PLACEMENT_TAG] = {0};
   placement_from_map(no_rules + SIZEOF_PLACEMENT_TAG / 2, no_rules);
+  unpack_terminal_records(nullptr, 0);
+  allocate_player_terminal_states();
   restore_builtin_physics_definitions();
   game_is_networked = false;
   game_error_clear();
