@@ -9,11 +9,13 @@
 #include "dynamic_limits.h"
 #include "effects.h"
 #include "game_wad.h"
+#include "import_definitions.h"
 #include "lightsource.h"
 #include "map.h"
 #include "map_constructors.h"
 #include "media.h"
 #include "monsters.h"
+#include "pathfinding.h"
 #include "physics.h"
 #include "placement.h"
 #include "platforms.h"
@@ -325,135 +327,142 @@ void new_level_dynamic_world()
 
 void new_level_static_world() { memset(static_world, 0, sizeof(static_data)); }
 
+void no_placement_rules()
+{
+  static const uint8 none[SIZEOF_PLACEMENT_TAG] = {0};
+  placement_from_map(none + SIZEOF_PLACEMENT_TAG / 2, none);
+}
+
 // ---- The list ----
 
 const char LEVEL_LOAD[] = "every level load (the level's own records, or a saved game's)";
 const char PHYSICS_LOAD[] = "every level load (the level's physics, else the physics file's)";
 
 // name, tag, record size, saved count, pack, hash, why not hashed, new game reset, new level reset, replaced by,
-// predicted.  A hash of nullptr without a reason hashes the part as it is saved.
+// predicted, empty.  A hash of nullptr without a reason hashes the part as it is saved.
 const world_part parts[] = {
     {"endpoints", ENDPOINT_DATA_TAG, SIZEOF_endpoint_data,
      [] { return bounded(dynamic_world->endpoint_count, map_endpoints.size()); },
      [](uint8* b, size_t n) { pack_endpoint_data(b, map_endpoints.data(), n); }, hash_endpoints, nullptr, nullptr,
-     nullptr, LEVEL_LOAD, false},
+     nullptr, LEVEL_LOAD, false, [] { map_endpoints.assign_zeroed(0); }},
     {"lines", LINE_TAG, SIZEOF_line_data, [] { return bounded(dynamic_world->line_count, map_lines.size()); },
      [](uint8* b, size_t n) { pack_line_data(b, map_lines.data(), n); }, nullptr, nullptr, nullptr, nullptr,
-     LEVEL_LOAD, false},
+     LEVEL_LOAD, false, [] { map_lines.assign_zeroed(0); }},
     {"sides", SIDE_TAG, SIZEOF_side_data, [] { return bounded(dynamic_world->side_count, map_sides.size()); },
      [](uint8* b, size_t n) { pack_side_data(b, map_sides.data(), n); }, nullptr, nullptr, nullptr, nullptr,
-     LEVEL_LOAD, false},
+     LEVEL_LOAD, false, [] { map_sides.assign_zeroed(0); }},
     {"polygons", POLYGON_TAG, SIZEOF_polygon_data,
      [] { return bounded(dynamic_world->polygon_count, map_polygons.size()); },
      [](uint8* b, size_t n) { pack_polygon_data(b, map_polygons.data(), n); }, nullptr, nullptr, nullptr, nullptr,
-     LEVEL_LOAD, false},
+     LEVEL_LOAD, false, [] { map_polygons.assign_zeroed(0); }},
     {"lights", LIGHTSOURCE_TAG, SIZEOF_light_data, [] { return bounded(dynamic_world->light_count, lights.size()); },
      [](uint8* b, size_t n) { pack_light_data(b, lights.data(), n); }, hash_lights, nullptr, nullptr, nullptr,
-     LEVEL_LOAD, false},
+     LEVEL_LOAD, false, [] { lights.assign_zeroed(0); }},
     {"annotations", ANNOTATION_TAG, SIZEOF_map_annotation,
      [] { return bounded(dynamic_world->annotation_count, map_annotations.size()); },
      [](uint8* b, size_t n) { pack_map_annotation(b, map_annotations.data(), n); }, nullptr, nullptr, nullptr,
-     nullptr, LEVEL_LOAD, false},
+     nullptr, LEVEL_LOAD, false, [] { map_annotations.assign_zeroed(0); }},
     {"map objects", OBJECT_TAG, SIZEOF_map_object, [] { return map_objects.size(); },
      [](uint8* b, size_t n) { pack_map_object(b, map_objects.data(), n); }, nullptr, nullptr, nullptr, nullptr,
-     LEVEL_LOAD, false},
+     LEVEL_LOAD, false, [] { map_objects.assign_zeroed(0); }},
     {"static world", MAP_INFO_TAG, SIZEOF_static_data, [] { return size_t(1); },
      [](uint8* b, size_t n) { pack_static_data(b, static_world, n); }, nullptr, nullptr, nullptr,
-     new_level_static_world, nullptr, false},
+     new_level_static_world, nullptr, false, nullptr},
     {"placement rules", ITEM_PLACEMENT_STRUCTURE_TAG, SIZEOF_object_frequency_definition,
      [] { return size_t(2 * MAXIMUM_OBJECT_TYPES); },
      [](uint8* b, size_t n) { pack_object_frequency_definition(b, placement_table_data(), n); }, nullptr, nullptr,
-     nullptr, nullptr, LEVEL_LOAD, false},
+     nullptr, nullptr, LEVEL_LOAD, false, no_placement_rules},
     {"liquids", MEDIA_TAG, SIZEOF_media_data, [] { return bounded(media_count_to_save(), medias.size()); },
      [](uint8* b, size_t n) { pack_media_data(b, medias.data(), n); }, hash_liquids, nullptr, nullptr, nullptr,
-     LEVEL_LOAD, false},
+     LEVEL_LOAD, false, [] { medias.assign_zeroed(0); }},
     {"ambient sound images", AMBIENT_SOUND_TAG, SIZEOF_ambient_sound_image_data,
      [] { return bounded(dynamic_world->ambient_sound_image_count, ambient_sound_images.size()); },
      [](uint8* b, size_t n) { pack_ambient_sound_image_data(b, ambient_sound_images.data(), n); }, nullptr, nullptr,
-     nullptr, nullptr, LEVEL_LOAD, false},
+     nullptr, nullptr, LEVEL_LOAD, false, [] { ambient_sound_images.assign_zeroed(0); }},
     {"random sound images", RANDOM_SOUND_TAG, SIZEOF_random_sound_image_data,
      [] { return bounded(dynamic_world->random_sound_image_count, random_sound_images.size()); },
      [](uint8* b, size_t n) { pack_random_sound_image_data(b, random_sound_images.data(), n); }, nullptr, nullptr,
-     nullptr, nullptr, LEVEL_LOAD, false},
+     nullptr, nullptr, LEVEL_LOAD, false, [] { random_sound_images.assign_zeroed(0); }},
     // The texts decide what a terminal does (its teleports, its checks).
     {"terminal texts", TERMINAL_DATA_TAG, 1, [] { return bounded(packed_terminal_data_size(), INT32_MAX); },
      [](uint8* b, size_t n) { pack_terminal_records(b, int32(n)); }, nullptr, nullptr, nullptr, nullptr, LEVEL_LOAD,
-     false},
+     false, [] { unpack_terminal_records(nullptr, 0); }},
     {"monster definitions", MONSTER_PHYSICS_TAG, SIZEOF_monster_definition,
      [] { return size_t(NUMBER_OF_MONSTER_TYPES); }, [](uint8* b, size_t n) { pack_monster_definitions(b, n); },
-     hash_monster_definitions, nullptr, nullptr, nullptr, PHYSICS_LOAD, false},
+     hash_monster_definitions, nullptr, nullptr, nullptr, PHYSICS_LOAD, false, restore_builtin_physics_definitions},
     // A detonation writes its damage scale into its type's definition.
+    // The built-in physics replace all five tables.
     {"effect definitions", EFFECTS_PHYSICS_TAG, SIZEOF_effect_definition, [] { return size_t(NUMBER_OF_EFFECT_TYPES); },
      [](uint8* b, size_t n) { pack_effect_definitions(b, n); }, nullptr, nullptr, nullptr, nullptr, PHYSICS_LOAD,
-     false},
+     false, nullptr},
     {"projectile definitions", PROJECTILE_PHYSICS_TAG, SIZEOF_projectile_definition,
      [] { return size_t(NUMBER_OF_PROJECTILE_TYPES); }, [](uint8* b, size_t n) { pack_projectile_definitions(b, n); },
-     nullptr, nullptr, nullptr, nullptr, PHYSICS_LOAD, false},
+     nullptr, nullptr, nullptr, nullptr, PHYSICS_LOAD, false, nullptr},
     // The models change the future as much as the state does.
     {"physics models", PHYSICS_PHYSICS_TAG, SIZEOF_physics_constants,
      [] { return size_t(get_number_of_physics_models()); }, [](uint8* b, size_t n) { pack_physics_constants(b, n); },
-     nullptr, nullptr, nullptr, nullptr, PHYSICS_LOAD, false},
+     nullptr, nullptr, nullptr, nullptr, PHYSICS_LOAD, false, nullptr},
     {"weapon definitions", WEAPONS_PHYSICS_TAG, SIZEOF_weapon_definition,
      [] { return size_t(get_number_of_weapon_types()); }, [](uint8* b, size_t n) { pack_weapon_definition(b, n); },
-     hash_weapon_definitions, nullptr, nullptr, nullptr, PHYSICS_LOAD, false},
+     hash_weapon_definitions, nullptr, nullptr, nullptr, PHYSICS_LOAD, false, nullptr},
     {"map indexes", MAP_INDEXES_TAG, 2, [] { return bounded(dynamic_world->map_index_count, map_indexes.size()); },
-     pack_map_indexes, nullptr, nullptr, nullptr, nullptr, LEVEL_LOAD, false},
+     pack_map_indexes, nullptr, nullptr, nullptr, nullptr, LEVEL_LOAD, false, [] { map_indexes.assign_zeroed(0); }},
     {"players", PLAYER_STRUCTURE_TAG, SIZEOF_player_data, player_count_now,
      [](uint8* b, size_t n) { pack_player_data(b, players, n); }, hash_players, nullptr, initialize_players, nullptr,
-     nullptr, true},
+     nullptr, true, nullptr},
     {"dynamic world", DYNAMIC_STRUCTURE_TAG, SIZEOF_dynamic_data, [] { return size_t(1); },
      [](uint8* b, size_t n) { pack_dynamic_data(b, dynamic_world, n); }, hash_dynamic_world, nullptr,
-     new_game_dynamic_world, new_level_dynamic_world, nullptr, false},
+     new_game_dynamic_world, new_level_dynamic_world, nullptr, false, nullptr},
     // The players' bodies and what rides on them are objects and monsters.
     {"objects", OBJECT_STRUCTURE_TAG, SIZEOF_object_data,
      [] { return bounded(dynamic_world->object_count, objects.size()); },
      [](uint8* b, size_t n) { pack_object_data(b, objects.data(), n); }, hash_objects, nullptr, nullptr,
-     [] { objects.zero_all(); }, nullptr, true},
+     [] { objects.zero_all(); }, nullptr, true, nullptr},
     {"automap lines", AUTOMAP_LINES, 1, [] { return (bounded(dynamic_world->line_count, INT16_MAX) + 7) / 8; },
      [](uint8* b, size_t n) { pack_bits(b, n, automap_lines); }, nullptr,
      "the renderer marks what it draws, as often as frames are drawn, which differs between machines that run "
      "alike; no tick reads the marks",
-     nullptr, [] { automap_lines.zero_all(); }, nullptr, false},
+     nullptr, [] { automap_lines.zero_all(); }, nullptr, false, [] { automap_lines.assign_zeroed(0); }},
     {"automap polygons", AUTOMAP_POLYGONS, 1, [] { return (bounded(dynamic_world->polygon_count, INT16_MAX) + 7) / 8; },
      [](uint8* b, size_t n) { pack_bits(b, n, automap_polygons); }, nullptr, "as the automap lines", nullptr,
-     [] { automap_polygons.zero_all(); }, nullptr, false},
+     [] { automap_polygons.zero_all(); }, nullptr, false, [] { automap_polygons.assign_zeroed(0); }},
     {"monsters", MONSTERS_STRUCTURE_TAG, SIZEOF_monster_data,
      [] { return bounded(dynamic_world->monster_count, monsters.size()); },
      [](uint8* b, size_t n) { pack_monster_data(b, monsters.data(), n); }, hash_monsters, nullptr, nullptr,
-     [] { monsters.zero_all(); }, nullptr, true},
+     [] { monsters.zero_all(); }, nullptr, true, nullptr},
     {"effects", EFFECTS_STRUCTURE_TAG, SIZEOF_effect_data,
      [] { return bounded(dynamic_world->effect_count, effects.size()); },
      [](uint8* b, size_t n) { pack_effect_data(b, effects.data(), n); }, hash_effects, nullptr, nullptr,
-     [] { effects.zero_all(); }, nullptr, false},
+     [] { effects.zero_all(); }, nullptr, false, nullptr},
     {"projectiles", PROJECTILES_STRUCTURE_TAG, SIZEOF_projectile_data,
      [] { return bounded(dynamic_world->projectile_count, projectiles.size()); },
      [](uint8* b, size_t n) { pack_projectile_data(b, projectiles.data(), n); }, hash_projectiles, nullptr, nullptr,
-     [] { projectiles.zero_all(); }, nullptr, false},
+     [] { projectiles.zero_all(); }, nullptr, false, nullptr},
     {"platforms", PLATFORM_STRUCTURE_TAG, SIZEOF_platform_data,
      [] { return bounded(dynamic_world->platform_count, platforms.size()); },
      [](uint8* b, size_t n) { pack_platform_data(b, platforms.data(), n); }, nullptr, nullptr, nullptr, nullptr,
-     LEVEL_LOAD, false},
+     LEVEL_LOAD, false, [] { platforms.assign_zeroed(0); }},
     {"player weapons", WEAPON_STATE_TAG, SIZEOF_player_weapon_data, player_count_now,
      [](uint8* b, size_t n) { pack_player_weapon_data(b, n); }, hash_player_weapons, nullptr, nullptr, nullptr,
-     "the players' reset (initialize_players clears them), and each new body is armed anew", false},
+     "the players' reset (initialize_players clears them), and each new body is armed anew", false, nullptr},
     {"terminal states", TERMINAL_STATE_TAG, SIZEOF_player_terminal_data, player_count_now,
      [](uint8* b, size_t n) { save_player_terminal_states(b, int16(n)); }, hash_terminal_states, nullptr, nullptr,
-     nullptr, "each player's own when the player is given a body (it leaves any terminal)", false},
+     nullptr, "each player's own when the player is given a body (it leaves any terminal)", false, allocate_player_terminal_states},
 
     // Not saved.
     {"prediction", 0, 0, nullptr, nullptr, hash_prediction, nullptr, nullptr, nullptr,
-     "the action queues' reset (part of the players'), which forgets the prediction", false},
+     "the action queues' reset (part of the players'), which forgets the prediction", false, nullptr},
     {"random seed", 0, 0, nullptr, nullptr, hash_random_seed, nullptr, nullptr, nullptr,
-     "the game's setup (new_game seeds the generator), or a saved game's dynamic world", false},
+     "the game's setup (new_game seeds the generator), or a saved game's dynamic world", false, nullptr},
     {"monster paths", 0, 0, nullptr, nullptr, nullptr,
      "a saved game has no tag for them (stored files keep their format), and they are built from the map and the "
      "monsters' targets, which are hashed: machines that hash alike build alike paths, and a split in a path shows "
      "in its monster a tick later",
-     nullptr, nullptr, "the level's entry, which forgets every path", false},
+     nullptr, nullptr, "the level's entry, which forgets every path", false, free_all_paths},
     {"action queues", 0, 0, nullptr, nullptr, nullptr,
      "the flags waiting for a tick are the world's input, not its state: films and network games carry them "
      "themselves, and a game saved or resumed starts with empty queues",
-     nullptr, nullptr, "the players' reset, and the start of every game and level (reset_all_action_queues)", false},
+     nullptr, nullptr, "the players' reset, and the start of every game and level (reset_all_action_queues)", false, nullptr},
 };
 
 } // namespace
@@ -481,4 +490,13 @@ void reset_world_parts_for_new_level()
   for (const world_part& part : parts)
     if (part.new_level_reset)
       part.new_level_reset();
+}
+
+void reset_world_parts_to_empty()
+{
+  reset_world_for_new_game();
+  reset_world_for_new_level();
+  for (const world_part& part : parts)
+    if (part.empty)
+      part.empty();
 }

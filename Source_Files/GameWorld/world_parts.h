@@ -44,6 +44,10 @@ struct world_part {
   // A predicted tick writes into it; the prediction keeps copies and puts
   // them back before the next real tick.
   bool predicted;
+
+  // What, beyond the two resets, makes it as at program start (nullptr:
+  // nothing more), for a world that starts over from nothing.
+  void (*empty)();
 };
 
 // The parts, in the order of the saved game's tags and of the hash.
@@ -55,5 +59,10 @@ const world_part* world_part_named(const char* name);
 // Every part's new-game or new-level reset, in the list's order.
 void reset_world_parts_for_new_game();
 void reset_world_parts_for_new_level();
+// A new game's and a new level's resets, then every part emptied: the world
+// as at program start, but for the tables the configuration sets (the
+// damage kicks, the weapon order).  For tests and fuzzers that run many
+// worlds in one process.
+void reset_world_parts_to_empty();
 
 #endif

@@ -7,7 +7,11 @@
 #include <set>
 #include <string>
 
+#include "lightsource.h"
 #include "map.h"
+#include "monsters.h"
+#include "world.h"
+#include "physics_models.h"
 #include "player.h"
 #include "terminal_fixtures.h"
 #include "world_hash.h"
@@ -106,6 +110,30 @@ TEST_F(WorldPartsTerminals, TwoWorldsDifferingOnlyInTheirTerminalsTextsHashApart
   EXPECT_EQ("terminal texts", differing_world_hash_parts(before, world_state_hash_parts()));
   load_test_terminals(2);
   EXPECT_EQ("", differing_world_hash_parts(before, world_state_hash_parts()));
+}
+
+// What a level leaves behind in every kind of part, then the world emptied:
+// it hashes as a world emptied before any level.
+TEST_F(WorldPartsTerminals, AnEmptiedWorldKeepsNothingALevelLeft)
+{
+  // The new game's reset draws the generator.
+  random_seed_store(77);
+  reset_world_parts_to_empty();
+  const std::vector<world_hash_part> empty = world_state_hash_parts();
+  load_test_terminals(3);
+  get_player_terminal_data(0)->state = _reading_terminal;
+  map_lines.assign_zeroed(4);
+  dynamic_world->line_count = 4;
+  map_objects.assign_zeroed(2);
+  lights.assign_zeroed(1);
+  static_world->physics_model = 1;
+  monster_definition_at(3)->vitality = 1;
+  physics_models[0].maximum_forward_velocity = 1;
+  monsters[2].flags = SLOT_IS_USED_BIT;
+  ASSERT_NE("", differing_world_hash_parts(empty, world_state_hash_parts()));
+  random_seed_store(77);
+  reset_world_parts_to_empty();
+  EXPECT_EQ("", differing_world_hash_parts(empty, world_state_hash_parts()));
 }
 
 } // namespace
