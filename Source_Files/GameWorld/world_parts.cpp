@@ -447,7 +447,8 @@ const world_part parts[] = {
      "the players' reset (initialize_players clears them), and each new body is armed anew", false, nullptr},
     {"terminal states", TERMINAL_STATE_TAG, SIZEOF_player_terminal_data, player_count_now,
      [](uint8* b, size_t n) { save_player_terminal_states(b, int16(n)); }, hash_terminal_states, nullptr, nullptr,
-     nullptr, "each player's own when the player is given a body (it leaves any terminal)", false, allocate_player_terminal_states},
+     nullptr, "each player's own when the player is given a body (it leaves any terminal)", false,
+     allocate_player_terminal_states},
 
     // Not saved.
     {"prediction", 0, 0, nullptr, nullptr, hash_prediction, nullptr, nullptr, nullptr,
@@ -457,12 +458,13 @@ const world_part parts[] = {
     {"monster paths", 0, 0, nullptr, nullptr, nullptr,
      "a saved game has no tag for them (stored files keep their format), and they are built from the map and the "
      "monsters' targets, which are hashed: machines that hash alike build alike paths, and a split in a path shows "
-     "in its monster a tick later",
+     "in its monster as soon as the monster moves on it",
      nullptr, nullptr, "the level's entry, which forgets every path", false, free_all_paths},
     {"action queues", 0, 0, nullptr, nullptr, nullptr,
      "the flags waiting for a tick are the world's input, not its state: films and network games carry them "
      "themselves, and a game saved or resumed starts with empty queues",
-     nullptr, nullptr, "the players' reset, and the start of every game and level (reset_all_action_queues)", false, nullptr},
+     nullptr, nullptr, "the players' reset, and the start of every game and level (reset_all_action_queues)", false,
+     nullptr},
 };
 
 } // namespace
