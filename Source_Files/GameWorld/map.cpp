@@ -14,6 +14,7 @@
 #include "platforms.h"
 #include "player.h"
 #include "projectiles.h"
+#include "world_parts.h"
 
 static_data* static_world = nullptr;
 dynamic_data* dynamic_world = nullptr;
@@ -68,42 +69,13 @@ void allocate_world_records()
   allocate_player_memory();
 }
 
-void reset_world_for_new_game()
-{
-  memset(dynamic_world, 0, sizeof(dynamic_data));
-  initialize_players();
-  reset_monster_counters();
-}
+void reset_world_for_new_game() { reset_world_parts_for_new_game(); }
 
 void reset_world_for_new_level()
 {
-  const int32 tick_count = dynamic_world->tick_count;
-  const uint16 random_seed = dynamic_world->random_seed;
-  const game_setup_data game_information = dynamic_world->game_information;
-  const int16 player_count = dynamic_world->player_count;
-  const int16 total_a = int16(dynamic_world->total_level_counter_a + dynamic_world->level_counter_a);
-  const int16 total_b = int16(dynamic_world->total_level_counter_b + dynamic_world->level_counter_b);
-
-  memset(dynamic_world, 0, sizeof(dynamic_data));
-  dynamic_world->tick_count = tick_count;
-  dynamic_world->random_seed = random_seed;
-  dynamic_world->game_information = game_information;
-  dynamic_world->player_count = player_count;
-  dynamic_world->total_level_counter_a = total_a;
-  dynamic_world->total_level_counter_b = total_b;
-  dynamic_world->garbage_object_count = 0;
-  dynamic_world->speaking_player_index = NONE;
-
-  memset(static_world, 0, sizeof(static_data));
-  automap_lines.zero_all();
-  automap_polygons.zero_all();
-
   // The old level's objects go now, so limits kept aside can take effect.
   apply_pending_dynamic_limits();
-  effects.zero_all();
-  projectiles.zero_all();
-  monsters.zero_all();
-  objects.zero_all();
+  reset_world_parts_for_new_level();
 }
 
 void recalculate_map_counts()

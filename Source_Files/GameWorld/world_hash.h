@@ -1,6 +1,6 @@
 // A hash of the world's state: every map array and world record with its
-// count, the records of objects, monsters, projectiles, effects and players,
-// and the global random generator.  Two worlds that will run alike hash
+// count, the records of objects, monsters, projectiles, effects, players and
+// their terminals, the definitions, and the global random generator.  Two worlds that will run alike hash
 // alike; films and network games rely on that, and tests compare hashes to
 // show it.
 //
@@ -33,14 +33,10 @@ struct world_hash_part {
   uint64 hash;
 };
 
-// The parts in a fixed order: dynamic world, static world, endpoints,
-// lines, sides, polygons, map indexes, annotations, map objects, sound
-// images, lights, liquids, platforms, objects, monsters, monster
-// definitions (with the damage kicks), projectiles, effects, players, player
-// weapons, weapon definitions (with the weapon order), physics models,
-// placement rules, the predicted ticks applied, random seed.  What the
-// renderer writes as it draws (the automap bits, the endpoints' view-space
-// points) is left out: frames are drawn as time allows, not once per tick.
+// The hashed parts of the world's list of parts (world_parts.h), in its
+// order: every part a saved game keeps, but for those whose entry says why
+// not, and what a saved game does not keep but the future depends on (the
+// predicted ticks applied, the random seed).
 std::vector<world_hash_part> world_state_hash_parts();
 // All the parts in one value.
 uint64 world_state_hash();

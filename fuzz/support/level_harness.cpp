@@ -20,6 +20,7 @@
 #include "scenery.h"
 #include "world.h"
 #include "world_hash.h"
+#include "world_parts.h"
 
 namespace fuzz {
 
@@ -152,30 +153,11 @@ void reset_world()
 {
   prepare_process();
   allocate_once();
-  memset(static_world, 0, sizeof(static_data));
-  reset_world_for_new_game();
-  map_endpoints.assign_zeroed(0);
-  map_lines.assign_zeroed(0);
-  map_sides.assign_zeroed(0);
-  map_polygons.assign_zeroed(0);
-  map_indexes.assign_zeroed(0);
-  ambient_sound_images.assign_zeroed(0);
-  random_sound_images.assign_zeroed(0);
-  map_annotations.assign_zeroed(0);
-  map_objects.assign_zeroed(0);
-  automap_lines.assign_zeroed(0);
-  automap_polygons.assign_zeroed(0);
-  lights.assign_zeroed(0);
-  medias.assign_zeroed(0);
-  platforms.assign_zeroed(0);
-  reset_world_for_new_level();
+  // The tables a level hands to other modules outlive the level too (its
+  // rules, physics and terminals): the world's list empties them all.
+  reset_world_parts_to_empty();
   allocate_flood_buffers();
   reset_level_loader_state();
-  // The tables a level hands to other modules outlive the level: a level
-  // that an earlier input loaded left its rules and physics there.
-  static const uint8 no_rules[SIZEOF_PLACEMENT_TAG] = {0};
-  placement_from_map(no_rules + SIZEOF_PLACEMENT_TAG / 2, no_rules);
-  restore_builtin_physics_definitions();
   game_is_networked = false;
   game_error_clear();
   random_seed_store(SEED);

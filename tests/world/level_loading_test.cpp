@@ -931,6 +931,11 @@ TEST_F(LevelLoading, UnknownDataVersionsAreRefused)
 
 // ---- Saved worlds ----
 
+// A player's stored reading state away from a terminal, with the fields of
+// the last one read.
+const std::vector<uint8> AWAY_FROM_TERMINAL = {0,    0, 0xFF, 0xFF, 0, 1, 0xFF, 0xFF, 0,    2,
+                                               0,    3, 0,    4,    0, 5, 0x12, 0x34, 0x56, 0x78};
+
 // The running world as a saved game holds it, from the arrays as they are.
 level_records saved_world_records(const level_records& fresh)
 {
@@ -955,8 +960,7 @@ level_records saved_world_records(const level_records& fresh)
   std::vector<uint8> monster_bytes(monster_count * SIZEOF_monster_data);
   pack_monster_data(monster_bytes.data(), monsters.data(), monster_count);
   saved.raw_tags[MONSTERS_STRUCTURE_TAG] = monster_bytes;
-  // Each player away from a terminal, with the fields of the last one read.
-  const std::vector<uint8> away = {0, 0, 0xFF, 0xFF, 0, 1, 0xFF, 0xFF, 0, 2, 0, 3, 0, 4, 0, 5, 0x12, 0x34, 0x56, 0x78};
+  const std::vector<uint8>& away = AWAY_FROM_TERMINAL;
   for (int16 p = 0; p < dynamic_world->player_count; ++p)
     saved.raw_tags[TERMINAL_STATE_TAG].insert(saved.raw_tags[TERMINAL_STATE_TAG].end(), away.begin(), away.end());
   saved.raw_tags[AUTOMAP_LINES] = std::vector<uint8>(automap_lines.begin(), automap_lines.end());
@@ -989,6 +993,8 @@ protected:
     dynamic_world->tick_count = 4321;
     automap_lines[0] = 0x05;
     automap_polygons[0] = 0x02;
+    // The world reads what its saved game will store.
+    load_player_terminal_states(AWAY_FROM_TERMINAL.data(), 1);
     saved = saved_world_records(three_room_level());
     random_seed_store(SEED); // restoring draws nothing
     expected = world_state_hash_parts();

@@ -4,6 +4,8 @@
 // polygon entries, damage amounts, harmful floors and the mission state.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <algorithm>
 #include <iterator>
 #include <memory>
@@ -48,6 +50,7 @@
 #include "weapons.h"
 #include "wad_fixtures.h"
 #include "world_hash.h"
+#include "world_parts.h"
 
 namespace {
 
@@ -135,7 +138,7 @@ std::vector<world_hash_part> players_and_bodies()
 {
   std::vector<world_hash_part> parts;
   for (const world_hash_part& part : world_state_hash_parts())
-    if (part.name == "players" || part.name == "monsters" || part.name == "objects")
+    if (world_part_named(part.name.c_str())->predicted)
       parts.push_back(part);
   return parts;
 }
@@ -1022,6 +1025,27 @@ TEST_F(WorldPrediction, TheWorldHashTellsAPredictionAndResettingTheQueuesForgets
   EXPECT_EQ(0u, world_predicted_tick_count());
   EXPECT_EQ(0u, real_action_queues()->count_available(0));
   EXPECT_EQ(std::string::npos, differing_world_hash_parts(real, world_state_hash_parts()).find("prediction"));
+}
+
+// The prediction keeps copies of the parts the world's list marks as
+// predicted and nothing else: a predicted tick that wrote anywhere else
+// would leave its mark after the undo.
+TEST_F(WorldPrediction, APredictionWritesOnlyIntoThePartsItKeepsCopiesOf)
+{
+  const std::vector<world_hash_part> real = world_state_hash_parts();
+  queue(0, {_af_move_forward | _af_turn_left, _af_trigger, _af_action | _af_sidestep_left});
+  world_tick();
+  ASSERT_EQ(3u, world_predicted_tick_count());
+  const std::vector<world_hash_part> predicted = world_state_hash_parts();
+  ASSERT_EQ(real.size(), predicted.size());
+  std::set<std::string> differing;
+  for (size_t i = 0; i < real.size(); ++i)
+    if (real[i].hash != predicted[i].hash)
+      differing.insert(real[i].name);
+  EXPECT_EQ(1u, differing.count("players")) << "the prediction moved the player";
+  EXPECT_EQ(1u, differing.erase("prediction"));
+  for (const std::string& name : differing)
+    EXPECT_TRUE(world_part_named(name.c_str())->predicted) << name << " is written by a predicted tick";
 }
 
 TEST_F(WorldPrediction, UndoingKeepsTheInventoryScreenTheHUDChoseMeanwhile)
