@@ -23,8 +23,8 @@
 #include "script_hooks.h"
 #include "script_interpreter.h"
 #include "solenari2.h"
-#include "sound_manager.h"
 #include "terminals.h"
+#include "world_services.h"
 
 namespace {
 
@@ -684,7 +684,7 @@ void update_control_panels()
         // Stopping a sound of NONE would stop every sound.
         const int16 sound = definition->sounds[_activating_sound];
         if (sound != NONE)
-          stop_sounds(NONE, sound);
+          services().stop_sounds(NONE, sound);
       }
     } else {
       // A restored game or a changed definition can leave a player on a
@@ -792,7 +792,7 @@ void play_control_panel_sound(int16 side_index, int16 sound_kind)
   world_location3d source;
   find_line_center(side->line_index, source.point);
   source.polygon_index = side->polygon_index;
-  play_sound(definition->sounds[sound_kind], &source, NONE, definition->sound_pitch);
+  services().play_sound(definition->sounds[sound_kind], &source, NONE, definition->sound_pitch);
 }
 
 bool switch_can_be_toggled(int16 side_index, bool player_hit)

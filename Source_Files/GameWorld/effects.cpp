@@ -12,7 +12,7 @@
 #include "map_sounds.h"
 #include "objects.h"
 #include "shapes.h"
-#include "sound_manager.h"
+#include "world_services.h"
 
 // ---- Stored forms ----
 
@@ -320,7 +320,7 @@ void teleport_object_out(int16 object_index)
   shimmer->transfer_period = TELEPORT_TRANSFER_PERIOD;
   shimmer->transfer_phase = 0;
   SET_OBJECT_INVISIBILITY(object, true);
-  sound_at_object(get_effect_data(effect_index)->object_index, teleport_out_sound());
+  sound_at_object(get_effect_data(effect_index)->object_index, services().teleport_out_sound());
 }
 
 void mark_effect_collections(int16 type, bool load)

@@ -27,7 +27,7 @@
 #include "images.h"
 #include "motion_sensor.h"
 #include "network.h"
-#include "sound_manager.h"
+#include "world_services.h"
 
 bool game_is_networked = false;
 
@@ -321,7 +321,7 @@ bool change_level(const entry_point* entry, bool is_new_game)
   vassert(entry);
   if (!is_new_game) {
     leave_level();
-    stop_all_sounds_and_unload();
+    services().stop_all_sounds_and_unload();
   }
   // The players come along into the level; a new game keeps room for its
   // own players itself.

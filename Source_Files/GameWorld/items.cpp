@@ -23,8 +23,8 @@
 #include "script_hooks.h"
 #include "script_interpreter.h"
 #include "shapes.h"
-#include "sound_manager.h"
 #include "weapons.h"
+#include "world_services.h"
 
 namespace {
 
@@ -354,7 +354,7 @@ bool give_item_to_player(int16 player_index, int16 type)
     }
     weapons_on_item_gained(player_index, type);
     inventory_item_changed(player_index, type);
-    sound = got_item_sound();
+    sound = services().got_item_sound();
     break;
   }
 
@@ -363,7 +363,7 @@ bool give_item_to_player(int16 player_index, int16 type)
       return false;
     grant_powerup(player_index, type);
     object_was_removed(_object_is_item, type);
-    sound = got_powerup_sound();
+    sound = services().got_powerup_sound();
     break;
 
   case _ball: {
@@ -376,7 +376,7 @@ bool give_item_to_player(int16 player_index, int16 type)
       if (polygon_exists(support) && polygon_data_at(support)->type == _polygon_is_base)
         return false;
       object_was_removed(_object_is_item, type);
-      sound = got_item_sound();
+      sound = services().got_item_sound();
     } else {
       player->items[type] = 1;
       weapons_on_item_gained(player_index, BALL_WEAPON_ITEM);
@@ -393,7 +393,7 @@ bool give_item_to_player(int16 player_index, int16 type)
   raise_got_item_event(type);
   script_hook_item_gained(type, player_index);
   if (player_index == current_player_index) {
-    play_sound(sound, nullptr, NONE, FIXED_ONE);
+    services().play_sound(sound, nullptr, NONE, FIXED_ONE);
     start_world_fade(_fade_bonus);
   }
   return true;

@@ -16,7 +16,7 @@
 #include "projectiles.h"
 #include "script_hooks.h"
 #include "solenari2.h"
-#include "sound_manager.h"
+#include "world_services.h"
 
 namespace {
 
@@ -476,7 +476,7 @@ bool platform_fits_monsters(int16 polygon_index, world_distance new_floor_height
         fits = false;
         if (crushing_damage) {
           monster_take_damage(monster_index, NONE, NONE, nullptr, crushing_damage, NONE);
-          sound_at_object(next, crunched_sound());
+          sound_at_object(next, services().crunched_sound());
         }
       }
     }

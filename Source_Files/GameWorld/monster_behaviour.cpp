@@ -22,7 +22,7 @@
 #include "placement.h"
 #include "player.h"
 #include "solenari2.h"
-#include "sound_manager.h"
+#include "world_services.h"
 
 namespace {
 
@@ -329,7 +329,7 @@ void monster_change_action(int16 monster_index, int16 action)
       detonate_monster_shrapnel(monster_index);
     if (definition->flags & _monster_dies_in_a_blast) {
       start_world_fade(_fade_monster_blast);
-      play_sound(exploding_sound(), nullptr, NONE, FIXED_ONE);
+      services().play_sound(services().exploding_sound(), nullptr, NONE, FIXED_ONE);
     }
   }
 }

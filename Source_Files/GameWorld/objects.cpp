@@ -10,7 +10,7 @@
 #include "monsters.h"
 #include "preferences.h"
 #include "shapes.h"
-#include "sound_manager.h"
+#include "world_services.h"
 
 namespace {
 
@@ -293,7 +293,7 @@ void remove_object(int16 object_index)
   vassert_msg(link, "Assertion failed: *next_object != NONE");
   free_parasitic_chain(object->parasitic_object);
   object->parasitic_object = NONE;
-  detach_sounds_from_object(object_index);
+  services().detach_sounds_from_object(object_index);
   *link = object->next_object;
   MARK_SLOT_AS_FREE(object);
 }
@@ -549,7 +549,7 @@ void sound_at_object(int16 object_index, int16 sound_index)
 {
   object_data* object = get_object_data(object_index);
   const world_location3d source = sound_location_of(object);
-  play_sound(sound_index, &source, object_index, object->sound_pitch);
+  services().play_sound(sound_index, &source, object_index, object->sound_pitch);
 }
 
 bool get_object_sound_location(int16 object_index, world_location3d& location)

@@ -23,8 +23,8 @@
 #include "objects.h"
 #include "script_hooks.h"
 #include "script_interpreter.h"
-#include "sound_manager.h"
 #include "stored_record.h"
+#include "world_services.h"
 
 namespace {
 
@@ -707,7 +707,7 @@ void play_platform_sound(int16 platform_index, int16 sound_kind)
   }
   if (sound != NONE)
     play_polygon_sound(platform->polygon_index, sound);
-  update_ambient_sounds();
+  services().update_ambient_sounds();
 }
 
 // ---- Questions ----

@@ -27,9 +27,9 @@
 #include "screen.h"
 #include "script_hooks.h"
 #include "solenari2.h"
-#include "sound_manager.h"
 #include "terminals.h"
 #include "weapons.h"
+#include "world_services.h"
 
 namespace {
 
@@ -194,10 +194,10 @@ void update_oxygen(int16 player_index, player_data* player, uint32 flags)
       return;
     const int32 oxygen = player->suit_oxygen;
     if (oxygen % BREATHING_PERIOD == 0)
-      play_sound(breathing_sound(), nullptr, NONE, FIXED_ONE);
+      services().play_sound(services().breathing_sound(), nullptr, NONE, FIXED_ONE);
     if (oxygen + OXYGEN_WARNING_OFFSET < OXYGEN_WARNING_LIMIT &&
         (oxygen + OXYGEN_WARNING_OFFSET) % OXYGEN_WARNING_PERIOD == 0)
-      play_sound(oxygen_warning_sound(), nullptr, NONE, FIXED_ONE);
+      services().play_sound(services().oxygen_warning_sound(), nullptr, NONE, FIXED_ONE);
 
     int32 losses = 1;
     const bool triggers = (flags & (_af_trigger | _af_second_trigger)) != 0;
@@ -343,7 +343,7 @@ void finish_teleport_fold(int16 player_index, player_data* player)
 {
   if (player_index == current_player_index)
     begin_fold_effect(false);
-  sound_at_object(player->object_index, teleport_in_sound());
+  sound_at_object(player->object_index, services().teleport_in_sound());
   player->teleporting_destination = NO_TELEPORTATION_DESTINATION;
 }
 
@@ -358,7 +358,7 @@ void start_teleport(int16 player_index, player_data* player, const polygon_data*
         polygon->type == _polygon_is_automatic_exit ? int16(~polygon->permutation) : polygon->permutation;
 
   if (player->teleporting_destination >= 0) {
-    sound_at_object(player->object_index, teleport_out_sound());
+    sound_at_object(player->object_index, services().teleport_out_sound());
     if (player_index == current_player_index)
       begin_fold_effect(true);
     return;
@@ -366,7 +366,7 @@ void start_teleport(int16 player_index, player_data* player, const polygon_data*
   // Everybody goes to the other level.
   begin_fold_effect(true);
   if (current_player)
-    sound_at_object(current_player->object_index, teleport_out_sound());
+    sound_at_object(current_player->object_index, services().teleport_out_sound());
   for (int16 i = 0; i < player_count(); ++i) {
     if (i == player_index)
       continue;

@@ -24,7 +24,7 @@
 #include "scenery.h"
 #include "script_hooks.h"
 #include "shapes.h"
-#include "sound_manager.h"
+#include "world_services.h"
 
 // ---- Stored forms ----
 
@@ -880,6 +880,6 @@ void load_projectile_sounds(int16 type)
   if (type == NONE)
     return;
   const projectile_definition* definition = projectile_definition_at(type);
-  load_sound(definition->flyby_sound);
-  load_sound(definition->rebound_sound);
+  services().load_sound(definition->flyby_sound);
+  services().load_sound(definition->rebound_sound);
 }

@@ -24,7 +24,6 @@
 #include "map_sounds.h"
 #include "media.h"
 #include "monsters.h"
-#include "music.h"
 #include "network.h"
 #include "objects.h"
 #include "pathfinding.h"
@@ -37,10 +36,10 @@
 #include "script_hooks.h"
 #include "script_interpreter.h"
 #include "shapes.h"
-#include "sound_manager.h"
 #include "texture_environments.h"
 #include "weapons.h"
 #include "world.h"
+#include "world_services.h"
 
 namespace {
 
@@ -337,8 +336,8 @@ void leave_level()
   script_hook_level_leaving();
   script_hook_level_cleanup();
   net_set_chat_callbacks(nullptr);
-  stop_and_close_music();
-  stop_sounds(NONE, NONE);
+  services().stop_and_close_music();
+  services().stop_sounds(NONE, NONE);
 }
 
 world_tick_result world_tick()

@@ -21,7 +21,7 @@
 #include "player.h"
 #include "projectiles.h"
 #include "shapes.h"
-#include "sound_manager.h"
+#include "world_services.h"
 
 namespace {
 
@@ -913,7 +913,7 @@ void update_trigger(int16 player_index, int16 weapon_index, int16 which_trigger,
   } else {
     if (!(player->flags & (_player_pulled_by_interlevel_teleport | _player_is_teleporting))) {
       if (trigger.state == _weapon_charging) {
-        stop_sounds(player->object_index, trigger_definition.charging_sound);
+        services().stop_sounds(player->object_index, trigger_definition.charging_sound);
         make_idle(trigger);
       } else if (trigger.state == _weapon_charged) {
         fire_trigger(player_index, which_trigger, false);
