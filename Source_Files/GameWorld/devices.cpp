@@ -10,7 +10,6 @@
 #include "csalerts.h"
 #include "csstrings.h"
 #include "game_wad.h"
-#include "game_window.h"
 #include "interface.h"
 #include "items.h"
 #include "lightsource.h"
@@ -19,11 +18,9 @@
 #include "platforms.h"
 #include "player.h"
 #include "preprocess_map_shared.h"
-#include "screen.h"
 #include "script_hooks.h"
 #include "script_interpreter.h"
 #include "solenari2.h"
-#include "terminals.h"
 #include "world_services.h"
 
 namespace {
@@ -259,7 +256,7 @@ void finish_pattern_buffer_save(int16 player_index)
     const size_t length = strnlen(player->name, MAXIMUM_PLAYER_NAME_LENGTH);
     memcpy(name, player->name, length);
     name[length] = '\0';
-    show_screen_message("%s has saved the game", name);
+    screen_message("%s has saved the game", name);
   }
 }
 
@@ -301,7 +298,7 @@ void use_terminal(int16 player_index, int16 side_index)
   const int16 terminal = side_data_at(side_index)->control_panel_permutation;
   raise_terminal_enter_event(terminal);
   script_hook_terminal_entered(terminal);
-  open_terminal(player_index, terminal, level_completion_state());
+  services().open_terminal(player_index, terminal, level_completion_state());
 }
 
 void use_recharger(int16 player_index, int16 side_index, int16 panel_class)
@@ -335,7 +332,7 @@ bool charge_player(player_data* player, int16 panel_class)
     if (player->suit_oxygen > MAXIMUM_SUIT_OXYGEN - 1)
       return false;
     player->suit_oxygen = int16(player->suit_oxygen + OXYGEN_PER_CHARGING_TICK);
-    flag_oxygen_redraw();
+    services().flag_oxygen_redraw();
     return true;
   }
 
@@ -358,7 +355,7 @@ bool charge_player(player_data* player, int16 panel_class)
     return false;
   const int32 energy = int32(player->suit_energy) + rate;
   player->suit_energy = int16(energy > level ? level : energy);
-  flag_energy_redraw();
+  services().flag_energy_redraw();
   return true;
 }
 

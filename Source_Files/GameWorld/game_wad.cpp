@@ -43,8 +43,8 @@
 #include "placement.h"
 #include "preferences.h"
 #include "render.h"
-#include "terminals.h"
 #include "weapons.h"
+#include "world_services.h"
 
 const uint8* unpack_directory_data(const uint8* Stream, directory_data* Objects)
 {
@@ -1106,7 +1106,7 @@ void install_saved_world(staged_level& level)
 
   if (level.weapon_state_count > 0)
     unpack_player_weapon_data(level.weapon_states.data, level.weapon_state_count);
-  load_player_terminal_states(level.terminal_states.data, dynamic_world->player_count);
+  services().load_player_terminal_states(level.terminal_states.data, dynamic_world->player_count);
 
   reset_all_action_queues();
 }
@@ -1141,7 +1141,7 @@ void finish_level(staged_level& level, const dynamic_data& previous_world)
   const uint8* item_rules = level.placement.data();
   const uint8* monster_rules = item_rules + MAXIMUM_OBJECT_TYPES * SIZEOF_object_frequency_definition;
   placement_from_map(monster_rules, item_rules);
-  unpack_terminal_records(level.terminals.data, level.terminals.length);
+  services().unpack_terminal_records(level.terminals.data, level.terminals.length);
   install_physics(level);
   // Scratch lists of the per-tick code, sized now for the limits this level
   // runs with, so that no tick allocates.

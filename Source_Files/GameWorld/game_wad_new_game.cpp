@@ -20,12 +20,8 @@
 #include "solenari2.h"
 
 #include "ChaseCam.h"
-#include "screen.h"
 #include "XML_LevelScript.h"
 #include "films.h"
-#include "game_window.h"
-#include "images.h"
-#include "motion_sensor.h"
 #include "network.h"
 #include "world_services.h"
 
@@ -222,7 +218,7 @@ void select_map_file(FileSpecifier& file)
     report_data_file_problem("map file", state.file.get_path(), "is damaged",
                              every_level ? "no game can be played on it" : "some of its levels cannot be played");
   }
-  attach_scenario_images(state.file);
+  services().attach_scenario_images(state.file);
   run_map_script(state.file);
   game_error_clear();
   state.set = true;
@@ -392,7 +388,7 @@ bool new_game(int16 number_of_players, bool networked, const game_setup_data* se
     set_revert_parameters(&game, &players[0], &where);
     reset_all_action_queues();
     success = enter_level(false);
-    clear_motion_sensor(current_player_index);
+    services().clear_motion_sensor(current_player_index);
   }
   chase_cam_start_level();
   return success;
@@ -418,9 +414,9 @@ bool revert_single_player_game()
     rewind_film_recording();
   }
   if (success) {
-    update_hud(-1);
+    services().update_hud(-1);
     chase_cam_request_reset();
-    restore_default_fov();
+    services().restore_default_fov();
   }
   return success;
 }

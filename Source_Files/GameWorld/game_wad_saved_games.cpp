@@ -26,7 +26,7 @@
 
 #include "XML_LevelScript.h"
 #include "interface.h"
-#include "terminals.h"
+#include "world_services.h"
 
 namespace {
 
@@ -98,8 +98,8 @@ const save_array save_arrays[] = {
     {RANDOM_SOUND_TAG, SIZEOF_random_sound_image_data,
      [] { return bounded(dynamic_world->random_sound_image_count, random_sound_images.size()); },
      [](uint8* b, size_t n) { pack_random_sound_image_data(b, random_sound_images.data(), n); }},
-    {TERMINAL_DATA_TAG, 1, [] { return bounded(packed_terminal_data_size(), INT32_MAX); },
-     [](uint8* b, size_t n) { pack_terminal_records(b, int32(n)); }},
+    {TERMINAL_DATA_TAG, 1, [] { return bounded(services().packed_terminal_data_size(), INT32_MAX); },
+     [](uint8* b, size_t n) { services().pack_terminal_records(b, int32(n)); }},
     {MONSTER_PHYSICS_TAG, SIZEOF_monster_definition, [] { return size_t(NUMBER_OF_MONSTER_TYPES); },
      [](uint8* b, size_t n) { pack_monster_definitions(b, n); }},
     {EFFECTS_PHYSICS_TAG, SIZEOF_effect_definition, [] { return size_t(NUMBER_OF_EFFECT_TYPES); },
@@ -135,7 +135,7 @@ const save_array save_arrays[] = {
     {WEAPON_STATE_TAG, SIZEOF_player_weapon_data, player_count_now,
      [](uint8* b, size_t n) { pack_player_weapon_data(b, n); }},
     {TERMINAL_STATE_TAG, SIZEOF_player_terminal_data, player_count_now,
-     [](uint8* b, size_t n) { save_player_terminal_states(b, int16(n)); }},
+     [](uint8* b, size_t n) { services().save_player_terminal_states(b, int16(n)); }},
 };
 static_assert(sizeof(save_arrays) / sizeof(save_arrays[0]) == 30, "a saved game holds 30 kinds of records");
 

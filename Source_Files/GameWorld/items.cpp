@@ -10,9 +10,7 @@
 #include "csstrings.h"
 #include "dynamic_limits.h"
 #include "effects.h"
-#include "fades.h"
 #include "flood_map.h"
-#include "game_window.h"
 #include "map_geometry.h"
 #include "monsters.h"
 #include "network_games.h"
@@ -43,6 +41,8 @@ const world_distance MAXIMUM_ARM_REACH = 768;
 
 // The view kind of a shape shown as one still frame chosen at random.
 const int16 RANDOM_STILL_VIEWS = 10;
+// The fade of a picked-up item.
+const int16 _fade_bonus = 7;
 
 constexpr shape_ref SHAPE(int collection, int frame, int colour_table = 0)
 {
@@ -353,7 +353,7 @@ bool give_item_to_player(int16 player_index, int16 type)
       player->items[type] = int16(carried + 1);
     }
     weapons_on_item_gained(player_index, type);
-    inventory_item_changed(player_index, type);
+    services().inventory_item_changed(player_index, type);
     sound = services().got_item_sound();
     break;
   }
@@ -380,7 +380,7 @@ bool give_item_to_player(int16 player_index, int16 type)
     } else {
       player->items[type] = 1;
       weapons_on_item_gained(player_index, BALL_WEAPON_ITEM);
-      inventory_item_changed(player_index, type);
+      services().inventory_item_changed(player_index, type);
     }
     break;
   }
@@ -394,7 +394,7 @@ bool give_item_to_player(int16 player_index, int16 type)
   script_hook_item_gained(type, player_index);
   if (player_index == current_player_index) {
     services().play_sound(sound, nullptr, NONE, FIXED_ONE);
-    start_world_fade(_fade_bonus);
+    services().start_world_fade(_fade_bonus);
   }
   return true;
 }

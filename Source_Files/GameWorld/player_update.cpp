@@ -10,8 +10,6 @@
 #include "csalerts.h"
 #include "csstrings.h"
 #include "devices.h"
-#include "fades.h"
-#include "game_window.h"
 #include "input_task.h"
 #include "interface.h"
 #include "items.h"
@@ -24,10 +22,8 @@
 #include "placement.h"
 #include "player.h"
 #include "projectiles.h"
-#include "screen.h"
 #include "script_hooks.h"
 #include "solenari2.h"
-#include "terminals.h"
 #include "weapons.h"
 #include "world_services.h"
 
@@ -109,7 +105,7 @@ inline bool polygon_exists(int16 polygon_index)
 void mark_oxygen_changed(int16 player_index)
 {
   if (player_index == current_player_index)
-    flag_oxygen_redraw();
+    services().flag_oxygen_redraw();
 }
 
 // ---- Input ----
@@ -123,17 +119,17 @@ uint32 screened_flags(int16 player_index, player_data* player, uint32 flags, boo
       if (!PLAYER_IS_DEAD(player))
         detonate_projectile(player->location, player->camera_polygon_index, DISCONNECTION_PROJECTILE_TYPE, NONE,
                             NONE, DISCONNECTION_DAMAGE_SCALE);
-      show_screen_message("%.32s has become disconnected", player->name);
+      screen_message("%.32s has become disconnected", player->name);
       player->netdead = true;
     }
     flags = 0;
   }
   if (PLAYER_IS_TELEPORTING(player))
     flags = 0;
-  if (player_at_terminal(player_index)) {
+  if (services().player_at_terminal(player_index)) {
     if (!predictive) {
-      terminal_handle_keys(player_index, flags);
-      count_down_terminal_phase(player_index);
+      services().terminal_handle_keys(player_index, flags);
+      services().count_down_terminal_phase(player_index);
     }
     flags = 0;
   }
@@ -167,17 +163,17 @@ void update_powerup_timers(int16 player_index, player_data* player)
     const bool penalized = (game_options() & (_dying_is_penalized | _suicide_is_penalized)) != 0;
     if (penalized && player_index == local_player_index) {
       if (player->reincarnation_delay == 0)
-        show_screen_message("You may rise to fight again");
+        screen_message("You may rise to fight again");
       else if (player->reincarnation_delay < 4 * WORLD_TICK_RATE &&
                player->reincarnation_delay % WORLD_TICK_RATE == 0)
-        show_screen_message("%d...", player->reincarnation_delay / WORLD_TICK_RATE);
+        screen_message("%d...", player->reincarnation_delay / WORLD_TICK_RATE);
     }
   }
 
   if (player->extravision_duration > 0) {
     --player->extravision_duration;
     if (player->extravision_duration == 0 && player_index == current_player_index)
-      set_fov_target_extra(false);
+      services().set_fov_target_extra(false);
   }
 }
 
@@ -236,12 +232,12 @@ void update_microphone(int16 player_index, uint32 flags)
     if (speaking == NONE) {
       speaking = player_index;
       if (player_index == local_player_index)
-        set_microphone_indicator(true);
+        services().set_microphone_indicator(true);
     }
   } else if (speaking == player_index) {
     speaking = NONE;
     if (player_index == local_player_index)
-      set_microphone_indicator(false);
+      services().set_microphone_indicator(false);
   }
 }
 
@@ -298,9 +294,9 @@ void revive_player(int16 player_index)
   apply_level_stripping(player_index);
 
   if (player_index == current_player_index) {
-    update_hud(-1);
+    services().update_hud(-1);
     chase_cam_request_reset();
-    restore_default_fov();
+    services().restore_default_fov();
   }
   script_hook_player_revived(player_index);
 }
@@ -342,7 +338,7 @@ void make_teleport_move(int16 player_index, player_data* player)
 void finish_teleport_fold(int16 player_index, player_data* player)
 {
   if (player_index == current_player_index)
-    begin_fold_effect(false);
+    services().begin_fold_effect(false);
   sound_at_object(player->object_index, services().teleport_in_sound());
   player->teleporting_destination = NO_TELEPORTATION_DESTINATION;
 }
@@ -360,11 +356,11 @@ void start_teleport(int16 player_index, player_data* player, const polygon_data*
   if (player->teleporting_destination >= 0) {
     sound_at_object(player->object_index, services().teleport_out_sound());
     if (player_index == current_player_index)
-      begin_fold_effect(true);
+      services().begin_fold_effect(true);
     return;
   }
   // Everybody goes to the other level.
-  begin_fold_effect(true);
+  services().begin_fold_effect(true);
   if (current_player)
     sound_at_object(current_player->object_index, services().teleport_out_sound());
   for (int16 i = 0; i < player_count(); ++i) {
@@ -440,7 +436,7 @@ void update_liquid_effects(int16 player_index, player_data* player)
   const bool feet_under = (flags & _feet_below_media) != 0;
 
   if (player_index == current_player_index)
-    set_liquid_fade_effect(head_under && media ? get_media_submerged_fade_effect(media_index) : NONE);
+    services().set_liquid_fade_effect(head_under && media ? get_media_submerged_fade_effect(media_index) : NONE);
   if (!media)
     return;
 
@@ -547,7 +543,7 @@ void finish_death(int16 player_index, player_data* player)
       drop_item_unit(body, item_type);
     player->items[item_type] = NONE;
   }
-  inventory_item_changed(player_index, NONE);
+  services().inventory_item_changed(player_index, NONE);
 }
 
 // ---- Body shapes ----
@@ -597,7 +593,7 @@ void set_body_part(int16 object_index, shape_ref shape, int16 mode, int16 period
 void update_players(ActionQueues* queues, bool predictive)
 {
   if (!predictive) {
-    if (local_player_index != NONE && player_at_terminal(local_player_index))
+    if (local_player_index != NONE && services().player_at_terminal(local_player_index))
       local_player_ticks_since_terminal = 0;
     else if (local_player_ticks_since_terminal < INT32_MAX)
       ++local_player_ticks_since_terminal;
@@ -632,7 +628,7 @@ void update_players(ActionQueues* queues, bool predictive)
           else
             revive_player(player_index);
         } else if (player_index == local_player_index && player->reincarnation_delay / WORLD_TICK_RATE > 3) {
-          show_screen_message("%d penalty seconds remain", player->reincarnation_delay / WORLD_TICK_RATE);
+          screen_message("%d penalty seconds remain", player->reincarnation_delay / WORLD_TICK_RATE);
         }
       }
       update_player_weapons(player_index, 0);
@@ -741,14 +737,14 @@ void player_take_damage(int16 monster_index, int16 aggressor_index, int16 aggres
       sound_at_object(player->object_index, response->sound);
     if (player_index == current_player_index) {
       if (response->fade != NONE)
-        start_world_fade(response->threshold != NONE && amount > response->threshold ? int16(response->fade + 1)
+        services().start_world_fade(response->threshold != NONE && amount > response->threshold ? int16(response->fade + 1)
                                                                                        : response->fade);
       if (amount != 0)
-        flag_energy_redraw();
+        services().flag_energy_redraw();
     }
   }
-  if (player_at_terminal(player_index))
-    kick_player_from_terminal(player_index);
+  if (services().player_at_terminal(player_index))
+    services().kick_player_from_terminal(player_index);
 }
 
 void kill_player(int16 player_index, int16 aggressor_player_index, int16 death_action)

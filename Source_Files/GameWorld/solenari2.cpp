@@ -11,10 +11,8 @@
 #include "csalerts.h"
 #include "devices.h"
 #include "effects.h"
-#include "fades.h"
 #include "films.h"
 #include "game_wad.h"
-#include "game_window.h"
 #include "input_task.h"
 #include "interface.h"
 #include "items.h"
@@ -264,7 +262,7 @@ void start_world_subsystems()
   allocate_path_records();
   allocate_texture_scratch();
   allocate_player_weapons();
-  init_game_interface();
+  services().init_game_interface();
   // The list of animated scenery makes its own room for 32 entries.
   fill_script_name_tables();
   if (!world_action_queues)
@@ -316,8 +314,8 @@ bool enter_level(bool restoring)
   script_hook_level_entered(clear_script_compass_overrides());
 
   net_set_chat_callbacks(InGameChatCallbacks::instance());
-  end_screen_fade();
-  set_liquid_fade_effect(NONE);
+  services().end_screen_fade();
+  services().set_liquid_fade_effect(NONE);
 
   if (!started)
     leave_level();
@@ -385,8 +383,8 @@ world_tick_result world_tick()
   // that far ahead).
   const int16 ticks = clamp_to_int16(real_ticks);
   if (stopped && ticks != 0) {
-    update_hud(ticks);
-    step_screen_fade();
+    services().update_hud(ticks);
+    services().step_screen_fade();
   }
 
   service_film_queues();

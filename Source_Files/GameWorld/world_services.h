@@ -7,11 +7,16 @@
 #ifndef CORVANE_WORLD_SERVICES_H
 #define CORVANE_WORLD_SERVICES_H
 
+#include <cstddef>
+
 #include "cstypes.h"
 #include "shape_animation.h"
 #include "world.h"
 
 class FileSpecifier;
+
+// One player's terminal state as a saved game keeps it.
+const size_t SIZEOF_player_terminal_data = 20;
 
 struct world_services {
   // ---- Sound and music ----

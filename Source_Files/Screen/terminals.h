@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "cstypes.h"
+#include "world_services.h"
 
 const size_t SIZEOF_static_preprocessed_terminal_data = 10;
 const size_t SIZEOF_terminal_groupings = 12;
 const size_t SIZEOF_text_face_data = 6;
-const size_t SIZEOF_player_terminal_data = 20;
 
 // Group types.
 enum {
