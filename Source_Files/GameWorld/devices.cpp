@@ -10,7 +10,7 @@
 #include "csalerts.h"
 #include "csstrings.h"
 #include "game_wad.h"
-#include "interface.h"
+#include "game_states.h"
 #include "items.h"
 #include "lightsource.h"
 #include "map_geometry.h"
@@ -18,7 +18,6 @@
 #include "platforms.h"
 #include "player.h"
 #include "preprocess_map_shared.h"
-#include "script_hooks.h"
 #include "script_interpreter.h"
 #include "solenari2.h"
 #include "world_services.h"
@@ -200,7 +199,7 @@ void toggle_switch(int16 side_index, int16 player_index)
     changed = switch_light(size_t(uint16(target)), state);
     raise_light_switch_event(target);
     if (player_index != NONE)
-      script_hook_light_switch_used(target, player_index);
+      services().script_hook_light_switch_used(target, player_index);
     break;
 
   case _panel_is_platform_switch: {
@@ -208,7 +207,7 @@ void toggle_switch(int16 side_index, int16 player_index)
     changed = platform_index != NONE && request_platform_state(platform_index, state);
     raise_platform_switch_event(target);
     if (player_index != NONE)
-      script_hook_platform_switch_used(target, player_index);
+      services().script_hook_platform_switch_used(target, player_index);
     break;
   }
 
@@ -227,7 +226,7 @@ void toggle_switch(int16 side_index, int16 player_index)
     }
     raise_tag_switch_event(target);
     if (player_index != NONE)
-      script_hook_tag_switch_used(target, player_index);
+      services().script_hook_tag_switch_used(target, player_index);
     break;
   }
 
@@ -262,7 +261,7 @@ void finish_pattern_buffer_save(int16 player_index)
 
 void use_pattern_buffer(int16 player_index, int16 side_index)
 {
-  if (!game_is_played_live() || (local_player && (local_player->flags & _player_panel_lockout)))
+  if (!services().game_is_played_live() || (local_player && (local_player->flags & _player_panel_lockout)))
     return;
   player_data* player = player_record(player_index);
   side_data* side = side_data_at(side_index);
@@ -281,7 +280,7 @@ void use_pattern_buffer(int16 player_index, int16 side_index)
     return;
   play_control_panel_sound(side_index, _activating_sound);
   raise_pattern_buffer_event(side->control_panel_permutation);
-  script_hook_pattern_buffer_used(side->control_panel_permutation);
+  services().script_hook_pattern_buffer_used(side->control_panel_permutation);
   player->ticks_at_last_successful_save = dynamic_world->tick_count;
   // A save point names its file itself: there is no dialog in the middle of
   // play.
@@ -292,12 +291,12 @@ void use_pattern_buffer(int16 player_index, int16 side_index)
 void use_terminal(int16 player_index, int16 side_index)
 {
   const player_data* player = player_record(player_index);
-  if (get_game_state() != _game_in_progress ||
+  if (services().get_game_state() != _game_in_progress ||
       (player->flags & (_player_panel_lockout | _player_shows_overhead_map)))
     return;
   const int16 terminal = side_data_at(side_index)->control_panel_permutation;
   raise_terminal_enter_event(terminal);
-  script_hook_terminal_entered(terminal);
+  services().script_hook_terminal_entered(terminal);
   services().open_terminal(player_index, terminal, level_completion_state());
 }
 
@@ -307,10 +306,10 @@ void use_recharger(int16 player_index, int16 side_index, int16 panel_class)
   side_data* side = side_data_at(side_index);
   if (player->control_panel_side_index == side_index) {
     player->control_panel_side_index = NONE;
-    script_hook_recharge_stopped(panel_class, player_index, side_index);
+    services().script_hook_recharge_stopped(panel_class, player_index, side_index);
   } else {
     player->control_panel_side_index = side_index;
-    script_hook_recharge_started(panel_class, player_index, side_index);
+    services().script_hook_recharge_started(panel_class, player_index, side_index);
   }
   const bool in_use = player_uses_side(side_index);
   set_panel_active(side, in_use);

@@ -11,7 +11,6 @@
 #include "effect_definitions.h"
 #include "map_sounds.h"
 #include "objects.h"
-#include "shapes.h"
 #include "world_services.h"
 
 // ---- Stored forms ----
@@ -167,7 +166,7 @@ int16 new_effect(const world_coord3d* origin, int16 polygon_index, int16 type, a
   if (polygon_index == NONE || !definition)
     return NONE;
   if (definition->flags & _effect_is_sound_only) {
-    const shape_animation_data* animation = sequence_animation_info(effect_shape(*definition));
+    const shape_animation_data* animation = services().sequence_animation_info(effect_shape(*definition));
     if (animation)
       play_world_sound(polygon_index, origin, animation->first_frame_sound);
     return NONE;
@@ -327,5 +326,5 @@ void mark_effect_collections(int16 type, bool load)
 {
   const effect_definition* definition = effect_definition_at(type);
   if (definition)
-    request_collection(definition->collection, load);
+    services().request_collection(definition->collection, load);
 }

@@ -37,12 +37,10 @@
 #include "scenery.h"
 
 #include "import_definitions.h"
-#include "interface.h"
+#include "game_states.h"
 #include "network.h"
 #include "physics.h"
 #include "placement.h"
-#include "preferences.h"
-#include "render.h"
 #include "weapons.h"
 #include "world_services.h"
 
@@ -896,13 +894,13 @@ void warn_about_non_preprocessed_map()
   if (non_preprocessed_warning_given)
     return;
   non_preprocessed_warning_given = true;
-  if (!environment_prefs->non_vantro_warning)
+  if (!services().non_vantro_warning())
     return;
   if (game_is_networked && net_get_local_player_index() != 0)
     return;
-  show_mouse_cursor();
+  services().show_mouse_cursor();
   show_string_set_alert(infoError, CORRUPTED_MAP_STRINGS, NON_PREPROCESSED_MAP_ENTRY, -1);
-  hide_mouse_cursor();
+  services().hide_mouse_cursor();
 }
 
 // The derived data of a level stored without them.
@@ -1127,7 +1125,7 @@ void finish_level(staged_level& level, const dynamic_data& previous_world)
 
   automap_lines.assign_zeroed((size_t(dynamic_world->line_count) + 7) / 8);
   automap_polygons.assign_zeroed((size_t(dynamic_world->polygon_count) + 7) / 8);
-  size_render_buffers();
+  services().size_render_buffers();
 
   dynamic_world->annotation_count = int16(level.annotations.size());
   install_records(map_annotations, level.annotations);

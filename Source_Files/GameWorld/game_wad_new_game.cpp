@@ -19,9 +19,7 @@
 #include "devices.h"
 #include "solenari2.h"
 
-#include "ChaseCam.h"
 #include "XML_LevelScript.h"
-#include "films.h"
 #include "network.h"
 #include "world_services.h"
 
@@ -390,7 +388,7 @@ bool new_game(int16 number_of_players, bool networked, const game_setup_data* se
     success = enter_level(false);
     services().clear_motion_sensor(current_player_index);
   }
-  chase_cam_start_level();
+  services().chase_cam_start_level();
   return success;
 }
 
@@ -408,14 +406,14 @@ bool revert_single_player_game()
   if (info.from_saved_game) {
     FileSpecifier saved_game = info.saved_game;
     success = restore_saved_game(saved_game) && enter_level(true);
-    finish_film();
+    services().finish_film();
   } else {
     success = new_game(1, false, &info.setup, &info.start, &info.entry);
-    rewind_film_recording();
+    services().rewind_film_recording();
   }
   if (success) {
     services().update_hud(-1);
-    chase_cam_request_reset();
+    services().chase_cam_request_reset();
     services().restore_default_fov();
   }
   return success;

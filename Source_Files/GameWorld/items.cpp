@@ -18,9 +18,7 @@
 #include "placement.h"
 #include "platforms.h"
 #include "player.h"
-#include "script_hooks.h"
 #include "script_interpreter.h"
-#include "shapes.h"
 #include "weapons.h"
 #include "world_services.h"
 
@@ -268,7 +266,7 @@ int16 new_item(const object_location& location, int16 type)
     SET_OBJECT_INVISIBILITY(object, true);
   }
   object_was_created(_object_is_item, type);
-  script_hook_item_created(object_index);
+  services().script_hook_item_created(object_index);
   return object_index;
 }
 
@@ -283,7 +281,7 @@ void animate_items()
     if (!definition)
       continue;
     // A still frame chosen once: the facing of -1 remembers the choice.
-    const shape_animation_data* animation = sequence_animation_info(definition->base_shape);
+    const shape_animation_data* animation = services().sequence_animation_info(definition->base_shape);
     if (animation && animation->number_of_views == RANDOM_STILL_VIEWS) {
       if (object->facing != NONE && randomize_object_sequence(int16(index), definition->base_shape))
         object->facing = NONE;
@@ -322,7 +320,7 @@ bool any_key_items_left()
 
 void mark_item_collections(bool load)
 {
-  request_collection(ITEMS_COLLECTION, load);
+  services().request_collection(ITEMS_COLLECTION, load);
 }
 
 // ---- Players' inventories ----
@@ -391,7 +389,7 @@ bool give_item_to_player(int16 player_index, int16 type)
   }
 
   raise_got_item_event(type);
-  script_hook_item_gained(type, player_index);
+  services().script_hook_item_gained(type, player_index);
   if (player_index == current_player_index) {
     services().play_sound(sound, nullptr, NONE, FIXED_ONE);
     services().start_world_fade(_fade_bonus);

@@ -2,7 +2,7 @@
 // random sound images and sounds at places of the map.
 #include "map_sounds.h"
 
-#include "interface.h"
+#include "game_states.h"
 #include "lightsource.h"
 #include "map.h"
 #include "map_geometry.h"
@@ -108,7 +108,7 @@ void enumerate_sound_sources(void* data, ambient_sound_source_callback callback,
 
 world_location3d* sound_listener_location()
 {
-  if (get_game_state() != _game_in_progress || !current_player)
+  if (services().get_game_state() != _game_in_progress || !current_player)
     return nullptr;
   listener.point = current_player->camera_location;
   listener.polygon_index = current_player->camera_polygon_index;

@@ -14,7 +14,6 @@
 #include "physics.h"
 #include "player.h"
 #include "projectiles.h"
-#include "script_hooks.h"
 #include "solenari2.h"
 #include "world_services.h"
 
@@ -311,7 +310,7 @@ void hurt_monster(int16 monster_index, monster_data* monster, const monster_defi
           dynamic_world->civilians_killed_by_players = int16(dynamic_world->civilians_killed_by_players + 1);
       }
     }
-    script_hook_monster_killed(monster_index, aggressor_player, projectile_index);
+    services().script_hook_monster_killed(monster_index, aggressor_player, projectile_index);
     return;
   }
 

@@ -7,18 +7,15 @@
 #include <new>
 
 #include "ActionQueues.h"
-#include "ChaseCam.h"
 #include "csalerts.h"
 #include "csstrings.h"
-#include "films.h"
-#include "input_task.h"
+#include "action_flags.h"
 #include "items.h"
 #include "map_constructors.h"
 #include "monsters.h"
 #include "objects.h"
 #include "physics.h"
 #include "placement.h"
-#include "shapes.h"
 #include "solenari2.h"
 #include "stored_record.h"
 #include "weapons.h"
@@ -295,7 +292,7 @@ void create_player_body(int16 player_index)
   if (was_dead)
     kill_player(player_index, NONE, _monster_is_dying_soft);
   if (player_index == current_player_index)
-    chase_cam_request_reset();
+    services().chase_cam_request_reset();
 
   if (player_settings.PlayerShotsGuided) {
     monster->flags |= _guided_body_flag;
@@ -452,9 +449,9 @@ void recompute_team_statistics()
 
 void mark_player_collections(bool load)
 {
-  request_collection(player_shapes.collection, load);
-  if (load && player_count() == 1 && !chase_cam_allowed())
-    request_collection_strip(player_shapes.collection);
+  services().request_collection(player_shapes.collection, load);
+  if (load && player_count() == 1 && !services().chase_cam_allowed())
+    services().request_collection_strip(player_shapes.collection);
   mark_weapon_collections(load);
   mark_item_collections(load);
   services().request_interface_collection(load);
@@ -463,8 +460,8 @@ void mark_player_collections(bool load)
 void reset_all_action_queues()
 {
   real_action_queues()->reset_all();
-  reset_recording_queues();
-  sync_input_tick_count();
+  services().reset_recording_queues();
+  services().sync_input_tick_count();
   reset_world_queues();
 }
 

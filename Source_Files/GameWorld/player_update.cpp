@@ -6,12 +6,11 @@
 #include <iterator>
 
 #include "ActionQueues.h"
-#include "ChaseCam.h"
 #include "csalerts.h"
 #include "csstrings.h"
 #include "devices.h"
-#include "input_task.h"
-#include "interface.h"
+#include "action_flags.h"
+#include "game_states.h"
 #include "items.h"
 #include "map_geometry.h"
 #include "media.h"
@@ -22,7 +21,6 @@
 #include "placement.h"
 #include "player.h"
 #include "projectiles.h"
-#include "script_hooks.h"
 #include "solenari2.h"
 #include "weapons.h"
 #include "world_services.h"
@@ -295,10 +293,10 @@ void revive_player(int16 player_index)
 
   if (player_index == current_player_index) {
     services().update_hud(-1);
-    chase_cam_request_reset();
+    services().chase_cam_request_reset();
     services().restore_default_fov();
   }
-  script_hook_player_revived(player_index);
+  services().script_hook_player_revived(player_index);
 }
 
 // ---- Teleporting ----
@@ -312,10 +310,10 @@ void make_teleport_move(int16 player_index, player_data* player)
     const int16 level = int16(~destination);
     if (level == EPILOGUE_LEVEL_NUMBER) {
       // The game is won: the game flow turns this into the epilogue.
-      request_game_state(_showing_epilogue);
+      services().request_game_state(_showing_epilogue);
     } else {
-      request_game_state(_change_level);
-      set_change_level_destination(level);
+      services().request_game_state(_change_level);
+      services().set_change_level_destination(level);
     }
     return;
   }
@@ -332,7 +330,7 @@ void make_teleport_move(int16 player_index, player_data* player)
   translate_object(player->object_index, location, destination);
   initialize_player_physics_variables(player_index);
   if (player_index == current_player_index)
-    chase_cam_request_reset();
+    services().chase_cam_request_reset();
 }
 
 void finish_teleport_fold(int16 player_index, player_data* player)
@@ -624,7 +622,7 @@ void update_players(ActionQueues* queues, bool predictive)
           (player->variables.action == _player_stationary || player_count() == 1)) {
         if (player->reincarnation_delay == 0) {
           if (player_count() == 1)
-            request_game_state(_revert_game);
+            services().request_game_state(_revert_game);
           else
             revive_player(player_index);
         } else if (player_index == local_player_index && player->reincarnation_delay / WORLD_TICK_RATE > 3) {
@@ -686,7 +684,7 @@ void player_take_damage(int16 monster_index, int16 aggressor_index, int16 aggres
 
     if (type == _damage_oxygen_drain) {
       player->suit_oxygen = int16(std::min<int32>(int32(player->suit_oxygen) - amount, INT16_MAX));
-      script_hook_player_damaged(player_index, aggressor_player_index, aggressor_index, type, amount,
+      services().script_hook_player_damaged(player_index, aggressor_player_index, aggressor_index, type, amount,
                                  projectile_index);
       if (player->suit_oxygen < 0)
         player->suit_oxygen = 0;
@@ -694,7 +692,7 @@ void player_take_damage(int16 monster_index, int16 aggressor_index, int16 aggres
     } else {
       // A heal to the top and then a hit must not wrap around.
       player->suit_energy = clamp16(int32(player->suit_energy) - amount);
-      script_hook_player_damaged(player_index, aggressor_player_index, aggressor_index, type, amount,
+      services().script_hook_player_damaged(player_index, aggressor_player_index, aggressor_index, type, amount,
                                  projectile_index);
       if (player->suit_energy < 0) {
         if (type == _damage_energy_drain) {
@@ -722,7 +720,7 @@ void player_take_damage(int16 monster_index, int16 aggressor_index, int16 aggres
               if (attacker->team == player->team)
                 ++team_friendly_fire[player->team].kills;
             }
-            script_hook_player_killed(player_index, aggressor_player_index, action, projectile_index);
+            services().script_hook_player_killed(player_index, aggressor_player_index, action, projectile_index);
           }
           player->suit_oxygen = 0;
           mark_oxygen_changed(player_index);

@@ -5,16 +5,13 @@
 #include <cstring>
 
 #include "ActionQueues.h"
-#include "ChaseCam.h"
 #include "Logging.h"
-#include "animated_textures.h"
 #include "csalerts.h"
 #include "devices.h"
 #include "effects.h"
-#include "films.h"
 #include "game_wad.h"
-#include "input_task.h"
-#include "interface.h"
+#include "action_flags.h"
+#include "game_states.h"
 #include "items.h"
 #include "lightsource.h"
 #include "map.h"
@@ -29,11 +26,8 @@
 #include "platforms.h"
 #include "player.h"
 #include "projectiles.h"
-#include "render.h"
 #include "scenery.h"
-#include "script_hooks.h"
 #include "script_interpreter.h"
-#include "shapes.h"
 #include "texture_environments.h"
 #include "weapons.h"
 #include "world.h"
@@ -125,7 +119,7 @@ tick_outcome run_one_tick()
 {
   if (script_has_instructions())
     run_script_tick();
-  script_hook_world_tick();
+  services().script_hook_world_tick();
   net_process_messages_in_game();
 
   // A liquid's height follows its light, and platforms move after both.
@@ -143,11 +137,11 @@ tick_outcome run_one_tick()
   update_random_sound_image();
   animate_scenery();
   animate_items();
-  step_all_animated_textures();
-  chase_cam_tick();
+  services().step_all_animated_textures();
+  services().chase_cam_tick();
   score_net_game_tick();
 
-  if (advance_to_pending_level())
+  if (services().advance_to_pending_level())
     return _tick_changed_level;
   if (net_game_over())
     return _tick_ended_game;
@@ -260,7 +254,7 @@ void start_world_subsystems()
   build_trig_tables();
   allocate_world_records();
   allocate_path_records();
-  allocate_texture_scratch();
+  services().allocate_texture_scratch();
   allocate_player_weapons();
   services().init_game_interface();
   // The list of animated scenery makes its own room for 32 entries.
@@ -291,7 +285,7 @@ bool enter_level(bool restoring)
   mark_environment_collections(static_world->environment_code, true);
   mark_placed_monster_collections(true);
   mark_player_collections(true);
-  load_needed_collections(true);
+  services().load_needed_collections(true);
   load_placed_monster_sounds();
 
   const bool started = game_is_networked ? net_start_protocol() : true;
@@ -311,7 +305,7 @@ bool enter_level(bool restoring)
   reset_all_action_queues();
 
   run_script_level_events(restoring);
-  script_hook_level_entered(clear_script_compass_overrides());
+  services().script_hook_level_entered(services().clear_script_compass_overrides());
 
   net_set_chat_callbacks(InGameChatCallbacks::instance());
   services().end_screen_fade();
@@ -331,8 +325,8 @@ void leave_level()
   mark_placed_monster_collections(false);
   mark_player_collections(false);
 
-  script_hook_level_leaving();
-  script_hook_level_cleanup();
+  services().script_hook_level_leaving();
+  services().script_hook_level_cleanup();
   net_set_chat_callbacks(nullptr);
   services().stop_and_close_music();
   services().stop_sounds(NONE, NONE);
@@ -348,7 +342,7 @@ world_tick_result world_tick()
   for (;;) {
     const bool flags_available = supply_flags();
     if (!world_prediction_enabled) {
-      const int32 heartbeat = game_is_networked ? net_get_net_time() : get_input_tick_count();
+      const int32 heartbeat = game_is_networked ? net_get_net_time() : services().get_input_tick_count();
       if (heartbeat <= dynamic_world->tick_count) {
         stopped = true;
         break;
@@ -373,7 +367,7 @@ world_tick_result world_tick()
       break;
     }
     if (outcome == _tick_ended_game) {
-      request_game_state(game_is_played_live() ? _returning_to_menu : _switch_demo);
+      services().request_game_state(services().game_is_played_live() ? _returning_to_menu : _switch_demo);
       real_ticks = 0;
       break;
     }
@@ -387,7 +381,7 @@ world_tick_result world_tick()
     services().step_screen_fade();
   }
 
-  service_film_queues();
+  services().service_film_queues();
 
   const bool predicted = stopped && world_prediction_enabled && predict_ahead();
 

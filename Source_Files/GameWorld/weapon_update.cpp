@@ -9,7 +9,7 @@
 #include "Logging.h"
 #include "csalerts.h"
 #include "csstrings.h"
-#include "input_task.h"
+#include "action_flags.h"
 #include "items.h"
 #include "map_geometry.h"
 #include "map_sounds.h"
@@ -19,7 +19,6 @@
 #include "placement.h"
 #include "player.h"
 #include "projectiles.h"
-#include "shapes.h"
 #include "world_services.h"
 
 namespace {
@@ -86,7 +85,7 @@ shape_animation_data* weapon_sequence(const weapon_definition& definition, int16
 {
   if (sequence == NONE)
     return nullptr;
-  return sequence_animation_info(uint16((sequence & 0xFF) | ((definition.collection & 0xFF) << 8)));
+  return services().sequence_animation_info(uint16((sequence & 0xFF) | ((definition.collection & 0xFF) << 8)));
 }
 
 // One tick into the sequence: whether it entered a new frame.  Past the

@@ -3,9 +3,12 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "game_states.h"
+
 namespace {
 
-// Every entry in declaration order: nothing happens, the answer is "none".
+// Every entry in declaration order: nothing happens, the answer is "none"
+// (the world alone is always in a game).
 constexpr world_services nothing_table = {
   [](int16, const world_location3d*, int16, _fixed) { }, // play_sound
   [](int16, angle, int16, _fixed) { }, // play_directional_sound
@@ -70,7 +73,7 @@ constexpr world_services nothing_table = {
   []() -> bool { return false; }, // chase_cam_request_reset
   []() { }, // chase_cam_start_level
   []() { }, // chase_cam_tick
-  []() -> int16 { return 0; }, // get_game_state
+  []() -> int16 { return _game_in_progress; }, // get_game_state
   [](int16) { }, // request_game_state
   [](int16) { }, // set_change_level_destination
   []() -> bool { return false; }, // advance_to_pending_level
