@@ -11,6 +11,7 @@
 #include "dynamic_limits.h"
 #include "effects.h"
 #include "flood_map.h"
+#include "inventory_screens.h"
 #include "map_geometry.h"
 #include "monsters.h"
 #include "network_games.h"
@@ -351,7 +352,7 @@ bool give_item_to_player(int16 player_index, int16 type)
       player->items[type] = int16(carried + 1);
     }
     weapons_on_item_gained(player_index, type);
-    services().inventory_item_changed(player_index, type);
+    inventory_changed_by_item(player_index, type);
     sound = services().got_item_sound();
     break;
   }
@@ -378,7 +379,7 @@ bool give_item_to_player(int16 player_index, int16 type)
     } else {
       player->items[type] = 1;
       weapons_on_item_gained(player_index, BALL_WEAPON_ITEM);
-      services().inventory_item_changed(player_index, type);
+      inventory_changed_by_item(player_index, type);
     }
     break;
   }

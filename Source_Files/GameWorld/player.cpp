@@ -10,6 +10,7 @@
 #include "csalerts.h"
 #include "csstrings.h"
 #include "action_flags.h"
+#include "inventory_screens.h"
 #include "items.h"
 #include "map_constructors.h"
 #include "monsters.h"
@@ -245,7 +246,7 @@ int16 player_create(int16 team, int16 color, int16 identifier)
   std::fill(player->items, player->items + NUMBER_OF_ITEMS, NONE);
 
   create_player_body(player_index);
-  services().inventory_item_changed(player_index, NONE);
+  inventory_changed_by_item(player_index, NONE);
   reset_player_weapons(player_index);
   give_initial_items(player_index);
   apply_level_stripping(player_index);
@@ -280,7 +281,7 @@ void create_player_body(int16 player_index)
   player->object_index = monster->object_index;
   player->facing = player->elevation = 0;
   player->location = player->camera_location = world_coord3d();
-  services().force_inventory_screen(player_index, 0);
+  set_player_inventory_screen(player_index, 0);
   player->variables = physics_variables();
   initialize_player_physics_variables(player_index);
   update_player_shapes(player_index, false);
@@ -346,7 +347,7 @@ void apply_level_stripping(int16 player_index)
     return;
   player_data* player = player_data_at(size_t(player_index));
   std::fill(player->items + 1, player->items + NUMBER_OF_ITEMS, NONE);
-  services().inventory_item_changed(player_index, NONE);
+  inventory_changed_by_item(player_index, NONE);
   reset_player_weapons(player_index);
   if (player->suit_energy > player_settings.StrippedEnergy) {
     player->suit_energy = player_settings.StrippedEnergy;
@@ -364,7 +365,7 @@ bool remove_item_from_player(int16 player_index, int16 item_type)
   count = int16(count - 1);
   if (count <= 0)
     count = NONE;
-  services().inventory_item_changed(player_index, item_type);
+  inventory_changed_by_item(player_index, item_type);
   return true;
 }
 

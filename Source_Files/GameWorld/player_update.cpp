@@ -11,6 +11,7 @@
 #include "devices.h"
 #include "action_flags.h"
 #include "game_states.h"
+#include "inventory_screens.h"
 #include "items.h"
 #include "map_geometry.h"
 #include "media.h"
@@ -541,7 +542,7 @@ void finish_death(int16 player_index, player_data* player)
       drop_item_unit(body, item_type);
     player->items[item_type] = NONE;
   }
-  services().inventory_item_changed(player_index, NONE);
+  inventory_changed_by_item(player_index, NONE);
 }
 
 // ---- Body shapes ----

@@ -10,6 +10,7 @@
 #include "csalerts.h"
 #include "csstrings.h"
 #include "action_flags.h"
+#include "inventory_screens.h"
 #include "items.h"
 #include "map_geometry.h"
 #include "map_sounds.h"
@@ -599,7 +600,7 @@ void use_up_current_weapon_item(int16 player_index)
   count = int16(count - 1);
   if (count <= 0)
     count = NONE;
-  services().inventory_item_changed(player_index, AMMUNITION_SCREEN_ITEM);
+  inventory_changed_by_item(player_index, AMMUNITION_SCREEN_ITEM);
 }
 
 bool start_reload(int16 player_index, int16 which_trigger)
@@ -657,7 +658,7 @@ void load_magazine(int16 player_index, int16 weapon_index, int16 which_trigger)
   if (definition->flags & _weapon_triggers_share_ammo)
     weapon.triggers[1 - which_trigger].rounds_loaded = trigger_definition->rounds_per_magazine;
   player->items[ammunition]--;
-  services().inventory_item_changed(player_index, AMMUNITION_SCREEN_ITEM);
+  inventory_changed_by_item(player_index, AMMUNITION_SCREEN_ITEM);
   object_was_removed(_object_is_item, ammunition);
   if (viewed(player_index))
     services().flag_ammo_redraw();
@@ -1027,7 +1028,7 @@ void remove_carried_ball(int16 player_index)
   }
   player_at(player_index)->items[item_type] = NONE;
   object_was_removed(_object_is_item, item_type);
-  services().inventory_item_changed(player_index, WEAPON_SCREEN_ITEM);
+  inventory_changed_by_item(player_index, WEAPON_SCREEN_ITEM);
   select_next_best_weapon(player_index);
 }
 
