@@ -10,8 +10,7 @@
 #include "csalerts.h"
 #include "csstrings.h"
 #include "game_wad.h"
-#include "game_window.h"
-#include "interface.h"
+#include "game_states.h"
 #include "items.h"
 #include "lightsource.h"
 #include "map_geometry.h"
@@ -19,12 +18,9 @@
 #include "platforms.h"
 #include "player.h"
 #include "preprocess_map_shared.h"
-#include "screen.h"
-#include "script_hooks.h"
 #include "script_interpreter.h"
 #include "solenari2.h"
-#include "sound_manager.h"
-#include "terminals.h"
+#include "world_services.h"
 
 namespace {
 
@@ -203,7 +199,7 @@ void toggle_switch(int16 side_index, int16 player_index)
     changed = switch_light(size_t(uint16(target)), state);
     raise_light_switch_event(target);
     if (player_index != NONE)
-      script_hook_light_switch_used(target, player_index);
+      services().script_hook_light_switch_used(target, player_index);
     break;
 
   case _panel_is_platform_switch: {
@@ -211,7 +207,7 @@ void toggle_switch(int16 side_index, int16 player_index)
     changed = platform_index != NONE && request_platform_state(platform_index, state);
     raise_platform_switch_event(target);
     if (player_index != NONE)
-      script_hook_platform_switch_used(target, player_index);
+      services().script_hook_platform_switch_used(target, player_index);
     break;
   }
 
@@ -230,7 +226,7 @@ void toggle_switch(int16 side_index, int16 player_index)
     }
     raise_tag_switch_event(target);
     if (player_index != NONE)
-      script_hook_tag_switch_used(target, player_index);
+      services().script_hook_tag_switch_used(target, player_index);
     break;
   }
 
@@ -259,13 +255,13 @@ void finish_pattern_buffer_save(int16 player_index)
     const size_t length = strnlen(player->name, MAXIMUM_PLAYER_NAME_LENGTH);
     memcpy(name, player->name, length);
     name[length] = '\0';
-    show_screen_message("%s has saved the game", name);
+    screen_message("%s has saved the game", name);
   }
 }
 
 void use_pattern_buffer(int16 player_index, int16 side_index)
 {
-  if (!game_is_played_live() || (local_player && (local_player->flags & _player_panel_lockout)))
+  if (!services().game_is_played_live() || (local_player && (local_player->flags & _player_panel_lockout)))
     return;
   player_data* player = player_record(player_index);
   side_data* side = side_data_at(side_index);
@@ -284,7 +280,7 @@ void use_pattern_buffer(int16 player_index, int16 side_index)
     return;
   play_control_panel_sound(side_index, _activating_sound);
   raise_pattern_buffer_event(side->control_panel_permutation);
-  script_hook_pattern_buffer_used(side->control_panel_permutation);
+  services().script_hook_pattern_buffer_used(side->control_panel_permutation);
   player->ticks_at_last_successful_save = dynamic_world->tick_count;
   // A save point names its file itself: there is no dialog in the middle of
   // play.
@@ -295,13 +291,13 @@ void use_pattern_buffer(int16 player_index, int16 side_index)
 void use_terminal(int16 player_index, int16 side_index)
 {
   const player_data* player = player_record(player_index);
-  if (get_game_state() != _game_in_progress ||
+  if (services().get_game_state() != _game_in_progress ||
       (player->flags & (_player_panel_lockout | _player_shows_overhead_map)))
     return;
   const int16 terminal = side_data_at(side_index)->control_panel_permutation;
   raise_terminal_enter_event(terminal);
-  script_hook_terminal_entered(terminal);
-  open_terminal(player_index, terminal, level_completion_state());
+  services().script_hook_terminal_entered(terminal);
+  services().open_terminal(player_index, terminal, level_completion_state());
 }
 
 void use_recharger(int16 player_index, int16 side_index, int16 panel_class)
@@ -310,10 +306,10 @@ void use_recharger(int16 player_index, int16 side_index, int16 panel_class)
   side_data* side = side_data_at(side_index);
   if (player->control_panel_side_index == side_index) {
     player->control_panel_side_index = NONE;
-    script_hook_recharge_stopped(panel_class, player_index, side_index);
+    services().script_hook_recharge_stopped(panel_class, player_index, side_index);
   } else {
     player->control_panel_side_index = side_index;
-    script_hook_recharge_started(panel_class, player_index, side_index);
+    services().script_hook_recharge_started(panel_class, player_index, side_index);
   }
   const bool in_use = player_uses_side(side_index);
   set_panel_active(side, in_use);
@@ -335,7 +331,7 @@ bool charge_player(player_data* player, int16 panel_class)
     if (player->suit_oxygen > MAXIMUM_SUIT_OXYGEN - 1)
       return false;
     player->suit_oxygen = int16(player->suit_oxygen + OXYGEN_PER_CHARGING_TICK);
-    flag_oxygen_redraw();
+    services().flag_oxygen_redraw();
     return true;
   }
 
@@ -358,7 +354,7 @@ bool charge_player(player_data* player, int16 panel_class)
     return false;
   const int32 energy = int32(player->suit_energy) + rate;
   player->suit_energy = int16(energy > level ? level : energy);
-  flag_energy_redraw();
+  services().flag_energy_redraw();
   return true;
 }
 
@@ -684,7 +680,7 @@ void update_control_panels()
         // Stopping a sound of NONE would stop every sound.
         const int16 sound = definition->sounds[_activating_sound];
         if (sound != NONE)
-          stop_sounds(NONE, sound);
+          services().stop_sounds(NONE, sound);
       }
     } else {
       // A restored game or a changed definition can leave a player on a
@@ -792,7 +788,7 @@ void play_control_panel_sound(int16 side_index, int16 sound_kind)
   world_location3d source;
   find_line_center(side->line_index, source.point);
   source.polygon_index = side->polygon_index;
-  play_sound(definition->sounds[sound_kind], &source, NONE, definition->sound_pitch);
+  services().play_sound(definition->sounds[sound_kind], &source, NONE, definition->sound_pitch);
 }
 
 bool switch_can_be_toggled(int16 side_index, bool player_hit)

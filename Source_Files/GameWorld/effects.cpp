@@ -11,8 +11,7 @@
 #include "effect_definitions.h"
 #include "map_sounds.h"
 #include "objects.h"
-#include "shapes.h"
-#include "sound_manager.h"
+#include "world_services.h"
 
 // ---- Stored forms ----
 
@@ -167,7 +166,7 @@ int16 new_effect(const world_coord3d* origin, int16 polygon_index, int16 type, a
   if (polygon_index == NONE || !definition)
     return NONE;
   if (definition->flags & _effect_is_sound_only) {
-    const shape_animation_data* animation = sequence_animation_info(effect_shape(*definition));
+    const shape_animation_data* animation = services().sequence_animation_info(effect_shape(*definition));
     if (animation)
       play_world_sound(polygon_index, origin, animation->first_frame_sound);
     return NONE;
@@ -320,12 +319,12 @@ void teleport_object_out(int16 object_index)
   shimmer->transfer_period = TELEPORT_TRANSFER_PERIOD;
   shimmer->transfer_phase = 0;
   SET_OBJECT_INVISIBILITY(object, true);
-  sound_at_object(get_effect_data(effect_index)->object_index, teleport_out_sound());
+  sound_at_object(get_effect_data(effect_index)->object_index, services().teleport_out_sound());
 }
 
 void mark_effect_collections(int16 type, bool load)
 {
   const effect_definition* definition = effect_definition_at(type);
   if (definition)
-    request_collection(definition->collection, load);
+    services().request_collection(definition->collection, load);
 }

@@ -37,14 +37,12 @@
 #include "scenery.h"
 
 #include "import_definitions.h"
-#include "interface.h"
+#include "game_states.h"
 #include "network.h"
 #include "physics.h"
 #include "placement.h"
-#include "preferences.h"
-#include "render.h"
-#include "terminals.h"
 #include "weapons.h"
+#include "world_services.h"
 
 const uint8* unpack_directory_data(const uint8* Stream, directory_data* Objects)
 {
@@ -896,13 +894,13 @@ void warn_about_non_preprocessed_map()
   if (non_preprocessed_warning_given)
     return;
   non_preprocessed_warning_given = true;
-  if (!environment_prefs->non_vantro_warning)
+  if (!services().non_vantro_warning())
     return;
   if (game_is_networked && net_get_local_player_index() != 0)
     return;
-  show_mouse_cursor();
+  services().show_mouse_cursor();
   show_string_set_alert(infoError, CORRUPTED_MAP_STRINGS, NON_PREPROCESSED_MAP_ENTRY, -1);
-  hide_mouse_cursor();
+  services().hide_mouse_cursor();
 }
 
 // The derived data of a level stored without them.
@@ -1106,7 +1104,7 @@ void install_saved_world(staged_level& level)
 
   if (level.weapon_state_count > 0)
     unpack_player_weapon_data(level.weapon_states.data, level.weapon_state_count);
-  load_player_terminal_states(level.terminal_states.data, dynamic_world->player_count);
+  services().load_player_terminal_states(level.terminal_states.data, dynamic_world->player_count);
 
   reset_all_action_queues();
 }
@@ -1127,7 +1125,7 @@ void finish_level(staged_level& level, const dynamic_data& previous_world)
 
   automap_lines.assign_zeroed((size_t(dynamic_world->line_count) + 7) / 8);
   automap_polygons.assign_zeroed((size_t(dynamic_world->polygon_count) + 7) / 8);
-  size_render_buffers();
+  services().size_render_buffers();
 
   dynamic_world->annotation_count = int16(level.annotations.size());
   install_records(map_annotations, level.annotations);
@@ -1141,7 +1139,7 @@ void finish_level(staged_level& level, const dynamic_data& previous_world)
   const uint8* item_rules = level.placement.data();
   const uint8* monster_rules = item_rules + MAXIMUM_OBJECT_TYPES * SIZEOF_object_frequency_definition;
   placement_from_map(monster_rules, item_rules);
-  unpack_terminal_records(level.terminals.data, level.terminals.length);
+  services().unpack_terminal_records(level.terminals.data, level.terminals.length);
   install_physics(level);
   // Scratch lists of the per-tick code, sized now for the limits this level
   // runs with, so that no tick allocates.

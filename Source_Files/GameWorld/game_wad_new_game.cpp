@@ -19,15 +19,9 @@
 #include "devices.h"
 #include "solenari2.h"
 
-#include "ChaseCam.h"
-#include "screen.h"
 #include "XML_LevelScript.h"
-#include "films.h"
-#include "game_window.h"
-#include "images.h"
-#include "motion_sensor.h"
 #include "network.h"
-#include "sound_manager.h"
+#include "world_services.h"
 
 bool game_is_networked = false;
 
@@ -222,7 +216,7 @@ void select_map_file(FileSpecifier& file)
     report_data_file_problem("map file", state.file.get_path(), "is damaged",
                              every_level ? "no game can be played on it" : "some of its levels cannot be played");
   }
-  attach_scenario_images(state.file);
+  services().attach_scenario_images(state.file);
   run_map_script(state.file);
   game_error_clear();
   state.set = true;
@@ -321,7 +315,7 @@ bool change_level(const entry_point* entry, bool is_new_game)
   vassert(entry);
   if (!is_new_game) {
     leave_level();
-    stop_all_sounds_and_unload();
+    services().stop_all_sounds_and_unload();
   }
   // The players come along into the level; a new game keeps room for its
   // own players itself.
@@ -392,9 +386,9 @@ bool new_game(int16 number_of_players, bool networked, const game_setup_data* se
     set_revert_parameters(&game, &players[0], &where);
     reset_all_action_queues();
     success = enter_level(false);
-    clear_motion_sensor(current_player_index);
+    services().clear_motion_sensor(current_player_index);
   }
-  chase_cam_start_level();
+  services().chase_cam_start_level();
   return success;
 }
 
@@ -412,15 +406,15 @@ bool revert_single_player_game()
   if (info.from_saved_game) {
     FileSpecifier saved_game = info.saved_game;
     success = restore_saved_game(saved_game) && enter_level(true);
-    finish_film();
+    services().finish_film();
   } else {
     success = new_game(1, false, &info.setup, &info.start, &info.entry);
-    rewind_film_recording();
+    services().rewind_film_recording();
   }
   if (success) {
-    update_hud(-1);
-    chase_cam_request_reset();
-    restore_default_fov();
+    services().update_hud(-1);
+    services().chase_cam_request_reset();
+    services().restore_default_fov();
   }
   return success;
 }

@@ -17,8 +17,8 @@
 #include "world_parts.h"
 
 #include "XML_LevelScript.h"
-#include "interface.h"
-#include "terminals.h"
+#include "game_states.h"
+#include "world_services.h"
 
 namespace {
 
@@ -139,7 +139,7 @@ bool restore_saved_game(FileSpecifier& file)
     error.put_back();
   } else {
     show_string_set_alert(infoError, ALERT_STRINGS, SCENARIO_NOT_FOUND_ENTRY, 0);
-    hide_mouse_cursor();
+    services().hide_mouse_cursor();
     select_default_map();
   }
   log_saved_game("Loaded", file);

@@ -17,8 +17,8 @@
 #include "projectiles.h"
 #include "wad.h"
 #include "weapons.h"
+#include "world_services.h"
 
-#include "preferences.h"
 
 namespace {
 
@@ -137,7 +137,7 @@ bool external_physics_warning_given = false;
 
 void warn_about_external_physics()
 {
-  if (external_physics_warning_given || !environment_prefs->non_vantro_warning)
+  if (external_physics_warning_given || !services().non_vantro_warning())
     return;
   external_physics_warning_given = true;
   show_string_set_alert(infoError, ALERT_STRINGS, EXTERNAL_PHYSICS_WARNING, 0);

@@ -10,9 +10,8 @@
 #include "csstrings.h"
 #include "dynamic_limits.h"
 #include "effects.h"
-#include "fades.h"
 #include "flood_map.h"
-#include "game_window.h"
+#include "inventory_screens.h"
 #include "map_geometry.h"
 #include "monsters.h"
 #include "network_games.h"
@@ -20,11 +19,9 @@
 #include "placement.h"
 #include "platforms.h"
 #include "player.h"
-#include "script_hooks.h"
 #include "script_interpreter.h"
-#include "shapes.h"
-#include "sound_manager.h"
 #include "weapons.h"
+#include "world_services.h"
 
 namespace {
 
@@ -43,6 +40,8 @@ const world_distance MAXIMUM_ARM_REACH = 768;
 
 // The view kind of a shape shown as one still frame chosen at random.
 const int16 RANDOM_STILL_VIEWS = 10;
+// The fade of a picked-up item.
+const int16 _fade_bonus = 7;
 
 constexpr shape_ref SHAPE(int collection, int frame, int colour_table = 0)
 {
@@ -268,7 +267,7 @@ int16 new_item(const object_location& location, int16 type)
     SET_OBJECT_INVISIBILITY(object, true);
   }
   object_was_created(_object_is_item, type);
-  script_hook_item_created(object_index);
+  services().script_hook_item_created(object_index);
   return object_index;
 }
 
@@ -283,7 +282,7 @@ void animate_items()
     if (!definition)
       continue;
     // A still frame chosen once: the facing of -1 remembers the choice.
-    const shape_animation_data* animation = sequence_animation_info(definition->base_shape);
+    const shape_animation_data* animation = services().sequence_animation_info(definition->base_shape);
     if (animation && animation->number_of_views == RANDOM_STILL_VIEWS) {
       if (object->facing != NONE && randomize_object_sequence(int16(index), definition->base_shape))
         object->facing = NONE;
@@ -322,7 +321,7 @@ bool any_key_items_left()
 
 void mark_item_collections(bool load)
 {
-  request_collection(ITEMS_COLLECTION, load);
+  services().request_collection(ITEMS_COLLECTION, load);
 }
 
 // ---- Players' inventories ----
@@ -353,8 +352,8 @@ bool give_item_to_player(int16 player_index, int16 type)
       player->items[type] = int16(carried + 1);
     }
     weapons_on_item_gained(player_index, type);
-    inventory_item_changed(player_index, type);
-    sound = got_item_sound();
+    inventory_changed_by_item(player_index, type);
+    sound = services().got_item_sound();
     break;
   }
 
@@ -363,7 +362,7 @@ bool give_item_to_player(int16 player_index, int16 type)
       return false;
     grant_powerup(player_index, type);
     object_was_removed(_object_is_item, type);
-    sound = got_powerup_sound();
+    sound = services().got_powerup_sound();
     break;
 
   case _ball: {
@@ -376,11 +375,11 @@ bool give_item_to_player(int16 player_index, int16 type)
       if (polygon_exists(support) && polygon_data_at(support)->type == _polygon_is_base)
         return false;
       object_was_removed(_object_is_item, type);
-      sound = got_item_sound();
+      sound = services().got_item_sound();
     } else {
       player->items[type] = 1;
       weapons_on_item_gained(player_index, BALL_WEAPON_ITEM);
-      inventory_item_changed(player_index, type);
+      inventory_changed_by_item(player_index, type);
     }
     break;
   }
@@ -391,10 +390,10 @@ bool give_item_to_player(int16 player_index, int16 type)
   }
 
   raise_got_item_event(type);
-  script_hook_item_gained(type, player_index);
+  services().script_hook_item_gained(type, player_index);
   if (player_index == current_player_index) {
-    play_sound(sound, nullptr, NONE, FIXED_ONE);
-    start_world_fade(_fade_bonus);
+    services().play_sound(sound, nullptr, NONE, FIXED_ONE);
+    services().start_world_fade(_fade_bonus);
   }
   return true;
 }

@@ -8,9 +8,9 @@
 #include "csalerts.h"
 #include "csstrings.h"
 #include "devices.h"
-#include "script_hooks.h"
 #include "script_interpreter.h"
 #include "stored_record.h"
+#include "world_services.h"
 
 namespace {
 
@@ -258,7 +258,7 @@ bool switch_light(size_t light_index, bool active)
   change_light_state(*light, active ? _light_becoming_active : _light_becoming_inactive);
   vassert(light_index == static_cast<size_t>(static_cast<short>(light_index)));
   raise_light_activated_event(int16(light_index));
-  script_hook_light_activated(int16(light_index));
+  services().script_hook_light_activated(int16(light_index));
   update_panels_for_target(_panel_is_light_switch, int16(light_index), active);
   return true;
 }

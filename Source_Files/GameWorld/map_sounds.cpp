@@ -2,7 +2,7 @@
 // random sound images and sounds at places of the map.
 #include "map_sounds.h"
 
-#include "interface.h"
+#include "game_states.h"
 #include "lightsource.h"
 #include "map.h"
 #include "map_geometry.h"
@@ -10,6 +10,7 @@
 #include "platforms.h"
 #include "player.h"
 #include "world.h"
+#include "world_services.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ void enumerate_sound_sources(void* data, ambient_sound_source_callback callback,
 
 world_location3d* sound_listener_location()
 {
-  if (get_game_state() != _game_in_progress || !current_player)
+  if (services().get_game_state() != _game_in_progress || !current_player)
     return nullptr;
   listener.point = current_player->camera_location;
   listener.polygon_index = current_player->camera_polygon_index;
@@ -204,7 +205,7 @@ void update_random_sound_image()
       direction = angle(NORMALIZE_ANGLE(direction + int32(next_local_random()) % int32(image->delta_direction)));
     if (image->delta_pitch != 0)
       pitch += _fixed(int64(next_local_random()) % int64(image->delta_pitch));
-    play_directional_sound(random_sound_index(image->sound_index),
+    services().play_directional_sound(services().random_sound_index(image->sound_index),
                            (image->flags & _sound_image_is_non_directional) ? angle(NONE) : direction,
                            clamp_to_int16(volume), pitch);
   }
@@ -220,7 +221,7 @@ void play_world_sound(int16 polygon_index, const world_coord3d* point, int16 sou
   world_location3d source;
   source.point = *point;
   source.polygon_index = polygon_index;
-  play_sound(sound_index, &source, NONE, FIXED_ONE);
+  services().play_sound(sound_index, &source, NONE, FIXED_ONE);
 }
 
 void play_polygon_sound(int16 polygon_index, int16 sound_index)
@@ -237,5 +238,5 @@ void play_side_sound(int16 side_index, int16 sound_index, _fixed pitch)
   world_location3d source;
   find_line_center(side->line_index, source.point);
   source.polygon_index = side->polygon_index;
-  play_sound(sound_index, &source, NONE, pitch);
+  services().play_sound(sound_index, &source, NONE, pitch);
 }

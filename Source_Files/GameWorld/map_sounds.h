@@ -6,7 +6,7 @@
 #define CORVANE_MAP_SOUNDS_H
 
 #include "cstypes.h"
-#include "sound_manager.h"
+#include "world.h"
 
 // Flags of a sound-source map object.
 const uint16 _sound_source_is_on_platform = 0x0001;

@@ -14,9 +14,8 @@
 #include "physics.h"
 #include "player.h"
 #include "projectiles.h"
-#include "script_hooks.h"
 #include "solenari2.h"
-#include "sound_manager.h"
+#include "world_services.h"
 
 namespace {
 
@@ -311,7 +310,7 @@ void hurt_monster(int16 monster_index, monster_data* monster, const monster_defi
           dynamic_world->civilians_killed_by_players = int16(dynamic_world->civilians_killed_by_players + 1);
       }
     }
-    script_hook_monster_killed(monster_index, aggressor_player, projectile_index);
+    services().script_hook_monster_killed(monster_index, aggressor_player, projectile_index);
     return;
   }
 
@@ -476,7 +475,7 @@ bool platform_fits_monsters(int16 polygon_index, world_distance new_floor_height
         fits = false;
         if (crushing_damage) {
           monster_take_damage(monster_index, NONE, NONE, nullptr, crushing_damage, NONE);
-          sound_at_object(next, crunched_sound());
+          sound_at_object(next, services().crunched_sound());
         }
       }
     }

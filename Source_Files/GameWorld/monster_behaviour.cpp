@@ -12,7 +12,6 @@
 #include "Logging.h"
 #include "csalerts.h"
 #include "effects.h"
-#include "fades.h"
 #include "flood_map.h"
 #include "items.h"
 #include "map_geometry.h"
@@ -22,7 +21,7 @@
 #include "placement.h"
 #include "player.h"
 #include "solenari2.h"
-#include "sound_manager.h"
+#include "world_services.h"
 
 namespace {
 
@@ -328,8 +327,8 @@ void monster_change_action(int16 monster_index, int16 action)
     if (definition->flags & _monster_falls_when_dying)
       detonate_monster_shrapnel(monster_index);
     if (definition->flags & _monster_dies_in_a_blast) {
-      start_world_fade(_fade_monster_blast);
-      play_sound(exploding_sound(), nullptr, NONE, FIXED_ONE);
+      services().start_world_fade(_fade_monster_blast);
+      services().play_sound(services().exploding_sound(), nullptr, NONE, FIXED_ONE);
     }
   }
 }

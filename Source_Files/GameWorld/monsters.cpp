@@ -14,8 +14,7 @@
 #include "map_constructors.h"
 #include "monster_definitions.h"
 #include "projectiles.h"
-#include "shapes.h"
-#include "sound_manager.h"
+#include "world_services.h"
 
 // ---- Stored forms ----
 
@@ -330,7 +329,7 @@ void mark_monster_collections(int16 type, bool load)
   if (type == NONE)
     return;
   const monster_definition* definition = monster_definition_at(type);
-  request_collection(definition->collection, load);
+  services().request_collection(definition->collection, load);
   mark_projectile_collections(definition->melee_attack.type, load);
   mark_projectile_collections(definition->ranged_attack.type, load);
 }
@@ -340,14 +339,14 @@ void load_monster_sounds(int16 type)
   if (type == NONE)
     return;
   const monster_definition* definition = monster_definition_at(type);
-  for_each_sequence_sound(definition->collection, load_sound);
+  services().for_each_sequence_sound(definition->collection, services().load_sound);
   load_projectile_sounds(definition->melee_attack.type);
   load_projectile_sounds(definition->ranged_attack.type);
   const int16 sounds[] = {definition->activation_sound, definition->friendly_activation_sound,
                           definition->blocked_shot_sound, definition->kill_sound,
                           definition->apology_sound,     definition->friendly_fire_sound,
                           definition->flaming_sound,     definition->random_sound};
-  load_sounds(sounds, int16(std::size(sounds)));
+  services().load_sounds(sounds, int16(std::size(sounds)));
 }
 
 // ---- Level entry and the mission test ----

@@ -8,9 +8,7 @@
 #include "lightsource.h"
 #include "map_geometry.h"
 #include "monsters.h"
-#include "preferences.h"
-#include "shapes.h"
-#include "sound_manager.h"
+#include "world_services.h"
 
 namespace {
 
@@ -104,7 +102,7 @@ void play_animation_sound(int16 object_index, int16 sound_index)
 bool animate_one_object(int16 object_index)
 {
   object_data* object = get_object_data(object_index);
-  shape_animation_data* record = sequence_animation_info(object->shape);
+  shape_animation_data* record = services().sequence_animation_info(object->shape);
   if (!record)
     return false;
 
@@ -181,7 +179,7 @@ int view_for_direction(int16 view_kind, int d)
   }
 }
 
-bool garbage_limit_doubled() { return graphics_prefs && graphics_prefs->double_corpse_limit; }
+bool garbage_limit_doubled() { return services().double_corpse_limit(); }
 
 } // namespace
 
@@ -293,7 +291,7 @@ void remove_object(int16 object_index)
   vassert_msg(link, "Assertion failed: *next_object != NONE");
   free_parasitic_chain(object->parasitic_object);
   object->parasitic_object = NONE;
-  detach_sounds_from_object(object_index);
+  services().detach_sounds_from_object(object_index);
   *link = object->next_object;
   MARK_SLOT_AS_FREE(object);
 }
@@ -458,7 +456,7 @@ void set_object_shape_and_transfer_mode(int16 object_index, shape_ref shape, int
 {
   object_data* object = get_object_data(object_index);
   if (shape != object->shape) {
-    shape_animation_data* record = sequence_animation_info(shape);
+    shape_animation_data* record = services().sequence_animation_info(shape);
     if (!record)
       return;
     object->shape = shape;
@@ -477,7 +475,7 @@ void set_object_shape_and_transfer_mode(int16 object_index, shape_ref shape, int
 bool randomize_object_sequence(int16 object_index, shape_ref shape)
 {
   object_data* object = get_object_data(object_index);
-  shape_animation_data* record = sequence_animation_info(shape);
+  shape_animation_data* record = services().sequence_animation_info(shape);
   if (!record || record->number_of_views != _view_kind_random_still)
     return false;
   int frames = bounds_of(record).frames;
@@ -492,7 +490,7 @@ void object_view_shape(const world_point2d& viewer, int16 object_index, shape_an
 {
   object_data* object = get_object_data(object_index);
   data.collection_code = NONE;
-  shape_animation_data* record = sequence_animation_info(object->shape);
+  shape_animation_data* record = services().sequence_animation_info(object->shape);
   if (!record || record->frames_per_view < 1)
     return;
 
@@ -549,7 +547,7 @@ void sound_at_object(int16 object_index, int16 sound_index)
 {
   object_data* object = get_object_data(object_index);
   const world_location3d source = sound_location_of(object);
-  play_sound(sound_index, &source, object_index, object->sound_pitch);
+  services().play_sound(sound_index, &source, object_index, object->sound_pitch);
 }
 
 bool get_object_sound_location(int16 object_index, world_location3d& location)

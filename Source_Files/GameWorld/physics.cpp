@@ -10,9 +10,8 @@
 
 #include <cstring>
 
-#include "ChaseCam.h"
 #include "csalerts.h"
-#include "input_task.h"
+#include "action_flags.h"
 #include "map.h"
 #include "map_geometry.h"
 #include "media.h"
@@ -22,6 +21,7 @@
 #include "player.h"
 #include "solenari2.h"
 #include "stored_record.h"
+#include "world_services.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ void accelerate_speed(_fixed& speed, bool positive_key, bool negative_key, _fixe
 
 inline int32 field_value(uint32 flags, int shift, uint32 mask) { return int32((flags >> shift) & mask); }
 
-inline bool dead_body_dropped(const player_data* player) { return PLAYER_IS_DEAD(player) && !chase_cam_on(); }
+inline bool dead_body_dropped(const player_data* player) { return PLAYER_IS_DEAD(player) && !services().chase_cam_on(); }
 
 player_data* player_record(int16 player_index) { return player_data_at(size_t(player_index)); }
 
@@ -331,7 +331,7 @@ void physics_step(const physics_constants* K, physics_variables* V, player_data*
 {
   if (PLAYER_IS_DEAD(player)) {
     flags = dead_body_flags(K, V);
-    if (!chase_cam_on())
+    if (!services().chase_cam_on())
       V->floor_height -= DEAD_BODY_DROP_FIXED;
   }
   const _fixed dz = V->position.z - V->floor_height;
@@ -494,7 +494,7 @@ void instantiate_physics_variables(const physics_constants* constants, physics_v
 
   const world_distance floor = object_floor > floor_height ? object_floor : floor_height;
   const _fixed sway =
-      chase_cam_on()
+      services().chase_cam_on()
           ? 0
           : (variables->step_amplitude *
              (sine_table[NORMALIZE_ANGLE(variables->step_phase >> 8)] * constants->step_amplitude / TRIG_MAGNITUDE)) >>

@@ -21,10 +21,9 @@
 #include "map_sounds.h"
 #include "media.h"
 #include "objects.h"
-#include "script_hooks.h"
 #include "script_interpreter.h"
-#include "sound_manager.h"
 #include "stored_record.h"
+#include "world_services.h"
 
 namespace {
 
@@ -606,7 +605,7 @@ bool set_platform_state(int16 platform_index, bool active, int16 parent_platform
 
   const bool now_active = PLATFORM_STATE(platform, _platform_is_active);
   raise_platform_activated_event(platform->polygon_index);
-  script_hook_platform_activated(platform->polygon_index);
+  services().script_hook_platform_activated(platform->polygon_index);
   update_panels_for_target(_panel_is_platform_switch, platform->polygon_index, now_active);
   if (sound != NONE)
     play_platform_sound(platform_index, sound);
@@ -707,7 +706,7 @@ void play_platform_sound(int16 platform_index, int16 sound_kind)
   }
   if (sound != NONE)
     play_polygon_sound(platform->polygon_index, sound);
-  update_ambient_sounds();
+  services().update_ambient_sounds();
 }
 
 // ---- Questions ----

@@ -7,24 +7,20 @@
 #include <new>
 
 #include "ActionQueues.h"
-#include "ChaseCam.h"
 #include "csalerts.h"
 #include "csstrings.h"
-#include "films.h"
-#include "game_window.h"
-#include "input_task.h"
+#include "action_flags.h"
+#include "inventory_screens.h"
 #include "items.h"
 #include "map_constructors.h"
 #include "monsters.h"
 #include "objects.h"
 #include "physics.h"
 #include "placement.h"
-#include "shapes.h"
 #include "solenari2.h"
 #include "stored_record.h"
-#include "terminals.h"
-#include "screen.h"
 #include "weapons.h"
+#include "world_services.h"
 
 player_data* players = nullptr;
 int16 local_player_index = NONE;
@@ -103,13 +99,13 @@ void choose_body_location(int16 player_index, int16 team, object_location& locat
 void mark_energy_changed(int16 player_index)
 {
   if (player_index == current_player_index)
-    flag_energy_redraw();
+    services().flag_energy_redraw();
 }
 
 void mark_oxygen_changed(int16 player_index)
 {
   if (player_index == current_player_index)
-    flag_oxygen_redraw();
+    services().flag_oxygen_redraw();
 }
 
 } // namespace
@@ -183,8 +179,8 @@ void cycle_viewed_player()
   if (index == current_player_index)
     return;
   select_viewed_player(index);
-  update_hud(-1);
-  mark_terminal_dirty(current_player_index);
+  services().update_hud(-1);
+  services().mark_terminal_dirty(current_player_index);
 }
 
 namespace {
@@ -250,7 +246,7 @@ int16 player_create(int16 team, int16 color, int16 identifier)
   std::fill(player->items, player->items + NUMBER_OF_ITEMS, NONE);
 
   create_player_body(player_index);
-  inventory_item_changed(player_index, NONE);
+  inventory_changed_by_item(player_index, NONE);
   reset_player_weapons(player_index);
   give_initial_items(player_index);
   apply_level_stripping(player_index);
@@ -285,19 +281,19 @@ void create_player_body(int16 player_index)
   player->object_index = monster->object_index;
   player->facing = player->elevation = 0;
   player->location = player->camera_location = world_coord3d();
-  force_inventory_screen(player_index, 0);
+  set_player_inventory_screen(player_index, 0);
   player->variables = physics_variables();
   initialize_player_physics_variables(player_index);
   update_player_shapes(player_index, false);
   player->control_panel_side_index = NONE;
-  leave_terminal(player_index);
+  services().leave_terminal(player_index);
   apply_level_stripping(player_index);
 
   // A player who entered the level dead stays dead.
   if (was_dead)
     kill_player(player_index, NONE, _monster_is_dying_soft);
   if (player_index == current_player_index)
-    chase_cam_request_reset();
+    services().chase_cam_request_reset();
 
   if (player_settings.PlayerShotsGuided) {
     monster->flags |= _guided_body_flag;
@@ -351,7 +347,7 @@ void apply_level_stripping(int16 player_index)
     return;
   player_data* player = player_data_at(size_t(player_index));
   std::fill(player->items + 1, player->items + NUMBER_OF_ITEMS, NONE);
-  inventory_item_changed(player_index, NONE);
+  inventory_changed_by_item(player_index, NONE);
   reset_player_weapons(player_index);
   if (player->suit_energy > player_settings.StrippedEnergy) {
     player->suit_energy = player_settings.StrippedEnergy;
@@ -369,7 +365,7 @@ bool remove_item_from_player(int16 player_index, int16 item_type)
   count = int16(count - 1);
   if (count <= 0)
     count = NONE;
-  inventory_item_changed(player_index, item_type);
+  inventory_changed_by_item(player_index, item_type);
   return true;
 }
 
@@ -419,7 +415,7 @@ void grant_powerup(int16 player_index, int16 item_type)
   } else if (item_type == p.Powerup_Extravision) {
     player->extravision_duration = clamp16(int32(player->extravision_duration) + d.ExtravisionDuration);
     if (player_index == current_player_index)
-      set_fov_target_extra(true);
+      services().set_fov_target_extra(true);
   } else if (item_type == p.Powerup_TripleEnergy) {
     raise_energy(player_settings.TripleEnergy);
   } else if (item_type == p.Powerup_DoubleEnergy) {
@@ -454,19 +450,19 @@ void recompute_team_statistics()
 
 void mark_player_collections(bool load)
 {
-  request_collection(player_shapes.collection, load);
-  if (load && player_count() == 1 && !chase_cam_allowed())
-    request_collection_strip(player_shapes.collection);
+  services().request_collection(player_shapes.collection, load);
+  if (load && player_count() == 1 && !services().chase_cam_allowed())
+    services().request_collection_strip(player_shapes.collection);
   mark_weapon_collections(load);
   mark_item_collections(load);
-  request_interface_collection(load);
+  services().request_interface_collection(load);
 }
 
 void reset_all_action_queues()
 {
   real_action_queues()->reset_all();
-  reset_recording_queues();
-  sync_input_tick_count();
+  services().reset_recording_queues();
+  services().sync_input_tick_count();
   reset_world_queues();
 }
 

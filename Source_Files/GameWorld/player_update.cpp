@@ -6,14 +6,12 @@
 #include <iterator>
 
 #include "ActionQueues.h"
-#include "ChaseCam.h"
 #include "csalerts.h"
 #include "csstrings.h"
 #include "devices.h"
-#include "fades.h"
-#include "game_window.h"
-#include "input_task.h"
-#include "interface.h"
+#include "action_flags.h"
+#include "game_states.h"
+#include "inventory_screens.h"
 #include "items.h"
 #include "map_geometry.h"
 #include "media.h"
@@ -24,12 +22,9 @@
 #include "placement.h"
 #include "player.h"
 #include "projectiles.h"
-#include "screen.h"
-#include "script_hooks.h"
 #include "solenari2.h"
-#include "sound_manager.h"
-#include "terminals.h"
 #include "weapons.h"
+#include "world_services.h"
 
 namespace {
 
@@ -109,7 +104,7 @@ inline bool polygon_exists(int16 polygon_index)
 void mark_oxygen_changed(int16 player_index)
 {
   if (player_index == current_player_index)
-    flag_oxygen_redraw();
+    services().flag_oxygen_redraw();
 }
 
 // ---- Input ----
@@ -123,17 +118,17 @@ uint32 screened_flags(int16 player_index, player_data* player, uint32 flags, boo
       if (!PLAYER_IS_DEAD(player))
         detonate_projectile(player->location, player->camera_polygon_index, DISCONNECTION_PROJECTILE_TYPE, NONE,
                             NONE, DISCONNECTION_DAMAGE_SCALE);
-      show_screen_message("%.32s has become disconnected", player->name);
+      screen_message("%.32s has become disconnected", player->name);
       player->netdead = true;
     }
     flags = 0;
   }
   if (PLAYER_IS_TELEPORTING(player))
     flags = 0;
-  if (player_at_terminal(player_index)) {
+  if (services().player_at_terminal(player_index)) {
     if (!predictive) {
-      terminal_handle_keys(player_index, flags);
-      count_down_terminal_phase(player_index);
+      services().terminal_handle_keys(player_index, flags);
+      services().count_down_terminal_phase(player_index);
     }
     flags = 0;
   }
@@ -167,17 +162,17 @@ void update_powerup_timers(int16 player_index, player_data* player)
     const bool penalized = (game_options() & (_dying_is_penalized | _suicide_is_penalized)) != 0;
     if (penalized && player_index == local_player_index) {
       if (player->reincarnation_delay == 0)
-        show_screen_message("You may rise to fight again");
+        screen_message("You may rise to fight again");
       else if (player->reincarnation_delay < 4 * WORLD_TICK_RATE &&
                player->reincarnation_delay % WORLD_TICK_RATE == 0)
-        show_screen_message("%d...", player->reincarnation_delay / WORLD_TICK_RATE);
+        screen_message("%d...", player->reincarnation_delay / WORLD_TICK_RATE);
     }
   }
 
   if (player->extravision_duration > 0) {
     --player->extravision_duration;
     if (player->extravision_duration == 0 && player_index == current_player_index)
-      set_fov_target_extra(false);
+      services().set_fov_target_extra(false);
   }
 }
 
@@ -194,10 +189,10 @@ void update_oxygen(int16 player_index, player_data* player, uint32 flags)
       return;
     const int32 oxygen = player->suit_oxygen;
     if (oxygen % BREATHING_PERIOD == 0)
-      play_sound(breathing_sound(), nullptr, NONE, FIXED_ONE);
+      services().play_sound(services().breathing_sound(), nullptr, NONE, FIXED_ONE);
     if (oxygen + OXYGEN_WARNING_OFFSET < OXYGEN_WARNING_LIMIT &&
         (oxygen + OXYGEN_WARNING_OFFSET) % OXYGEN_WARNING_PERIOD == 0)
-      play_sound(oxygen_warning_sound(), nullptr, NONE, FIXED_ONE);
+      services().play_sound(services().oxygen_warning_sound(), nullptr, NONE, FIXED_ONE);
 
     int32 losses = 1;
     const bool triggers = (flags & (_af_trigger | _af_second_trigger)) != 0;
@@ -236,12 +231,12 @@ void update_microphone(int16 player_index, uint32 flags)
     if (speaking == NONE) {
       speaking = player_index;
       if (player_index == local_player_index)
-        set_microphone_indicator(true);
+        services().set_microphone_indicator(true);
     }
   } else if (speaking == player_index) {
     speaking = NONE;
     if (player_index == local_player_index)
-      set_microphone_indicator(false);
+      services().set_microphone_indicator(false);
   }
 }
 
@@ -298,11 +293,11 @@ void revive_player(int16 player_index)
   apply_level_stripping(player_index);
 
   if (player_index == current_player_index) {
-    update_hud(-1);
-    chase_cam_request_reset();
-    restore_default_fov();
+    services().update_hud(-1);
+    services().chase_cam_request_reset();
+    services().restore_default_fov();
   }
-  script_hook_player_revived(player_index);
+  services().script_hook_player_revived(player_index);
 }
 
 // ---- Teleporting ----
@@ -316,10 +311,10 @@ void make_teleport_move(int16 player_index, player_data* player)
     const int16 level = int16(~destination);
     if (level == EPILOGUE_LEVEL_NUMBER) {
       // The game is won: the game flow turns this into the epilogue.
-      request_game_state(_showing_epilogue);
+      services().request_game_state(_showing_epilogue);
     } else {
-      request_game_state(_change_level);
-      set_change_level_destination(level);
+      services().request_game_state(_change_level);
+      services().set_change_level_destination(level);
     }
     return;
   }
@@ -336,14 +331,14 @@ void make_teleport_move(int16 player_index, player_data* player)
   translate_object(player->object_index, location, destination);
   initialize_player_physics_variables(player_index);
   if (player_index == current_player_index)
-    chase_cam_request_reset();
+    services().chase_cam_request_reset();
 }
 
 void finish_teleport_fold(int16 player_index, player_data* player)
 {
   if (player_index == current_player_index)
-    begin_fold_effect(false);
-  sound_at_object(player->object_index, teleport_in_sound());
+    services().begin_fold_effect(false);
+  sound_at_object(player->object_index, services().teleport_in_sound());
   player->teleporting_destination = NO_TELEPORTATION_DESTINATION;
 }
 
@@ -358,15 +353,15 @@ void start_teleport(int16 player_index, player_data* player, const polygon_data*
         polygon->type == _polygon_is_automatic_exit ? int16(~polygon->permutation) : polygon->permutation;
 
   if (player->teleporting_destination >= 0) {
-    sound_at_object(player->object_index, teleport_out_sound());
+    sound_at_object(player->object_index, services().teleport_out_sound());
     if (player_index == current_player_index)
-      begin_fold_effect(true);
+      services().begin_fold_effect(true);
     return;
   }
   // Everybody goes to the other level.
-  begin_fold_effect(true);
+  services().begin_fold_effect(true);
   if (current_player)
-    sound_at_object(current_player->object_index, teleport_out_sound());
+    sound_at_object(current_player->object_index, services().teleport_out_sound());
   for (int16 i = 0; i < player_count(); ++i) {
     if (i == player_index)
       continue;
@@ -440,7 +435,7 @@ void update_liquid_effects(int16 player_index, player_data* player)
   const bool feet_under = (flags & _feet_below_media) != 0;
 
   if (player_index == current_player_index)
-    set_liquid_fade_effect(head_under && media ? get_media_submerged_fade_effect(media_index) : NONE);
+    services().set_liquid_fade_effect(head_under && media ? get_media_submerged_fade_effect(media_index) : NONE);
   if (!media)
     return;
 
@@ -547,7 +542,7 @@ void finish_death(int16 player_index, player_data* player)
       drop_item_unit(body, item_type);
     player->items[item_type] = NONE;
   }
-  inventory_item_changed(player_index, NONE);
+  inventory_changed_by_item(player_index, NONE);
 }
 
 // ---- Body shapes ----
@@ -597,7 +592,7 @@ void set_body_part(int16 object_index, shape_ref shape, int16 mode, int16 period
 void update_players(ActionQueues* queues, bool predictive)
 {
   if (!predictive) {
-    if (local_player_index != NONE && player_at_terminal(local_player_index))
+    if (local_player_index != NONE && services().player_at_terminal(local_player_index))
       local_player_ticks_since_terminal = 0;
     else if (local_player_ticks_since_terminal < INT32_MAX)
       ++local_player_ticks_since_terminal;
@@ -628,11 +623,11 @@ void update_players(ActionQueues* queues, bool predictive)
           (player->variables.action == _player_stationary || player_count() == 1)) {
         if (player->reincarnation_delay == 0) {
           if (player_count() == 1)
-            request_game_state(_revert_game);
+            services().request_game_state(_revert_game);
           else
             revive_player(player_index);
         } else if (player_index == local_player_index && player->reincarnation_delay / WORLD_TICK_RATE > 3) {
-          show_screen_message("%d penalty seconds remain", player->reincarnation_delay / WORLD_TICK_RATE);
+          screen_message("%d penalty seconds remain", player->reincarnation_delay / WORLD_TICK_RATE);
         }
       }
       update_player_weapons(player_index, 0);
@@ -690,7 +685,7 @@ void player_take_damage(int16 monster_index, int16 aggressor_index, int16 aggres
 
     if (type == _damage_oxygen_drain) {
       player->suit_oxygen = int16(std::min<int32>(int32(player->suit_oxygen) - amount, INT16_MAX));
-      script_hook_player_damaged(player_index, aggressor_player_index, aggressor_index, type, amount,
+      services().script_hook_player_damaged(player_index, aggressor_player_index, aggressor_index, type, amount,
                                  projectile_index);
       if (player->suit_oxygen < 0)
         player->suit_oxygen = 0;
@@ -698,7 +693,7 @@ void player_take_damage(int16 monster_index, int16 aggressor_index, int16 aggres
     } else {
       // A heal to the top and then a hit must not wrap around.
       player->suit_energy = clamp16(int32(player->suit_energy) - amount);
-      script_hook_player_damaged(player_index, aggressor_player_index, aggressor_index, type, amount,
+      services().script_hook_player_damaged(player_index, aggressor_player_index, aggressor_index, type, amount,
                                  projectile_index);
       if (player->suit_energy < 0) {
         if (type == _damage_energy_drain) {
@@ -726,7 +721,7 @@ void player_take_damage(int16 monster_index, int16 aggressor_index, int16 aggres
               if (attacker->team == player->team)
                 ++team_friendly_fire[player->team].kills;
             }
-            script_hook_player_killed(player_index, aggressor_player_index, action, projectile_index);
+            services().script_hook_player_killed(player_index, aggressor_player_index, action, projectile_index);
           }
           player->suit_oxygen = 0;
           mark_oxygen_changed(player_index);
@@ -741,14 +736,14 @@ void player_take_damage(int16 monster_index, int16 aggressor_index, int16 aggres
       sound_at_object(player->object_index, response->sound);
     if (player_index == current_player_index) {
       if (response->fade != NONE)
-        start_world_fade(response->threshold != NONE && amount > response->threshold ? int16(response->fade + 1)
+        services().start_world_fade(response->threshold != NONE && amount > response->threshold ? int16(response->fade + 1)
                                                                                        : response->fade);
       if (amount != 0)
-        flag_energy_redraw();
+        services().flag_energy_redraw();
     }
   }
-  if (player_at_terminal(player_index))
-    kick_player_from_terminal(player_index);
+  if (services().player_at_terminal(player_index))
+    services().kick_player_from_terminal(player_index);
 }
 
 void kill_player(int16 player_index, int16 aggressor_player_index, int16 death_action)

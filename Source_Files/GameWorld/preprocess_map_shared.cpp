@@ -11,8 +11,8 @@
 #include "find_files.h"
 #include "game_wad.h"
 #include "map.h"
+#include "world_services.h"
 
-#include "screen.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ bool save_game_named(bool overwrite_recent)
     FileSpecifier directory;
     remembered.get_parent_directory(directory);
     if (!free_name_in(directory, base_name_for_level(), target)) {
-      show_screen_message("Unable to save game as '%s'", base_name_for_level().c_str());
+      screen_message("Unable to save game as '%s'", base_name_for_level().c_str());
       return false;
     }
   }
@@ -95,8 +95,8 @@ bool save_game_named(bool overwrite_recent)
   const bool saved = write_saved_game(target);
   target.get_leaf_name(leaf, sizeof(leaf));
   if (saved)
-    show_screen_message("%s saved game '%s'", replacing ? "Replaced existing" : "Created new", leaf);
+    screen_message("%s saved game '%s'", replacing ? "Replaced existing" : "Created new", leaf);
   else
-    show_screen_message("Unable to save game as '%s'", leaf);
+    screen_message("Unable to save game as '%s'", leaf);
   return saved;
 }

@@ -22,9 +22,7 @@
 #include "player.h"
 #include "projectile_definitions.h"
 #include "scenery.h"
-#include "script_hooks.h"
-#include "shapes.h"
-#include "sound_manager.h"
+#include "world_services.h"
 
 // ---- Stored forms ----
 
@@ -752,7 +750,7 @@ flight_outcome detonate(int16 projectile_index, projectile_data& projectile, pro
     effect = NONE;
   }
   new_effect(&at, polygon_index, effect, object->facing);
-  script_hook_projectile_detonated(projectile.type, projectile.owner_index, polygon_index, at);
+  services().script_hook_projectile_detonated(projectile.type, projectile.owner_index, polygon_index, at);
 
   if ((definition->flags & _projectile_passes_through_monsters) && !consumed && monster_index != NONE) {
     projectile.owner_index = monster_index;
@@ -859,7 +857,7 @@ void detonate_projectile(const world_coord3d& origin, int16 polygon_index, int16
   damage_monsters_in_radius(owner_index, owner_type, origin, polygon_index, definition->area_of_effect,
                             definition->damage, NONE);
   new_effect(&origin, polygon_index, definition->detonation_effect, 0);
-  script_hook_projectile_detonated(type, owner_index, polygon_index, origin);
+  services().script_hook_projectile_detonated(type, owner_index, polygon_index, origin);
 }
 
 // ---- Collections and sounds of a type ----
@@ -870,7 +868,7 @@ void mark_projectile_collections(int16 type, bool load)
     return;
   const projectile_definition* definition = projectile_definition_at(type);
   if (definition->collection != NONE)
-    request_collection(definition->collection, load);
+    services().request_collection(definition->collection, load);
   mark_effect_collections(definition->detonation_effect, load);
   mark_effect_collections(definition->contrail_effect, load);
 }
@@ -880,6 +878,6 @@ void load_projectile_sounds(int16 type)
   if (type == NONE)
     return;
   const projectile_definition* definition = projectile_definition_at(type);
-  load_sound(definition->flyby_sound);
-  load_sound(definition->rebound_sound);
+  services().load_sound(definition->flyby_sound);
+  services().load_sound(definition->rebound_sound);
 }

@@ -5,18 +5,13 @@
 #include <cstring>
 
 #include "ActionQueues.h"
-#include "ChaseCam.h"
 #include "Logging.h"
-#include "animated_textures.h"
 #include "csalerts.h"
 #include "devices.h"
 #include "effects.h"
-#include "fades.h"
-#include "films.h"
 #include "game_wad.h"
-#include "game_window.h"
-#include "input_task.h"
-#include "interface.h"
+#include "action_flags.h"
+#include "game_states.h"
 #include "items.h"
 #include "lightsource.h"
 #include "map.h"
@@ -24,7 +19,6 @@
 #include "map_sounds.h"
 #include "media.h"
 #include "monsters.h"
-#include "music.h"
 #include "network.h"
 #include "objects.h"
 #include "pathfinding.h"
@@ -32,15 +26,12 @@
 #include "platforms.h"
 #include "player.h"
 #include "projectiles.h"
-#include "render.h"
 #include "scenery.h"
-#include "script_hooks.h"
 #include "script_interpreter.h"
-#include "shapes.h"
-#include "sound_manager.h"
 #include "texture_environments.h"
 #include "weapons.h"
 #include "world.h"
+#include "world_services.h"
 
 namespace {
 
@@ -128,7 +119,7 @@ tick_outcome run_one_tick()
 {
   if (script_has_instructions())
     run_script_tick();
-  script_hook_world_tick();
+  services().script_hook_world_tick();
   net_process_messages_in_game();
 
   // A liquid's height follows its light, and platforms move after both.
@@ -146,11 +137,11 @@ tick_outcome run_one_tick()
   update_random_sound_image();
   animate_scenery();
   animate_items();
-  step_all_animated_textures();
-  chase_cam_tick();
+  services().step_all_animated_textures();
+  services().chase_cam_tick();
   score_net_game_tick();
 
-  if (advance_to_pending_level())
+  if (services().advance_to_pending_level())
     return _tick_changed_level;
   if (net_game_over())
     return _tick_ended_game;
@@ -263,9 +254,9 @@ void start_world_subsystems()
   build_trig_tables();
   allocate_world_records();
   allocate_path_records();
-  allocate_texture_scratch();
+  services().allocate_texture_scratch();
   allocate_player_weapons();
-  init_game_interface();
+  services().init_game_interface();
   // The list of animated scenery makes its own room for 32 entries.
   fill_script_name_tables();
   if (!world_action_queues)
@@ -295,8 +286,8 @@ bool enter_level(bool restoring)
   mark_placed_monster_collections(true);
   mark_player_collections(true);
   // No sound may play from the sample data of collections about to change.
-  stop_sounds(NONE, NONE);
-  load_needed_collections(true);
+  services().stop_sounds(NONE, NONE);
+  services().load_needed_collections(true);
   load_placed_monster_sounds();
 
   const bool started = game_is_networked ? net_start_protocol() : true;
@@ -316,11 +307,11 @@ bool enter_level(bool restoring)
   reset_all_action_queues();
 
   run_script_level_events(restoring);
-  script_hook_level_entered(clear_script_compass_overrides());
+  services().script_hook_level_entered(services().clear_script_compass_overrides());
 
   net_set_chat_callbacks(InGameChatCallbacks::instance());
-  end_screen_fade();
-  set_liquid_fade_effect(NONE);
+  services().end_screen_fade();
+  services().set_liquid_fade_effect(NONE);
 
   if (!started)
     leave_level();
@@ -336,11 +327,11 @@ void leave_level()
   mark_placed_monster_collections(false);
   mark_player_collections(false);
 
-  script_hook_level_leaving();
-  script_hook_level_cleanup();
+  services().script_hook_level_leaving();
+  services().script_hook_level_cleanup();
   net_set_chat_callbacks(nullptr);
-  stop_and_close_music();
-  stop_sounds(NONE, NONE);
+  services().stop_and_close_music();
+  services().stop_sounds(NONE, NONE);
 }
 
 world_tick_result world_tick()
@@ -353,7 +344,7 @@ world_tick_result world_tick()
   for (;;) {
     const bool flags_available = supply_flags();
     if (!world_prediction_enabled) {
-      const int32 heartbeat = game_is_networked ? net_get_net_time() : get_input_tick_count();
+      const int32 heartbeat = game_is_networked ? net_get_net_time() : services().get_input_tick_count();
       if (heartbeat <= dynamic_world->tick_count) {
         stopped = true;
         break;
@@ -378,7 +369,7 @@ world_tick_result world_tick()
       break;
     }
     if (outcome == _tick_ended_game) {
-      request_game_state(game_is_played_live() ? _returning_to_menu : _switch_demo);
+      services().request_game_state(services().game_is_played_live() ? _returning_to_menu : _switch_demo);
       real_ticks = 0;
       break;
     }
@@ -388,11 +379,11 @@ world_tick_result world_tick()
   // that far ahead).
   const int16 ticks = clamp_to_int16(real_ticks);
   if (stopped && ticks != 0) {
-    update_hud(ticks);
-    step_screen_fade();
+    services().update_hud(ticks);
+    services().step_screen_fade();
   }
 
-  service_film_queues();
+  services().service_film_queues();
 
   const bool predicted = stopped && world_prediction_enabled && predict_ahead();
 

@@ -4,7 +4,7 @@
 #include "XML_IndexedDefinitionParser.h"
 #include "csalerts.h"
 #include "map.h"
-#include "shapes.h"
+#include "world_services.h"
 
 namespace {
 
@@ -79,10 +79,10 @@ void mark_environment_collections(int16 environment_code, bool loading)
     return;
   for (int16 entry : environments[environment_code].collections)
     if (entry != NONE)
-      request_collection(entry, loading);
+      services().request_collection(entry, loading);
   if (landscapes_loaded) {
     vassert(static_world);
-    request_collection(int16(FIRST_LANDSCAPE_COLLECTION + static_world->landscape), loading);
+    services().request_collection(int16(FIRST_LANDSCAPE_COLLECTION + static_world->landscape), loading);
   }
 }
 

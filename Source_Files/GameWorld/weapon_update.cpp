@@ -9,8 +9,8 @@
 #include "Logging.h"
 #include "csalerts.h"
 #include "csstrings.h"
-#include "game_window.h"
-#include "input_task.h"
+#include "action_flags.h"
+#include "inventory_screens.h"
 #include "items.h"
 #include "map_geometry.h"
 #include "map_sounds.h"
@@ -20,8 +20,7 @@
 #include "placement.h"
 #include "player.h"
 #include "projectiles.h"
-#include "shapes.h"
-#include "sound_manager.h"
+#include "world_services.h"
 
 namespace {
 
@@ -87,7 +86,7 @@ shape_animation_data* weapon_sequence(const weapon_definition& definition, int16
 {
   if (sequence == NONE)
     return nullptr;
-  return sequence_animation_info(uint16((sequence & 0xFF) | ((definition.collection & 0xFF) << 8)));
+  return services().sequence_animation_info(uint16((sequence & 0xFF) | ((definition.collection & 0xFF) << 8)));
 }
 
 // One tick into the sequence: whether it entered a new frame.  Past the
@@ -248,7 +247,7 @@ bool switch_to_weapon(int16 player_index, int16 weapon_index)
     return false;
   data->desired_weapon = weapon_index;
   if (viewed(player_index))
-    flag_weapon_redraw();
+    services().flag_weapon_redraw();
   return true;
 }
 
@@ -547,7 +546,7 @@ void fire_trigger(int16 player_index, int16 which_trigger, bool overload)
     trigger->shots_fired++;
     trigger->rounds_loaded--;
     if (viewed(player_index))
-      flag_ammo_redraw();
+      services().flag_ammo_redraw();
     if (shares)
       other->rounds_loaded--;
     if (definition->weapon_class == _class_alternate_fire && which_trigger == _secondary_weapon &&
@@ -601,7 +600,7 @@ void use_up_current_weapon_item(int16 player_index)
   count = int16(count - 1);
   if (count <= 0)
     count = NONE;
-  inventory_item_changed(player_index, AMMUNITION_SCREEN_ITEM);
+  inventory_changed_by_item(player_index, AMMUNITION_SCREEN_ITEM);
 }
 
 bool start_reload(int16 player_index, int16 which_trigger)
@@ -659,10 +658,10 @@ void load_magazine(int16 player_index, int16 weapon_index, int16 which_trigger)
   if (definition->flags & _weapon_triggers_share_ammo)
     weapon.triggers[1 - which_trigger].rounds_loaded = trigger_definition->rounds_per_magazine;
   player->items[ammunition]--;
-  inventory_item_changed(player_index, AMMUNITION_SCREEN_ITEM);
+  inventory_changed_by_item(player_index, AMMUNITION_SCREEN_ITEM);
   object_was_removed(_object_is_item, ammunition);
   if (viewed(player_index))
-    flag_ammo_redraw();
+    services().flag_ammo_redraw();
   play_weapon_sound(player_index, trigger_definition->reloading_sound, FIXED_ONE);
 }
 
@@ -913,7 +912,7 @@ void update_trigger(int16 player_index, int16 weapon_index, int16 which_trigger,
   } else {
     if (!(player->flags & (_player_pulled_by_interlevel_teleport | _player_is_teleporting))) {
       if (trigger.state == _weapon_charging) {
-        stop_sounds(player->object_index, trigger_definition.charging_sound);
+        services().stop_sounds(player->object_index, trigger_definition.charging_sound);
         make_idle(trigger);
       } else if (trigger.state == _weapon_charged) {
         fire_trigger(player_index, which_trigger, false);
@@ -1029,7 +1028,7 @@ void remove_carried_ball(int16 player_index)
   }
   player_at(player_index)->items[item_type] = NONE;
   object_was_removed(_object_is_item, item_type);
-  inventory_item_changed(player_index, WEAPON_SCREEN_ITEM);
+  inventory_changed_by_item(player_index, WEAPON_SCREEN_ITEM);
   select_next_best_weapon(player_index);
 }
 
@@ -1074,8 +1073,8 @@ void weapons_on_item_gained(int16 player_index, int16 item_type)
       if (items_held(player_index, item_type) >= 2) {
         fill_trigger(player_index, weapon_index, _secondary_weapon);
         if (viewed(player_index)) {
-          flag_ammo_redraw();
-          flag_weapon_redraw();
+          services().flag_ammo_redraw();
+          services().flag_weapon_redraw();
         }
       } else {
         fill_trigger(player_index, weapon_index, _primary_weapon);

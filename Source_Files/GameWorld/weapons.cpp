@@ -13,8 +13,8 @@
 #include "items.h"
 #include "player.h"
 #include "projectiles.h"
-#include "shapes.h"
 #include "stored_record.h"
+#include "world_services.h"
 
 // ---- Stored forms ----
 
@@ -508,7 +508,7 @@ void mark_weapon_collections(bool load)
 {
   for (int16 w = 0; w < NUMBER_OF_WEAPONS; ++w) {
     const weapon_definition& definition = weapon_definition_table[w];
-    request_collection(definition.collection, load);
+    services().request_collection(definition.collection, load);
     if (w == _weapon_ball)
       continue;
     for (const trigger_definition& trigger : definition.weapons_by_trigger)
@@ -523,7 +523,7 @@ shape_animation_data* weapon_sequence_animation(const weapon_definition& definit
 {
   if (sequence == NONE)
     return nullptr;
-  return sequence_animation_info(uint16((sequence & 0xFF) | ((definition.collection & 0xFF) << 8)));
+  return services().sequence_animation_info(uint16((sequence & 0xFF) | ((definition.collection & 0xFF) << 8)));
 }
 
 // The sequence's ticks per frame, raised to 1 in the record as the shapes

@@ -11,8 +11,8 @@
 #include "objects.h"
 #include "physics.h"
 #include "player.h"
-#include "shapes.h"
 #include "world.h"
+#include "world_services.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ shape_animation_data* weapon_sequence(const weapon_definition& definition, int16
 {
   if (sequence == NONE)
     return nullptr;
-  return sequence_animation_info(uint16((sequence & 0xFF) | ((definition.collection & 0xFF) << 8)));
+  return services().sequence_animation_info(uint16((sequence & 0xFF) | ((definition.collection & 0xFF) << 8)));
 }
 
 int16 items_held(int16 player_index, int16 item_type)
@@ -367,7 +367,7 @@ bool shell_casing_view_data(weapon_view_data* data, int16 n)
       continue;
     const shell_casing_definition* definition = get_shell_casing_definition(casing.type);
     const shape_animation_data* animation =
-        sequence_animation_info(uint16((definition->shape & 0xFF) | ((definition->collection & 0xFF) << 8)));
+        services().sequence_animation_info(uint16((definition->shape & 0xFF) | ((definition->collection & 0xFF) << 8)));
     if (!animation || animation->frames_per_view < 1)
       continue;
     if (seen++ != n)

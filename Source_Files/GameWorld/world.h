@@ -42,6 +42,12 @@ struct world_coord3d {
   world_distance x, y, z;
 };
 
+// A point and the polygon it is in (where a sound comes from).
+struct world_location3d {
+  world_coord3d point;
+  int16 polygon_index;
+};
+
 // A 2-D point whose coordinates exceed 16 bits (20 significant bits when
 // narrowed back into a world_point2d and a flags word).
 struct wide_point2d {

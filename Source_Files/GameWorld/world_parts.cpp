@@ -24,8 +24,7 @@
 #include "solenari2.h"
 #include "weapons.h"
 #include "world_hash.h"
-
-#include "terminals.h"
+#include "world_services.h"
 
 namespace {
 
@@ -141,7 +140,7 @@ uint64 hash_terminal_states()
   h.add_32(uint32(count));
   if (count > 0) {
     std::vector<uint8> bytes(count * SIZEOF_player_terminal_data);
-    save_player_terminal_states(bytes.data(), int16(count));
+    services().save_player_terminal_states(bytes.data(), int16(count));
     // flags is the first field, 16 bits big-endian.
     for (size_t i = 0; i < count; ++i) {
       uint8* flags = &bytes[i * SIZEOF_player_terminal_data];
@@ -384,9 +383,10 @@ const world_part parts[] = {
      [](uint8* b, size_t n) { pack_random_sound_image_data(b, random_sound_images.data(), n); }, nullptr, nullptr,
      nullptr, nullptr, LEVEL_LOAD, false, [] { random_sound_images.assign_zeroed(0); }},
     // The texts decide what a terminal does (its teleports, its checks).
-    {"terminal texts", TERMINAL_DATA_TAG, 1, [] { return bounded(packed_terminal_data_size(), INT32_MAX); },
-     [](uint8* b, size_t n) { pack_terminal_records(b, int32(n)); }, nullptr, nullptr, nullptr, nullptr, LEVEL_LOAD,
-     false, [] { unpack_terminal_records(nullptr, 0); }},
+    {"terminal texts", TERMINAL_DATA_TAG, 1,
+     [] { return bounded(services().packed_terminal_data_size(), INT32_MAX); },
+     [](uint8* b, size_t n) { services().pack_terminal_records(b, int32(n)); }, nullptr, nullptr, nullptr, nullptr,
+     LEVEL_LOAD, false, [] { services().unpack_terminal_records(nullptr, 0); }},
     {"monster definitions", MONSTER_PHYSICS_TAG, SIZEOF_monster_definition,
      [] { return size_t(NUMBER_OF_MONSTER_TYPES); }, [](uint8* b, size_t n) { pack_monster_definitions(b, n); },
      hash_monster_definitions, nullptr, nullptr, nullptr, PHYSICS_LOAD, false, restore_builtin_physics_definitions},
@@ -446,9 +446,9 @@ const world_part parts[] = {
      [](uint8* b, size_t n) { pack_player_weapon_data(b, n); }, hash_player_weapons, nullptr, nullptr, nullptr,
      "the players' reset (initialize_players clears them), and each new body is armed anew", false, nullptr},
     {"terminal states", TERMINAL_STATE_TAG, SIZEOF_player_terminal_data, player_count_now,
-     [](uint8* b, size_t n) { save_player_terminal_states(b, int16(n)); }, hash_terminal_states, nullptr, nullptr,
-     nullptr, "each player's own when the player is given a body (it leaves any terminal)", false,
-     allocate_player_terminal_states},
+     [](uint8* b, size_t n) { services().save_player_terminal_states(b, int16(n)); }, hash_terminal_states, nullptr,
+     nullptr, nullptr, "each player's own when the player is given a body (it leaves any terminal)", false,
+     [] { services().allocate_player_terminal_states(); }},
 
     // Not saved.
     {"prediction", 0, 0, nullptr, nullptr, hash_prediction, nullptr, nullptr, nullptr,

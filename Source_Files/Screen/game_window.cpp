@@ -38,11 +38,6 @@ const uint16 SENSOR_ALIEN_SHAPE = 12, SENSOR_FRIEND_SHAPE = 18, SENSOR_ENEMY_SHA
 const uint16 SENSOR_NETWORK_COMPASS_SHAPE = 51;
 const int16 SENSOR_SIDE_LENGTH = 123;
 
-void mark_inventory_dirty(player_data* player)
-{
-  player->interface_flags = uint16(player->interface_flags | INVENTORY_DIRTY_BIT);
-}
-
 // The screen shows something when it is the score screen or the player
 // carries something of that kind.
 bool inventory_screen_has_items(int16 player_index, int16 screen)
@@ -118,14 +113,6 @@ void set_microphone_indicator(bool on)
   set_network_microphone_state(on);
 }
 
-void switch_inventory_screen(int16 player_index, int16 screen)
-{
-  vassert(screen >= 0 && screen <= _score_screen);
-  player_data* player = player_data_at(size_t(player_index));
-  player->interface_flags = uint16((player->interface_flags & ~INVENTORY_SCREEN_MASK) | uint16(screen));
-  player->interface_decay = INVENTORY_SCREEN_TIMER;
-}
-
 void show_scores_inventory_screen(int16 player_index)
 {
   if (!(dynamic_world->game_information.game_options & _game_shows_scores))
@@ -134,24 +121,18 @@ void show_scores_inventory_screen(int16 player_index)
   mark_inventory_dirty(player_data_at(size_t(player_index)));
 }
 
+// The world has changed the player's record already when it tells the HUD;
+// doing it again changes nothing.
 void inventory_item_changed(int16 player_index, int16 item_type)
 {
   tell("inventory_item_changed", {player_index, item_type});
-  player_data* player = player_data_at(size_t(player_index));
-  if (item_type != NONE) {
-    const int16 kind = item_type_kind(item_type);
-    const int16 screen = int16(player->interface_flags & INVENTORY_SCREEN_MASK);
-    if (kind >= 0 && kind < NUMBER_OF_ITEM_TYPES && kind != _powerup && kind != screen)
-      switch_inventory_screen(player_index, kind);
-  }
-  mark_inventory_dirty(player);
+  turn_inventory_to_item(player_index, item_type);
 }
 
 void force_inventory_screen(int16 player_index, int16 screen)
 {
   tell("force_inventory_screen", {player_index, screen});
-  switch_inventory_screen(player_index, screen);
-  mark_inventory_dirty(player_data_at(size_t(player_index)));
+  show_inventory_screen(player_index, screen);
 }
 
 void pick_inventory_screen(int16 direction)

@@ -7,18 +7,9 @@
 #include <cstddef>
 
 #include "cstypes.h"
+#include "inventory_screens.h"
 
 class XML_ElementParser;
-
-// Inventory screens: the item kinds 0 to 5, then the score screen.
-const int16 NUMBER_OF_ITEM_TYPES = 6;
-const int16 _score_screen = 6;
-// The player's interface flags: the screen in bits 0-2, and the inventory to
-// be redrawn.
-const uint16 INVENTORY_SCREEN_MASK = 0x0007;
-const uint16 INVENTORY_DIRTY_BIT = 0x0010;
-// Ticks the inventory-screen timer starts from at each switch.
-const int16 INVENTORY_SCREEN_TIMER = 150;
 
 // The in-game interface, once at start: the motion sensor's shapes.
 void init_game_interface();
@@ -34,8 +25,6 @@ void flag_ammo_redraw();
 // The viewed player's energy and oxygen bars are to be redrawn.
 void flag_energy_redraw();
 void flag_oxygen_redraw();
-// Sets the player's inventory screen (0..6) and its timer.
-void switch_inventory_screen(int16 player_index, int16 screen);
 // In games that ask for it, the player's inventory shows the scores.
 void show_scores_inventory_screen(int16 player_index);
 // The player's inventory display is to be redrawn; an item type (not NONE,

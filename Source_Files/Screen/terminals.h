@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "cstypes.h"
+#include "world_services.h"
 
 const size_t SIZEOF_static_preprocessed_terminal_data = 10;
 const size_t SIZEOF_terminal_groupings = 12;
 const size_t SIZEOF_text_face_data = 6;
-const size_t SIZEOF_player_terminal_data = 20;
 
 // Group types.
 enum {
@@ -48,9 +48,6 @@ const uint16 _text_is_encoded_flag = 0x0001;
 
 // Terminal states.
 enum { _reading_terminal, _no_terminal_state };
-
-// Player terminal flags.
-const int16 _terminal_is_dirty = 0x0001;
 
 // The terminal keys, in a player's action flags while he reads.
 const uint32 _terminal_page_up = 0x2;

@@ -10,12 +10,6 @@
 
 class XML_ElementParser;
 
-// Where a sound comes from.
-struct world_location3d {
-  world_coord3d point;
-  int16 polygon_index;
-};
-
 // Plays the sound (NONE: nothing); with a source its volume and pan follow
 // the listener, with an identifier (an object) it follows that object; a
 // null source is heard as local.

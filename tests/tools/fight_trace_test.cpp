@@ -19,6 +19,8 @@
 #include "wad_fixtures.h"
 #include "weapons.h"
 #include "world_hash.h"
+#include "world_services.h"
+#include "world_services_fill.h"
 #include "world_trace_levels.h"
 
 namespace {
@@ -117,6 +119,52 @@ TEST(FightTrace, InTheArenaThePlayerFiresEveryWeaponAndKillsAFighter)
   EXPECT_GE(outcome.player_damage_given.kills, 1);
   EXPECT_GT(outcome.player_damage_taken.damage, 0) << "the monsters strike back";
   EXPECT_GT(outcome.player_energy, 0) << "and the player lives to the end";
+}
+
+// The world's hash after every tick of a fight.
+std::vector<uint64> fight_hashes(const scenario::level& level, const char* script_name)
+{
+  std::vector<uint64> hashes;
+  wadfx::scratch_dir dir;
+  trace::scripted_game game;
+  trace::flag_script script;
+  start_fight(game, dir, level, script_name, 2, script);
+  std::string error;
+  hashes.push_back(world_state_hash());
+  for (size_t tick = 0; tick < script.length() && !::testing::Test::HasFailure(); ++tick) {
+    EXPECT_TRUE(game.tick({script.at(0, tick)}, error)) << error;
+    hashes.push_back(world_state_hash());
+  }
+  return hashes;
+}
+
+// Sounds, fades, the HUD, the terminals' screen, the chase camera and the
+// game flow show the fight; none of them may change it.  The animation
+// records still come from the renderer's collections.
+TEST(FightTrace, AFightHashesTheSameWithoutItsPresentation)
+{
+  struct presentation_back {
+    ~presentation_back() { install_presentation_world_services(); }
+  } back;
+  world_services quiet = empty_world_services();
+  quiet.sequence_animation_info = presentation_world_services().sequence_animation_info;
+  quiet.for_each_sequence_sound = presentation_world_services().for_each_sequence_sound;
+  const struct {
+    scenario::level (*level)();
+    const char* script;
+  } fights[] = {{tracefx::arena_level, "fight_with_each_weapon.script"},
+                {tracefx::courtyard_level, "courtyard_fight.script"}};
+  for (const auto& fight : fights) {
+    SCOPED_TRACE(fight.script);
+    install_presentation_world_services();
+    const std::vector<uint64> shown = fight_hashes(fight.level(), fight.script);
+    set_world_services(&quiet);
+    const std::vector<uint64> alone = fight_hashes(fight.level(), fight.script);
+    ASSERT_GT(shown.size(), 1u);
+    ASSERT_EQ(alone.size(), shown.size());
+    for (size_t tick = 0; tick < shown.size(); ++tick)
+      ASSERT_EQ(alone[tick], shown[tick]) << "tick " << tick;
+  }
 }
 
 TEST(FightTrace, InTheCourtyardVeskAndFightersKillEachOther)

@@ -22,6 +22,8 @@
 #include "trace_script.h"
 #include "wad_fixtures.h"
 #include "scenario_writer.h"
+#include "world_services.h"
+#include "world_services_fill.h"
 #include "world_trace_levels.h"
 
 namespace {
@@ -192,6 +194,30 @@ protected:
   wadfx::scratch_dir dir;
   std::string map_path;
 };
+
+// Sounds, fades, the HUD, the terminals' screen, the chase camera and the
+// game flow show the world or steer the program; none of them may change
+// it.  The animation records still come from the renderer's collections.
+TEST_F(WorldTrace, TheWorldHashesTheSameWithoutItsPresentation)
+{
+  struct presentation_back {
+    ~presentation_back() { install_presentation_world_services(); }
+  } back;
+  world_services quiet = empty_world_services();
+  quiet.sequence_animation_info = presentation_world_services().sequence_animation_info;
+  quiet.for_each_sequence_sound = presentation_world_services().for_each_sequence_sound;
+  for (int16 players : {1, 4}) {
+    SCOPED_TRACE(std::to_string(players) + " players");
+    install_presentation_world_services();
+    const std::vector<uint64> shown = real_hashes(traced(options_for(players)));
+    set_world_services(&quiet);
+    const std::vector<uint64> alone = real_hashes(traced(options_for(players)));
+    ASSERT_EQ(shown.size(), size_t(TRACE_TICKS + 1));
+    ASSERT_EQ(alone.size(), shown.size());
+    for (size_t tick = 0; tick < shown.size(); ++tick)
+      ASSERT_EQ(alone[tick], shown[tick]) << "tick " << tick;
+  }
+}
 
 TEST_F(WorldTrace, TheSameScriptGivesTheSameTraceAndADifferentOneDoesNot)
 {

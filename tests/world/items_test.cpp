@@ -5,6 +5,7 @@
 // "control_panels" element, through the whole configuration tree).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "player.h"
 #include "standin_records.h"
 #include "weapons.h"
+#include "world_call_recorder.h"
 #include "world_fixtures.h"
 #include "zml_fixtures.h"
 
@@ -258,6 +260,33 @@ TEST_F(ItemsWorld, OnlyTheViewedPlayerHearsAndSeesTheBonus)
   EXPECT_FALSE(calls[0].has_source);
   EXPECT_EQ(calls[0].pitch, FIXED_ONE);
   EXPECT_EQ(started_world_fades(), std::vector<int32>{_fade_bonus});
+}
+
+TEST_F(ItemsWorld, TheViewedPlayersPickUpPlaysItsSoundBeforeItsFade)
+{
+  builder.add_rectangle(0, 0, 4096, 1024);
+  install(point3d(512, 512, 0), 0, 2);
+  world_call_recorder heard;
+  ASSERT_TRUE(give_item_to_player(1, _item_magnum));
+  EXPECT_TRUE(heard.calls_of(&world_services::play_sound).empty());
+  EXPECT_TRUE(heard.calls_of(&world_services::start_world_fade).empty());
+  EXPECT_EQ(heard.numbers_of(&world_services::script_hook_item_gained),
+            (std::vector<std::vector<int32>>{{_item_magnum, 1}}));
+
+  heard.clear();
+  ASSERT_TRUE(give_item_to_player(0, _item_magnum));
+  const std::vector<world_call> sounds = heard.calls_of(&world_services::play_sound);
+  ASSERT_EQ(sounds.size(), 1u);
+  EXPECT_EQ(sounds[0].numbers, (std::vector<int32>{GOT_ITEM_SOUND, NONE, FIXED_ONE}));
+  EXPECT_FALSE(sounds[0].has_location);
+  EXPECT_EQ(heard.numbers_of(&world_services::start_world_fade), (std::vector<std::vector<int32>>{{_fade_bonus}}));
+  EXPECT_TRUE(heard.heard_in_order(&world_services::script_hook_item_gained, &world_services::play_sound));
+  EXPECT_TRUE(heard.heard_in_order(&world_services::play_sound, &world_services::start_world_fade));
+  EXPECT_FALSE(heard.heard_in_order(&world_services::start_world_fade, &world_services::play_sound));
+  // The inventory shows the new item before the sound is heard.
+  const std::vector<std::vector<int32>> changed = heard.numbers_of(&world_services::inventory_item_changed);
+  EXPECT_NE(std::find(changed.begin(), changed.end(), std::vector<int32>{0, _item_magnum}), changed.end());
+  EXPECT_TRUE(heard.heard_in_order(&world_services::inventory_item_changed, &world_services::play_sound));
 }
 
 TEST_F(ItemsWorld, PowerupsTakenWhenTheyHelpWithTheirDurations)
