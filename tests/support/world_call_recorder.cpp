@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "FileHandler.h"
+#include "world_services_fill.h"
 
 namespace {
 
@@ -125,6 +126,7 @@ world_services recording_table()
   table.unpack_terminal_records = &hearing<&world_services::unpack_terminal_records>::call;
   table.save_player_terminal_states = &hearing<&world_services::save_player_terminal_states>::call;
   table.load_player_terminal_states = &hearing<&world_services::load_player_terminal_states>::call;
+  table.allocate_player_terminal_states = &hearing<&world_services::allocate_player_terminal_states>::call;
   table.sequence_animation_info = &hearing<&world_services::sequence_animation_info>::call;
   table.for_each_sequence_sound = &hearing<&world_services::for_each_sequence_sound>::call;
   table.request_collection = &hearing<&world_services::request_collection>::call;
@@ -180,7 +182,7 @@ world_services recording_table()
 const world_services recording = recording_table();
 
 // Every entry is set above.
-static_assert(sizeof(world_services) == 99 * sizeof(void (*)()), "the recorder hears every entry");
+static_assert(sizeof(world_services) == 100 * sizeof(void (*)()), "the recorder hears every entry");
 
 } // namespace
 
@@ -230,4 +232,19 @@ bool world_call_recorder::in_order(size_t first, size_t second) const
       return true;
   }
   return false;
+}
+
+world_services world_alone_services()
+{
+  const world_services& real = presentation_world_services();
+  world_services table = empty_world_services();
+  table.sequence_animation_info = real.sequence_animation_info;
+  table.for_each_sequence_sound = real.for_each_sequence_sound;
+  table.packed_terminal_data_size = real.packed_terminal_data_size;
+  table.pack_terminal_records = real.pack_terminal_records;
+  table.unpack_terminal_records = real.unpack_terminal_records;
+  table.save_player_terminal_states = real.save_player_terminal_states;
+  table.load_player_terminal_states = real.load_player_terminal_states;
+  table.allocate_player_terminal_states = real.allocate_player_terminal_states;
+  return table;
 }

@@ -20,6 +20,7 @@
 #include "weapons.h"
 #include "world_hash.h"
 #include "world_services.h"
+#include "world_call_recorder.h"
 #include "world_services_fill.h"
 #include "world_trace_levels.h"
 
@@ -146,9 +147,7 @@ TEST(FightTrace, AFightHashesTheSameWithoutItsPresentation)
   struct presentation_back {
     ~presentation_back() { install_presentation_world_services(); }
   } back;
-  world_services quiet = empty_world_services();
-  quiet.sequence_animation_info = presentation_world_services().sequence_animation_info;
-  quiet.for_each_sequence_sound = presentation_world_services().for_each_sequence_sound;
+  world_services quiet = world_alone_services();
   const struct {
     scenario::level (*level)();
     const char* script;

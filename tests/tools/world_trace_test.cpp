@@ -23,6 +23,7 @@
 #include "wad_fixtures.h"
 #include "scenario_writer.h"
 #include "world_services.h"
+#include "world_call_recorder.h"
 #include "world_services_fill.h"
 #include "world_trace_levels.h"
 
@@ -203,9 +204,7 @@ TEST_F(WorldTrace, TheWorldHashesTheSameWithoutItsPresentation)
   struct presentation_back {
     ~presentation_back() { install_presentation_world_services(); }
   } back;
-  world_services quiet = empty_world_services();
-  quiet.sequence_animation_info = presentation_world_services().sequence_animation_info;
-  quiet.for_each_sequence_sound = presentation_world_services().for_each_sequence_sound;
+  world_services quiet = world_alone_services();
   for (int16 players : {1, 4}) {
     SCOPED_TRACE(std::to_string(players) + " players");
     install_presentation_world_services();
