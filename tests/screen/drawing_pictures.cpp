@@ -4,9 +4,11 @@
 
 namespace drawfx {
 
-SDL_Surface* make_surface(int width, int height, int depth)
+namespace {
+
+// The colour masks of a 16-bit (5-6-5) or 32-bit (8-8-8) surface; none at 8 bits.
+void channel_masks(int depth, uint32& r, uint32& g, uint32& b)
 {
-  uint32 r = 0, g = 0, b = 0;
   if (depth == 16) {
     r = 0xF800;
     g = 0x07E0;
@@ -16,6 +18,14 @@ SDL_Surface* make_surface(int width, int height, int depth)
     g = 0x00FF00;
     b = 0x0000FF;
   }
+}
+
+} // namespace
+
+SDL_Surface* make_surface(int width, int height, int depth)
+{
+  uint32 r = 0, g = 0, b = 0;
+  channel_masks(depth, r, g, b);
   SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, depth, r, g, b, 0);
   if (s)
     SDL_FillRect(s, nullptr, 0);
@@ -63,15 +73,7 @@ guarded_surface::guarded_surface(int width, int height, int depth)
   for (size_t y = 0; y < rows; ++y)
     std::memset(bytes + band + y * pitch, 0, row_bytes);
   uint32 r = 0, g = 0, b = 0;
-  if (depth == 16) {
-    r = 0xF800;
-    g = 0x07E0;
-    b = 0x001F;
-  } else if (depth == 32) {
-    r = 0xFF0000;
-    g = 0x00FF00;
-    b = 0x0000FF;
-  }
+  channel_masks(depth, r, g, b);
   surface = SDL_CreateRGBSurfaceFrom(bytes + band, width, height, depth, int(pitch), r, g, b, 0);
 }
 

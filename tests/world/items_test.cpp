@@ -47,6 +47,7 @@ void clear_placement_rules()
 // A player with a body standing in a map the test builds.
 class ItemsWorld : public testing::Test {
 protected:
+  void one_room_with_a_still_and_a_moving_item();
   void SetUp() override
   {
     clear_placement_rules();
@@ -526,7 +527,9 @@ TEST_F(ItemsWorld, DetachedPolygonsAreNotSearched)
   EXPECT_TRUE(exists(item));
 }
 
-TEST_F(ItemsWorld, AnimationRandomStillsChooseOnceOthersStepEveryTick)
+// A room with the player; magnum magazines animate as random stills (ten
+// views of eight frames), plasma magazines step through four frames.
+void ItemsWorld::one_room_with_a_still_and_a_moving_item()
 {
   builder.add_rectangle(0, 0, 1024, 1024);
   install(point3d(100, 100, 0));
@@ -539,6 +542,11 @@ TEST_F(ItemsWorld, AnimationRandomStillsChooseOnceOthersStepEveryTick)
   moving.number_of_views = 1;
   moving.frames_per_view = 4;
   install_shape_animation(item_shape(_item_plasma_magazine), moving);
+}
+
+TEST_F(ItemsWorld, AnimationRandomStillsChooseOnceOthersStepEveryTick)
+{
+  one_room_with_a_still_and_a_moving_item();
 
   const int16 magazine = place(_item_magnum_magazine, 600, 600, 0);
   const int16 battery = place(_item_plasma_magazine, 600, 700, 0);
@@ -563,17 +571,7 @@ TEST_F(ItemsWorld, AnimationRandomStillsChooseOnceOthersStepEveryTick)
 
 TEST_F(ItemsWorld, AHiddenItemIsNeitherAnimatedNorGivenItsRandomFrameUntilItShows)
 {
-  builder.add_rectangle(0, 0, 1024, 1024);
-  install(point3d(100, 100, 0));
-  shape_animation_data still = shape_animation_data();
-  still.number_of_views = 10;
-  still.frames_per_view = 8;
-  still.ticks_per_frame = 1;
-  install_shape_animation(item_shape(_item_magnum_magazine), still);
-  shape_animation_data moving = still;
-  moving.number_of_views = 1;
-  moving.frames_per_view = 4;
-  install_shape_animation(item_shape(_item_plasma_magazine), moving);
+  one_room_with_a_still_and_a_moving_item();
 
   const int16 magazine = place(_item_magnum_magazine, 600, 600, 0, _object_location_is_invisible);
   const int16 battery = place(_item_plasma_magazine, 600, 700, 0, _object_location_is_invisible);
