@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test;
-# then builds the same suite for 32-bit ARM, the handheld's processor, and runs it under
-# qemu-user.
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test
+# (on x86-64 also each test program whole in one process, shuffled); then builds the same
+# suite for 32-bit ARM, the handheld's processor, and runs it under qemu-user.
 #   ./test.sh              both suites
 #   ./test.sh --x86-only   the x86-64 suite alone, for quick work
 set -euo pipefail

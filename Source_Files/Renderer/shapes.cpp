@@ -628,6 +628,13 @@ void unload_all_collections()
   release_all_collections();
 }
 
+void forget_shapes_file()
+{
+  clear_headers();
+  shapes_file = FileSpecifier();
+  shapes_file_known = false;
+}
+
 shape_collection* install_collection(int16 collection_index, shape_collection* collection)
 {
   collection_header* h = collection_header_at(collection_index);

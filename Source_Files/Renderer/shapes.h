@@ -299,6 +299,9 @@ XML_ElementParser* infravision_parser_tree();
 // caller then owns (null when none, or when it was loaded from the file and
 // is released here).
 shape_collection* install_collection(int16 collection_index, shape_collection* collection);
+// Tests and tools: back to no shapes file, as before start-up; the
+// collections loaded from the file are released, installed ones stay.
+void forget_shapes_file();
 
 // Tests: an observer that hears the requests and the loads as they are made,
 // by name ("request_collection" with the whole code and the load flag,

@@ -128,6 +128,17 @@ void open_interface_fonts()
     font_spec_first_open(font);
 }
 
+void close_interface_fonts()
+{
+  for (FontDescriptor& font : interface_fonts) {
+    if (font.info)
+      release_bitmap_font(font.info);
+    font.info = nullptr;
+    font.ascent = font.descent = font.leading = font.height = font.line_height = 0;
+    memset(font.widths, 0, sizeof(font.widths));
+  }
+}
+
 sdl_font_info* interface_font_info(int16 font_index)
 {
   check_font_index(font_index, __LINE__, font_index_text);

@@ -443,6 +443,7 @@ void blit_hud_buffer(const SDL_Rect& destination)
 // ---- Whole-screen drawing ----
 
 SDL_Surface* world_surface() { return world_pixels; }
+void release_world_surface() { free_world_surface(); }
 
 void blank_screen()
 {

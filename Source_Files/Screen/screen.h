@@ -41,6 +41,8 @@ void render_terminal_view(world_view_state* view);
 void render_overhead_view(world_view_state* view);
 // The surface the world is drawn into; none before the first frame.
 SDL_Surface* world_surface();
+// Tests and tools: frees the world surface, as before the first frame.
+void release_world_surface();
 // Shadowed white text on the overlay's surface (the world surface).
 void draw_shadowed_text(int16 x, int16 y, const char* text);
 

@@ -51,6 +51,9 @@ struct FontDescriptor {
 
 // Opens the seven interface fonts, at start-up.
 void open_interface_fonts();
+// Tests and tools: closes them, as before start-up; the descriptors keep
+// what the configuration set.
+void close_interface_fonts();
 sdl_font_info* interface_font_info(int16 font_index);
 uint16 interface_font_style(int16 font_index);
 int16 interface_font_line_height(int16 font_index);

@@ -283,6 +283,15 @@ void mouse_buttons_to_keys(uint8* keys)
   mouse_button_mask = uint8(mouse_button_mask | uint8(~held));
 }
 
+void reset_mouse_state()
+{
+  mouse_mode = false;
+  mouse_center_x = mouse_center_y = 0;
+  last_mouse_sample = 0;
+  mouse_yaw = mouse_pitch = mouse_forward = 0;
+  mouse_button_mask = 0;
+}
+
 // The handheld shows no cursor, whoever asks.
 void hide_mouse_cursor() { SDL_ShowCursor(SDL_DISABLE); }
 void show_mouse_cursor() { SDL_ShowCursor(SDL_DISABLE); }

@@ -94,5 +94,7 @@ void test_mouse(_fixed& yaw, _fixed& pitch, _fixed& forward);
 // Sets keys 65..72 from mouse buttons 1..8; a button already held when mouse
 // mode began counts only after it has been released once.
 void mouse_buttons_to_keys(uint8* keys);
+// Tests: the mouse as at program start, out of mouse mode and never sampled.
+void reset_mouse_state();
 
 #endif

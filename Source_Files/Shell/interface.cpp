@@ -346,6 +346,8 @@ void display_screen(int16 base)
 
 void skip_current_picture() { game_state.phase = 0; }
 
+void forget_shown_pictures() { shown_a_picture = false; }
+
 void stop_interface_fade()
 {
   if (!interface_fade_in_progress)

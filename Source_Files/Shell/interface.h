@@ -84,6 +84,8 @@ void skip_current_picture();
 void stop_interface_fade();
 void close_picture_with_fade(int16 picture, bool fade_music);
 void leave_menu_picture();
+// Tests: no picture shown yet, as at program start.
+void forget_shown_pictures();
 // A chapter or end screen from the map file; skipped when it has none.
 void show_scenario_screen(int16 picture, bool fade_world_first, bool slow);
 void clear_screen();

@@ -35,6 +35,7 @@ protected:
   {
     fps_display_on = false;
     position_display_on = false;
+    release_world_surface();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     GameFixture::TearDown();
   }

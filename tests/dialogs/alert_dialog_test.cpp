@@ -107,9 +107,11 @@ TEST(AlertDialogDeathTest, AFatalAlertEndsWithStatusOneHoweverItIsLeft)
   }
 }
 
-// Run alone in a fresh process: the screen is open, the dialogs are not.
+// In a fresh process: the screen is open, the dialogs are not.
 TEST(AlertDialogDeathTest, AnAlertBeforeTheDialogsAreUpGoesToStandardError)
 {
+  // A forked child would inherit the dialogs the tests before opened.
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
   EXPECT_EXIT(
       {
         SDL_InitSubSystem(SDL_INIT_VIDEO);

@@ -116,9 +116,7 @@ protected:
   }
   static void TearDownTestSuite()
   {
-    release_all_collections();
-    FileSpecifier none(scratch->file("absent"));
-    read_collection_headers(none);
+    forget_shapes_file();
     delete scratch;
     scratch = nullptr;
   }

@@ -280,10 +280,7 @@ protected:
   }
   void TearDown() override
   {
-    release_all_collections();
-    // A file of no collections replaces the test's headers.
-    file_bytes = headers_without_collections();
-    reread();
+    forget_shapes_file();
     set_world_pixel_format(16, 16);
     game_error_clear();
   }

@@ -25,6 +25,12 @@ protected:
     fonts.reset(new fontfx::fonts_directory());
     open_interface_fonts();
   }
+  void TearDown() override
+  {
+    if (fonts)
+      close_interface_fonts();
+    HudWorld::TearDown();
+  }
   std::unique_ptr<fontfx::fonts_directory> fonts;
 
   // Line n of the inventory rectangle (352, 204, 454, 384) in interface

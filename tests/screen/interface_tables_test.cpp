@@ -99,6 +99,7 @@ protected:
     for (int i = 0; i < NUMBER_OF_INTERFACE_RECTANGLES; ++i)
       *interface_rectangle_at(int16(i)) = kept_rects[i];
     memcpy(interface_color_list(), kept_colors, sizeof(kept_colors));
+    close_interface_fonts();
   }
 
   // The interpret errors' messages (after the last ": ").

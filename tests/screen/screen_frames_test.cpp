@@ -62,6 +62,7 @@ protected:
     install_function_clock(nullptr);
     fps_display_on = false;
     position_display_on = false;
+    release_world_surface();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     GameFixture::TearDown();
   }

@@ -263,6 +263,7 @@ protected:
   {
     set_text_drawing_observer(kept);
     lines = nullptr;
+    close_interface_fonts();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
   std::vector<drawn_line> draw(const char* text, screen_rectangle r, int16 flags)

@@ -112,6 +112,7 @@ protected:
     end_film();
     if (get_keyboard_controller_status())
       set_keyboard_controller_status(false);
+    forget_shown_pictures();
     set_game_state_observer(nullptr);
     set_input_source(nullptr);
     install_function_clock(nullptr);

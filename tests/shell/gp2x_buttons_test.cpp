@@ -320,19 +320,19 @@ protected:
     input_prefs->sens_vertical = FIXED_ONE;
     input_prefs->mouse_acceleration = false;
     set_input_source(&source);
+    clock_now = 1000;
     install_function_clock(read_clock);
   }
   void TearDown() override
   {
     exit_mouse_mode(1);
+    reset_mouse_state();
     set_input_source(nullptr);
     install_function_clock(nullptr);
     *input_prefs = saved_prefs;
   }
   static uint32 read_clock() { return clock_now; }
   // A sample with the pointer moved by (dx, dy) over the milliseconds.
-  // The clock only goes forward, across the tests too: the time of the last
-  // sample outlives each of them.
   void move(int dx, int dy, uint32 milliseconds, int16 device = 1)
   {
     source.pointer_x += dx;
@@ -350,7 +350,7 @@ protected:
   ScriptedInputSource source;
   input_preferences_data saved_prefs;
 };
-uint32 MouseController::clock_now = 1000;
+uint32 MouseController::clock_now = 0;
 
 TEST_F(MouseController, MotionBecomesClampedHalvedDeltas)
 {

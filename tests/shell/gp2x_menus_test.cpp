@@ -503,6 +503,9 @@ protected:
   void TearDown() override
   {
     tear_down_menus();
+    // A game the test loaded took the controller.
+    if (get_keyboard_controller_status())
+      set_keyboard_controller_status(false);
     data_search_path = kept_search_path;
     GameFixture::TearDown();
   }

@@ -69,6 +69,7 @@ protected:
   void TearDown() override
   {
     set_keyboard_controller_status(false);
+    reset_mouse_state();
     *input_prefs = input_preferences_data();
     std::memset(gp2x_button_map, 0, sizeof gp2x_button_map);
     set_input_source(nullptr);

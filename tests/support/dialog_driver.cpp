@@ -19,16 +19,12 @@ namespace {
 uint32 test_clock_now = 0;
 uint32 test_clock() { return ++test_clock_now; }
 
-void open_screen_and_fonts()
+void open_fonts_once()
 {
   static bool opened = false;
   if (opened)
     return;
   opened = true;
-  if (!SDL_WasInit(SDL_INIT_VIDEO))
-    SDL_InitSubSystem(SDL_INIT_VIDEO);
-  if (!SDL_GetVideoSurface())
-    SDL_SetVideoMode(640, 480, 16, SDL_SWSURFACE);
   // The Fonts file stays open for the rest of the test program.
   static fontfx::fonts_directory fonts;
   setup_configuration_tree();
@@ -42,7 +38,10 @@ dialog_environment::dialog_environment(const FileSpecifier& theme_dir) { set_up(
 
 void dialog_environment::set_up(FileSpecifier theme_dir)
 {
-  open_screen_and_fonts();
+  open_fonts_once();
+  video_started = !SDL_WasInit(SDL_INIT_VIDEO);
+  if (video_started)
+    SDL_InitSubSystem(SDL_INIT_VIDEO);
   if (!SDL_GetVideoSurface())
     SDL_SetVideoMode(640, 480, 16, SDL_SWSURFACE);
   initialize_dialogs(theme_dir);
@@ -61,6 +60,9 @@ dialog_environment::~dialog_environment()
   SDL_Event e;
   while (SDL_PollEvent(&e))
     ;
+  // A screen left open would be drawn on by the tests that follow.
+  if (video_started)
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 dialog_driver::dialog_driver() {}

@@ -39,7 +39,7 @@ const int SCRIPT_ENDED = -100;
 // the theme of theme_dir (the built-in defaults when it holds no theme), a
 // clock that moves on at every read and a scripted input source (no
 // buttons held). The destructor puts the clock, the input source and the
-// pass hook back.
+// pass hook back, and closes the video subsystem when it opened it.
 class dialog_environment {
 public:
   dialog_environment();
@@ -54,6 +54,7 @@ public:
 private:
   void set_up(FileSpecifier theme_dir);
   ScriptedInputSource source;
+  bool video_started = false;
 };
 
 typedef std::function<void(dialog&)> step;

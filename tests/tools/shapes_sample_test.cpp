@@ -90,9 +90,7 @@ protected:
   void SetUp() override { game_error_clear(); }
   void TearDown() override
   {
-    release_all_collections();
-    FileSpecifier none(scratch->file("absent"));
-    read_collection_headers(none);
+    forget_shapes_file();
     set_world_pixel_format(16, 16);
     game_error_clear();
   }

@@ -32,6 +32,10 @@ protected:
   void SetUp() override
   {
     allocate_world_records();
+    // Records another test left in use would keep a new limit aside.
+    clear_object_kind_arrays();
+    dynamic_limits_parser_tree()->on_reset_values();
+    request_dynamic_limits(BUILT_IN);
     solenari.attach_child(dynamic_limits_parser_tree());
     root.attach_child(&solenari);
   }

@@ -46,8 +46,7 @@ protected:
   void TearDown() override
   {
     set_world_prediction(false);
-    FileSpecifier none;
-    read_collection_headers(none);
+    forget_shapes_file();
     data_search_path = kept_search_path;
     GameFixture::TearDown();
   }

@@ -198,6 +198,11 @@ composed_screen::composed_screen() = default;
 composed_screen::~composed_screen()
 {
   game.reset();
+  if (shapes_read)
+    forget_shapes_file();
+  if (fonts_opened)
+    close_interface_fonts();
+  release_world_surface();
   if (clock)
     set_machine_clock(kept_clock);
   if (video_started)
@@ -232,10 +237,12 @@ bool composed_screen::open(const std::string& scenario_directory, std::string& e
   data_search_path = {FileSpecifier(directory)};
   open_fonts_file();
   open_interface_fonts();
+  fonts_opened = true;
   start_images_access();
   data_search_path = kept_path;
 
   FileSpecifier shapes(directory + "/Shapes");
+  shapes_read = true;
   if (!read_collection_headers(shapes)) {
     error = "cannot read the shapes file " + directory + "/Shapes";
     return false;

@@ -75,6 +75,8 @@ private:
   std::unique_ptr<machine_clock> clock;
   machine_clock* kept_clock = nullptr;
   bool video_started = false;
+  bool shapes_read = false;
+  bool fonts_opened = false;
 };
 
 // The video surface as red, green and blue bytes, through the display's

@@ -65,6 +65,9 @@ scene_renderer::~scene_renderer()
 {
   if (view_taken)
     world_view = kept_view;
+  game.reset();
+  if (shapes_read)
+    forget_shapes_file();
 }
 
 bool scene_renderer::start(const scene& s, std::string& error)
@@ -80,6 +83,7 @@ bool scene_renderer::start(const scene& s, std::string& error)
   trace::start_trace_world();
   set_world_pixel_format(s.depth, s.depth);
   FileSpecifier shapes(s.shapes_path);
+  shapes_read = true;
   if (!read_collection_headers(shapes)) {
     error = "cannot read the shapes file " + s.shapes_path;
     return false;

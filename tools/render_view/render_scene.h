@@ -65,6 +65,7 @@ private:
   // The engine's view record while this one stands in for it.
   world_view_state* kept_view = nullptr;
   bool view_taken = false;
+  bool shapes_read = false;
   bitmap_record surface = bitmap_record();
   std::vector<uint8> pixels;
 };

@@ -63,8 +63,10 @@ scripted_game::~scripted_game()
     game_state.state = kept_state;
     game_state.user = kept_user;
   }
-  if (shapes_read)
+  if (shapes_read) {
     unload_all_collections();
+    forget_shapes_file();
+  }
 }
 
 bool scripted_game::start(const game_start& start, std::string& error)
