@@ -35,6 +35,7 @@
 #include "world.h"
 #include "fade_watch.h"
 #include "world_fixtures.h"
+#include "world_call_recorder.h"
 
 class PlayerWorld : public ::testing::Test {
 protected:
@@ -59,6 +60,7 @@ protected:
     dynamic_world->speaking_player_index = NONE;
     random_seed_store(1234);
     initialize_players();
+    heard.clear();
     clear_pending_world_calls();
     clear_pending_world_answers();
     clear_pending_sound_calls();
@@ -220,13 +222,18 @@ protected:
     w->weapons[_weapon_magnum].triggers[0] = {_weapon_idle, 1000, 8, 0, 0, 100, 0, 0};
   }
 
-  // The calls of the named stand-in, and one argument of each.
-  static size_t calls(const std::string& name) { return pending_world_calls_named(name).size(); }
-  static std::vector<int32> arguments(const std::string& name, size_t which)
+  // The world's calls of one entry of its table, and one argument of each.
+  template <typename Entry>
+  size_t calls(Entry world_services::*entry) const
+  {
+    return heard.calls_of(entry).size();
+  }
+  template <typename Entry>
+  std::vector<int32> arguments(Entry world_services::*entry, size_t which) const
   {
     std::vector<int32> values;
-    for (const pending_world_call& call : pending_world_calls_named(name))
-      values.push_back(which < call.arguments.size() ? call.arguments[which] : -99999);
+    for (const std::vector<int32>& numbers : heard.numbers_of(entry))
+      values.push_back(which < numbers.size() ? numbers[which] : -99999);
     return values;
   }
   static std::vector<std::string> messages() { return shown_screen_messages(); }
@@ -238,8 +245,9 @@ protected:
         played.push_back(call.sound_index);
     return played;
   }
-  static void clear_calls()
+  void clear_calls()
   {
+    heard.clear();
     clear_pending_world_calls();
     clear_pending_sound_calls();
     forget_screen_fades();
@@ -304,6 +312,8 @@ protected:
 
   world_map_builder map;
   std::vector<int16> rooms;
+  // What the world calls through its table during the test.
+  world_call_recorder heard;
 
 private:
   player_settings_definition saved_settings;
