@@ -237,12 +237,13 @@ protected:
     return values;
   }
   static std::vector<std::string> messages() { return shown_screen_messages(); }
-  static std::vector<int16> sounds()
+  // The sounds the world played (a sound of none plays nothing).
+  std::vector<int16> sounds() const
   {
     std::vector<int16> played;
-    for (const pending_sound_call& call : pending_sound_calls())
-      if (call.kind == pending_sound_call::played)
-        played.push_back(call.sound_index);
+    for (const std::vector<int32>& numbers : heard.numbers_of(&world_services::play_sound))
+      if (numbers.at(0) != NONE)
+        played.push_back(int16(numbers[0]));
     return played;
   }
   void clear_calls()
