@@ -50,7 +50,7 @@ protected:
   void SetUp() override
   {
     clear_placement_rules();
-    clear_pending_sound_calls();
+    heard.clear();
     clear_pending_world_calls();
     clear_shape_animations();
   }
@@ -133,6 +133,19 @@ protected:
   world_map_builder builder;
   XML_ElementParser root{""};
   std::vector<std::string> errors;
+  // The sounds the world played since the last take or clear, in order (a
+  // sound of none plays nothing); what was heard is cleared.
+  std::vector<int16> take_sounds_played()
+  {
+    std::vector<int16> played;
+    for (const std::vector<int32>& numbers : heard.numbers_of(&world_services::play_sound))
+      if (numbers.at(0) != NONE)
+        played.push_back(int16(numbers[0]));
+    heard.clear();
+    return played;
+  }
+  // What the world calls through its table during the test.
+  world_call_recorder heard;
 };
 
 // ---- Definitions ----
@@ -226,7 +239,7 @@ TEST_F(ItemsWorld, CountedItemsUpToTheirMaximumWithAmmunitionUnlimitedAtTheHighe
       get_trigger(0, _weapon_magnum, t)->rounds_loaded = 0;
     EXPECT_EQ(give_item_to_player(0, r.type), r.taken);
     EXPECT_EQ(players[0].items[r.type], r.after);
-    EXPECT_EQ(take_played_sounds(), r.taken ? std::vector<int16>{GOT_ITEM_SOUND} : std::vector<int16>{});
+    EXPECT_EQ(take_sounds_played(), r.taken ? std::vector<int16>{GOT_ITEM_SOUND} : std::vector<int16>{});
     // The weapons hear of a magnum taken: the first loads the first gun, a
     // second the second.
     const bool magnum = r.taken && r.type == _item_magnum;
@@ -246,7 +259,7 @@ TEST_F(ItemsWorld, OnlyTheViewedPlayerHearsAndSeesTheBonus)
   clear_pending_world_calls();
   forget_screen_fades();
   ASSERT_TRUE(give_item_to_player(1, _item_magnum));
-  EXPECT_TRUE(take_played_sounds().empty());
+  EXPECT_TRUE(take_sounds_played().empty());
   EXPECT_TRUE(started_world_fades().empty());
   ASSERT_EQ(pending_world_calls_named("raise_got_item_event").size(), 1u);
   EXPECT_EQ(pending_world_calls_named("raise_got_item_event")[0].arguments[0], _item_magnum);
@@ -255,10 +268,10 @@ TEST_F(ItemsWorld, OnlyTheViewedPlayerHearsAndSeesTheBonus)
   EXPECT_EQ(0, get_trigger(0, _weapon_magnum, 0)->rounds_loaded);
 
   ASSERT_TRUE(give_item_to_player(0, _item_magnum));
-  const std::vector<pending_sound_call> calls = pending_sound_calls();
+  const std::vector<world_call> calls = heard.calls_of(&world_services::play_sound);
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_FALSE(calls[0].has_source);
-  EXPECT_EQ(calls[0].pitch, FIXED_ONE);
+  EXPECT_FALSE(calls[0].has_location);
+  EXPECT_EQ(calls[0].numbers.at(2), FIXED_ONE);
   EXPECT_EQ(started_world_fades(), std::vector<int32>{_fade_bonus});
 }
 
@@ -266,7 +279,7 @@ TEST_F(ItemsWorld, TheViewedPlayersPickUpPlaysItsSoundBeforeItsFade)
 {
   builder.add_rectangle(0, 0, 4096, 1024);
   install(point3d(512, 512, 0), 0, 2);
-  world_call_recorder heard;
+  heard.clear();
   ASSERT_TRUE(give_item_to_player(1, _item_magnum));
   EXPECT_TRUE(heard.calls_of(&world_services::play_sound).empty());
   EXPECT_TRUE(heard.calls_of(&world_services::start_world_fade).empty());
@@ -333,7 +346,7 @@ TEST_F(ItemsWorld, PowerupsTakenWhenTheyHelpWithTheirDurations)
     // A powerup is used up, not carried: placement may bring it back.
     EXPECT_EQ(players[0].items[r.type], NONE);
     EXPECT_EQ(dynamic_world->current_item_count[r.type], r.taken ? 0 : 1);
-    EXPECT_EQ(take_played_sounds(), r.taken ? std::vector<int16>{GOT_POWERUP_SOUND} : std::vector<int16>{});
+    EXPECT_EQ(take_sounds_played(), r.taken ? std::vector<int16>{GOT_POWERUP_SOUND} : std::vector<int16>{});
     remove_object(object);
     dynamic_world->current_item_count[r.type] = 0;
   }
@@ -355,7 +368,7 @@ TEST_F(ItemsWorld, BallsOneAtATimeAndTheOwnTeamsGoesHomeOutsideABase)
   EXPECT_TRUE(give_item_to_player(0, _item_yellow_ball));
   EXPECT_EQ(players[0].items[_item_yellow_ball], NONE);
   EXPECT_EQ(dynamic_world->current_item_count[_item_yellow_ball], 0);
-  EXPECT_EQ(take_played_sounds(), std::vector<int16>{GOT_ITEM_SOUND});
+  EXPECT_EQ(take_sounds_played(), std::vector<int16>{GOT_ITEM_SOUND});
   EXPECT_EQ(carried_ball_color(0), NONE);
 
   // In a base it stays where it is.
@@ -367,7 +380,7 @@ TEST_F(ItemsWorld, BallsOneAtATimeAndTheOwnTeamsGoesHomeOutsideABase)
   EXPECT_TRUE(give_item_to_player(0, _item_violet_ball));
   EXPECT_EQ(players[0].items[_item_violet_ball], 1);
   EXPECT_EQ(carried_ball_color(0), 2);
-  EXPECT_TRUE(take_played_sounds().empty());
+  EXPECT_TRUE(take_sounds_played().empty());
   EXPECT_EQ(1, get_trigger(0, _weapon_ball, 0)->rounds_loaded) << "the ball weapon told";
   EXPECT_EQ(_weapon_ball, get_player_weapon_data(0)->desired_weapon);
 
