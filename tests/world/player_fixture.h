@@ -236,6 +236,14 @@ protected:
       values.push_back(which < numbers.size() ? numbers[which] : -99999);
     return values;
   }
+  // The collections the world asks for, in order, and whether to load.
+  std::vector<std::pair<int16, bool>> collections_asked() const
+  {
+    std::vector<std::pair<int16, bool>> asked;
+    for (const std::vector<int32>& numbers : heard.numbers_of(&world_services::request_collection))
+      asked.push_back({int16(numbers.at(0)), numbers.at(1) != 0});
+    return asked;
+  }
   static std::vector<std::string> messages() { return shown_screen_messages(); }
   // The sounds the world played (a sound of none plays nothing).
   std::vector<int16> sounds() const

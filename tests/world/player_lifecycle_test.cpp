@@ -463,17 +463,16 @@ TEST_F(PlayerLifecycle, CollectionsFollowTheLevel)
   add_player();
   const int16 kept_flags = get_chase_cam_settings()->flags;
   get_chase_cam_settings()->flags = CHASE_CAM_FORBIDDEN;
-  clear_pending_collection_requests();
   clear_calls();
   mark_player_collections(true);
-  ASSERT_FALSE(pending_collection_requests().empty());
-  EXPECT_EQ(6, pending_collection_requests()[0].collection_code);
-  EXPECT_TRUE(pending_collection_requests()[0].load);
+  ASSERT_FALSE(collections_asked().empty());
+  EXPECT_EQ(6, collections_asked()[0].first);
+  EXPECT_TRUE(collections_asked()[0].second);
   EXPECT_EQ(std::vector<int32>{6}, arguments(&world_services::request_collection_strip, 0)) << "single player, no chase camera";
   // The weapons' with them.
   bool weapons_asked = false;
-  for (const pending_collection_request& r : pending_collection_requests())
-    weapons_asked = weapons_asked || (r.collection_code == get_weapon_definition(_weapon_magnum)->collection && r.load);
+  for (const std::pair<int16, bool>& r : collections_asked())
+    weapons_asked = weapons_asked || (r.first == get_weapon_definition(_weapon_magnum)->collection && r.second);
   EXPECT_TRUE(weapons_asked);
   EXPECT_EQ(std::vector<int32>{1}, arguments(&world_services::request_interface_collection, 0));
 
@@ -482,9 +481,9 @@ TEST_F(PlayerLifecycle, CollectionsFollowTheLevel)
   mark_player_collections(true);
   EXPECT_EQ(0u, calls(&world_services::request_collection_strip));
   clear_calls();
-  clear_pending_collection_requests();
   mark_player_collections(false);
-  EXPECT_FALSE(pending_collection_requests()[0].load);
+  ASSERT_FALSE(collections_asked().empty());
+  EXPECT_FALSE(collections_asked()[0].second);
   EXPECT_EQ(0u, calls(&world_services::request_collection_strip));
   EXPECT_EQ(std::vector<int32>{0}, arguments(&world_services::request_interface_collection, 0));
   get_chase_cam_settings()->flags = kept_flags;
