@@ -24,7 +24,7 @@ protected:
   {
     for (int t = 0; t < limit; ++t) {
       tick_players(1);
-      const std::vector<pending_world_call> requests = pending_world_calls_named("request_game_state");
+      const std::vector<named_call> requests = named_calls_of("request_game_state");
       if (!requests.empty())
         return requests.back().arguments.at(0);
     }
@@ -40,9 +40,9 @@ TEST_F(ExitPair, TheGameRunsThroughBothLevelsToTheEpilogue)
   ASSERT_TRUE(start_single_game(0));
   EXPECT_EQ("Threshold", std::string(static_world->level_name));
 
-  clear_pending_world_calls();
+  clear_named_calls();
   ASSERT_EQ(_change_level, tick_until_state_request(60));
-  const std::vector<pending_world_call> destination = pending_world_calls_named("set_change_level_destination");
+  const std::vector<named_call> destination = named_calls_of("set_change_level_destination");
   ASSERT_EQ(1u, destination.size());
   EXPECT_EQ(std::vector<int32>{1}, destination[0].arguments);
 
@@ -50,7 +50,7 @@ TEST_F(ExitPair, TheGameRunsThroughBothLevelsToTheEpilogue)
   const entry_point next = entry_for(1);
   ASSERT_TRUE(change_level(&next, false));
   EXPECT_EQ("Last Step", std::string(static_world->level_name));
-  clear_pending_world_calls();
+  clear_named_calls();
   EXPECT_EQ(_showing_epilogue, tick_until_state_request(60));
   EXPECT_EQ(0, count_of("set_change_level_destination"));
 }

@@ -76,7 +76,7 @@ const std::string FAILED = "Unable to save game as 'Automatic Save'";
 std::vector<int32> told(const char* name)
 {
   std::vector<int32> values;
-  for (const pending_world_call& call : pending_world_calls_named(name))
+  for (const named_call& call : named_calls_of(name))
     values.push_back(call.arguments[0]);
   return values;
 }
@@ -86,7 +86,7 @@ protected:
   void SetUp() override
   {
     heard.clear();
-    clear_pending_world_calls();
+    clear_named_calls();
     set_pending_game_state(_game_in_progress, true);
     saved_games_dir = FileSpecifier(saves.path());
     reset_saved_game_file();
@@ -569,7 +569,7 @@ TEST_F(Panels, ShieldRechargersChargeAStillPlayerUpToTheirLevel)
     press();
     ASSERT_EQ(players[0].control_panel_side_index, side);
     EXPECT_TRUE(active(side));
-    clear_pending_world_calls();
+    clear_named_calls();
     take_sounds_played();
     std::vector<int16> energies;
     for (int i = 0; i < 10 && players[0].control_panel_side_index != NONE; ++i) {
@@ -582,7 +582,7 @@ TEST_F(Panels, ShieldRechargersChargeAStillPlayerUpToTheirLevel)
     EXPECT_FALSE(active(side));
     EXPECT_EQ(texture(side), r.idle_texture);
     EXPECT_EQ(take_sounds_played(), std::vector<int16>(r.energies.size(), 9));
-    const std::vector<pending_world_call> stopped = pending_world_calls_named("stop_sounds");
+    const std::vector<named_call> stopped = named_calls_of("stop_sounds");
     ASSERT_EQ(stopped.size(), 1u);
     EXPECT_EQ(stopped[0].arguments[0], NONE);
     EXPECT_EQ(stopped[0].arguments[1], 9);

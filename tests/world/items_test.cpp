@@ -51,7 +51,7 @@ protected:
   {
     clear_placement_rules();
     heard.clear();
-    clear_pending_world_calls();
+    clear_named_calls();
     clear_shape_animations();
   }
   void TearDown() override
@@ -233,7 +233,7 @@ TEST_F(ItemsWorld, CountedItemsUpToTheirMaximumWithAmmunitionUnlimitedAtTheHighe
     SCOPED_TRACE(r.what);
     players[0].items[r.type] = r.carried;
     dynamic_world->game_information.difficulty_level = r.difficulty;
-    clear_pending_world_calls();
+    clear_named_calls();
     forget_screen_fades();
     for (int16 t = 0; t < NUMBER_OF_TRIGGERS; ++t)
       get_trigger(0, _weapon_magnum, t)->rounds_loaded = 0;
@@ -245,7 +245,7 @@ TEST_F(ItemsWorld, CountedItemsUpToTheirMaximumWithAmmunitionUnlimitedAtTheHighe
     const bool magnum = r.taken && r.type == _item_magnum;
     EXPECT_EQ(magnum && r.after == 1 ? 8 : 0, get_trigger(0, _weapon_magnum, 0)->rounds_loaded);
     EXPECT_EQ(magnum && r.after == 2 ? 8 : 0, get_trigger(0, _weapon_magnum, 1)->rounds_loaded);
-    EXPECT_EQ(pending_world_calls_named("raise_got_item_event").size(), r.taken ? 1u : 0u);
+    EXPECT_EQ(named_calls_of("raise_got_item_event").size(), r.taken ? 1u : 0u);
     EXPECT_EQ(started_world_fades(), r.taken ? std::vector<int32>{_fade_bonus} : std::vector<int32>{});
   }
   EXPECT_FALSE(give_item_to_player(0, NUMBER_OF_DEFINED_ITEMS));
@@ -256,13 +256,13 @@ TEST_F(ItemsWorld, OnlyTheViewedPlayerHearsAndSeesTheBonus)
 {
   builder.add_rectangle(0, 0, 4096, 1024);
   install(point3d(512, 512, 0), 0, 2);
-  clear_pending_world_calls();
+  clear_named_calls();
   forget_screen_fades();
   ASSERT_TRUE(give_item_to_player(1, _item_magnum));
   EXPECT_TRUE(take_sounds_played().empty());
   EXPECT_TRUE(started_world_fades().empty());
-  ASSERT_EQ(pending_world_calls_named("raise_got_item_event").size(), 1u);
-  EXPECT_EQ(pending_world_calls_named("raise_got_item_event")[0].arguments[0], _item_magnum);
+  ASSERT_EQ(named_calls_of("raise_got_item_event").size(), 1u);
+  EXPECT_EQ(named_calls_of("raise_got_item_event")[0].arguments[0], _item_magnum);
   // The weapons of the player who took it hear of it.
   EXPECT_EQ(8, get_trigger(1, _weapon_magnum, 0)->rounds_loaded);
   EXPECT_EQ(0, get_trigger(0, _weapon_magnum, 0)->rounds_loaded);
@@ -364,7 +364,7 @@ TEST_F(ItemsWorld, BallsOneAtATimeAndTheOwnTeamsGoesHomeOutsideABase)
   dynamic_world->current_item_count[_item_yellow_ball] = 1;
 
   // The own team's ball outside a base: returned, not carried.
-  clear_pending_world_calls();
+  clear_named_calls();
   EXPECT_TRUE(give_item_to_player(0, _item_yellow_ball));
   EXPECT_EQ(players[0].items[_item_yellow_ball], NONE);
   EXPECT_EQ(dynamic_world->current_item_count[_item_yellow_ball], 0);
@@ -376,7 +376,7 @@ TEST_F(ItemsWorld, BallsOneAtATimeAndTheOwnTeamsGoesHomeOutsideABase)
   EXPECT_FALSE(give_item_to_player(0, _item_yellow_ball));
 
   // Another team's ball is carried, silently, and the ball weapon told.
-  clear_pending_world_calls();
+  clear_named_calls();
   EXPECT_TRUE(give_item_to_player(0, _item_violet_ball));
   EXPECT_EQ(players[0].items[_item_violet_ball], 1);
   EXPECT_EQ(carried_ball_color(0), 2);
@@ -631,7 +631,7 @@ TEST_F(ItemsWorld, ATriggerRevealsHiddenItemsUpToTheZoneBorders)
   const int16 near = place(_item_magnum, 1500, 500, 1, _object_location_is_invisible);
   const int16 shown = place(_item_shotgun, 1600, 500, 1);
   const int16 beyond = place(_item_magnum, 3500, 500, 3, _object_location_is_invisible);
-  clear_pending_world_calls();
+  clear_named_calls();
   trigger_nearby_items(0);
   // The near one's arrival shimmer is under way: the item shows when it
   // ends.

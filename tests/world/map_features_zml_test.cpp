@@ -59,7 +59,7 @@ TEST(MapFeaturesZml, EachElementIsReachedFromSolenariAndUndoneByTheReset)
   // The landscape switch outlives the reset: put it back for what follows.
   ASSERT_TRUE(parse_block(block, get_configuration_tree_root(),
                           "<solenari><texture_loading landscapes=\"1\"/></solenari>"));
-  clear_pending_collection_requests();
+  clear_shapes_collection_requests();
   medias.release();
 }
 

@@ -70,8 +70,8 @@ public:
     medias.release();
     clear_shape_animations();
     clear_recorders();
-    set_pending_world_call_probe(nullptr);
-    clear_pending_world_answers();
+    set_named_call_probe(nullptr);
+    clear_named_call_answers();
     static_world->environment_flags = 0;
     dynamic_world->player_count = 0;
   }
@@ -97,8 +97,8 @@ public:
   void clear_recorders()
   {
     heard.clear();
-    clear_pending_world_calls();
-    clear_pending_sound_calls();
+    clear_named_calls();
+    clear_sound_manager_requests();
     forget_screen_fades();
   }
 

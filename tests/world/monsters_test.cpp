@@ -48,8 +48,8 @@ protected:
     allocate_world_records();
     monsters.zero_all();
     objects.zero_all();
-    clear_pending_collection_requests();
-    clear_pending_sound_calls();
+    clear_shapes_collection_requests();
+    clear_sound_manager_requests();
     clear_shape_animations();
     heard.clear();
   }

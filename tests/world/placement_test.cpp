@@ -98,7 +98,7 @@ class Placement : public testing::Test {
 protected:
   void SetUp() override
   {
-    clear_pending_world_calls();
+    clear_named_calls();
     placement_rules().install();
   }
   void TearDown() override

@@ -61,9 +61,9 @@ protected:
     random_seed_store(1234);
     initialize_players();
     heard.clear();
-    clear_pending_world_calls();
-    clear_pending_world_answers();
-    clear_pending_sound_calls();
+    clear_named_calls();
+    clear_named_call_answers();
+    clear_sound_manager_requests();
     chase_cam_set_on(false);
     reset_terminal_states();
   }
@@ -72,7 +72,7 @@ protected:
   {
     reset_terminal_states();
     initialize_players();
-    clear_pending_world_answers();
+    clear_named_call_answers();
     clear_shape_animations();
     medias.release();
     static_world->environment_flags = 0;
@@ -257,8 +257,8 @@ protected:
   void clear_calls()
   {
     heard.clear();
-    clear_pending_world_calls();
-    clear_pending_sound_calls();
+    clear_named_calls();
+    clear_sound_manager_requests();
     forget_screen_fades();
     std::vector<bool>& used = projectiles_at_clear();
     used.assign(projectiles.size(), false);

@@ -643,7 +643,7 @@ TEST_F(PlayerTick, KillsCountAsTheNetworkGameRulesSay)
     add_player(1);
     add_player(0);
     if (!c.counts)
-      set_pending_world_answer("net_game_player_killed", 0);
+      set_named_call_answer("net_game_player_killed", 0);
     const int16 aggressor = c.aggressor == NONE ? int16(NONE) : player(c.aggressor)->monster_index;
     player_take_damage(player(0)->monster_index, aggressor, 0, hit(_damage_projectile, 500), NONE);
     ASSERT_TRUE(PLAYER_IS_DEAD(player(0)));
@@ -667,7 +667,7 @@ TEST_F(PlayerTick, AHurtReaderLeavesTheTerminal)
   player(0)->invincibility_duration = 10;
   player_take_damage(player(0)->monster_index, NONE, NONE, hit(_damage_projectile, 1), NONE);
   EXPECT_FALSE(player_at_terminal(0));
-  const std::vector<pending_world_call> exits = pending_world_calls_named("raise_terminal_exit_event");
+  const std::vector<named_call> exits = named_calls_of("raise_terminal_exit_event");
   ASSERT_EQ(1u, exits.size()) << "the terminal tells the script it was left";
   EXPECT_EQ(std::vector<int32>{0}, exits[0].arguments);
 }

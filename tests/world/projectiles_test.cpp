@@ -47,7 +47,7 @@ protected:
     dynamic_world->tick_count = 0;
     dynamic_world->game_information.difficulty_level = 2;
     random_seed_store(0x2468);
-    clear_pending_world_calls();
+    clear_named_calls();
     heard.clear();
   }
   void TearDown() override

@@ -21,13 +21,13 @@ protected:
     root.attach_child(texture_loading_parser_tree());
     allocate_world_records();
     static_world->landscape = 2;
-    clear_pending_collection_requests();
+    clear_shapes_collection_requests();
   }
   void TearDown() override
   {
     parse("<texture_loading landscapes=\"true\"/>");
     root.reset_descendant_values();
-    clear_pending_collection_requests();
+    clear_shapes_collection_requests();
   }
 
   bool parse(const std::string& text)
