@@ -581,11 +581,9 @@ TEST_F(Panels, ShieldRechargersChargeAStillPlayerUpToTheirLevel)
     EXPECT_EQ(players[0].control_panel_side_index, NONE);
     EXPECT_FALSE(active(side));
     EXPECT_EQ(texture(side), r.idle_texture);
+    EXPECT_EQ(heard.numbers_of(&world_services::stop_sounds), (std::vector<std::vector<int32>>{{NONE, 9}}))
+        << "the recharging sound, whatever plays it";
     EXPECT_EQ(take_sounds_played(), std::vector<int16>(r.energies.size(), 9));
-    const std::vector<named_call> stopped = named_calls_of("stop_sounds");
-    ASSERT_EQ(stopped.size(), 1u);
-    EXPECT_EQ(stopped[0].arguments[0], NONE);
-    EXPECT_EQ(stopped[0].arguments[1], 9);
   }
 }
 

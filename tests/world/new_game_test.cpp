@@ -23,6 +23,7 @@
 #include "objects.h"
 #include "screen_probe.h"
 #include "solenari2.h"
+#include "world_call_recorder.h"
 
 namespace {
 
@@ -536,13 +537,13 @@ TEST_F(NewGames, ANetworkGameLoadsItsLevelThroughTheNetworkWithTheTopologysLocal
 
 // Ticks until the players' update asks for a change of game state; the
 // state asked for, or 0 when none came.
-int32 tick_until_state_request(int limit)
+int32 tick_until_state_request(const world_call_recorder& heard, int limit)
 {
   for (int t = 0; t < limit; ++t) {
     GameFixture::tick_players(1);
-    const std::vector<named_call> requests = named_calls_of("request_game_state");
+    const std::vector<std::vector<int32>> requests = heard.numbers_of(&world_services::request_game_state);
     if (!requests.empty())
-      return requests.back().arguments.at(0);
+      return requests.back().at(0);
   }
   return 0;
 }
@@ -567,20 +568,21 @@ TEST_F(NewGames, TheExitLeadsToTheNextLevelWithTheInventoryAndTheLastExitEndsThe
   // An exit acts once the level is finished: once the player flips the
   // repair switch.
   clear_named_calls();
-  EXPECT_EQ(0, tick_until_state_request(40));
+  world_call_recorder heard;
+  EXPECT_EQ(0, tick_until_state_request(heard, 40));
   change_panel_state(0, 1);
   ASSERT_NE(0, map_sides[1].flags & _control_panel_status);
-  ASSERT_EQ(_change_level, tick_until_state_request(60));
+  ASSERT_EQ(_change_level, tick_until_state_request(heard, 60));
   set_pending_game_state(_game_in_progress, true);
-  const std::vector<named_call> destination = named_calls_of("set_change_level_destination");
-  ASSERT_EQ(1u, destination.size());
-  ASSERT_EQ(std::vector<int32>{1}, destination[0].arguments);
+  const std::vector<std::vector<int32>> destination = heard.numbers_of(&world_services::set_change_level_destination);
+  ASSERT_EQ((std::vector<std::vector<int32>>{{1}}), destination);
 
   // The game flow then changes the level: the bodies are made and the level
   // entered before the level's own population is placed and its panels
   // follow their lights.
   clear_named_calls();
-  const entry_point next = entry_for(int16(destination[0].arguments[0]));
+  heard.clear();
+  const entry_point next = entry_for(int16(destination[0][0]));
   at_scripts = at_entry = world_at_step();
   set_named_call_probe(note_game_step);
   ASSERT_TRUE(change_level(&next, false));
@@ -613,8 +615,9 @@ TEST_F(NewGames, TheExitLeadsToTheNextLevelWithTheInventoryAndTheLastExitEndsThe
   // epilogue.
   set_pending_game_state(_game_in_progress, true);
   clear_named_calls();
-  EXPECT_EQ(_showing_epilogue, tick_until_state_request(60));
-  EXPECT_EQ(0, count_of("set_change_level_destination"));
+  heard.clear();
+  EXPECT_EQ(_showing_epilogue, tick_until_state_request(heard, 60));
+  EXPECT_TRUE(heard.calls_of(&world_services::set_change_level_destination).empty());
 }
 
 TEST_F(NewGames, ALevelChangeThatFailsSaysSo)
@@ -666,6 +669,7 @@ TEST_F(NewGames, RevertingAFreshGameStartsItOverFromItsFirstStart)
   record_and_queue_flags(0, waiting, 3);
 
   clear_named_calls();
+  world_call_recorder heard;
   chase_cam_probe probe(CHASE_CAM_ON_AT_START);
   ASSERT_TRUE(revert_single_player_game());
   // The film starts over from its header: nothing played before the revert stays.
@@ -683,7 +687,9 @@ TEST_F(NewGames, RevertingAFreshGameStartsItOverFromItsFirstStart)
   EXPECT_EQ(std::vector<int32>{0}, level_entries());
   finish_film();
   EXPECT_EQ(352 + 6, films.film_size()) << "the header and the end pair alone";
-  EXPECT_EQ(std::vector<int32>{-1}, named_calls_of("update_hud").back().arguments);
+  const std::vector<std::vector<int32>> hud = heard.numbers_of(&world_services::update_hud);
+  ASSERT_FALSE(hud.empty());
+  EXPECT_EQ(std::vector<int32>{-1}, hud.back());
 
   // Only a game of one player reverts.
   dynamic_world->player_count = 2;
