@@ -49,7 +49,7 @@ TEST_F(ScreenFrameAllocations, FramesAfterTheFirstAllocateNothing)
     change_screen_mode(&mode, false);
     fps_display_on = true;
     render_screen(1);
-    clear_pending_world_calls();
+    clear_named_calls();
     show_screen_message("%s", "a message");
     // The stand-ins' recorder keeps every call it hears: it is not counted.
     const auto recorder = standin_world_call;
@@ -59,7 +59,7 @@ TEST_F(ScreenFrameAllocations, FramesAfterTheFirstAllocateNothing)
       render_screen(1);
     const size_t made = counted.count();
     standin_world_call = recorder;
-    clear_pending_world_calls();
+    clear_named_calls();
     EXPECT_EQ(0u, made) << (high ? "high resolution" : "doubled");
   }
 }

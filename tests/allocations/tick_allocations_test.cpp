@@ -97,7 +97,7 @@ TEST(TickAllocations, LightsLiquidsPlatformsAndObjectMovesAllocateNothingAfterAL
   // now (the program itself records nothing).
   for (int i = 0; i < 256; ++i)
     play_sound(1, nullptr, NONE, FIXED_ONE);
-  clear_pending_sound_calls();
+  clear_sound_manager_requests();
 
   allocation_count counted;
   for (int tick = 0; tick < 150; ++tick) {
@@ -121,9 +121,9 @@ TEST(TickAllocations, LightsLiquidsPlatformsAndObjectMovesAllocateNothingAfterAL
   EXPECT_EQ(0u, counted.count());
 
   // The ticks did what they should have: the lift went up and came down.
-  EXPECT_FALSE(pending_sound_calls().empty());
+  EXPECT_FALSE(sound_manager_requests().empty());
   EXPECT_TRUE(platform_is_active(0));
-  clear_pending_sound_calls();
+  clear_sound_manager_requests();
   clear_shape_animations();
 }
 
@@ -225,7 +225,7 @@ TEST(TickAllocations, PlayersLivingDyingAndRisingAllocateNothing)
   // the named stand-ins' is silenced.
   for (int i = 0; i < 256; ++i)
     play_sound(1, nullptr, NONE, FIXED_ONE);
-  clear_pending_sound_calls();
+  clear_sound_manager_requests();
   auto recorder = standin_world_call;
   standin_world_call = nullptr;
 
@@ -302,7 +302,7 @@ TEST(TickAllocations, MonstersHuntingWalkingAndAlertingAllocateNothing)
   // the named stand-ins' is silenced.
   for (int i = 0; i < 256; ++i)
     play_sound(1, nullptr, NONE, FIXED_ONE);
-  clear_pending_sound_calls();
+  clear_sound_manager_requests();
   auto recorder = standin_world_call;
   standin_world_call = nullptr;
 
@@ -353,7 +353,7 @@ TEST(TickAllocations, WeaponsFiringReloadingSwitchingAndInHandAllocateNothing)
   ActionQueues queues(MAXIMUM_NUMBER_OF_PLAYERS, 4, true);
   for (int i = 0; i < 2048; ++i)
     play_sound(1, nullptr, NONE, FIXED_ONE);
-  clear_pending_sound_calls();
+  clear_sound_manager_requests();
   auto recorder = standin_world_call;
   standin_world_call = nullptr;
 
@@ -388,7 +388,7 @@ TEST(TickAllocations, WeaponsFiringReloadingSwitchingAndInHandAllocateNothing)
       shots += get_trigger(0, w, t)->shots_fired;
   EXPECT_GT(shots, 20);
   EXPECT_LT(players[0].items[_item_magnum_magazine], 3);
-  clear_pending_sound_calls();
+  clear_sound_manager_requests();
   initialize_players();
 }
 
@@ -442,8 +442,8 @@ TEST(TickAllocations, ItemsPanelsAndPlacementAllocateNothing)
   // room now, the named stand-ins' is silenced.
   for (int i = 0; i < 4096; ++i)
     play_sound(1, nullptr, NONE, FIXED_ONE);
-  clear_pending_sound_calls();
-  clear_pending_world_calls();
+  clear_sound_manager_requests();
+  clear_named_calls();
   auto recorder = standin_world_call;
   standin_world_call = nullptr;
 
@@ -470,7 +470,7 @@ TEST(TickAllocations, ItemsPanelsAndPlacementAllocateNothing)
   // ran.
   EXPECT_GT(dynamic_world->current_item_count[_item_energy_powerup], 0);
   bool powerup_taken = false, recharged = false;
-  for (const pending_sound_call& call : pending_sound_calls()) {
+  for (const sound_manager_request& call : sound_manager_requests()) {
     powerup_taken = powerup_taken || call.sound_index == 19;
     recharged = recharged || call.sound_index == 9;
   }
@@ -478,8 +478,8 @@ TEST(TickAllocations, ItemsPanelsAndPlacementAllocateNothing)
   EXPECT_TRUE(recharged);
   std::fill(bytes.begin(), bytes.end(), 0);
   placement_from_map(bytes.data(), bytes.data());
-  clear_pending_sound_calls();
-  clear_pending_world_calls();
+  clear_sound_manager_requests();
+  clear_named_calls();
   lights.release();
   current_player_index = NONE;
   monsters.zero_all();
@@ -539,8 +539,8 @@ TEST(TickAllocations, TheWorldTickWithPredictionAndUndoAllocatesNothingOnceALeve
   // is silenced.
   play(100, true);
   play(50, false);
-  clear_pending_world_calls();
-  clear_pending_sound_calls();
+  clear_named_calls();
+  clear_sound_manager_requests();
   const uint64 before = world_state_hash();
   const fixed_point3d local_before = players[0].variables.position;
   const fixed_point3d other_before = players[1].variables.position;
@@ -567,8 +567,8 @@ TEST(TickAllocations, TheWorldTickWithPredictionAndUndoAllocatesNothingOnceALeve
   local_player_index = current_player_index = NONE;
   local_player = current_player = nullptr;
   reset_all_action_queues();
-  clear_pending_world_calls();
-  clear_pending_sound_calls();
+  clear_named_calls();
+  clear_sound_manager_requests();
   monsters.zero_all();
   initialize_players();
 }
@@ -634,7 +634,7 @@ TEST(TickAllocations, MonstersLivingFightingAndDyingAllocateNothing)
   for (int16 index : fighters)
     EXPECT_FALSE(SLOT_IS_USED(&monsters[size_t(index)])) << index;
   clear_shape_animations();
-  clear_pending_world_calls();
+  clear_named_calls();
   monsters.zero_all();
 }
 
@@ -719,7 +719,7 @@ TEST(TickAllocations, ProjectilesAndEffectsAllocateNothingOnceTheLevelIsEntered)
   effects.zero_all();
   monsters.zero_all();
   clear_shape_animations();
-  clear_pending_world_calls();
+  clear_named_calls();
 }
 
 } // namespace

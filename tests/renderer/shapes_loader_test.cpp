@@ -396,21 +396,21 @@ TEST_F(ShapesFile, RequestsAccumulateUntilTheLoad)
 TEST_F(ShapesFile, ALoadShowsItsProgressAndBuildsTheTables)
 {
   write(marked(0x0808), {});
-  clear_pending_world_calls();
+  clear_named_calls();
   request_collection(SLOT, true);
   load_needed_collections(true);
   // The sounds are the level loader's to stop, not the collections'.
   const std::vector<std::string> steps = {"open_progress_dialog", "stop_sounds", "close_progress_dialog"};
   EXPECT_EQ((std::vector<std::string>{"open_progress_dialog", "close_progress_dialog"}),
-            pending_world_call_names(steps));
-  ASSERT_EQ(1u, pending_world_calls_named("open_progress_dialog").size());
-  EXPECT_EQ(std::vector<int32>{7}, pending_world_calls_named("open_progress_dialog")[0].arguments);
+            named_call_names(steps));
+  ASSERT_EQ(1u, named_calls_of("open_progress_dialog").size());
+  EXPECT_EQ(std::vector<int32>{7}, named_calls_of("open_progress_dialog")[0].arguments);
   EXPECT_NE(nullptr, collection_shading_tables(SLOT, 0));
   EXPECT_NE(nullptr, collection_tint_table(SLOT, 0));
 
-  clear_pending_world_calls();
+  clear_named_calls();
   load_needed_collections(false);
-  EXPECT_EQ(std::vector<std::string>{}, pending_world_call_names(steps)) << "no dialog without progress";
+  EXPECT_EQ(std::vector<std::string>{}, named_call_names(steps)) << "no dialog without progress";
   release_all_collections();
   EXPECT_EQ(nullptr, collection_shading_tables(SLOT, 0)) << "the tables go with the collection";
 }

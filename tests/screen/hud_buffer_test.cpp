@@ -30,7 +30,7 @@ protected:
 TEST_F(HudBuffer, UpdatesMakeTheBufferAndAskForItsBlit)
 {
   release_hud_buffer();
-  clear_pending_world_calls();
+  clear_named_calls();
   dynamic_world->game_information.game_options = 0x20;
   hud_oxygen_countdown = 60;
   player(0)->interface_flags = 0;
@@ -39,13 +39,13 @@ TEST_F(HudBuffer, UpdatesMakeTheBufferAndAskForItsBlit)
   EXPECT_EQ(640, HUD_Buffer->w);
   EXPECT_EQ(480, HUD_Buffer->h);
   EXPECT_EQ(SDL_GetVideoSurface()->format->BitsPerPixel, HUD_Buffer->format->BitsPerPixel);
-  EXPECT_TRUE(pending_world_calls_named("flag_hud_blit").empty()) << "nothing was drawn";
+  EXPECT_TRUE(named_calls_of("flag_hud_blit").empty()) << "nothing was drawn";
 
   flag_energy_redraw();
   update_hud(1);
-  EXPECT_EQ(1u, pending_world_calls_named("flag_hud_blit").size());
+  EXPECT_EQ(1u, named_calls_of("flag_hud_blit").size());
   update_hud(NONE);
-  EXPECT_EQ(2u, pending_world_calls_named("flag_hud_blit").size()) << "a forced update always";
+  EXPECT_EQ(2u, named_calls_of("flag_hud_blit").size()) << "a forced update always";
 
   SDL_Surface* first = HUD_Buffer;
   update_hud(1);

@@ -30,8 +30,8 @@ protected:
     players[0].teleporting_destination = NO_TELEPORTATION_DESTINATION;
     game_is_networked = true; // the stored line counts, unless a test says
     reset_terminal_states();
-    clear_pending_sound_calls();
-    clear_pending_world_calls();
+    clear_sound_manager_requests();
+    clear_named_calls();
   }
   void TearDown() override
   {
@@ -221,10 +221,10 @@ TEST_F(Terminals, ATerminalWithoutRecordOnlyPlaysTheLogonSound)
 {
   load(groups_of({_information_group}));
   for (int16 id : {int16(1), int16(-3)}) {
-    clear_pending_sound_calls();
+    clear_sound_manager_requests();
     open_terminal(0, id, 0);
     EXPECT_FALSE(player_at_terminal(0));
-    EXPECT_EQ(std::vector<int16>{terminal_logon_sound()}, take_played_sounds());
+    EXPECT_EQ(std::vector<int16>{terminal_logon_sound()}, take_sound_manager_plays());
   }
 }
 
@@ -246,11 +246,11 @@ TEST_F(Terminals, TheNextKeyMovesOnAtTheLastLineAndLeavesAfterTheLastGroup)
   keys(_terminal_page_down);
   EXPECT_EQ(0, state().current_line) << "the last group: paging down past its end is undone";
   EXPECT_TRUE(player_at_terminal(0));
-  EXPECT_EQ(std::vector<int16>(2, terminal_page_sound()), take_played_sounds());
+  EXPECT_EQ(std::vector<int16>(2, terminal_page_sound()), take_sound_manager_plays());
 
   keys(_terminal_next_state);
   EXPECT_FALSE(player_at_terminal(0));
-  EXPECT_EQ(std::vector<int32>{0}, pending_world_calls_named("raise_terminal_exit_event")[0].arguments);
+  EXPECT_EQ(std::vector<int32>{0}, named_calls_of("raise_terminal_exit_event")[0].arguments);
 }
 
 TEST_F(Terminals, ScrollingAboveTheFirstLineShowsTheGroupBefore)
@@ -294,7 +294,7 @@ TEST_F(Terminals, ALogonScreenMovesOnByItselfAfterSixtyTicks)
 {
   load(groups_of({_logon_group, _information_group, _logoff_group}));
   open_terminal(0, 0, 0);
-  EXPECT_EQ(std::vector<int16>{terminal_logon_sound()}, take_played_sounds());
+  EXPECT_EQ(std::vector<int16>{terminal_logon_sound()}, take_sound_manager_plays());
   EXPECT_EQ(60, state().phase);
   for (int tick = 0; tick < 59; ++tick)
     count_down_terminal_phase(0);
@@ -307,7 +307,7 @@ TEST_F(Terminals, ALogonScreenMovesOnByItselfAfterSixtyTicks)
 
   keys(_terminal_next_state);
   EXPECT_EQ(2, state().current_group);
-  EXPECT_EQ(terminal_logoff_sound(), take_played_sounds().back());
+  EXPECT_EQ(terminal_logoff_sound(), take_sound_manager_plays().back());
   for (int tick = 0; tick < 60; ++tick)
     count_down_terminal_phase(0);
   EXPECT_FALSE(player_at_terminal(0)) << "past the last group";
@@ -376,9 +376,9 @@ TEST_F(Terminals, SoundAndTagGroupsActThenMoveOn)
   t.groups[1].permutation = 3;
   load(t);
   open_terminal(0, 0, 0);
-  EXPECT_TRUE(take_played_sounds().empty()) << "entering the group plays nothing";
+  EXPECT_TRUE(take_sound_manager_plays().empty()) << "entering the group plays nothing";
   keys(0);
-  EXPECT_EQ(std::vector<int16>{77}, take_played_sounds());
+  EXPECT_EQ(std::vector<int16>{77}, take_sound_manager_plays());
   EXPECT_EQ(1, state().current_group);
   keys(0);
   EXPECT_EQ(2, state().current_group);
@@ -389,7 +389,7 @@ TEST_F(Terminals, AnEndGroupLeaves)
   load(groups_of({_end_group, _information_group}));
   open_terminal(0, 0, 0);
   EXPECT_FALSE(player_at_terminal(0));
-  EXPECT_EQ(std::vector<int32>{0}, pending_world_calls_named("raise_terminal_exit_event")[0].arguments);
+  EXPECT_EQ(std::vector<int32>{0}, named_calls_of("raise_terminal_exit_event")[0].arguments);
 }
 
 TEST_F(Terminals, AHurtPlayerIsKickedOnce)
@@ -399,9 +399,9 @@ TEST_F(Terminals, AHurtPlayerIsKickedOnce)
   kick_player_from_terminal(0);
   kick_player_from_terminal(0);
   EXPECT_FALSE(player_at_terminal(0));
-  EXPECT_EQ(1u, pending_world_calls_named("raise_terminal_exit_event").size());
+  EXPECT_EQ(1u, named_calls_of("raise_terminal_exit_event").size());
   leave_terminal(0);
-  EXPECT_EQ(1u, pending_world_calls_named("raise_terminal_exit_event").size()) << "nobody was reading";
+  EXPECT_EQ(1u, named_calls_of("raise_terminal_exit_event").size()) << "nobody was reading";
 }
 
 TEST_F(Terminals, ASavedGameRestoresATerminalMidPage)

@@ -355,7 +355,7 @@ protected:
     ASSERT_TRUE(start_single_game(0));
     ASSERT_NE(nullptr, local_player);
     empty_inventory();
-    clear_pending_world_calls();
+    clear_named_calls();
   }
   static void empty_inventory()
   {
@@ -374,7 +374,7 @@ TEST_F(CheatActions, EnergyRisesToTheNextStep)
                {-5, 150}};
   for (const auto& c : cases) {
     local_player->suit_energy = c.before;
-    clear_pending_world_calls();
+    clear_named_calls();
     handle_cheat(0);
     EXPECT_EQ(c.after, local_player->suit_energy) << c.before;
     EXPECT_EQ(1, count_of("flag_energy_redraw")) << "the bar is redrawn even when nothing changed";
@@ -388,7 +388,7 @@ TEST_F(CheatActions, OxygenRisesToAtLeastAFullTank)
   } cases[] = {{0, 10800}, {10799, 10800}, {10800, 10800}, {12000, 12000}};
   for (const auto& c : cases) {
     local_player->suit_oxygen = c.before;
-    clear_pending_world_calls();
+    clear_named_calls();
     handle_cheat(1);
     EXPECT_EQ(c.after, local_player->suit_oxygen) << c.before;
     EXPECT_EQ(1, count_of("flag_oxygen_redraw"));
@@ -506,7 +506,7 @@ TEST_F(CheatActions, AllWeaponsGivesTheListAndFullEnergyAndRedrawsTheHud)
   for (int16 type : {6, 7, 2, 9, 16, 4, 23, 35})
     EXPECT_EQ(after_gifts(type, 10), local_player->items[type]) << type;
   EXPECT_EQ(450, local_player->suit_energy);
-  const std::vector<pending_world_call> redraws = pending_world_calls_named("update_hud");
+  const std::vector<named_call> redraws = named_calls_of("update_hud");
   ASSERT_FALSE(redraws.empty());
   EXPECT_EQ(-1, redraws.back().arguments.at(0));
 
@@ -566,7 +566,7 @@ TEST_F(CheatActions, CodesWithoutAnActionChangeNothing)
     EXPECT_EQ(0, memcmp(&before, local_player, sizeof(before))) << code;
     EXPECT_EQ(options, dynamic_world->game_information.game_options) << code;
   }
-  EXPECT_TRUE(pending_world_calls().empty());
+  EXPECT_TRUE(named_calls().empty());
 }
 
 class CheatsWithoutAGame : public GameFixture {};

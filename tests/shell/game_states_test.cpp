@@ -100,8 +100,8 @@ protected:
     game_state.state = _display_main_menu;
     states_seen.clear();
     set_game_state_observer(note_state);
-    clear_pending_world_calls();
-    clear_pending_world_answers();
+    clear_named_calls();
+    clear_named_call_answers();
     buttons.words.clear();
     buttons.held = 0;
     set_input_source(&buttons);
@@ -175,7 +175,7 @@ protected:
   static int count_calls(const char* name, std::initializer_list<int32> arguments)
   {
     int n = 0;
-    for (const pending_world_call& call : pending_world_calls_named(name))
+    for (const named_call& call : named_calls_of(name))
       n += call.arguments == std::vector<int32>(arguments);
     return n;
   }
@@ -679,7 +679,7 @@ TEST_F(GameStates, GameMenuItemsActByWhoPlays)
       resume_game();
     }
     game_state.user = row.user;
-    clear_pending_world_calls();
+    clear_named_calls();
     do_menu_item(GAME_MENU, row.item, false);
     EXPECT_EQ(row.state, get_game_state());
     EXPECT_EQ(row.input_on, get_keyboard_controller_status());

@@ -26,7 +26,7 @@ protected:
     PreferencesTest::SetUp();
     ASSERT_EQ(run_command("mkdir -p '" + scratch.file("deep/er") + "'"), 0);
     load();
-    clear_pending_world_calls();
+    clear_named_calls();
   }
   void TearDown() override
   {
@@ -59,7 +59,7 @@ protected:
 
   static std::string call_text(const char* name)
   {
-    std::vector<pending_world_call> calls = pending_world_calls_named(name);
+    std::vector<named_call> calls = named_calls_of(name);
     return calls.empty() ? std::string("(not called)") : calls.back().text;
   }
 };
@@ -117,7 +117,7 @@ TEST_F(EnvironmentTest, WithNothingFoundTheDefaultMapIsUsedAndNothingElseChanges
   environment_apply();
   ASSERT_TRUE(map_file_is_set());
   EXPECT_EQ(current_map_file().get_path_string(), scratch.file("Map"));
-  EXPECT_TRUE(pending_world_calls_named("read_collection_headers").empty());
+  EXPECT_TRUE(named_calls_of("read_collection_headers").empty());
   EXPECT_EQ(number_of_sound_definitions(), sounds_before) << "no sounds file is read";
 }
 

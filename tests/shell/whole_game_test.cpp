@@ -86,7 +86,7 @@ void push_key(SDLKey key)
   set_input_source(&nothing_held);
   install_function_clock(moving_clock);
   set_game_state_observer(note_state);
-  set_pending_world_call_probe(note_world_tick);
+  set_named_call_probe(note_world_tick);
   take_game_flow_requests(false); // the world's requests go to the real game flow
 
   // The sample maps' warning alert (and any other dialog) is accepted at once.

@@ -75,7 +75,7 @@ protected:
   {
     saved_flags = sound_prefs->flags;
     sound_prefs->flags = 0;
-    clear_pending_world_calls();
+    clear_named_calls();
   }
   void TearDown() override
   {
@@ -347,12 +347,12 @@ TEST_F(SoundsFileTest, ReadsFromTheFileStayInsideIt)
 TEST_F(SoundsFileTest, SwitchingFilesFirstStopsAndUnloadsEverySound)
 {
   open_known(2);
-  clear_pending_world_calls();
+  clear_named_calls();
   open_known(3);
-  EXPECT_EQ(pending_world_calls_named("stop_all_sounds_and_unload").size(), 1u);
-  clear_pending_world_calls();
+  EXPECT_EQ(named_calls_of("stop_all_sounds_and_unload").size(), 1u);
+  clear_named_calls();
   EXPECT_FALSE(open(file_with(1, "nope", 1, 1, 1), "Damaged"));
-  EXPECT_TRUE(pending_world_calls_named("stop_all_sounds_and_unload").empty()) << "a refused file unloads nothing";
+  EXPECT_TRUE(named_calls_of("stop_all_sounds_and_unload").empty()) << "a refused file unloads nothing";
 }
 
 // The builder's headers, pinned by bytes.

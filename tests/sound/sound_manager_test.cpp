@@ -81,8 +81,8 @@ protected:
     initialize_players();
     medias.release();
     map_objects.release();
-    clear_pending_sound_calls();
-    clear_pending_world_calls();
+    clear_sound_manager_requests();
+    clear_named_calls();
   }
 
   // Starts the manager with these flags, 8 channels and volume 4, as

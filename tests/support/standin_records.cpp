@@ -22,16 +22,16 @@
 
 namespace {
 
-std::vector<pending_sound_call>& sound_calls()
+std::vector<sound_manager_request>& sound_calls()
 {
-  static std::vector<pending_sound_call> calls;
+  static std::vector<sound_manager_request> calls;
   return calls;
 }
 
 void record_sound(int16 sound_index, const world_location3d* source, int16 identifier, _fixed pitch)
 {
-  pending_sound_call call{};
-  call.kind = pending_sound_call::played;
+  sound_manager_request call{};
+  call.kind = sound_manager_request::played;
   call.sound_index = sound_index;
   call.has_source = source != nullptr;
   if (source)
@@ -43,8 +43,8 @@ void record_sound(int16 sound_index, const world_location3d* source, int16 ident
 
 void record_detach(int16 identifier)
 {
-  pending_sound_call call{};
-  call.kind = pending_sound_call::detached;
+  sound_manager_request call{};
+  call.kind = sound_manager_request::detached;
   call.sound_index = NONE;
   call.identifier = identifier;
   sound_calls().push_back(call);
@@ -52,8 +52,8 @@ void record_detach(int16 identifier)
 
 void record_sound_load(int16 sound_index)
 {
-  pending_sound_call call{};
-  call.kind = pending_sound_call::loaded;
+  sound_manager_request call{};
+  call.kind = sound_manager_request::loaded;
   call.sound_index = sound_index;
   call.identifier = NONE;
   sound_calls().push_back(call);
@@ -61,8 +61,8 @@ void record_sound_load(int16 sound_index)
 
 void record_directional_sound(int16 sound_index, angle direction, int16 volume, _fixed pitch)
 {
-  pending_sound_call call{};
-  call.kind = pending_sound_call::directional;
+  sound_manager_request call{};
+  call.kind = sound_manager_request::directional;
   call.sound_index = sound_index;
   call.identifier = NONE;
   call.pitch = pitch;
@@ -125,9 +125,9 @@ void install_stored_collections()
   }
 }
 
-std::vector<pending_collection_request>& collection_requests()
+std::vector<shapes_collection_request>& collection_requests()
 {
-  static std::vector<pending_collection_request> requests;
+  static std::vector<shapes_collection_request> requests;
   return requests;
 }
 
@@ -149,9 +149,9 @@ void record_shapes_call(const char* name, int32 argument, int32 flag, const char
 }
 
 
-std::vector<pending_world_call>& world_calls()
+std::vector<named_call>& world_calls()
 {
-  static std::vector<pending_world_call> calls;
+  static std::vector<named_call> calls;
   return calls;
 }
 
@@ -171,7 +171,7 @@ void (*world_call_probe)(const char* name) = nullptr;
 
 int32 record_world_call(const char* name, const int32* arguments, size_t count, const char* text, int32 answer)
 {
-  pending_world_call call;
+  named_call call;
   call.name = name;
   call.arguments.assign(arguments, arguments + count);
   if (text)
@@ -312,43 +312,43 @@ void clear_shape_animations()
   install_stored_collections();
 }
 
-const std::vector<pending_collection_request>& pending_collection_requests() { return collection_requests(); }
-void clear_pending_collection_requests() { collection_requests().clear(); }
+const std::vector<shapes_collection_request>& shapes_collection_requests() { return collection_requests(); }
+void clear_shapes_collection_requests() { collection_requests().clear(); }
 
 
 
-const std::vector<pending_sound_call>& pending_sound_calls() { return sound_calls(); }
-void clear_pending_sound_calls() { sound_calls().clear(); }
-std::vector<int16> take_played_sounds()
+const std::vector<sound_manager_request>& sound_manager_requests() { return sound_calls(); }
+void clear_sound_manager_requests() { sound_calls().clear(); }
+std::vector<int16> take_sound_manager_plays()
 {
   std::vector<int16> sounds;
-  for (const pending_sound_call& call : sound_calls())
-    if (call.kind == pending_sound_call::played)
+  for (const sound_manager_request& call : sound_calls())
+    if (call.kind == sound_manager_request::played)
       sounds.push_back(call.sound_index);
   sound_calls().clear();
   return sounds;
 }
 
 
-const std::vector<pending_world_call>& pending_world_calls() { return world_calls(); }
-void clear_pending_world_calls()
+const std::vector<named_call>& named_calls() { return world_calls(); }
+void clear_named_calls()
 {
   world_calls().clear();
   // The screen's messages and view marks go with the calls.
   reset_screen_probe();
 }
-std::vector<pending_world_call> pending_world_calls_named(const std::string& name)
+std::vector<named_call> named_calls_of(const std::string& name)
 {
-  std::vector<pending_world_call> named;
-  for (const pending_world_call& call : world_calls())
+  std::vector<named_call> named;
+  for (const named_call& call : world_calls())
     if (call.name == name)
       named.push_back(call);
   return named;
 }
-std::vector<std::string> pending_world_call_names(const std::vector<std::string>& filter)
+std::vector<std::string> named_call_names(const std::vector<std::string>& filter)
 {
   std::vector<std::string> names;
-  for (const pending_world_call& call : world_calls()) {
+  for (const named_call& call : world_calls()) {
     bool wanted = filter.empty();
     for (const std::string& name : filter)
       wanted = wanted || name == call.name;
@@ -357,13 +357,13 @@ std::vector<std::string> pending_world_call_names(const std::vector<std::string>
   }
   return names;
 }
-void set_pending_world_call_probe(void (*probe)(const char* name)) { world_call_probe = probe; }
-void set_pending_world_answer(const std::string& name, int32 answer) { plain_answers()[name] = answer; }
-void set_pending_world_answer(const std::string& name, int32 first_argument, int32 answer)
+void set_named_call_probe(void (*probe)(const char* name)) { world_call_probe = probe; }
+void set_named_call_answer(const std::string& name, int32 answer) { plain_answers()[name] = answer; }
+void set_named_call_answer(const std::string& name, int32 first_argument, int32 answer)
 {
   first_argument_answers()[{name, first_argument}] = answer;
 }
-void clear_pending_world_answers()
+void clear_named_call_answers()
 {
   plain_answers().clear();
   first_argument_answers().clear();

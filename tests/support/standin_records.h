@@ -63,19 +63,22 @@ void clear_shape_animations();
 // key-frame and last-frame, sequence by sequence, are what walking a
 // collection's sequence sounds hands over.
 
-// Shapes: the collection requests, in order.
-struct pending_collection_request {
+// Shapes: the collection requests the shapes module was given, in order,
+// from whichever caller (the world's own are heard typed by
+// world_call_recorder).
+struct shapes_collection_request {
   int16 collection_code;
   bool load;
 };
-const std::vector<pending_collection_request>& pending_collection_requests();
-void clear_pending_collection_requests();
+const std::vector<shapes_collection_request>& shapes_collection_requests();
+void clear_shapes_collection_requests();
 
 
 // Sounds: what the sound manager was asked to play, detach and load, in
-// order, as its observer hears it; a directional sound (attached to
-// nothing) has a direction and a volume instead of a source.
-struct pending_sound_call {
+// order, from whichever caller, as its observer hears it (the world's own
+// sounds are heard typed by world_call_recorder); a directional sound
+// (attached to nothing) has a direction and a volume instead of a source.
+struct sound_manager_request {
   enum kind_type { played, detached, loaded, directional } kind;
   int16 sound_index; // NONE for a detach
   bool has_source;
@@ -85,32 +88,35 @@ struct pending_sound_call {
   angle direction;
   int16 volume;
 };
-const std::vector<pending_sound_call>& pending_sound_calls();
-void clear_pending_sound_calls();
+const std::vector<sound_manager_request>& sound_manager_requests();
+void clear_sound_manager_requests();
 // The sounds played since the last clear, in order; the record is cleared.
-std::vector<int16> take_played_sounds();
+std::vector<int16> take_sound_manager_plays();
 
-// The stand-ins that report by name: every call in order, and the answers
-// a test has them give.
-struct pending_world_call {
+// The calls told by name: those of the stand-ins, of the script hooks, of
+// the interface and of the shapes module's other requests, every call in
+// order, and the answers a test has the stand-ins give.  A name nothing
+// tells is never heard: where a call is one of the world's table, hear it
+// typed with world_call_recorder instead.
+struct named_call {
   std::string name;
   std::vector<int32> arguments;
   std::string text;
 };
-const std::vector<pending_world_call>& pending_world_calls();
-void clear_pending_world_calls();
+const std::vector<named_call>& named_calls();
+void clear_named_calls();
 // The calls of that name, in order.
-std::vector<pending_world_call> pending_world_calls_named(const std::string& name);
+std::vector<named_call> named_calls_of(const std::string& name);
 // The names of the calls, in order, those of the filter only when one is
 // given.
-std::vector<std::string> pending_world_call_names(const std::vector<std::string>& filter = {});
+std::vector<std::string> named_call_names(const std::vector<std::string>& filter = {});
 // A probe, when set, is called at each call as it is recorded (it may look
 // at the world then).
-void set_pending_world_call_probe(void (*probe)(const char* name));
+void set_named_call_probe(void (*probe)(const char* name));
 // What the named stand-in answers from now on; with a first argument, only
 // to calls with it (taken before the answer for every call).
-void set_pending_world_answer(const std::string& name, int32 answer);
-void set_pending_world_answer(const std::string& name, int32 first_argument, int32 answer);
-void clear_pending_world_answers();
+void set_named_call_answer(const std::string& name, int32 answer);
+void set_named_call_answer(const std::string& name, int32 first_argument, int32 answer);
+void clear_named_call_answers();
 
 #endif

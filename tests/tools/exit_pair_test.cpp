@@ -11,6 +11,7 @@
 #include "map_file_reader.h"
 #include "sample_levels.h"
 #include "scenario_writer.h"
+#include "world_call_recorder.h"
 
 using namespace scenario;
 
@@ -20,13 +21,13 @@ class ExitPair : public GameFixture {
 protected:
   // Ticks of a player standing still until the world asks the game flow for
   // another state; that state, or 0 when none came.
-  static int32 tick_until_state_request(int limit)
+  static int32 tick_until_state_request(const world_call_recorder& heard, int limit)
   {
     for (int t = 0; t < limit; ++t) {
       tick_players(1);
-      const std::vector<pending_world_call> requests = pending_world_calls_named("request_game_state");
+      const std::vector<std::vector<int32>> requests = heard.numbers_of(&world_services::request_game_state);
       if (!requests.empty())
-        return requests.back().arguments.at(0);
+        return requests.back().at(0);
     }
     return 0;
   }
@@ -40,19 +41,17 @@ TEST_F(ExitPair, TheGameRunsThroughBothLevelsToTheEpilogue)
   ASSERT_TRUE(start_single_game(0));
   EXPECT_EQ("Threshold", std::string(static_world->level_name));
 
-  clear_pending_world_calls();
-  ASSERT_EQ(_change_level, tick_until_state_request(60));
-  const std::vector<pending_world_call> destination = pending_world_calls_named("set_change_level_destination");
-  ASSERT_EQ(1u, destination.size());
-  EXPECT_EQ(std::vector<int32>{1}, destination[0].arguments);
+  world_call_recorder heard;
+  ASSERT_EQ(_change_level, tick_until_state_request(heard, 60));
+  EXPECT_EQ((std::vector<std::vector<int32>>{{1}}), heard.numbers_of(&world_services::set_change_level_destination));
 
   set_pending_game_state(_game_in_progress, true);
   const entry_point next = entry_for(1);
   ASSERT_TRUE(change_level(&next, false));
   EXPECT_EQ("Last Step", std::string(static_world->level_name));
-  clear_pending_world_calls();
-  EXPECT_EQ(_showing_epilogue, tick_until_state_request(60));
-  EXPECT_EQ(0, count_of("set_change_level_destination"));
+  heard.clear();
+  EXPECT_EQ(_showing_epilogue, tick_until_state_request(heard, 60));
+  EXPECT_TRUE(heard.calls_of(&world_services::set_change_level_destination).empty());
 }
 
 TEST_F(ExitPair, NeitherLevelHoldsAPicture)

@@ -86,7 +86,7 @@ void keep_hit(const char* name)
 {
   if (std::string(name) != "script_hook_player_damaged")
     return;
-  const std::vector<int32>& arguments = pending_world_calls().back().arguments;
+  const std::vector<int32>& arguments = named_calls().back().arguments;
   hits.push_back({dynamic_world->tick_count, int16(arguments.at(3)), int16(arguments.at(4))});
 }
 
@@ -94,12 +94,12 @@ class Walk : public ::testing::Test {
 protected:
   void SetUp() override
   {
-    set_pending_world_call_probe(keep_hit);
+    set_named_call_probe(keep_hit);
     hits.clear();
   }
   void TearDown() override
   {
-    set_pending_world_call_probe(nullptr);
+    set_named_call_probe(nullptr);
     initialize_players();
   }
 

@@ -30,6 +30,7 @@
 #include "terminal_fixtures.h"
 #include "terminals.h"
 #include "wad_fixtures.h"
+#include "world_call_recorder.h"
 #include "world_fixtures.h"
 #include "zml_fixtures.h"
 
@@ -75,7 +76,7 @@ const std::string FAILED = "Unable to save game as 'Automatic Save'";
 std::vector<int32> told(const char* name)
 {
   std::vector<int32> values;
-  for (const pending_world_call& call : pending_world_calls_named(name))
+  for (const named_call& call : named_calls_of(name))
     values.push_back(call.arguments[0]);
   return values;
 }
@@ -84,8 +85,8 @@ class Panels : public testing::Test {
 protected:
   void SetUp() override
   {
-    clear_pending_sound_calls();
-    clear_pending_world_calls();
+    heard.clear();
+    clear_named_calls();
     set_pending_game_state(_game_in_progress, true);
     saved_games_dir = FileSpecifier(saves.path());
     reset_saved_game_file();
@@ -186,10 +187,31 @@ protected:
     return ok;
   }
 
+  // The sounds the world played since the last take or clear, in order (a
+  // sound of none plays nothing); what was heard is cleared.
+  std::vector<int16> take_sounds_played()
+  {
+    std::vector<int16> played;
+    for (const world_call& call : sounds_heard())
+      played.push_back(int16(call.numbers[0]));
+    heard.clear();
+    return played;
+  }
+  std::vector<world_call> sounds_heard() const
+  {
+    std::vector<world_call> sounds;
+    for (const world_call& call : heard.calls_of(&world_services::play_sound))
+      if (call.numbers.at(0) != NONE)
+        sounds.push_back(call);
+    return sounds;
+  }
+
   wadfx::scratch_dir saves;
   world_map_builder builder;
   XML_ElementParser root{""};
   std::vector<std::string> errors;
+  // What the world calls through its table during the test.
+  world_call_recorder heard;
 };
 
 // ---- Definitions ----
@@ -252,20 +274,20 @@ TEST_F(Panels, LightSwitchTurnsItsLightWithSoundEventAndTexture)
   initialize_control_panels();
   ASSERT_TRUE(active(side));
   EXPECT_EQ(texture(side), 0x1100);
-  take_played_sounds();
+  take_sounds_played();
 
   press();
   EXPECT_FALSE(light_is_on(0));
   EXPECT_FALSE(active(side));
   EXPECT_EQ(texture(side), 0x1101);
   // Once as the switch follows its light, once for the player's use.
-  EXPECT_EQ(take_played_sounds(), (std::vector<int16>{13, 13}));
+  EXPECT_EQ(take_sounds_played(), (std::vector<int16>{13, 13}));
   EXPECT_EQ(told("raise_light_switch_event"), std::vector<int32>{0});
 
   press();
   EXPECT_TRUE(light_is_on(0));
   EXPECT_TRUE(active(side));
-  EXPECT_EQ(take_played_sounds(), (std::vector<int16>{12, 12}));
+  EXPECT_EQ(take_sounds_played(), (std::vector<int16>{12, 12}));
 }
 
 TEST_F(Panels, PanelSoundsComeFromTheMiddleOfTheirLine)
@@ -277,15 +299,15 @@ TEST_F(Panels, PanelSoundsComeFromTheMiddleOfTheirLine)
   play_control_panel_sound(side, _unusable_sound); // none for a recharger
   play_control_panel_sound(side, 3);
   play_control_panel_sound(side, -1);
-  const std::vector<pending_sound_call> calls = pending_sound_calls();
+  const std::vector<world_call> calls = sounds_heard();
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].sound_index, 9);
-  ASSERT_TRUE(calls[0].has_source);
-  EXPECT_EQ(calls[0].source.point.x, 1024);
-  EXPECT_EQ(calls[0].source.point.y, 512);
-  EXPECT_EQ(calls[0].source.point.z, 512);
-  EXPECT_EQ(calls[0].source.polygon_index, 0);
-  EXPECT_EQ(calls[0].pitch, 0x12000);
+  EXPECT_EQ(calls[0].numbers.at(0), 9);
+  ASSERT_TRUE(calls[0].has_location);
+  EXPECT_EQ(calls[0].location.point.x, 1024);
+  EXPECT_EQ(calls[0].location.point.y, 512);
+  EXPECT_EQ(calls[0].location.point.z, 512);
+  EXPECT_EQ(calls[0].location.polygon_index, 0);
+  EXPECT_EQ(calls[0].numbers.at(2), 0x12000);
 }
 
 TEST_F(Panels, PlatformSwitchAsksItsPlatformAndFollowsIt)
@@ -298,21 +320,21 @@ TEST_F(Panels, PlatformSwitchAsksItsPlatformAndFollowsIt)
   ASSERT_FALSE(active(side));
   // Face the south wall (-y).
   players[0].facing = 384;
-  take_played_sounds();
+  take_sounds_played();
 
   press();
   EXPECT_TRUE(platform_is_active(0));
   EXPECT_TRUE(active(side));
   EXPECT_EQ(texture(side), 0x1100);
   EXPECT_EQ(told("raise_platform_switch_event"), std::vector<int32>{2});
-  const std::vector<int16> sounds = take_played_sounds();
+  const std::vector<int16> sounds = take_sounds_played();
   EXPECT_EQ(std::count(sounds.begin(), sounds.end(), int16(12)), 2) << "follows, and was used";
 
   // A switch naming no platform polygon asks nothing and stays.
   side_data_at(side)->control_panel_permutation = 1;
   press();
   EXPECT_TRUE(active(side));
-  EXPECT_TRUE(take_played_sounds().empty());
+  EXPECT_TRUE(take_sounds_played().empty());
 }
 
 TEST_F(Panels, TagSwitchTurnsItsLightsAndPlatforms)
@@ -332,7 +354,7 @@ TEST_F(Panels, TagSwitchTurnsItsLightsAndPlatforms)
   EXPECT_TRUE(active(side));
   EXPECT_EQ(texture(side), 0x1100);
   EXPECT_EQ(told("raise_tag_switch_event"), std::vector<int32>{5});
-  const std::vector<int16> sounds = take_played_sounds();
+  const std::vector<int16> sounds = take_sounds_played();
   EXPECT_EQ(std::count(sounds.begin(), sounds.end(), int16(12)), 1);
 
   // A tag nothing answers to leaves the switch as it is; tag 0 always turns.
@@ -342,7 +364,7 @@ TEST_F(Panels, TagSwitchTurnsItsLightsAndPlatforms)
   side_data_at(side)->control_panel_permutation = 0;
   press();
   EXPECT_FALSE(active(side));
-  EXPECT_EQ(take_played_sounds(), std::vector<int16>{13});
+  EXPECT_EQ(take_sounds_played(), std::vector<int16>{13});
 }
 
 TEST_F(Panels, AChipSwitchTakesTheChipOnceAndStaysOn)
@@ -352,14 +374,14 @@ TEST_F(Panels, AChipSwitchTakesTheChipOnceAndStaysOn)
   const int16 side = east_panel(CHIP_SWITCH, 0);
   press();
   EXPECT_FALSE(active(side)) << "no chip carried";
-  EXPECT_TRUE(take_played_sounds().empty());
+  EXPECT_TRUE(take_sounds_played().empty());
   EXPECT_TRUE(told("raise_tag_switch_event").empty());
 
   players[0].items[_item_uplink_chip] = 2;
   press();
   EXPECT_TRUE(active(side));
   EXPECT_EQ(players[0].items[_item_uplink_chip], 1);
-  EXPECT_EQ(take_played_sounds(), std::vector<int16>{15});
+  EXPECT_EQ(take_sounds_played(), std::vector<int16>{15});
   press();
   EXPECT_TRUE(active(side));
   EXPECT_EQ(players[0].items[_item_uplink_chip], 1);
@@ -373,11 +395,11 @@ TEST_F(Panels, ADestroyableSwitchWorksOnceThenIsAWall)
   press();
   EXPECT_TRUE(active(side));
   EXPECT_EQ(texture(side), 0x1101);
-  EXPECT_EQ(take_played_sounds(), std::vector<int16>{17});
+  EXPECT_EQ(take_sounds_played(), std::vector<int16>{17});
   EXPECT_EQ(side_data_at(side)->flags & _side_is_control_panel, 0);
   press();
   EXPECT_TRUE(active(side));
-  EXPECT_TRUE(take_played_sounds().empty());
+  EXPECT_TRUE(take_sounds_played().empty());
   EXPECT_EQ(told("raise_tag_switch_event").size(), 1u);
 }
 
@@ -389,7 +411,7 @@ TEST_F(Panels, ALightedSwitchWorksOnlyInTheLight)
   side_data_at(side)->primary_lightsource_index = 1; // at one half
   press();
   EXPECT_FALSE(active(side));
-  EXPECT_EQ(take_played_sounds(), std::vector<int16>{11});
+  EXPECT_EQ(take_sounds_played(), std::vector<int16>{11});
 
   lights[1].intensity = 3 * FIXED_ONE / 4;
   press();
@@ -397,7 +419,7 @@ TEST_F(Panels, ALightedSwitchWorksOnlyInTheLight)
   lights[1].intensity = 3 * FIXED_ONE / 4 + 1;
   press();
   EXPECT_TRUE(active(side));
-  EXPECT_EQ(take_played_sounds(), (std::vector<int16>{11, 12}));
+  EXPECT_EQ(take_sounds_played(), (std::vector<int16>{11, 12}));
 }
 
 TEST_F(Panels, ProjectilesAloneToggleSomeSwitchesAndNeverThoseTakingItems)
@@ -408,18 +430,18 @@ TEST_F(Panels, ProjectilesAloneToggleSomeSwitchesAndNeverThoseTakingItems)
   const int16 side = east_panel(TAG_SWITCH, 0, _side_switch_can_only_be_hit_by_projectiles);
   press();
   EXPECT_FALSE(active(side));
-  EXPECT_EQ(take_played_sounds(), std::vector<int16>{11});
+  EXPECT_EQ(take_sounds_played(), std::vector<int16>{11});
   hit_control_panel_with_projectile(0, line);
   EXPECT_TRUE(active(side));
-  EXPECT_EQ(take_played_sounds(), std::vector<int16>{12});
+  EXPECT_EQ(take_sounds_played(), std::vector<int16>{12});
   hit_control_panel_with_projectile(0, line);
   EXPECT_FALSE(active(side));
-  EXPECT_EQ(take_played_sounds(), std::vector<int16>{13});
+  EXPECT_EQ(take_sounds_played(), std::vector<int16>{13});
 
   side_data_at(side)->control_panel_type = CHIP_SWITCH;
   hit_control_panel_with_projectile(0, line);
   EXPECT_FALSE(active(side));
-  EXPECT_TRUE(take_played_sounds().empty()) << "a projectile hears nothing";
+  EXPECT_TRUE(take_sounds_played().empty()) << "a projectile hears nothing";
 
   side_data_at(side)->control_panel_type = SINGLE_SHIELD;
   side_data_at(side)->flags = _side_is_control_panel;
@@ -437,7 +459,7 @@ TEST_F(Panels, PatternBufferSavesByNameAtMostOnceInSixtyTicks)
   press();
   EXPECT_EQ(save_messages(), std::vector<std::string>{CREATED});
   EXPECT_EQ(wadfx::file_names(saves.path()), std::vector<std::string>{"Automatic Save"});
-  EXPECT_EQ(take_played_sounds(), std::vector<int16>{16});
+  EXPECT_EQ(take_sounds_played(), std::vector<int16>{16});
   EXPECT_EQ(told("raise_pattern_buffer_event"), std::vector<int32>{44});
   EXPECT_EQ(players[0].ticks_at_last_successful_save, 1000);
 
@@ -481,13 +503,13 @@ TEST_F(Panels, NetworkPatternBuffersSaveAfterADelayOrOnASecondUse)
   press(1);
   EXPECT_EQ(players[1].control_panel_side_index, side);
   EXPECT_EQ(players[1].ticks_at_last_successful_save, 1000);
-  EXPECT_TRUE(take_played_sounds().empty());
+  EXPECT_TRUE(take_sounds_played().empty());
   tick(11); // ticks 1000 .. 1010
   EXPECT_EQ(players[1].control_panel_side_index, side);
   tick(); // 1011
   EXPECT_EQ(players[1].control_panel_side_index, NONE);
   EXPECT_EQ(players[1].ticks_at_last_successful_save, 1011);
-  EXPECT_EQ(take_played_sounds(), std::vector<int16>{16});
+  EXPECT_EQ(take_sounds_played(), std::vector<int16>{16});
   EXPECT_EQ(shown_screen_messages(), std::vector<std::string>{"Teodora has saved the game"});
   EXPECT_TRUE(save_messages().empty()) << "another machine's player";
   EXPECT_TRUE(wadfx::file_names(saves.path()).empty());
@@ -547,8 +569,8 @@ TEST_F(Panels, ShieldRechargersChargeAStillPlayerUpToTheirLevel)
     press();
     ASSERT_EQ(players[0].control_panel_side_index, side);
     EXPECT_TRUE(active(side));
-    clear_pending_world_calls();
-    take_played_sounds();
+    clear_named_calls();
+    take_sounds_played();
     std::vector<int16> energies;
     for (int i = 0; i < 10 && players[0].control_panel_side_index != NONE; ++i) {
       tick();
@@ -559,11 +581,9 @@ TEST_F(Panels, ShieldRechargersChargeAStillPlayerUpToTheirLevel)
     EXPECT_EQ(players[0].control_panel_side_index, NONE);
     EXPECT_FALSE(active(side));
     EXPECT_EQ(texture(side), r.idle_texture);
-    EXPECT_EQ(take_played_sounds(), std::vector<int16>(r.energies.size(), 9));
-    const std::vector<pending_world_call> stopped = pending_world_calls_named("stop_sounds");
-    ASSERT_EQ(stopped.size(), 1u);
-    EXPECT_EQ(stopped[0].arguments[0], NONE);
-    EXPECT_EQ(stopped[0].arguments[1], 9);
+    EXPECT_EQ(heard.numbers_of(&world_services::stop_sounds), (std::vector<std::vector<int32>>{{NONE, 9}}))
+        << "the recharging sound, whatever plays it";
+    EXPECT_EQ(take_sounds_played(), std::vector<int16>(r.energies.size(), 9));
   }
 }
 
@@ -699,9 +719,9 @@ TEST_F(Panels, DoorsAheadAreUsedAndAPanelOnTheSameLineWins)
   press(0);
   // Nothing ahead, nothing happens.
   players[0].facing = 256;
-  take_played_sounds();
+  take_sounds_played();
   press();
-  EXPECT_TRUE(take_played_sounds().empty());
+  EXPECT_TRUE(take_sounds_played().empty());
   update_action_key(0, false);
 }
 
@@ -745,11 +765,11 @@ TEST_F(Panels, SwitchesFollowTheirLightsAndPlatformsAndStartFromThem)
   EXPECT_EQ(texture(recharger), 0x1103);
   EXPECT_EQ(texture(tag_switch), 0x1100);
 
-  take_played_sounds();
+  take_sounds_played();
   ASSERT_TRUE(switch_light(1, false));
   EXPECT_FALSE(active(light_switch));
   EXPECT_EQ(texture(light_switch), 0x1101);
-  EXPECT_EQ(take_played_sounds(), std::vector<int16>{13});
+  EXPECT_EQ(take_sounds_played(), std::vector<int16>{13});
   ASSERT_TRUE(request_platform_state(0, true));
   EXPECT_TRUE(active(platform_switch));
   update_panels_for_target(_panel_is_light_switch, 2, true);

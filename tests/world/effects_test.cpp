@@ -16,6 +16,7 @@
 #include "shapes.h"
 #include "sound_manager.h"
 #include "standin_records.h"
+#include "world_call_recorder.h"
 #include "world_fixtures.h"
 
 namespace {
@@ -49,8 +50,7 @@ protected:
     builder.install();
     random_seed_store(0x1357);
     clear_shape_animations();
-    clear_pending_sound_calls();
-    clear_pending_collection_requests();
+    heard.clear();
   }
   void TearDown() override
   {
@@ -70,6 +70,19 @@ protected:
 
   world_map_builder builder;
   effect_definition kept[NUMBER_OF_EFFECT_TYPES];
+  // The sounds the world played since the last take or clear, in order (a
+  // sound of none plays nothing); what was heard is cleared.
+  std::vector<int16> take_sounds_played()
+  {
+    std::vector<int16> played;
+    for (const std::vector<int32>& numbers : heard.numbers_of(&world_services::play_sound))
+      if (numbers.at(0) != NONE)
+        played.push_back(int16(numbers[0]));
+    heard.clear();
+    return played;
+  }
+  // What the world calls through its table during the test.
+  world_call_recorder heard;
 };
 
 typedef Effects EffectsDeathTest;
@@ -117,11 +130,11 @@ TEST_F(Effects, ASoundOnlyEffectPlaysItsSequencesFirstSoundAndMakesNoObject)
   const size_t before = used_objects();
   EXPECT_EQ(NONE, make(_effect_metallic_clang));
   EXPECT_EQ(before, used_objects());
-  EXPECT_EQ(std::vector<int16>{22}, take_played_sounds());
+  EXPECT_EQ(std::vector<int16>{22}, take_sounds_played());
   // Without animation data there is nothing to play.
   clear_shape_animations();
   EXPECT_EQ(NONE, make(_effect_metallic_clang));
-  EXPECT_TRUE(take_played_sounds().empty());
+  EXPECT_TRUE(take_sounds_played().empty());
 }
 
 TEST_F(Effects, ADelayedEffectDrawsOnceShowsAfterItsDelayWithItsSoundAndOnlyThenAnimates)
@@ -147,14 +160,14 @@ TEST_F(Effects, ADelayedEffectDrawsOnceShowsAfterItsDelayWithItsSoundAndOnlyThen
   effect_data* record = get_effect_data(effect);
   record->delay = 2;
   SET_OBJECT_INVISIBILITY(get_object_data(record->object_index), true);
-  clear_pending_sound_calls();
+  heard.clear();
   update_effects();
   EXPECT_EQ(1, record->delay);
   EXPECT_TRUE(OBJECT_IS_INVISIBLE(get_object_data(record->object_index)));
   update_effects();
   EXPECT_EQ(0, record->delay);
   EXPECT_FALSE(OBJECT_IS_INVISIBLE(get_object_data(record->object_index)));
-  EXPECT_EQ(std::vector<int16>{d.delay_sound}, take_played_sounds());
+  EXPECT_EQ(std::vector<int16>{d.delay_sound}, take_sounds_played());
 }
 
 TEST_F(Effects, AnEffectEndsWithItsAnimationOrItsTransferCycleAsItsDefinitionSays)
@@ -237,7 +250,7 @@ TEST_F(Effects, LeavingHidesTheObjectAtOnceBehindAShimmerOfItsLookAndSound)
   object_data* o = get_object_data(body);
   o->sequence = BUILD_SEQUENCE(2, 1);
   o->flags |= 0x0200;
-  clear_pending_sound_calls();
+  heard.clear();
   teleport_object_out(body);
   EXPECT_TRUE(OBJECT_IS_INVISIBLE(o));
   int16 found = NONE;
@@ -253,7 +266,7 @@ TEST_F(Effects, LeavingHidesTheObjectAtOnceBehindAShimmerOfItsLookAndSound)
   EXPECT_EQ(BUILD_SEQUENCE(2, 1), s->sequence);
   EXPECT_EQ(0x0200, s->flags & _object_display_bits);
   EXPECT_FALSE(OBJECT_IS_INVISIBLE(s));
-  EXPECT_EQ(std::vector<int16>{teleport_out_sound()}, take_played_sounds());
+  EXPECT_EQ(std::vector<int16>{teleport_out_sound()}, take_sounds_played());
 
   // A hidden object has nothing to show leaving.
   teleport_object_out(body);
@@ -264,11 +277,10 @@ TEST_F(Effects, ATypesCollectionIsAskedForAndNoneOrAnUnknownTypeIsIgnored)
 {
   mark_effect_collections(NONE, true);
   mark_effect_collections(NUMBER_OF_EFFECT_TYPES, true);
-  EXPECT_TRUE(pending_collection_requests().empty());
+  EXPECT_TRUE(heard.calls_of(&world_services::request_collection).empty());
   mark_effect_collections(_effect_teleport_object_out, false);
-  ASSERT_EQ(1u, pending_collection_requests().size());
-  EXPECT_EQ(TELEPORT_COLLECTION, pending_collection_requests()[0].collection_code);
-  EXPECT_FALSE(pending_collection_requests()[0].load);
+  EXPECT_EQ((std::vector<std::vector<int32>>{{TELEPORT_COLLECTION, 0}}),
+            heard.numbers_of(&world_services::request_collection));
 }
 
 TEST_F(EffectsDeathTest, TheRecordAccessorRefusesIndexesOutsideItsRangeAndUnusedSlots)

@@ -62,11 +62,11 @@ public:
     game_is_networked = false;
     set_pending_local_player_index(0);
     set_pending_net_protocol_starts(true);
-    set_pending_world_call_probe(nullptr);
+    set_named_call_probe(nullptr);
     set_pending_game_state(_game_in_progress, true);
     environment_prefs->non_vantro_warning = true;
-    clear_pending_world_calls();
-    clear_pending_world_answers();
+    clear_named_calls();
+    clear_named_call_answers();
     game_error_clear();
   }
 
@@ -163,7 +163,7 @@ public:
   static std::vector<int32> level_entries()
   {
     std::vector<int32> restoring;
-    for (const pending_world_call& call : pending_world_calls_named(LEVEL_ENTERED))
+    for (const named_call& call : named_calls_of(LEVEL_ENTERED))
       restoring.push_back(call.arguments.at(0));
     return restoring;
   }
@@ -172,7 +172,7 @@ public:
   static std::vector<std::string> called()
   {
     std::vector<std::string> names;
-    for (const pending_world_call& call : pending_world_calls())
+    for (const named_call& call : named_calls())
       names.push_back(call.name);
     return names;
   }
@@ -185,7 +185,7 @@ public:
         ++next;
     return next == names.size();
   }
-  static int count_of(const std::string& name) { return int(pending_world_calls_named(name).size()); }
+  static int count_of(const std::string& name) { return int(named_calls_of(name).size()); }
 
   MonsterDefinitionsKept kept_definitions;
   wadfx::scratch_dir dir;

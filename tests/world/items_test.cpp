@@ -51,8 +51,8 @@ protected:
   void SetUp() override
   {
     clear_placement_rules();
-    clear_pending_sound_calls();
-    clear_pending_world_calls();
+    heard.clear();
+    clear_named_calls();
     clear_shape_animations();
   }
   void TearDown() override
@@ -134,6 +134,19 @@ protected:
   world_map_builder builder;
   XML_ElementParser root{""};
   std::vector<std::string> errors;
+  // The sounds the world played since the last take or clear, in order (a
+  // sound of none plays nothing); what was heard is cleared.
+  std::vector<int16> take_sounds_played()
+  {
+    std::vector<int16> played;
+    for (const std::vector<int32>& numbers : heard.numbers_of(&world_services::play_sound))
+      if (numbers.at(0) != NONE)
+        played.push_back(int16(numbers[0]));
+    heard.clear();
+    return played;
+  }
+  // What the world calls through its table during the test.
+  world_call_recorder heard;
 };
 
 // ---- Definitions ----
@@ -221,19 +234,19 @@ TEST_F(ItemsWorld, CountedItemsUpToTheirMaximumWithAmmunitionUnlimitedAtTheHighe
     SCOPED_TRACE(r.what);
     players[0].items[r.type] = r.carried;
     dynamic_world->game_information.difficulty_level = r.difficulty;
-    clear_pending_world_calls();
+    clear_named_calls();
     forget_screen_fades();
     for (int16 t = 0; t < NUMBER_OF_TRIGGERS; ++t)
       get_trigger(0, _weapon_magnum, t)->rounds_loaded = 0;
     EXPECT_EQ(give_item_to_player(0, r.type), r.taken);
     EXPECT_EQ(players[0].items[r.type], r.after);
-    EXPECT_EQ(take_played_sounds(), r.taken ? std::vector<int16>{GOT_ITEM_SOUND} : std::vector<int16>{});
+    EXPECT_EQ(take_sounds_played(), r.taken ? std::vector<int16>{GOT_ITEM_SOUND} : std::vector<int16>{});
     // The weapons hear of a magnum taken: the first loads the first gun, a
     // second the second.
     const bool magnum = r.taken && r.type == _item_magnum;
     EXPECT_EQ(magnum && r.after == 1 ? 8 : 0, get_trigger(0, _weapon_magnum, 0)->rounds_loaded);
     EXPECT_EQ(magnum && r.after == 2 ? 8 : 0, get_trigger(0, _weapon_magnum, 1)->rounds_loaded);
-    EXPECT_EQ(pending_world_calls_named("raise_got_item_event").size(), r.taken ? 1u : 0u);
+    EXPECT_EQ(named_calls_of("raise_got_item_event").size(), r.taken ? 1u : 0u);
     EXPECT_EQ(started_world_fades(), r.taken ? std::vector<int32>{_fade_bonus} : std::vector<int32>{});
   }
   EXPECT_FALSE(give_item_to_player(0, NUMBER_OF_DEFINED_ITEMS));
@@ -244,22 +257,22 @@ TEST_F(ItemsWorld, OnlyTheViewedPlayerHearsAndSeesTheBonus)
 {
   builder.add_rectangle(0, 0, 4096, 1024);
   install(point3d(512, 512, 0), 0, 2);
-  clear_pending_world_calls();
+  clear_named_calls();
   forget_screen_fades();
   ASSERT_TRUE(give_item_to_player(1, _item_magnum));
-  EXPECT_TRUE(take_played_sounds().empty());
+  EXPECT_TRUE(take_sounds_played().empty());
   EXPECT_TRUE(started_world_fades().empty());
-  ASSERT_EQ(pending_world_calls_named("raise_got_item_event").size(), 1u);
-  EXPECT_EQ(pending_world_calls_named("raise_got_item_event")[0].arguments[0], _item_magnum);
+  ASSERT_EQ(named_calls_of("raise_got_item_event").size(), 1u);
+  EXPECT_EQ(named_calls_of("raise_got_item_event")[0].arguments[0], _item_magnum);
   // The weapons of the player who took it hear of it.
   EXPECT_EQ(8, get_trigger(1, _weapon_magnum, 0)->rounds_loaded);
   EXPECT_EQ(0, get_trigger(0, _weapon_magnum, 0)->rounds_loaded);
 
   ASSERT_TRUE(give_item_to_player(0, _item_magnum));
-  const std::vector<pending_sound_call> calls = pending_sound_calls();
+  const std::vector<world_call> calls = heard.calls_of(&world_services::play_sound);
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_FALSE(calls[0].has_source);
-  EXPECT_EQ(calls[0].pitch, FIXED_ONE);
+  EXPECT_FALSE(calls[0].has_location);
+  EXPECT_EQ(calls[0].numbers.at(2), FIXED_ONE);
   EXPECT_EQ(started_world_fades(), std::vector<int32>{_fade_bonus});
 }
 
@@ -267,7 +280,7 @@ TEST_F(ItemsWorld, TheViewedPlayersPickUpPlaysItsSoundBeforeItsFade)
 {
   builder.add_rectangle(0, 0, 4096, 1024);
   install(point3d(512, 512, 0), 0, 2);
-  world_call_recorder heard;
+  heard.clear();
   ASSERT_TRUE(give_item_to_player(1, _item_magnum));
   EXPECT_TRUE(heard.calls_of(&world_services::play_sound).empty());
   EXPECT_TRUE(heard.calls_of(&world_services::start_world_fade).empty());
@@ -334,7 +347,7 @@ TEST_F(ItemsWorld, PowerupsTakenWhenTheyHelpWithTheirDurations)
     // A powerup is used up, not carried: placement may bring it back.
     EXPECT_EQ(players[0].items[r.type], NONE);
     EXPECT_EQ(dynamic_world->current_item_count[r.type], r.taken ? 0 : 1);
-    EXPECT_EQ(take_played_sounds(), r.taken ? std::vector<int16>{GOT_POWERUP_SOUND} : std::vector<int16>{});
+    EXPECT_EQ(take_sounds_played(), r.taken ? std::vector<int16>{GOT_POWERUP_SOUND} : std::vector<int16>{});
     remove_object(object);
     dynamic_world->current_item_count[r.type] = 0;
   }
@@ -352,11 +365,11 @@ TEST_F(ItemsWorld, BallsOneAtATimeAndTheOwnTeamsGoesHomeOutsideABase)
   dynamic_world->current_item_count[_item_yellow_ball] = 1;
 
   // The own team's ball outside a base: returned, not carried.
-  clear_pending_world_calls();
+  clear_named_calls();
   EXPECT_TRUE(give_item_to_player(0, _item_yellow_ball));
   EXPECT_EQ(players[0].items[_item_yellow_ball], NONE);
   EXPECT_EQ(dynamic_world->current_item_count[_item_yellow_ball], 0);
-  EXPECT_EQ(take_played_sounds(), std::vector<int16>{GOT_ITEM_SOUND});
+  EXPECT_EQ(take_sounds_played(), std::vector<int16>{GOT_ITEM_SOUND});
   EXPECT_EQ(carried_ball_color(0), NONE);
 
   // In a base it stays where it is.
@@ -364,11 +377,11 @@ TEST_F(ItemsWorld, BallsOneAtATimeAndTheOwnTeamsGoesHomeOutsideABase)
   EXPECT_FALSE(give_item_to_player(0, _item_yellow_ball));
 
   // Another team's ball is carried, silently, and the ball weapon told.
-  clear_pending_world_calls();
+  clear_named_calls();
   EXPECT_TRUE(give_item_to_player(0, _item_violet_ball));
   EXPECT_EQ(players[0].items[_item_violet_ball], 1);
   EXPECT_EQ(carried_ball_color(0), 2);
-  EXPECT_TRUE(take_played_sounds().empty());
+  EXPECT_TRUE(take_sounds_played().empty());
   EXPECT_EQ(1, get_trigger(0, _weapon_ball, 0)->rounds_loaded) << "the ball weapon told";
   EXPECT_EQ(_weapon_ball, get_player_weapon_data(0)->desired_weapon);
 
@@ -616,7 +629,7 @@ TEST_F(ItemsWorld, ATriggerRevealsHiddenItemsUpToTheZoneBorders)
   const int16 near = place(_item_magnum, 1500, 500, 1, _object_location_is_invisible);
   const int16 shown = place(_item_shotgun, 1600, 500, 1);
   const int16 beyond = place(_item_magnum, 3500, 500, 3, _object_location_is_invisible);
-  clear_pending_world_calls();
+  clear_named_calls();
   trigger_nearby_items(0);
   // The near one's arrival shimmer is under way: the item shows when it
   // ends.

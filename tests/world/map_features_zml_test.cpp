@@ -10,6 +10,7 @@
 #include "platforms.h"
 #include "scenery.h"
 #include "standin_records.h"
+#include "world_call_recorder.h"
 #include "texture_environments.h"
 #include "zml_fixtures.h"
 
@@ -41,9 +42,11 @@ TEST(MapFeaturesZml, EachElementIsReachedFromSolenariAndUndoneByTheReset)
   EXPECT_EQ(get_platform_definition(2)->damage.base, 66);
   EXPECT_EQ(scenery_definition_at(12)->radius, 44);
   EXPECT_TRUE(collection_in_environment(9, 1));
-  clear_pending_collection_requests();
-  mark_environment_collections(1, true);
-  EXPECT_EQ(pending_collection_requests().size(), 3u) << "18, 23 and 9, no landscape";
+  {
+    world_call_recorder heard;
+    mark_environment_collections(1, true);
+    EXPECT_EQ(heard.calls_of(&world_services::request_collection).size(), 3u) << "18, 23 and 9, no landscape";
+  }
 
   reset_configuration_values();
   EXPECT_EQ(get_media_sound(0, _media_sound_ambient_under), 4);
@@ -56,7 +59,7 @@ TEST(MapFeaturesZml, EachElementIsReachedFromSolenariAndUndoneByTheReset)
   // The landscape switch outlives the reset: put it back for what follows.
   ASSERT_TRUE(parse_block(block, get_configuration_tree_root(),
                           "<solenari><texture_loading landscapes=\"1\"/></solenari>"));
-  clear_pending_collection_requests();
+  clear_shapes_collection_requests();
   medias.release();
 }
 

@@ -20,6 +20,7 @@
 #include "player.h"
 #include "standin_records.h"
 #include "world.h"
+#include "world_call_recorder.h"
 #include "world_fixtures.h"
 
 namespace {
@@ -69,14 +70,13 @@ std::vector<heard> ambient_sources()
   return list;
 }
 
-std::vector<pending_sound_call> directional_sounds()
-{
-  std::vector<pending_sound_call> calls;
-  for (const pending_sound_call& call : pending_sound_calls())
-    if (call.kind == pending_sound_call::directional)
-      calls.push_back(call);
-  return calls;
-}
+// A sound played in a direction: the sound, its direction, volume and pitch.
+struct directional_sound {
+  int16 sound_index;
+  angle direction;
+  int16 volume;
+  _fixed pitch;
+};
 
 inline uint16 local_step(uint16 seed) { return uint16((seed >> 1) ^ ((seed & 1) ? 0xB400 : 0)); }
 
@@ -121,7 +121,7 @@ protected:
     current_player = &players[0];
     listen_at(point3d(512, 512, 500), 0);
     set_pending_game_state(_game_in_progress);
-    clear_pending_sound_calls();
+    world_calls.clear();
   }
   void TearDown() override
   {
@@ -133,7 +133,7 @@ protected:
     medias.release();
     platforms.release();
     map_objects.release();
-    clear_pending_sound_calls();
+    world_calls.clear();
   }
 
   static void listen_at(world_coord3d point, int16 polygon)
@@ -181,8 +181,30 @@ protected:
     listed.clear();
   }
 
+  // The directional sounds the world played, in order (a sound of none
+  // plays nothing).
+  std::vector<directional_sound> directional_sounds() const
+  {
+    std::vector<directional_sound> sounds;
+    for (const std::vector<int32>& n : world_calls.numbers_of(&world_services::play_directional_sound))
+      if (n.at(0) != NONE)
+        sounds.push_back({int16(n[0]), angle(n.at(1)), int16(n.at(2)), _fixed(n.at(3))});
+    return sounds;
+  }
+  // The sounds played at a place or an object, those of none left out.
+  std::vector<world_call> sounds_played() const
+  {
+    std::vector<world_call> sounds;
+    for (const world_call& call : world_calls.calls_of(&world_services::play_sound))
+      if (call.numbers.at(0) != NONE)
+        sounds.push_back(call);
+    return sounds;
+  }
+
   static std::map<int16, std::vector<int16>> listed;
   world_map_builder builder;
+  // What the world calls through its table during the test.
+  world_call_recorder world_calls;
 };
 
 std::map<int16, std::vector<int16>> MapSounds::listed;
@@ -424,7 +446,7 @@ TEST_F(MapSounds, ARandomImagePlaysOnItsFirstTickAndThenEveryPeriodPlusOne)
     image.pitch = FIXED_ONE + 5;
     image.period = 30;
     polygon_data_at(0)->random_sound_image_index = 0;
-    clear_pending_sound_calls();
+    world_calls.clear();
     const uint16 seed = get_random_seed();
 
     std::vector<int> played;
@@ -435,7 +457,7 @@ TEST_F(MapSounds, ARandomImagePlaysOnItsFirstTickAndThenEveryPeriodPlusOne)
         played.push_back(tick);
     }
     EXPECT_EQ((std::vector<int>{0, 31, 62, 93}), played);
-    for (const pending_sound_call& call : directional_sounds()) {
+    for (const directional_sound& call : directional_sounds()) {
       EXPECT_EQ(29, call.sound_index);
       EXPECT_EQ(120, call.volume);
       EXPECT_EQ(directional ? 77 : NONE, call.direction);
@@ -465,7 +487,7 @@ TEST_F(MapSounds, ARandomImageVariesByTheLocalGeneratorInItsOrder)
   const uint16 state = next_local_random();
   const uint16 r1 = local_step(state), r2 = local_step(r1), r3 = local_step(r2), r4 = local_step(r3);
   update_random_sound_image();
-  const std::vector<pending_sound_call> calls = directional_sounds();
+  const std::vector<directional_sound> calls = directional_sounds();
   ASSERT_EQ(1u, calls.size());
   EXPECT_EQ(100 + r1 % 50, calls[0].volume);
   EXPECT_EQ((500 + r2 % 100) & 511, calls[0].direction);
@@ -517,7 +539,8 @@ TEST_F(MapSounds, SoundsAtAPointAPolygonsCentreAndASide)
   play_side_sound(side, 72, 3 * HALF);
   play_polygon_sound(1, NONE);
 
-  const std::vector<pending_sound_call>& calls = pending_sound_calls();
+  EXPECT_TRUE(world_calls.calls_of(&world_services::play_directional_sound).empty());
+  const std::vector<world_call> calls = sounds_played();
   ASSERT_EQ(3u, calls.size());
   const struct {
     int16 sound;
@@ -531,15 +554,13 @@ TEST_F(MapSounds, SoundsAtAPointAPolygonsCentreAndASide)
   };
   for (size_t i = 0; i < calls.size(); ++i) {
     SCOPED_TRACE(expected[i].sound);
-    EXPECT_EQ(pending_sound_call::played, calls[i].kind);
-    EXPECT_EQ(expected[i].sound, calls[i].sound_index);
-    ASSERT_TRUE(calls[i].has_source);
-    EXPECT_EQ(expected[i].at.x, calls[i].source.point.x);
-    EXPECT_EQ(expected[i].at.y, calls[i].source.point.y);
-    EXPECT_EQ(expected[i].at.z, calls[i].source.point.z);
-    EXPECT_EQ(expected[i].polygon, calls[i].source.polygon_index);
-    EXPECT_EQ(NONE, calls[i].identifier);
-    EXPECT_EQ(expected[i].pitch, calls[i].pitch);
+    EXPECT_EQ((std::vector<int32>{expected[i].sound, NONE, expected[i].pitch}), calls[i].numbers)
+        << "the sound, no object, its pitch";
+    ASSERT_TRUE(calls[i].has_location);
+    EXPECT_EQ(expected[i].at.x, calls[i].location.point.x);
+    EXPECT_EQ(expected[i].at.y, calls[i].location.point.y);
+    EXPECT_EQ(expected[i].at.z, calls[i].location.point.z);
+    EXPECT_EQ(expected[i].polygon, calls[i].location.polygon_index);
   }
 }
 

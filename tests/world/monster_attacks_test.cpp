@@ -77,7 +77,7 @@ TEST_F(MonsterDamage, NothingLeftIsDeathAndOnePointLeftIsPain)
     EXPECT_EQ(c.vitality, monster(index).vitality);
     EXPECT_EQ(c.dying, MONSTER_IS_DYING(&monster(index)));
     EXPECT_EQ(c.dying ? _monster_is_dying_soft : _monster_is_being_hit, monster(index).action);
-    EXPECT_EQ(c.dying ? 1u : 0u, calls("script_hook_monster_killed").size());
+    EXPECT_EQ(c.dying ? 1u : 0u, calls(&world_services::script_hook_monster_killed).size());
   }
 }
 
@@ -122,14 +122,14 @@ TEST_F(MonsterDamage, TheDeathFollowsTheDamageAndTheDefinition)
     }
     EXPECT_EQ(_monster_unlocked, monster(hunter).mode) << "the others heard of the death";
     EXPECT_EQ(NONE, monster(hunter).target_index);
-    EXPECT_EQ((std::vector<int32>{index, NONE, 7}), calls("script_hook_monster_killed").at(0).arguments);
+    EXPECT_EQ((std::vector<int32>{index, NONE, 7}), calls(&world_services::script_hook_monster_killed).at(0).numbers);
     // A second hit on the dying runs the hook again, and only that: a
     // hunter back on it stays.
     lock(hunter, index);
     monster_take_damage(index, NONE, NONE, nullptr, &hit, NONE);
     EXPECT_EQ(_monster_locked, monster(hunter).mode);
     EXPECT_EQ(index, monster(hunter).target_index);
-    EXPECT_EQ(2u, calls("script_hook_monster_killed").size());
+    EXPECT_EQ(2u, calls(&world_services::script_hook_monster_killed).size());
   }
 }
 

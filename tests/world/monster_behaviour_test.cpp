@@ -334,11 +334,10 @@ TEST_F(MonsterWorld, AHardDeathInABlastFadesTheWorldAndSoundsTheExplosion)
   clear_recorders();
   monster_change_action(index, _monster_is_dying_hard);
   EXPECT_EQ(std::vector<int32>{9}, started_world_fades());
-  const std::vector<pending_sound_call>& sounds = pending_sound_calls();
+  const std::vector<world_call> sounds = calls(&world_services::play_sound);
   ASSERT_EQ(1u, sounds.size());
-  EXPECT_EQ(198, sounds[0].sound_index);
-  EXPECT_FALSE(sounds[0].has_source);
-  EXPECT_EQ(FIXED_ONE, sounds[0].pitch);
+  EXPECT_EQ((std::vector<int32>{198, NONE, FIXED_ONE}), sounds[0].numbers) << "the sound, no identifier, its pitch";
+  EXPECT_FALSE(sounds[0].has_location);
 }
 
 TEST_F(MonsterWorld, ModesMoveTheTargetAndPathRequestsStopOrNot)

@@ -26,6 +26,7 @@
 #include "standin_records.h"
 #include "world.h"
 #include "world_fixtures.h"
+#include "world_call_recorder.h"
 
 class MonsterWorld : public testing::Test {
 public:
@@ -69,8 +70,8 @@ public:
     medias.release();
     clear_shape_animations();
     clear_recorders();
-    set_pending_world_call_probe(nullptr);
-    clear_pending_world_answers();
+    set_named_call_probe(nullptr);
+    clear_named_call_answers();
     static_world->environment_flags = 0;
     dynamic_world->player_count = 0;
   }
@@ -93,10 +94,11 @@ public:
     placement_from_map(bytes.data(), bytes.data() + MAXIMUM_OBJECT_TYPES * SIZEOF_object_frequency_definition);
   }
 
-  static void clear_recorders()
+  void clear_recorders()
   {
-    clear_pending_world_calls();
-    clear_pending_sound_calls();
+    heard.clear();
+    clear_named_calls();
+    clear_sound_manager_requests();
     forget_screen_fades();
   }
 
@@ -203,9 +205,16 @@ public:
   // Locks a on b as the targeting would.
   static void lock(int16 a, int16 b) { monster_change_mode(a, _monster_locked, b); }
 
-  static std::vector<pending_world_call> calls(const std::string& name) { return pending_world_calls_named(name); }
+  // The world's calls of one entry of its table.
+  template <typename Entry>
+  std::vector<world_call> calls(Entry world_services::*entry) const
+  {
+    return heard.calls_of(entry);
+  }
 
   world_map_builder builder;
+  // What the world calls through its table during the test.
+  world_call_recorder heard;
   MonsterDefinitionsKept kept_definitions;
 };
 

@@ -34,6 +34,7 @@
 #include "standin_records.h"
 #include "terminals.h"
 #include "world.h"
+#include "world_call_recorder.h"
 #include "world_fixtures.h"
 #include "world_hash.h"
 #include "zml_fixtures.h"
@@ -47,9 +48,10 @@ protected:
     allocate_world_records();
     monsters.zero_all();
     objects.zero_all();
-    clear_pending_collection_requests();
-    clear_pending_sound_calls();
+    clear_shapes_collection_requests();
+    clear_sound_manager_requests();
     clear_shape_animations();
+    heard.clear();
   }
   void TearDown() override
   {
@@ -78,7 +80,18 @@ protected:
     return m;
   }
 
+  // The collections the world asks for, in order, and whether to load.
+  std::vector<std::pair<int16, bool>> collections_asked() const
+  {
+    std::vector<std::pair<int16, bool>> asked;
+    for (const std::vector<int32>& numbers : heard.numbers_of(&world_services::request_collection))
+      asked.push_back({int16(numbers.at(0)), numbers.at(1) != 0});
+    return asked;
+  }
+
   MonsterDefinitionsKept kept_definitions;
+  // What the world calls through its table during the test.
+  world_call_recorder heard;
 };
 
 typedef Monsters MonstersDeathTest;
@@ -179,11 +192,10 @@ TEST_F(Monsters, ATypeAsksForItsCollectionAndItsProjectiles)
 {
   mark_monster_collections(NONE, true);
   load_monster_sounds(NONE);
-  EXPECT_TRUE(pending_collection_requests().empty());
-  EXPECT_TRUE(pending_sound_calls().empty());
+  EXPECT_TRUE(heard.calls().empty()) << "no collection, no sound";
 
   for (bool load : {true, false}) {
-    clear_pending_collection_requests();
+    heard.clear();
     mark_monster_collections(_monster_major_trooper, load);
     const monster_definition& d = monster_definitions[_monster_major_trooper];
     std::vector<int16> expected = {d.collection};
@@ -192,17 +204,17 @@ TEST_F(Monsters, ATypeAsksForItsCollectionAndItsProjectiles)
         expected.push_back(code);
     ASSERT_GT(expected.size(), 3u);
     std::vector<int16> asked;
-    for (const pending_collection_request& r : pending_collection_requests()) {
-      asked.push_back(r.collection_code);
-      EXPECT_EQ(load, r.load);
+    for (const std::pair<int16, bool>& r : collections_asked()) {
+      asked.push_back(r.first);
+      EXPECT_EQ(load, r.second);
     }
     EXPECT_EQ(expected, asked);
   }
 
   // Without a melee attack only the ranged projectile is asked for.
-  clear_pending_collection_requests();
+  heard.clear();
   mark_monster_collections(_monster_green_vesk, true);
-  EXPECT_EQ(1 + projectile_collections(_projectile_pistol_bullet).size(), pending_collection_requests().size());
+  EXPECT_EQ(1 + projectile_collections(_projectile_pistol_bullet).size(), collections_asked().size());
 }
 
 TEST_F(Monsters, ATypeLoadsItsSequenceSoundsThenItsOwn)
@@ -235,10 +247,15 @@ TEST_F(Monsters, ATypeLoadsItsSequenceSoundsThenItsOwn)
   bullet = kept;
   const monster_definition& d = monster_definitions[_monster_green_vesk];
   std::vector<int16> loaded;
-  for (const pending_sound_call& call : pending_sound_calls()) {
-    EXPECT_EQ(pending_sound_call::loaded, call.kind);
-    loaded.push_back(call.sound_index);
+  for (const world_call& call : heard.calls()) {
+    if (call.service != world_call_recorder::place(&world_services::load_sound) &&
+        call.service != world_call_recorder::place(&world_services::load_sounds))
+      continue;
+    for (int32 sound : call.numbers)
+      if (sound != NONE)
+        loaded.push_back(int16(sound));
   }
+  EXPECT_TRUE(heard.calls_of(&world_services::play_sound).empty()) << "loaded, not played";
   std::vector<int16> expected = {100,
                                        101,
                                        102,
@@ -612,7 +629,18 @@ protected:
     release_wad(wad);
     return loaded;
   }
+  // The collections the world asks for, in order, and whether to load.
+  std::vector<std::pair<int16, bool>> collections_asked() const
+  {
+    std::vector<std::pair<int16, bool>> asked;
+    for (const std::vector<int32>& numbers : heard.numbers_of(&world_services::request_collection))
+      asked.push_back({int16(numbers.at(0)), numbers.at(1) != 0});
+    return asked;
+  }
+
   MonsterDefinitionsKept kept_definitions;
+  // What the world calls through its table during the test.
+  world_call_recorder heard;
 };
 
 TEST_F(MonsterLevels, ALevelWithABadMonsterDefinitionIsRefusedWhole)

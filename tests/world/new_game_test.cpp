@@ -23,6 +23,7 @@
 #include "objects.h"
 #include "screen_probe.h"
 #include "solenari2.h"
+#include "world_call_recorder.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ TEST_F(NewGames, ChoosingAMapFileRestoresTheScriptsOfTheOneBeforeAndClearsTheErr
   EXPECT_EQ((std::vector<std::string>{"run_map_script"}), called());
   EXPECT_TRUE(scenario_has_picture(1500)) << "its pictures are the scenario's";
 
-  clear_pending_world_calls();
+  clear_named_calls();
   choose_map(second);
   EXPECT_EQ(second, current_map_file().get_path_string());
   EXPECT_EQ((std::vector<std::string>{"run_restore_level_scripts", "run_map_script"}), called());
@@ -349,7 +350,7 @@ void note_game_step(const char* name)
 TEST_F(NewGames, ANewGameStartsOnTheEntrysLevelWithItsPlayers)
 {
   choose_map(write_map({exit_room("First", 1), populated_exit_room("Second", 256)}));
-  clear_pending_world_calls();
+  clear_named_calls();
   set_revert_to_saved_game(FileSpecifier(dir.file("Earlier save")));
 
   // A team game (type 2), where bodies go to their team's starts.
@@ -358,12 +359,12 @@ TEST_F(NewGames, ANewGameStartsOnTheEntrysLevelWithItsPlayers)
   const player_start_data start = start_for(3, 4, 0x4005, "A name of thirty-three characters");
   const entry_point entry = entry_for(1, "Second");
   at_scripts = at_entry = world_at_step();
-  set_pending_world_call_probe(note_game_step);
+  set_named_call_probe(note_game_step);
   const chase_cam_data kept_chase_cam = *get_chase_cam_settings();
   get_chase_cam_settings()->flags = CHASE_CAM_ON_AT_START;
   chase_cam_set_on(false);
   ASSERT_TRUE(new_game(1, false, &setup, &start, &entry));
-  set_pending_world_call_probe(nullptr);
+  set_named_call_probe(nullptr);
   EXPECT_FALSE(game_error_pending());
   EXPECT_TRUE(chase_cam_on()) << "the chase camera is on from the start, as the preference says";
   chase_cam_set_on(false);
@@ -400,7 +401,7 @@ TEST_F(NewGames, ANewGameStartsOnTheEntrysLevelWithItsPlayers)
   EXPECT_EQ(1, at_entry.players);
   EXPECT_TRUE(called_in_order({"start_level_scripts", LEVEL_ENTERED, "clear_motion_sensor"}));
   EXPECT_EQ(std::vector<int32>{0}, level_entries());
-  EXPECT_EQ(std::vector<int32>{1}, pending_world_calls_named("start_level_scripts").at(0).arguments);
+  EXPECT_EQ(std::vector<int32>{1}, named_calls_of("start_level_scripts").at(0).arguments);
   // The knife was placed before the body was made: it holds the lower slot.
   int16 knife = NONE;
   for (size_t i = 0; i < objects.size(); ++i)
@@ -456,7 +457,7 @@ TEST_F(NewGames, StartDataFromOutsideAreRefusedBeforeAnythingChanges)
     SCOPED_TRACE(c.name);
     reset_world_for_new_game();
     dynamic_world->game_information.kill_limit = 77;
-    clear_pending_world_calls();
+    clear_named_calls();
     game_error_clear();
     EXPECT_FALSE(new_game(c.players, c.networked, &setup, c.starts.data(), &entry));
     int16 type = 0;
@@ -497,7 +498,7 @@ TEST_F(NewGames, ANewGameWithoutAMapFileOrOnALevelThatCannotBePlayedFails)
   // A level entry that fails fails the game: a network game whose protocol
   // does not start leaves the level it entered.
   set_pending_net_protocol_starts(false);
-  clear_pending_world_calls();
+  clear_named_calls();
   const game_setup_data setup = setup_with_seed(1);
   const player_start_data start = start_for(0, 0, 0, "Host");
   const entry_point entry = entry_for(0);
@@ -509,7 +510,7 @@ TEST_F(NewGames, ANewGameWithoutAMapFileOrOnALevelThatCannotBePlayedFails)
 TEST_F(NewGames, ANetworkGameLoadsItsLevelThroughTheNetworkWithTheTopologysLocalPlayer)
 {
   choose_map(write_map({exit_room("First", 1), exit_room("Second", 256)}));
-  set_pending_world_answer("NetGetNumberOfPlayers", 2);
+  set_named_call_answer("NetGetNumberOfPlayers", 2);
   set_pending_local_player_index(1);
   const game_setup_data setup = setup_with_seed(3);
   const player_start_data starts[] = {start_for(0, 0, 10, "Host"), start_for(1, 1, 11, "Joiner")};
@@ -517,17 +518,17 @@ TEST_F(NewGames, ANetworkGameLoadsItsLevelThroughTheNetworkWithTheTopologysLocal
   ASSERT_TRUE(new_game(2, true, &setup, starts, &entry));
   EXPECT_TRUE(game_is_networked);
   ASSERT_EQ(1, count_of("net_load_next_level"));
-  EXPECT_EQ(std::vector<int32>{1}, pending_world_calls_named("net_load_next_level")[0].arguments);
+  EXPECT_EQ(std::vector<int32>{1}, named_calls_of("net_load_next_level")[0].arguments);
   EXPECT_EQ(2, dynamic_world->player_count);
   EXPECT_EQ(1, local_player_index);
   EXPECT_EQ(1, current_player_index);
   EXPECT_EQ(std::string("Joiner"), player_data_at(1)->name);
 
   // The network's count must be the game's.
-  set_pending_world_answer("NetGetNumberOfPlayers", 3);
+  set_named_call_answer("NetGetNumberOfPlayers", 3);
   EXPECT_FALSE(new_game(2, true, &setup, starts, &entry));
   // And the local player one of the game's.
-  set_pending_world_answer("NetGetNumberOfPlayers", 2);
+  set_named_call_answer("NetGetNumberOfPlayers", 2);
   set_pending_local_player_index(2);
   EXPECT_FALSE(new_game(2, true, &setup, starts, &entry));
 }
@@ -536,13 +537,13 @@ TEST_F(NewGames, ANetworkGameLoadsItsLevelThroughTheNetworkWithTheTopologysLocal
 
 // Ticks until the players' update asks for a change of game state; the
 // state asked for, or 0 when none came.
-int32 tick_until_state_request(int limit)
+int32 tick_until_state_request(const world_call_recorder& heard, int limit)
 {
   for (int t = 0; t < limit; ++t) {
     GameFixture::tick_players(1);
-    const std::vector<pending_world_call> requests = pending_world_calls_named("request_game_state");
+    const std::vector<std::vector<int32>> requests = heard.numbers_of(&world_services::request_game_state);
     if (!requests.empty())
-      return requests.back().arguments.at(0);
+      return requests.back().at(0);
   }
   return 0;
 }
@@ -566,25 +567,26 @@ TEST_F(NewGames, TheExitLeadsToTheNextLevelWithTheInventoryAndTheLastExitEndsThe
 
   // An exit acts once the level is finished: once the player flips the
   // repair switch.
-  clear_pending_world_calls();
-  EXPECT_EQ(0, tick_until_state_request(40));
+  clear_named_calls();
+  world_call_recorder heard;
+  EXPECT_EQ(0, tick_until_state_request(heard, 40));
   change_panel_state(0, 1);
   ASSERT_NE(0, map_sides[1].flags & _control_panel_status);
-  ASSERT_EQ(_change_level, tick_until_state_request(60));
+  ASSERT_EQ(_change_level, tick_until_state_request(heard, 60));
   set_pending_game_state(_game_in_progress, true);
-  const std::vector<pending_world_call> destination = pending_world_calls_named("set_change_level_destination");
-  ASSERT_EQ(1u, destination.size());
-  ASSERT_EQ(std::vector<int32>{1}, destination[0].arguments);
+  const std::vector<std::vector<int32>> destination = heard.numbers_of(&world_services::set_change_level_destination);
+  ASSERT_EQ((std::vector<std::vector<int32>>{{1}}), destination);
 
   // The game flow then changes the level: the bodies are made and the level
   // entered before the level's own population is placed and its panels
   // follow their lights.
-  clear_pending_world_calls();
-  const entry_point next = entry_for(int16(destination[0].arguments[0]));
+  clear_named_calls();
+  heard.clear();
+  const entry_point next = entry_for(int16(destination[0][0]));
   at_scripts = at_entry = world_at_step();
-  set_pending_world_call_probe(note_game_step);
+  set_named_call_probe(note_game_step);
   ASSERT_TRUE(change_level(&next, false));
-  set_pending_world_call_probe(nullptr);
+  set_named_call_probe(nullptr);
   EXPECT_TRUE(called_in_order({LEVEL_LEFT, "stop_all_sounds_and_unload", "start_level_scripts", LEVEL_ENTERED}));
   EXPECT_EQ(std::vector<int32>{0}, level_entries());
   ASSERT_TRUE(at_entry.seen);
@@ -612,9 +614,10 @@ TEST_F(NewGames, TheExitLeadsToTheNextLevelWithTheInventoryAndTheLastExitEndsThe
   // The last level's exit wins the game: the game flow is asked for the
   // epilogue.
   set_pending_game_state(_game_in_progress, true);
-  clear_pending_world_calls();
-  EXPECT_EQ(_showing_epilogue, tick_until_state_request(60));
-  EXPECT_EQ(0, count_of("set_change_level_destination"));
+  clear_named_calls();
+  heard.clear();
+  EXPECT_EQ(_showing_epilogue, tick_until_state_request(heard, 60));
+  EXPECT_TRUE(heard.calls_of(&world_services::set_change_level_destination).empty());
 }
 
 TEST_F(NewGames, ALevelChangeThatFailsSaysSo)
@@ -637,7 +640,7 @@ TEST_F(NewGames, ALevelChangeThatFailsSaysSo)
   const entry_point first = entry_for(0);
   game_is_networked = true;
   set_pending_net_protocol_starts(false);
-  clear_pending_world_calls();
+  clear_named_calls();
   EXPECT_FALSE(change_level(&first, false));
   EXPECT_EQ(std::vector<int32>{0}, level_entries());
   EXPECT_TRUE(called_in_order({LEVEL_LEFT, "net_load_next_level", "net_start_protocol", LEVEL_ENTERED, LEVEL_LEFT}));
@@ -665,7 +668,8 @@ TEST_F(NewGames, RevertingAFreshGameStartsItOverFromItsFirstStart)
   const action_flags waiting[3] = {1, 2, 3};
   record_and_queue_flags(0, waiting, 3);
 
-  clear_pending_world_calls();
+  clear_named_calls();
+  world_call_recorder heard;
   chase_cam_probe probe(CHASE_CAM_ON_AT_START);
   ASSERT_TRUE(revert_single_player_game());
   // The film starts over from its header: nothing played before the revert stays.
@@ -683,7 +687,9 @@ TEST_F(NewGames, RevertingAFreshGameStartsItOverFromItsFirstStart)
   EXPECT_EQ(std::vector<int32>{0}, level_entries());
   finish_film();
   EXPECT_EQ(352 + 6, films.film_size()) << "the header and the end pair alone";
-  EXPECT_EQ(std::vector<int32>{-1}, pending_world_calls_named("update_hud").back().arguments);
+  const std::vector<std::vector<int32>> hud = heard.numbers_of(&world_services::update_hud);
+  ASSERT_FALSE(hud.empty());
+  EXPECT_EQ(std::vector<int32>{-1}, hud.back());
 
   // Only a game of one player reverts.
   dynamic_world->player_count = 2;

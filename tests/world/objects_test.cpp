@@ -9,6 +9,7 @@
 #include "preferences.h"
 #include "shapes.h"
 #include "standin_records.h"
+#include "world_call_recorder.h"
 #include "world_fixtures.h"
 
 namespace {
@@ -43,16 +44,6 @@ shape_animation_data animation(int16 views, int16 frames, int16 ticks, int16 loo
   return data;
 }
 
-std::vector<int16> played_sounds()
-{
-  std::vector<int16> sounds;
-  for (const pending_sound_call& call : pending_sound_calls()) {
-    if (call.kind == pending_sound_call::played)
-      sounds.push_back(call.sound_index);
-  }
-  return sounds;
-}
-
 // Two joined rooms, 0 (floor 0) and 1 (floor 0), 1024 wide.
 class ObjectsTest : public ::testing::Test {
 protected:
@@ -61,13 +52,13 @@ protected:
     builder.add_corridor(2, 0, 0, 1024, 1024, 0, 1024);
     builder.install();
     clear_shape_animations();
-    clear_pending_sound_calls();
+    heard.clear();
     graphics_prefs->double_corpse_limit = false;
   }
   void TearDown() override
   {
     clear_shape_animations();
-    clear_pending_sound_calls();
+    heard.clear();
     graphics_prefs->double_corpse_limit = false;
   }
   int16 make(world_distance x, world_distance y, int16 polygon, world_distance z = 0, shape_ref shape = 0)
@@ -76,7 +67,19 @@ protected:
     EXPECT_NE(index, NONE);
     return index;
   }
+  // The sounds the world played, in order (a sound of none plays nothing).
+  std::vector<int16> played_sounds() const
+  {
+    std::vector<int16> sounds;
+    for (const std::vector<int32>& numbers : heard.numbers_of(&world_services::play_sound))
+      if (numbers.at(0) != NONE)
+        sounds.push_back(int16(numbers[0]));
+    return sounds;
+  }
+
   world_map_builder builder;
+  // What the world calls through its table during the test.
+  world_call_recorder heard;
 };
 
 using ObjectsDeathTest = ObjectsTest;
@@ -191,16 +194,15 @@ TEST_F(ObjectsTest, RemoveObjectFreesTheWholeParasiticChain)
   int16 after = make(500, 500, 0);
   int16 first = attach_parasitic_object(host, 0, 0);
   int16 second = attach_parasitic_object(host, 0, 0);
-  clear_pending_sound_calls();
+  heard.clear();
 
   remove_object(host);
   EXPECT_TRUE(SLOT_IS_FREE(&objects[size_t(host)]));
   EXPECT_TRUE(SLOT_IS_FREE(&objects[size_t(first)]));
   EXPECT_TRUE(SLOT_IS_FREE(&objects[size_t(second)]));
   EXPECT_EQ(list_of(0), (std::vector<int16>{after, before}));
-  ASSERT_EQ(pending_sound_calls().size(), 1u);
-  EXPECT_EQ(pending_sound_calls()[0].kind, pending_sound_call::detached);
-  EXPECT_EQ(pending_sound_calls()[0].identifier, host);
+  EXPECT_EQ(heard.numbers_of(&world_services::detach_sounds_from_object), (std::vector<std::vector<int32>>{{host}}));
+  EXPECT_TRUE(heard.calls_of(&world_services::play_sound).empty());
 
   // The head and the tail of a list.
   remove_object(after);
@@ -412,7 +414,7 @@ TEST_F(ObjectsTest, AnimationShowsEachFrameForItsTicksWithOneTickFlags)
   const uint16 expected_flags[] = {0, 0x2000, 0, 0x2000, 0, 0x2800, 0, 0x2000};
   const std::vector<int16> expected_sounds[] = {{10}, {}, {}, {}, {}, {11}, {10}, {}};
   for (int tick = 0; tick < 8; ++tick) {
-    clear_pending_sound_calls();
+    heard.clear();
     animate_object(index);
     EXPECT_EQ(GET_SEQUENCE_FRAME(object->sequence), expected_frames[tick]) << "tick " << tick;
     EXPECT_EQ(object->flags & _object_animation_bits, expected_flags[tick]) << "tick " << tick;
@@ -432,7 +434,7 @@ TEST_F(ObjectsTest, KeyFrameAndTransferPeriod)
 
   const uint16 expected_flags[] = {0x3000, 0x2800, 0x3400, 0x2800, 0x3000, 0x2C00};
   for (int tick = 0; tick < 6; ++tick) {
-    clear_pending_sound_calls();
+    heard.clear();
     animate_object(index);
     EXPECT_EQ(object->flags & _object_animation_bits, expected_flags[tick]) << "tick " << tick;
     EXPECT_EQ(played_sounds(), tick % 2 == 0 ? std::vector<int16>{20} : std::vector<int16>{}) << "tick " << tick;
@@ -522,7 +524,7 @@ TEST_F(ObjectsTest, SettingAShapeStartsItAtTickOneWithItsSound)
   EXPECT_EQ(played_sounds(), std::vector<int16>{30});
 
   // The next tick does not play it again.
-  clear_pending_sound_calls();
+  heard.clear();
   animate_object(index);
   EXPECT_EQ(played_sounds(), std::vector<int16>{});
 
@@ -665,22 +667,21 @@ TEST_F(ObjectsTest, SoundAtObjectComesFromTheMonstersSoundLocation)
   monsters[4].sound_location = point3d(1501, 601, 410);
   monsters[4].sound_polygon_index = 1;
 
-  clear_pending_sound_calls();
+  heard.clear();
   sound_at_object(thing, 7);
   sound_at_object(body, 8);
-  const auto& calls = pending_sound_calls();
+  const std::vector<world_call> calls = heard.calls_of(&world_services::play_sound);
   ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0].sound_index, 7);
-  EXPECT_EQ(calls[0].identifier, thing);
-  EXPECT_EQ(calls[0].pitch, 0x18000);
-  ASSERT_TRUE(calls[0].has_source);
-  EXPECT_EQ(calls[0].source.point.y, 200);
-  EXPECT_EQ(calls[0].source.point.z, 30);
-  EXPECT_EQ(calls[0].source.polygon_index, 0);
-  EXPECT_EQ(calls[1].identifier, body);
-  EXPECT_EQ(calls[1].source.point.x, 1501);
-  EXPECT_EQ(calls[1].source.point.z, 410);
-  EXPECT_EQ(calls[1].source.polygon_index, 1);
+  EXPECT_EQ(calls[0].numbers, (std::vector<int32>{7, thing, 0x18000})) << "the sound, the object, its pitch";
+  ASSERT_TRUE(calls[0].has_location);
+  EXPECT_EQ(calls[0].location.point.y, 200);
+  EXPECT_EQ(calls[0].location.point.z, 30);
+  EXPECT_EQ(calls[0].location.polygon_index, 0);
+  EXPECT_EQ(calls[1].numbers.at(1), body);
+  ASSERT_TRUE(calls[1].has_location);
+  EXPECT_EQ(calls[1].location.point.x, 1501);
+  EXPECT_EQ(calls[1].location.point.z, 410);
+  EXPECT_EQ(calls[1].location.polygon_index, 1);
   monsters[4] = monster_data();
 }
 

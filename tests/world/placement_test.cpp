@@ -20,6 +20,7 @@
 #include "placement.h"
 #include "player.h"
 #include "standin_records.h"
+#include "world_call_recorder.h"
 #include "world_fixtures.h"
 #include "world_hash.h"
 
@@ -97,7 +98,7 @@ class Placement : public testing::Test {
 protected:
   void SetUp() override
   {
-    clear_pending_world_calls();
+    clear_named_calls();
     placement_rules().install();
   }
   void TearDown() override
@@ -617,15 +618,18 @@ TEST_F(Placement, CollectionsAndSoundsOfTheTypesTheRulesCanPlace)
 
   // What the level loads is what types 1, 2, 3 and 6 load, in that order:
   // their collections, their attacks' projectiles and their sounds.
-  const auto loaded = [] {
+  world_call_recorder heard;
+  const auto loaded = [&heard] {
     std::vector<int32> seen;
-    for (const pending_collection_request& r : pending_collection_requests())
-      seen.insert(seen.end(), {r.collection_code, r.load ? 1 : 0});
-    for (const pending_sound_call& c : pending_sound_calls())
-      if (c.kind == pending_sound_call::loaded)
-        seen.insert(seen.end(), {200, c.sound_index});
-    clear_pending_collection_requests();
-    clear_pending_sound_calls();
+    for (const std::vector<int32>& r : heard.numbers_of(&world_services::request_collection))
+      seen.insert(seen.end(), {r.at(0), r.at(1)});
+    for (const world_call& c : heard.calls())
+      if (c.service == world_call_recorder::place(&world_services::load_sound) ||
+          c.service == world_call_recorder::place(&world_services::load_sounds))
+        for (int32 sound : c.numbers)
+          if (sound != NONE)
+            seen.insert(seen.end(), {200, sound});
+    heard.clear();
     return seen;
   };
   loaded();

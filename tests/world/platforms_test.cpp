@@ -19,6 +19,7 @@
 #include "platforms.h"
 #include "player.h"
 #include "standin_records.h"
+#include "world_call_recorder.h"
 #include "world_fixtures.h"
 #include "zml_fixtures.h"
 
@@ -34,7 +35,7 @@ class Platforms : public testing::Test {
 protected:
   void SetUp() override
   {
-    clear_pending_sound_calls();
+    heard.clear();
     if (monsters.size() < 4)
       monsters.assign_zeroed(4);
     monsters.zero_all();
@@ -44,7 +45,7 @@ protected:
   {
     root.reset_descendant_values();
     monsters.zero_all();
-    clear_pending_sound_calls();
+    heard.clear();
     platforms.release();
     lights.release();
     medias.release();
@@ -109,10 +110,24 @@ protected:
     return ok;
   }
 
+  // The sounds the world played since the last take or clear, in order (a
+  // sound of none plays nothing); what was heard is cleared.
+  std::vector<int16> take_sounds_played()
+  {
+    std::vector<int16> played;
+    for (const std::vector<int32>& numbers : heard.numbers_of(&world_services::play_sound))
+      if (numbers.at(0) != NONE)
+        played.push_back(int16(numbers[0]));
+    heard.clear();
+    return played;
+  }
+
   world_map_builder builder;
   MonsterDefinitionsKept kept_definitions;
   XML_ElementParser root{""};
   std::vector<std::string> errors;
+  // What the world calls through its table during the test.
+  world_call_recorder heard;
 };
 
 TEST_F(Platforms, DoorOpensOnTheActionKeyWaitsClosesAndSwitchesOff)
@@ -131,11 +146,11 @@ TEST_F(Platforms, DoorOpensOnTheActionKeyWaitsClosesAndSwitchesOff)
 
   player_use_platform(0, 0);
   EXPECT_TRUE(platform_is_active(0));
-  EXPECT_TRUE(take_played_sounds().empty()) << "activation itself is silent";
+  EXPECT_TRUE(take_sounds_played().empty()) << "activation itself is silent";
   tick();
   EXPECT_EQ(polygon(1)->ceiling_height, 34);
   EXPECT_EQ(platform(0)->ceiling_height, 34);
-  EXPECT_EQ(take_played_sounds(), (std::vector<int16>{25})) << "start contracting";
+  EXPECT_EQ(take_sounds_played(), (std::vector<int16>{25})) << "start contracting";
   tick(29);
   EXPECT_EQ(polygon(1)->ceiling_height, 30 * 34);
   tick();
@@ -146,10 +161,10 @@ TEST_F(Platforms, DoorOpensOnTheActionKeyWaitsClosesAndSwitchesOff)
   // Waits its 120 ticks, then closes.
   tick(119);
   EXPECT_EQ(polygon(1)->ceiling_height, 1024);
-  EXPECT_TRUE(take_played_sounds().empty());
+  EXPECT_TRUE(take_sounds_played().empty());
   tick();
   EXPECT_EQ(polygon(1)->ceiling_height, 1024 - 34);
-  EXPECT_EQ(take_played_sounds(), (std::vector<int16>{24})) << "start extending";
+  EXPECT_EQ(take_sounds_played(), (std::vector<int16>{24})) << "start extending";
   tick(29);
   EXPECT_TRUE(platform_is_active(0));
   tick();
@@ -168,18 +183,18 @@ TEST_F(Platforms, ObstructedDoorThatReversesTurnsBackAndSoundsOnce)
   ASSERT_EQ(polygon(1)->ceiling_height, 1024);
   tick(2); // the wait, then the first step down
   ASSERT_EQ(polygon(1)->ceiling_height, 924);
-  take_played_sounds();
+  take_sounds_played();
 
   set_monster_obstruction(1, 500);
   tick(4);
   EXPECT_EQ(polygon(1)->ceiling_height, 524);
   tick();
   EXPECT_EQ(polygon(1)->ceiling_height, 524) << "refused: nothing moved";
-  EXPECT_EQ(take_played_sounds(), (std::vector<int16>{26}));
+  EXPECT_EQ(take_sounds_played(), (std::vector<int16>{26}));
   EXPECT_EQ(platform(0)->dynamic_flags & _platform_is_extending, 0) << "turned round: opening";
   tick();
   EXPECT_EQ(polygon(1)->ceiling_height, 624) << "going back up";
-  EXPECT_TRUE(take_played_sounds().empty());
+  EXPECT_TRUE(take_sounds_played().empty());
 }
 
 TEST_F(Platforms, ObstructedPlatformThatDoesNotReverseKeepsPushingSoundingOncePerStretch)
@@ -190,14 +205,14 @@ TEST_F(Platforms, ObstructedPlatformThatDoesNotReverseKeepsPushingSoundingOncePe
   tick(11);
   tick(1); // the end's wait of 0 runs out on the next tick, which moves
   ASSERT_EQ(polygon(1)->ceiling_height, 924);
-  take_played_sounds();
+  take_sounds_played();
 
   set_monster_obstruction(1, 500);
   tick(4);
   EXPECT_EQ(polygon(1)->ceiling_height, 524);
   tick(3);
   EXPECT_EQ(polygon(1)->ceiling_height, 524);
-  EXPECT_EQ(take_played_sounds(), (std::vector<int16>{26})) << "once, not every tick";
+  EXPECT_EQ(take_sounds_played(), (std::vector<int16>{26})) << "once, not every tick";
   EXPECT_NE(platform(0)->dynamic_flags & _platform_is_extending, 0) << "still closing";
 
   set_monster_obstruction(NONE, 0);
@@ -206,7 +221,7 @@ TEST_F(Platforms, ObstructedPlatformThatDoesNotReverseKeepsPushingSoundingOncePe
   set_monster_obstruction(1, 300);
   tick(2);
   EXPECT_EQ(polygon(1)->ceiling_height, 324);
-  EXPECT_EQ(take_played_sounds(), (std::vector<int16>{26})) << "a new stretch of movement, a new sound";
+  EXPECT_EQ(take_sounds_played(), (std::vector<int16>{26})) << "a new stretch of movement, a new sound";
 }
 
 // A move refused on its way to an end still counts as reaching that end.
@@ -311,14 +326,14 @@ TEST_F(Platforms, EachEndIsReachedOnTheTickThatLandsOnIt)
       tick(extending ? 6 : 7);
       EXPECT_EQ(0, p->dynamic_flags & (_platform_is_fully_extended | _platform_is_fully_contracted)) << end;
       EXPECT_NE(0, p->dynamic_flags & _platform_is_moving) << end;
-      clear_pending_sound_calls();
+      heard.clear();
       tick();
       EXPECT_EQ(extending ? extended : contracted, at()) << end;
       EXPECT_NE(0, p->dynamic_flags & end_flag) << end << ": marked on the tick it lands there";
       EXPECT_EQ(0, p->dynamic_flags & _platform_is_moving) << end;
       EXPECT_EQ(10, p->ticks_until_restart) << end;
       EXPECT_EQ(extending ? 0 : _platform_is_extending, p->dynamic_flags & _platform_is_extending) << end;
-      EXPECT_EQ(1u, take_played_sounds().size()) << end << ": the stop sound";
+      EXPECT_EQ(1u, take_sounds_played().size()) << end << ": the stop sound";
       tick(9);
       EXPECT_EQ(extending ? extended : contracted, at()) << end << ": waiting";
       tick();
@@ -418,20 +433,20 @@ TEST_F(Platforms, ChangesStateAtMostOncePerTick)
   EXPECT_TRUE(set_platform_state(0, false, NONE)) << "already changed this tick: stays active";
   EXPECT_FALSE(request_platform_state(0, false));
   tick();
-  take_played_sounds();
+  take_sounds_played();
   // Deactivating a moving platform sounds like an obstruction.
   EXPECT_TRUE(request_platform_state(0, false));
   EXPECT_FALSE(platform_is_active(0));
-  EXPECT_EQ(take_played_sounds(), (std::vector<int16>{26}));
+  EXPECT_EQ(take_sounds_played(), (std::vector<int16>{26}));
   EXPECT_FALSE(request_platform_state(0, true));
   tick();
   EXPECT_TRUE(request_platform_state(0, true));
   // Deactivating what is not active changes nothing and is silent.
   tick();
   platform(0)->dynamic_flags = uint16(platform(0)->dynamic_flags & ~_platform_is_active);
-  take_played_sounds();
+  take_sounds_played();
   EXPECT_TRUE(request_platform_state(0, false));
-  EXPECT_TRUE(take_played_sounds().empty());
+  EXPECT_TRUE(take_sounds_played().empty());
 }
 
 TEST_F(Platforms, RequestsRespectTheFlagsAndTagsZeroMatchesNothing)
@@ -600,11 +615,11 @@ TEST_F(Platforms, CrushingPlatformsHurtWhatTheyCannotCloseOn)
     set_monster_obstruction(1, 500);
     tick(4);
     ASSERT_EQ(polygon(1)->ceiling_height, 524);
-    take_played_sounds();
+    take_sounds_played();
     tick();
     EXPECT_EQ(polygon(1)->ceiling_height, 524) << "refused: nothing moved";
     const int lost = 1000 - monsters[0].vitality;
-    const std::vector<int16> sounds = take_played_sounds();
+    const std::vector<int16> sounds = take_sounds_played();
     const bool crunched = std::find(sounds.begin(), sounds.end(), int16(3)) != sounds.end();
     if (crushes) {
       EXPECT_GE(lost, crush.base);
@@ -627,14 +642,14 @@ TEST_F(Platforms, ActionKeyOnAPlatform)
   ASSERT_EQ(new_platform(platform_description(0, DOOR_FLAGS & ~_platform_is_player_controllable, 100, 3), 1), 0);
   player_use_platform(0, 0);
   EXPECT_FALSE(platform_is_active(0));
-  EXPECT_EQ(take_played_sounds(), (std::vector<int16>{26}));
+  EXPECT_EQ(take_sounds_played(), (std::vector<int16>{26}));
 
   // A key is needed and given up.
   platform(0)->static_flags = DOOR_FLAGS;
   players[0].items[5] = 0;
   player_use_platform(0, 0);
   EXPECT_FALSE(platform_is_active(0));
-  EXPECT_EQ(take_played_sounds(), (std::vector<int16>{26}));
+  EXPECT_EQ(take_sounds_played(), (std::vector<int16>{26}));
   players[0].items[5] = 2;
   player_use_platform(0, 0);
   EXPECT_TRUE(platform_is_active(0));
@@ -643,10 +658,10 @@ TEST_F(Platforms, ActionKeyOnAPlatform)
   // Moving with reversal: the key turns it round.
   tick(2);
   ASSERT_EQ(polygon(1)->ceiling_height, 200);
-  take_played_sounds();
+  take_sounds_played();
   player_use_platform(0, 0);
   EXPECT_NE(platform(0)->dynamic_flags & _platform_is_extending, 0);
-  EXPECT_EQ(take_played_sounds(), (std::vector<int16>{24}));
+  EXPECT_EQ(take_sounds_played(), (std::vector<int16>{24}));
   tick();
   EXPECT_EQ(polygon(1)->ceiling_height, 100);
 
@@ -655,11 +670,11 @@ TEST_F(Platforms, ActionKeyOnAPlatform)
   tick();
   ASSERT_EQ(polygon(1)->ceiling_height, 0);
   ASSERT_FALSE(platform_is_active(0));
-  take_played_sounds();
+  take_sounds_played();
   player_use_platform(0, 0);
   EXPECT_FALSE(platform_is_active(0));
   EXPECT_EQ(players[0].items[5], 1);
-  EXPECT_EQ(take_played_sounds(), (std::vector<int16>{26}));
+  EXPECT_EQ(take_sounds_played(), (std::vector<int16>{26}));
   tick();
   player_use_platform(0, 0);
   EXPECT_TRUE(platform_is_active(0));
@@ -675,13 +690,13 @@ TEST_F(Platforms, ActionKeyOnAPlatform)
   EXPECT_EQ(polygon(1)->ceiling_height, 924);
 
   // Moving without reversal, or not to be switched off: refused aloud.
-  take_played_sounds();
+  take_sounds_played();
   platform(0)->static_flags = DOOR_FLAGS & ~_platform_reverses_direction_when_obstructed;
   player_use_platform(0, 0);
-  EXPECT_EQ(take_played_sounds(), (std::vector<int16>{26}));
+  EXPECT_EQ(take_sounds_played(), (std::vector<int16>{26}));
   platform(0)->static_flags = DOOR_FLAGS | _platform_cannot_be_externally_deactivated;
   player_use_platform(0, 0);
-  EXPECT_EQ(take_played_sounds(), (std::vector<int16>{26}));
+  EXPECT_EQ(take_sounds_played(), (std::vector<int16>{26}));
   EXPECT_EQ(platform(0)->dynamic_flags & _platform_is_extending, _platform_is_extending);
 }
 
@@ -712,13 +727,13 @@ TEST_F(Platforms, LiquidSurfacePassedByTheFloorIsHeard)
   polygon(1)->media_index = 0;
   ASSERT_EQ(new_platform(platform_description(3, LIFT_FLAGS, 17, 60), 1), 0);
   EXPECT_EQ(platform(0)->dynamic_flags & (_platform_floor_below_media | _platform_ceiling_below_media), 0);
-  EXPECT_TRUE(take_played_sounds().empty()) << "creation is silent";
+  EXPECT_TRUE(take_sounds_played().empty()) << "creation is silent";
 
   std::vector<int> heard_at;
   std::vector<int16> heard;
   for (int t = 1; t <= 120; ++t) {
     tick();
-    for (int16 s : take_played_sounds()) {
+    for (int16 s : take_sounds_played()) {
       heard.push_back(s);
       heard_at.push_back(polygon(1)->floor_height);
     }

@@ -35,6 +35,7 @@
 #include "world.h"
 #include "fade_watch.h"
 #include "world_fixtures.h"
+#include "world_call_recorder.h"
 
 class PlayerWorld : public ::testing::Test {
 protected:
@@ -59,9 +60,10 @@ protected:
     dynamic_world->speaking_player_index = NONE;
     random_seed_store(1234);
     initialize_players();
-    clear_pending_world_calls();
-    clear_pending_world_answers();
-    clear_pending_sound_calls();
+    heard.clear();
+    clear_named_calls();
+    clear_named_call_answers();
+    clear_sound_manager_requests();
     chase_cam_set_on(false);
     reset_terminal_states();
   }
@@ -70,7 +72,7 @@ protected:
   {
     reset_terminal_states();
     initialize_players();
-    clear_pending_world_answers();
+    clear_named_call_answers();
     clear_shape_animations();
     medias.release();
     static_world->environment_flags = 0;
@@ -220,28 +222,43 @@ protected:
     w->weapons[_weapon_magnum].triggers[0] = {_weapon_idle, 1000, 8, 0, 0, 100, 0, 0};
   }
 
-  // The calls of the named stand-in, and one argument of each.
-  static size_t calls(const std::string& name) { return pending_world_calls_named(name).size(); }
-  static std::vector<int32> arguments(const std::string& name, size_t which)
+  // The world's calls of one entry of its table, and one argument of each.
+  template <typename Entry>
+  size_t calls(Entry world_services::*entry) const
+  {
+    return heard.calls_of(entry).size();
+  }
+  template <typename Entry>
+  std::vector<int32> arguments(Entry world_services::*entry, size_t which) const
   {
     std::vector<int32> values;
-    for (const pending_world_call& call : pending_world_calls_named(name))
-      values.push_back(which < call.arguments.size() ? call.arguments[which] : -99999);
+    for (const std::vector<int32>& numbers : heard.numbers_of(entry))
+      values.push_back(which < numbers.size() ? numbers[which] : -99999);
     return values;
   }
+  // The collections the world asks for, in order, and whether to load.
+  std::vector<std::pair<int16, bool>> collections_asked() const
+  {
+    std::vector<std::pair<int16, bool>> asked;
+    for (const std::vector<int32>& numbers : heard.numbers_of(&world_services::request_collection))
+      asked.push_back({int16(numbers.at(0)), numbers.at(1) != 0});
+    return asked;
+  }
   static std::vector<std::string> messages() { return shown_screen_messages(); }
-  static std::vector<int16> sounds()
+  // The sounds the world played (a sound of none plays nothing).
+  std::vector<int16> sounds() const
   {
     std::vector<int16> played;
-    for (const pending_sound_call& call : pending_sound_calls())
-      if (call.kind == pending_sound_call::played)
-        played.push_back(call.sound_index);
+    for (const std::vector<int32>& numbers : heard.numbers_of(&world_services::play_sound))
+      if (numbers.at(0) != NONE)
+        played.push_back(int16(numbers[0]));
     return played;
   }
-  static void clear_calls()
+  void clear_calls()
   {
-    clear_pending_world_calls();
-    clear_pending_sound_calls();
+    heard.clear();
+    clear_named_calls();
+    clear_sound_manager_requests();
     forget_screen_fades();
     std::vector<bool>& used = projectiles_at_clear();
     used.assign(projectiles.size(), false);
@@ -304,6 +321,8 @@ protected:
 
   world_map_builder map;
   std::vector<int16> rooms;
+  // What the world calls through its table during the test.
+  world_call_recorder heard;
 
 private:
   player_settings_definition saved_settings;

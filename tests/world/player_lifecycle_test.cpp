@@ -75,8 +75,8 @@ TEST_F(PlayerLifecycle, ANewPlayerHasItsRecordBodyWeaponsAndInitialItems)
   EXPECT_EQ(1, weapons->weapons[_weapon_fist].triggers[0].rounds_loaded);
   EXPECT_EQ(1, weapons->weapons[_weapon_fist].triggers[1].rounds_loaded);
   EXPECT_EQ(player_settings.PlayerSelfLuminosity, p->weapon_intensity);
-  EXPECT_EQ(std::vector<int32>{NONE}, arguments("inventory_item_changed", 1));
-  EXPECT_EQ(std::vector<int32>{0}, arguments("force_inventory_screen", 1));
+  EXPECT_EQ(std::vector<int32>{NONE}, arguments(&world_services::inventory_item_changed, 1));
+  EXPECT_EQ(std::vector<int32>{0}, arguments(&world_services::force_inventory_screen, 1));
   EXPECT_FALSE(player_at_terminal(0)) << "a new body leaves any terminal";
   // The movement state taken from the body, at rest.
   const physics_variables& v = p->variables;
@@ -308,17 +308,17 @@ TEST_F(PlayerLifecycle, PowerupsTellTheViewedPlayersHud)
   EXPECT_EQ(extra_fov_setting(), screen_fov_target());
   player(0)->suit_oxygen = 100;
   grant_powerup(0, _item_oxygen_powerup);
-  EXPECT_EQ(1u, calls("flag_oxygen_redraw"));
+  EXPECT_EQ(1u, calls(&world_services::flag_oxygen_redraw));
   player(0)->suit_energy = 1;
   grant_powerup(0, _item_energy_powerup);
-  EXPECT_EQ(1u, calls("flag_energy_redraw"));
+  EXPECT_EQ(1u, calls(&world_services::flag_energy_redraw));
 
   clear_calls();
   grant_powerup(1, _item_extravision_powerup);
   player(1)->suit_energy = 1;
   grant_powerup(1, _item_energy_powerup);
   EXPECT_EQ(SCREEN_PROBE_FOV, screen_fov_target()) << "not the viewed player";
-  EXPECT_EQ(0u, calls("flag_energy_redraw"));
+  EXPECT_EQ(0u, calls(&world_services::flag_energy_redraw));
 }
 
 TEST_F(PlayerLifecycle, PowerupTimersStopAtTheTopOf16Bits)
@@ -352,7 +352,7 @@ TEST_F(PlayerLifecycle, CyclingTheViewStaysWithinTheLocalTeam)
   clear_calls();
   cycle_viewed_player();
   EXPECT_EQ(0, current_player_index);
-  EXPECT_EQ(0u, calls("update_hud"));
+  EXPECT_EQ(0u, calls(&world_services::update_hud));
 
   add_player(1);
   add_player(0);
@@ -362,7 +362,7 @@ TEST_F(PlayerLifecycle, CyclingTheViewStaysWithinTheLocalTeam)
   clear_calls();
   cycle_viewed_player();
   EXPECT_EQ(2, current_player_index) << "player 1 is of another team";
-  EXPECT_EQ(std::vector<int32>{-1}, arguments("update_hud", 0));
+  EXPECT_EQ(std::vector<int32>{-1}, arguments(&world_services::update_hud, 0));
   EXPECT_EQ(_terminal_is_dirty, get_player_terminal_data(2)->flags) << "the newly viewed terminal is redrawn";
   cycle_viewed_player();
   EXPECT_EQ(0, current_player_index) << "wrapping to 0";
@@ -463,30 +463,29 @@ TEST_F(PlayerLifecycle, CollectionsFollowTheLevel)
   add_player();
   const int16 kept_flags = get_chase_cam_settings()->flags;
   get_chase_cam_settings()->flags = CHASE_CAM_FORBIDDEN;
-  clear_pending_collection_requests();
   clear_calls();
   mark_player_collections(true);
-  ASSERT_FALSE(pending_collection_requests().empty());
-  EXPECT_EQ(6, pending_collection_requests()[0].collection_code);
-  EXPECT_TRUE(pending_collection_requests()[0].load);
-  EXPECT_EQ(std::vector<int32>{6}, arguments("request_collection_strip", 0)) << "single player, no chase camera";
+  ASSERT_FALSE(collections_asked().empty());
+  EXPECT_EQ(6, collections_asked()[0].first);
+  EXPECT_TRUE(collections_asked()[0].second);
+  EXPECT_EQ(std::vector<int32>{6}, arguments(&world_services::request_collection_strip, 0)) << "single player, no chase camera";
   // The weapons' with them.
   bool weapons_asked = false;
-  for (const pending_collection_request& r : pending_collection_requests())
-    weapons_asked = weapons_asked || (r.collection_code == get_weapon_definition(_weapon_magnum)->collection && r.load);
+  for (const std::pair<int16, bool>& r : collections_asked())
+    weapons_asked = weapons_asked || (r.first == get_weapon_definition(_weapon_magnum)->collection && r.second);
   EXPECT_TRUE(weapons_asked);
-  EXPECT_EQ(std::vector<int32>{1}, arguments("request_interface_collection", 0));
+  EXPECT_EQ(std::vector<int32>{1}, arguments(&world_services::request_interface_collection, 0));
 
   get_chase_cam_settings()->flags = 0;
   clear_calls();
   mark_player_collections(true);
-  EXPECT_EQ(0u, calls("request_collection_strip"));
+  EXPECT_EQ(0u, calls(&world_services::request_collection_strip));
   clear_calls();
-  clear_pending_collection_requests();
   mark_player_collections(false);
-  EXPECT_FALSE(pending_collection_requests()[0].load);
-  EXPECT_EQ(0u, calls("request_collection_strip"));
-  EXPECT_EQ(std::vector<int32>{0}, arguments("request_interface_collection", 0));
+  ASSERT_FALSE(collections_asked().empty());
+  EXPECT_FALSE(collections_asked()[0].second);
+  EXPECT_EQ(0u, calls(&world_services::request_collection_strip));
+  EXPECT_EQ(std::vector<int32>{0}, arguments(&world_services::request_interface_collection, 0));
   get_chase_cam_settings()->flags = kept_flags;
 }
 

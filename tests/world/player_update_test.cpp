@@ -330,15 +330,15 @@ TEST_F(PlayerTick, TheMicrophoneGoesToTheFirstSpeaker)
   clear_calls();
   tick({_af_microphone, _af_microphone});
   EXPECT_EQ(0, dynamic_world->speaking_player_index);
-  EXPECT_EQ(std::vector<int32>{1}, arguments("set_microphone_indicator", 0));
+  EXPECT_EQ(std::vector<int32>{1}, arguments(&world_services::set_microphone_indicator, 0));
   clear_calls();
   tick({0, _af_microphone});
   EXPECT_EQ(1, dynamic_world->speaking_player_index) << "player 0 let go first in the tick";
-  EXPECT_EQ(std::vector<int32>{0}, arguments("set_microphone_indicator", 0));
+  EXPECT_EQ(std::vector<int32>{0}, arguments(&world_services::set_microphone_indicator, 0));
   clear_calls();
   tick({_af_microphone, 0});
   EXPECT_EQ(NONE, dynamic_world->speaking_player_index);
-  EXPECT_EQ(0u, calls("set_microphone_indicator")) << "player 0 came too early, player 1 is not local";
+  EXPECT_EQ(0u, calls(&world_services::set_microphone_indicator)) << "player 0 came too early, player 1 is not local";
 }
 
 // ---- The living and the dead ----
@@ -359,8 +359,8 @@ TEST_F(PlayerTick, ALivingPlayerPicksUpShootsUsesAndStandsOnItsFloor)
   EXPECT_EQ(1u, made_projectiles().size()) << "the magnum fires";
   EXPECT_EQ(7, get_trigger(0, _weapon_magnum, 0)->rounds_loaded);
   EXPECT_TRUE(switched_on(side)) << "the action key uses the switch it faces";
-  EXPECT_EQ(std::vector<int32>{0}, arguments("script_hook_player_damaged", 0)) << "the floor it stands on";
-  EXPECT_EQ(std::vector<int32>{_damage_goo}, arguments("script_hook_player_damaged", 3));
+  EXPECT_EQ(std::vector<int32>{0}, arguments(&world_services::script_hook_player_damaged, 0)) << "the floor it stands on";
+  EXPECT_EQ(std::vector<int32>{_damage_goo}, arguments(&world_services::script_hook_player_damaged, 3));
   EXPECT_NE(0, player(0)->flags & _player_shows_overhead_map);
   tick({_af_auto_map});
   EXPECT_EQ(0, player(0)->flags & _player_shows_overhead_map);
@@ -383,8 +383,8 @@ TEST_F(PlayerTick, TheDeadPressNothingAndSeeNoMap)
   EXPECT_FALSE(switched_on(side)) << "the action key is not pressed";
   EXPECT_EQ(1, items_lying(_item_magnum_magazine)) << "nothing is picked up";
   EXPECT_EQ(3, player(0)->items[_item_magnum_magazine]);
-  EXPECT_EQ(0u, calls("script_hook_player_damaged")) << "the floor harms no dead body";
-  EXPECT_EQ(0u, calls("request_game_state")) << "not totally dead yet";
+  EXPECT_EQ(0u, calls(&world_services::script_hook_player_damaged)) << "the floor harms no dead body";
+  EXPECT_EQ(0u, calls(&world_services::request_game_state)) << "not totally dead yet";
 }
 
 TEST_F(PlayerTick, ASinglePlayerRisingAfterDeathRevertsTheGame)
@@ -394,10 +394,10 @@ TEST_F(PlayerTick, ASinglePlayerRisingAfterDeathRevertsTheGame)
   player(0)->variables.action = _player_airborne; // one player need not stand still
   clear_calls();
   tick({_af_action});
-  EXPECT_EQ(std::vector<int32>{_revert_game}, arguments("request_game_state", 0));
+  EXPECT_EQ(std::vector<int32>{_revert_game}, arguments(&world_services::request_game_state, 0));
   clear_calls();
   tick();
-  EXPECT_EQ(0u, calls("request_game_state"));
+  EXPECT_EQ(0u, calls(&world_services::request_game_state));
 }
 
 TEST_F(PlayerTick, TheDeadOfANetworkGameRiseWhenTheirDelayIsOver)
@@ -427,7 +427,7 @@ TEST_F(PlayerTick, TheDeadOfANetworkGameRiseWhenTheirDelayIsOver)
     EXPECT_EQ(c.action, player(0)->variables.action);
     EXPECT_EQ(!c.revives, PLAYER_IS_DEAD(player(0)));
     EXPECT_EQ(c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{}, messages());
-    EXPECT_EQ(0u, calls("request_game_state"));
+    EXPECT_EQ(0u, calls(&world_services::request_game_state));
   }
 }
 
@@ -471,8 +471,8 @@ TEST_F(PlayerTick, ARevivedPlayerGetsANewBodyAtAStartWithFixedEnergyAndAir)
   EXPECT_EQ(monster_index, legs->permutation);
   EXPECT_EQ(0, legs->polygon) << "back at the start";
   EXPECT_TRUE(SLOT_IS_USED(torso(1)));
-  EXPECT_EQ(std::vector<int32>{1}, arguments("script_hook_player_revived", 0));
-  EXPECT_EQ(std::vector<int32>{-1}, arguments("update_hud", 0));
+  EXPECT_EQ(std::vector<int32>{1}, arguments(&world_services::script_hook_player_revived, 0));
+  EXPECT_EQ(std::vector<int32>{-1}, arguments(&world_services::update_hud, 0));
   EXPECT_TRUE(screen_fov_restored());
   EXPECT_TRUE(probe.placed_afresh());
 }
@@ -528,11 +528,11 @@ TEST_F(PlayerTick, DamageResponsesOneHitAtATime)
     if (c.dies) {
       EXPECT_EQ(c.death_action, body(0)->action);
       EXPECT_EQ(0, player(0)->suit_oxygen);
-      EXPECT_EQ(1u, calls("script_hook_player_killed"));
+      EXPECT_EQ(1u, calls(&world_services::script_hook_player_killed));
     }
     EXPECT_EQ(c.sounds, sounds());
     EXPECT_EQ(c.fades, started_world_fades());
-    EXPECT_EQ(c.amount != 0 ? 1u : 0u, calls("flag_energy_redraw"));
+    EXPECT_EQ(c.amount != 0 ? 1u : 0u, calls(&world_services::flag_energy_redraw));
   }
 }
 
@@ -564,8 +564,8 @@ TEST_F(PlayerTick, OxygenDrainTakesAirAndNeverKills)
     EXPECT_EQ(c.after, player(0)->suit_oxygen);
     EXPECT_EQ(150, player(0)->suit_energy);
     EXPECT_FALSE(PLAYER_IS_DEAD(player(0)));
-    EXPECT_EQ(std::vector<int32>{c.amount}, arguments("script_hook_player_damaged", 4));
-    EXPECT_EQ(1u, calls("flag_oxygen_redraw"));
+    EXPECT_EQ(std::vector<int32>{c.amount}, arguments(&world_services::script_hook_player_damaged, 4));
+    EXPECT_EQ(1u, calls(&world_services::flag_oxygen_redraw));
   }
 }
 
@@ -614,9 +614,8 @@ TEST_F(PlayerTick, HitsAreCreditedToTheAggressor)
   EXPECT_EQ(1, team_damage_taken[0].kills);
   EXPECT_EQ(1, team_damage_given[1].kills);
   EXPECT_EQ(0, team_friendly_fire[0].kills);
-  const std::vector<pending_world_call> killed = pending_world_calls_named("script_hook_player_killed");
-  ASSERT_EQ(1u, killed.size());
-  EXPECT_EQ(std::vector<int32>({0, 1, _monster_is_dying_hard, 17}), killed[0].arguments);
+  EXPECT_EQ((std::vector<std::vector<int32>>{{0, 1, _monster_is_dying_hard, 17}}),
+            heard.numbers_of(&world_services::script_hook_player_killed));
   player_take_damage(victim, player(1)->monster_index, 0, hit(_damage_projectile, 50), NONE);
   EXPECT_EQ(220, player(0)->damage_taken[1].damage);
   EXPECT_EQ(1, player(0)->damage_taken[1].kills);
@@ -644,7 +643,7 @@ TEST_F(PlayerTick, KillsCountAsTheNetworkGameRulesSay)
     add_player(1);
     add_player(0);
     if (!c.counts)
-      set_pending_world_answer("net_game_player_killed", 0);
+      set_named_call_answer("net_game_player_killed", 0);
     const int16 aggressor = c.aggressor == NONE ? int16(NONE) : player(c.aggressor)->monster_index;
     player_take_damage(player(0)->monster_index, aggressor, 0, hit(_damage_projectile, 500), NONE);
     ASSERT_TRUE(PLAYER_IS_DEAD(player(0)));
@@ -668,7 +667,9 @@ TEST_F(PlayerTick, AHurtReaderLeavesTheTerminal)
   player(0)->invincibility_duration = 10;
   player_take_damage(player(0)->monster_index, NONE, NONE, hit(_damage_projectile, 1), NONE);
   EXPECT_FALSE(player_at_terminal(0));
-  EXPECT_EQ(std::vector<int32>{0}, arguments("raise_terminal_exit_event", 0));
+  const std::vector<named_call> exits = named_calls_of("raise_terminal_exit_event");
+  ASSERT_EQ(1u, exits.size()) << "the terminal tells the script it was left";
+  EXPECT_EQ(std::vector<int32>{0}, exits[0].arguments);
 }
 
 // ---- Death ----
@@ -794,7 +795,7 @@ TEST_F(PlayerTick, WhenTheDeathAnimationEndsItemsDropAndRisingBecomesPossible)
   EXPECT_EQ(11, dynamic_world->current_item_count[24]);
   for (int type = 0; type < NUMBER_OF_ITEMS; ++type)
     EXPECT_EQ(NONE, p->items[type]) << type;
-  EXPECT_EQ(std::vector<int32>{NONE}, arguments("inventory_item_changed", 1));
+  EXPECT_EQ(std::vector<int32>{NONE}, arguments(&world_services::inventory_item_changed, 1));
 
   clear_calls();
   tick();
@@ -1090,8 +1091,8 @@ TEST_F(PlayerTick, AnExitOfAFinishedLevelTakesEveryoneToTheNextLevel)
   clear_calls();
   for (int phase = 1; phase <= 15; ++phase)
     tick();
-  EXPECT_EQ(std::vector<int32>{_change_level}, arguments("request_game_state", 0));
-  EXPECT_EQ(std::vector<int32>{4}, arguments("set_change_level_destination", 0));
+  EXPECT_EQ(std::vector<int32>{_change_level}, arguments(&world_services::request_game_state, 0));
+  EXPECT_EQ(std::vector<int32>{4}, arguments(&world_services::set_change_level_destination, 0));
   // Pulled along from the tick the teleport started in.
   EXPECT_EQ(16, player(1)->interlevel_teleport_phase);
   EXPECT_EQ(NO_TELEPORTATION_DESTINATION, player(1)->teleporting_destination);
@@ -1111,8 +1112,8 @@ TEST_F(PlayerTick, TheLastLevelsExitWinsTheGame)
   for (int phase = 0; phase <= 15; ++phase)
     tick();
   // Game state 4: the game flow shows the epilogue.
-  EXPECT_EQ(std::vector<int32>{4}, arguments("request_game_state", 0));
-  EXPECT_EQ(0u, calls("set_change_level_destination"));
+  EXPECT_EQ(std::vector<int32>{4}, arguments(&world_services::request_game_state, 0));
+  EXPECT_EQ(0u, calls(&world_services::set_change_level_destination));
 }
 
 // ---- Liquids ----
@@ -1262,7 +1263,11 @@ TEST_F(PlayerTick, APredictedTickChangesOnlyTheMovement)
   // telling the monsters.
   EXPECT_EQ(1, body_object(0)->polygon);
   EXPECT_EQ(_monster_locked, body(1)->mode) << "the hunter was told nothing";
-  EXPECT_EQ(0u, calls("update_player_weapons"));
+  // Only questions go outward: no hud, no sound, no hook.
+  for (const world_call& call : heard.calls())
+    EXPECT_TRUE(call.service == world_call_recorder::place(&world_services::player_at_terminal) ||
+                call.service == world_call_recorder::place(&world_services::chase_cam_on))
+        << "the entry at " << call.service;
   EXPECT_EQ(1, items_lying(_item_magnum_magazine)) << "nothing is picked up";
   EXPECT_EQ(before.items[_item_magnum_magazine], after.items[_item_magnum_magazine]);
   EXPECT_TRUE(sounds().empty());

@@ -22,6 +22,7 @@
 #include "projectile_definitions.h"
 #include "projectiles.h"
 #include "standin_records.h"
+#include "world_call_recorder.h"
 #include "world_fixtures.h"
 
 namespace {
@@ -46,8 +47,8 @@ protected:
     dynamic_world->tick_count = 0;
     dynamic_world->game_information.difficulty_level = 2;
     random_seed_store(0x2468);
-    clear_pending_world_calls();
-    clear_pending_sound_calls();
+    clear_named_calls();
+    heard.clear();
   }
   void TearDown() override
   {
@@ -126,6 +127,19 @@ protected:
   std::vector<int16> rooms;
   projectile_definition kept_projectiles[NUMBER_OF_PROJECTILE_TYPES];
   effect_definition kept_effects[NUMBER_OF_EFFECT_TYPES];
+  // The sounds the world played since the last take or clear, in order (a
+  // sound of none plays nothing); what was heard is cleared.
+  std::vector<int16> take_sounds_played()
+  {
+    std::vector<int16> played;
+    for (const std::vector<int32>& numbers : heard.numbers_of(&world_services::play_sound))
+      if (numbers.at(0) != NONE)
+        played.push_back(int16(numbers[0]));
+    heard.clear();
+    return played;
+  }
+  // What the world calls through its table during the test.
+  world_call_recorder heard;
 };
 
 typedef Projectiles ProjectilesDeathTest;
@@ -229,7 +243,7 @@ TEST_F(Projectiles, ABouncingProjectileReboundsFromTheFloorOnlyWhenFallingFastEn
     SCOPED_TRACE(c.gravity_before);
     projectiles.zero_all();
     effects.zero_all();
-    clear_pending_sound_calls();
+    heard.clear();
     const int16 ball = fire(_projectile_minor_cyborg_ball, point3d(300, 512, 5), point3d(1, 0, 0));
     ASSERT_NE(NONE, ball);
     projectiles[size_t(ball)].gravity = c.gravity_before;
@@ -243,7 +257,7 @@ TEST_F(Projectiles, ABouncingProjectileReboundsFromTheFloorOnlyWhenFallingFastEn
     EXPECT_EQ(c.gravity_after, projectiles[size_t(ball)].gravity);
     EXPECT_EQ(before.x, object_of(ball)->location.x) << "it does not move that tick";
     EXPECT_EQ(before.z, object_of(ball)->location.z);
-    const std::vector<int16> sounds = take_played_sounds();
+    const std::vector<int16> sounds = take_sounds_played();
     EXPECT_NE(sounds.end(), std::find(sounds.begin(), sounds.end(),
                                       projectile_definition_at(_projectile_minor_cyborg_ball)->rebound_sound));
     tick();

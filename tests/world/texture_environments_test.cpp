@@ -8,6 +8,7 @@
 #include "XML_ElementParser.h"
 #include "map.h"
 #include "standin_records.h"
+#include "world_call_recorder.h"
 #include "texture_environments.h"
 #include "zml_fixtures.h"
 
@@ -20,13 +21,13 @@ protected:
     root.attach_child(texture_loading_parser_tree());
     allocate_world_records();
     static_world->landscape = 2;
-    clear_pending_collection_requests();
+    clear_shapes_collection_requests();
   }
   void TearDown() override
   {
     parse("<texture_loading landscapes=\"true\"/>");
     root.reset_descendant_values();
-    clear_pending_collection_requests();
+    clear_shapes_collection_requests();
   }
 
   bool parse(const std::string& text)
@@ -41,12 +42,12 @@ protected:
   // The collections asked for when loading the environment.
   static std::vector<int16> loaded(int16 environment)
   {
-    clear_pending_collection_requests();
+    world_call_recorder heard;
     mark_environment_collections(environment, true);
     std::vector<int16> codes;
-    for (const pending_collection_request& r : pending_collection_requests()) {
-      EXPECT_TRUE(r.load);
-      codes.push_back(r.collection_code);
+    for (const std::vector<int32>& r : heard.numbers_of(&world_services::request_collection)) {
+      EXPECT_EQ(1, r.at(1)) << "loaded";
+      codes.push_back(int16(r.at(0)));
     }
     return codes;
   }
@@ -62,11 +63,12 @@ TEST_F(TextureEnvironments, EachEnvironmentLoadsItsCollectionsAndTheLandscape)
   EXPECT_TRUE(loaded(5).empty()) << "not even the landscape";
   EXPECT_TRUE(loaded(-1).empty());
 
-  clear_pending_collection_requests();
+  world_call_recorder heard;
   mark_environment_collections(2, false);
-  ASSERT_EQ(pending_collection_requests().size(), 3u);
-  EXPECT_EQ(pending_collection_requests()[0].collection_code, 19);
-  EXPECT_FALSE(pending_collection_requests()[2].load);
+  const std::vector<std::vector<int32>> asked = heard.numbers_of(&world_services::request_collection);
+  ASSERT_EQ(asked.size(), 3u);
+  EXPECT_EQ(asked[0].at(0), 19);
+  EXPECT_EQ(asked[2].at(1), 0) << "released";
 }
 
 TEST_F(TextureEnvironments, CollectionMembershipCountsModulo32)

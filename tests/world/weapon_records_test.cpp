@@ -553,7 +553,7 @@ TEST_F(WeaponTables, CollectionsOfTheWeaponsAndTheirProjectilesButTheBalls)
                                                _projectile_smg_bullet,
                                                _projectile_smg_bullet};
   // Each weapon's collection, then what marking its projectiles asks for.
-  std::vector<pending_collection_request> expected;
+  std::vector<std::pair<int16, bool>> expected;
   size_t next_type = 0;
   for (int16 w = 0; w < NUMBER_OF_WEAPONS; ++w) {
     expected.push_back({weapon_definition_table[w].collection, true});
@@ -561,22 +561,23 @@ TEST_F(WeaponTables, CollectionsOfTheWeaponsAndTheirProjectilesButTheBalls)
       continue;
     for (int t = 0; t < 2; ++t) {
       ASSERT_LT(next_type, projectile_types.size());
-      clear_pending_collection_requests();
+      clear_calls();
       mark_projectile_collections(projectile_types[next_type++], true);
-      ASSERT_FALSE(pending_collection_requests().empty());
-      expected.insert(expected.end(), pending_collection_requests().begin(), pending_collection_requests().end());
+      const std::vector<std::pair<int16, bool>> marked = collections_asked();
+      ASSERT_FALSE(marked.empty());
+      expected.insert(expected.end(), marked.begin(), marked.end());
     }
   }
   ASSERT_EQ(projectile_types.size(), next_type);
 
-  clear_pending_collection_requests();
+  clear_calls();
   mark_weapon_collections(true);
-  const std::vector<pending_collection_request>& asked = pending_collection_requests();
+  const std::vector<std::pair<int16, bool>> asked = collections_asked();
   ASSERT_EQ(expected.size(), asked.size());
   for (size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(expected[i].collection_code, asked[i].collection_code);
-    EXPECT_TRUE(asked[i].load);
+    EXPECT_EQ(expected[i].first, asked[i].first);
+    EXPECT_TRUE(asked[i].second);
   }
 }
 

@@ -123,7 +123,7 @@ TEST_F(WeaponsInHand, EachWeaponUsesItsRoundsShowsThemAndThrowsItsCasingsPerShot
     const int16 after = get_trigger(0, r.weapon, r.trigger)->rounds_loaded;
     EXPECT_EQ(r.rounds_used, before - after);
     EXPECT_EQ(after, trigger_rounds_for_display(0, r.weapon, r.trigger)) << "the rounds shown";
-    EXPECT_EQ(size_t(r.rounds_used), calls("flag_ammo_redraw")) << "the ammunition display told each round";
+    EXPECT_EQ(size_t(r.rounds_used), calls(&world_services::flag_ammo_redraw)) << "the ammunition display told each round";
     const int burst = std::max<int16>(1, get_weapon_definition(r.weapon)->weapons_by_trigger[r.trigger].burst_count);
     EXPECT_EQ(size_t(std::min<int>(burst, before)), made_projectiles().size());
     EXPECT_EQ(r.casing == NONE ? 0 : 1, used_casings());

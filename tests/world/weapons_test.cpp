@@ -576,7 +576,7 @@ TEST_F(WeaponWorld, TakingTheBallAwayEmptiesItsWeaponAndReadiesAnother)
   remove_carried_ball(0);
   EXPECT_EQ(NONE, player_data_at(0)->items[_item_red_ball]);
   EXPECT_EQ(0, trigger(_weapon_ball, 0).rounds_loaded);
-  EXPECT_EQ(std::vector<int32>{_item_knife}, arguments("inventory_item_changed", 1)) << "the weapons screen";
+  EXPECT_EQ(std::vector<int32>{_item_knife}, arguments(&world_services::inventory_item_changed, 1)) << "the weapons screen";
   EXPECT_EQ(M, weapons()->desired_weapon);
   run(0, 1);
   run(0, get_weapon_definition(_weapon_ball)->ready_ticks);

@@ -112,7 +112,7 @@ struct queued_flags {
 };
 queued_flags flag_ledger;
 
-size_t real_ticks_since_clear() { return pending_world_calls_named("script_hook_world_tick").size(); }
+size_t real_ticks_since_clear() { return named_calls_of("script_hook_world_tick").size(); }
 
 // The flags the real ticks since the recorders were cleared used for the
 // player (a flag of the level script in place of a real one still uses it).
@@ -128,7 +128,7 @@ std::vector<uint32> real_flags_used_by(int16 player_index)
 int count_calls(const std::string& name, const std::vector<int32>& arguments = {})
 {
   int count = 0;
-  for (const pending_world_call& call : pending_world_calls_named(name))
+  for (const named_call& call : named_calls_of(name))
     count += call.arguments == arguments ? 1 : 0;
   return count;
 }
@@ -170,9 +170,9 @@ int16 monster_type_with_sounds()
 void clear_recorders()
 {
   flag_ledger.ticks_at_clear += real_ticks_since_clear();
-  clear_pending_world_calls();
-  clear_pending_sound_calls();
-  clear_pending_collection_requests();
+  clear_named_calls();
+  clear_sound_manager_requests();
+  clear_shapes_collection_requests();
 }
 
 // A world of three rooms of 1024 along +x, with players whose bodies the
@@ -185,7 +185,7 @@ protected:
     start_world_subsystems();
     reset_world_for_new_game();
     real_action_queues()->reset_all();
-    clear_pending_world_calls();
+    clear_named_calls();
     flag_ledger = queued_flags();
     monsters.zero_all();
     game_is_networked = false;
@@ -197,7 +197,7 @@ protected:
     set_pending_net_game_over(false);
     set_pending_net_protocol_starts(true);
     set_pending_script(false, nullptr);
-    set_pending_world_call_probe(nullptr);
+    set_named_call_probe(nullptr);
     local_player_index = NONE;
     local_player = nullptr;
     current_player_index = NONE;
@@ -208,7 +208,7 @@ protected:
   void TearDown() override
   {
     set_world_prediction(false);
-    set_pending_world_call_probe(nullptr);
+    set_named_call_probe(nullptr);
     set_pending_script(false, nullptr);
     set_pending_net_game_over(false);
     set_pending_game_state(_game_in_progress);
@@ -349,8 +349,8 @@ int16 waiting_effect = NONE;
 size_t directional_sounds()
 {
   size_t count = 0;
-  for (const pending_sound_call& call : pending_sound_calls())
-    count += call.kind == pending_sound_call::directional;
+  for (const sound_manager_request& call : sound_manager_requests())
+    count += call.kind == sound_manager_request::directional;
   return count;
 }
 
@@ -551,9 +551,9 @@ protected:
     snapshots.clear();
     fade.reset(new steppable_fade);
     fade_stepped_before_the_hud = true;
-    set_pending_world_call_probe(take_snapshot);
+    set_named_call_probe(take_snapshot);
     result = world_tick();
-    set_pending_world_call_probe(nullptr);
+    set_named_call_probe(nullptr);
   }
 
   // What had run when the step was reached.
@@ -699,7 +699,7 @@ TEST_F(WorldTickOrder, ThePlayersComeBeforeProjectilesMonstersEffectsAndPlacemen
 TEST_F(WorldTickOrder, TheRandomSoundThenTheSceneryThenTheItemsAnimation)
 {
   std::vector<int16> sounds;
-  for (const pending_sound_call& call : pending_sound_calls())
+  for (const sound_manager_request& call : sound_manager_requests())
     if (call.sound_index == RANDOM_IMAGE_SOUND || call.sound_index == SCENERY_FRAME_SOUND ||
         call.sound_index == ITEM_FRAME_SOUND)
       sounds.push_back(call.sound_index);
@@ -752,7 +752,7 @@ TEST_F(WorldTick, WithoutAFlagForEveryPlayerNoTickRuns)
   const world_tick_result result = world_tick();
   EXPECT_FALSE(result.changed);
   EXPECT_EQ(0, result.ticks);
-  EXPECT_EQ(std::vector<std::string>{}, pending_world_call_names());
+  EXPECT_EQ(std::vector<std::string>{}, named_call_names());
   EXPECT_EQ(3u, real_action_queues()->count_available(0)) << "nothing is taken while a player has none";
   EXPECT_EQ(0, dynamic_world->tick_count);
   EXPECT_EQ(100, dynamic_world->game_information.game_time_remaining);
@@ -865,9 +865,9 @@ TEST_F(WorldTick, ALevelChangeEndsTheCallWithoutHUDOrPrediction)
   queue(0, {1, 2, 3, 4, 5});
   score_steps = 0;
   const steppable_fade fade;
-  set_pending_world_call_probe(change_level_on_the_second_tick);
+  set_named_call_probe(change_level_on_the_second_tick);
   const world_tick_result result = world_tick();
-  set_pending_world_call_probe(nullptr);
+  set_named_call_probe(nullptr);
   EXPECT_FALSE(result.changed);
   EXPECT_EQ(0, result.ticks);
   EXPECT_EQ(1, dynamic_world->tick_count) << "the tick that changed the level does not count";
@@ -1168,7 +1168,7 @@ TEST_F(WorldPrediction, AWorldWithoutPlayersNeitherLoopsNorPredicts)
   EXPECT_FALSE(result.changed);
   EXPECT_EQ(0, result.ticks);
   EXPECT_EQ(0, dynamic_world->tick_count);
-  EXPECT_EQ(std::vector<std::string>{}, pending_world_call_names());
+  EXPECT_EQ(std::vector<std::string>{}, named_call_names());
 
   // Outside prediction the clock paces it, as far as it is ahead; the count
   // of ticks run holds at what 16 bits tell.
@@ -1229,8 +1229,8 @@ std::vector<level_step> level_steps;
 size_t sounds_loaded()
 {
   size_t count = 0;
-  for (const pending_sound_call& call : pending_sound_calls())
-    count += call.kind == pending_sound_call::loaded;
+  for (const sound_manager_request& call : sound_manager_requests())
+    count += call.kind == sound_manager_request::loaded;
   return count;
 }
 
@@ -1244,7 +1244,7 @@ bool music_at_the_sounds_stop = false;
 
 void note_level_step(const char* name)
 {
-  level_steps.push_back({name, pending_collection_requests().size(), sounds_loaded()});
+  level_steps.push_back({name, shapes_collection_requests().size(), sounds_loaded()});
   if (std::string(name) == "net_set_chat_callbacks") {
     fade_ran_at_the_chat_callbacks = !screen_fade_done();
     music_at_the_chat_callbacks = music_is_playing();
@@ -1264,20 +1264,20 @@ const level_step* level_step_named(const std::string& name)
 // The collections the environment, the placed monsters and the players (with
 // their weapons, items and interface) ask for or release, in that order, as
 // the modules themselves mark them; the number of the environment's.
-std::vector<pending_collection_request> level_collections(bool load, size_t* environment_count)
+std::vector<shapes_collection_request> level_collections(bool load, size_t* environment_count)
 {
-  clear_pending_collection_requests();
+  clear_shapes_collection_requests();
   mark_environment_collections(static_world->environment_code, load);
-  *environment_count = pending_collection_requests().size();
+  *environment_count = shapes_collection_requests().size();
   mark_placed_monster_collections(load);
   mark_player_collections(load);
-  const std::vector<pending_collection_request> requests = pending_collection_requests();
-  clear_pending_collection_requests();
-  clear_pending_world_calls();
+  const std::vector<shapes_collection_request> requests = shapes_collection_requests();
+  clear_shapes_collection_requests();
+  clear_named_calls();
   return requests;
 }
 
-bool same_requests(const std::vector<pending_collection_request>& a, const std::vector<pending_collection_request>& b)
+bool same_requests(const std::vector<shapes_collection_request>& a, const std::vector<shapes_collection_request>& b)
 {
   if (a.size() != b.size())
     return false;
@@ -1303,12 +1303,12 @@ TEST_F(WorldTick, EnteringALevelAsksForItsCollectionsAndResetsTheQueues)
   world_tick();
   dynamic_world->tick_count = 77;
   // The weapons ask for theirs and their projectiles'.
-  clear_pending_collection_requests();
+  clear_shapes_collection_requests();
   mark_weapon_collections(true);
-  const size_t weapon_count = pending_collection_requests().size();
+  const size_t weapon_count = shapes_collection_requests().size();
   ASSERT_GT(weapon_count, size_t(NUMBER_OF_WEAPONS));
   size_t environment_count = 0;
-  const std::vector<pending_collection_request> expected = level_collections(true, &environment_count);
+  const std::vector<shapes_collection_request> expected = level_collections(true, &environment_count);
   ASSERT_GT(environment_count, 0u) << "the environment's collections";
   ASSERT_EQ(environment_count + 4 + weapon_count, expected.size())
       << "the monster's, the players', the weapons', the items' and the interface's";
@@ -1320,13 +1320,13 @@ TEST_F(WorldTick, EnteringALevelAsksForItsCollectionsAndResetsTheQueues)
   level_steps.clear();
   const steppable_fade fade;
   set_liquid_fade_effect(2);
-  set_pending_world_call_probe(note_level_step);
+  set_named_call_probe(note_level_step);
   ASSERT_TRUE(enter_level(false));
-  set_pending_world_call_probe(nullptr);
+  set_named_call_probe(nullptr);
   EXPECT_EQ((std::vector<std::string>{"request_interface_collection", "stop_sounds", "load_needed_collections",
                                       "run_script_level_events", "script_hook_level_entered",
                                       "net_set_chat_callbacks"}),
-            pending_world_call_names({"request_interface_collection", "stop_sounds", "load_needed_collections",
+            named_call_names({"request_interface_collection", "stop_sounds", "load_needed_collections",
                                       "run_script_level_events", "script_hook_level_entered",
                                       "net_set_chat_callbacks"}));
   EXPECT_TRUE(fade_ran_at_the_chat_callbacks);
@@ -1334,7 +1334,7 @@ TEST_F(WorldTick, EnteringALevelAsksForItsCollectionsAndResetsTheQueues)
   // The environment's, then the placed monster's, then the players' (the
   // weapons' with them), then everything asked for is loaded, and then the
   // placed monster's sounds.
-  EXPECT_TRUE(same_requests(expected, pending_collection_requests()));
+  EXPECT_TRUE(same_requests(expected, shapes_collection_requests()));
   ASSERT_NE(nullptr, level_step_named("request_interface_collection"));
   EXPECT_EQ(expected.size() - 1, level_step_named("request_interface_collection")->collection_requests)
       << "every other collection before the interface's";
@@ -1388,8 +1388,8 @@ TEST_F(WorldTick, ALevelWhoseNetworkProtocolCannotStartIsLeftAgain)
   monster_rules[placed].minimum_count = 1;
   install_placement_rules(monster_rules);
   size_t environment_count = 0;
-  const std::vector<pending_collection_request> released = level_collections(false, &environment_count);
-  const std::vector<pending_collection_request> asked = level_collections(true, &environment_count);
+  const std::vector<shapes_collection_request> released = level_collections(false, &environment_count);
+  const std::vector<shapes_collection_request> asked = level_collections(true, &environment_count);
   game_is_networked = true;
   set_pending_net_protocol_starts(false);
   // A projectile in flight and an effect that ends by itself go with the
@@ -1419,9 +1419,9 @@ TEST_F(WorldTick, ALevelWhoseNetworkProtocolCannotStartIsLeftAgain)
   ASSERT_TRUE(music_is_playing());
 
   level_steps.clear();
-  set_pending_world_call_probe(note_level_step);
+  set_named_call_probe(note_level_step);
   EXPECT_FALSE(enter_level(false));
-  set_pending_world_call_probe(nullptr);
+  set_named_call_probe(nullptr);
   EXPECT_TRUE(music_at_the_chat_callbacks);
   EXPECT_FALSE(music_at_the_sounds_stop);
   EXPECT_FALSE(music_is_playing());
@@ -1438,7 +1438,7 @@ TEST_F(WorldTick, ALevelWhoseNetworkProtocolCannotStartIsLeftAgain)
                                                "net_set_chat_callbacks",    "stop_sounds"};
   std::vector<std::string> steps = exit_steps;
   steps.push_back("net_start_protocol");
-  steps = pending_world_call_names(steps);
+  steps = named_call_names(steps);
   ASSERT_GE(steps.size(), exit_steps.size());
   EXPECT_EQ(exit_steps, std::vector<std::string>(steps.end() - ptrdiff_t(exit_steps.size()), steps.end()));
   EXPECT_EQ(1, count_calls("net_start_protocol"));
@@ -1447,9 +1447,9 @@ TEST_F(WorldTick, ALevelWhoseNetworkProtocolCannotStartIsLeftAgain)
   EXPECT_EQ(2, count_calls("stop_sounds", {NONE, NONE})) << "once as the collections load, once as the level is left";
   // What was asked for is released again, the environment's first, then
   // the placed monster's, then the players'; all before the script hooks.
-  std::vector<pending_collection_request> both = asked;
+  std::vector<shapes_collection_request> both = asked;
   both.insert(both.end(), released.begin(), released.end());
-  EXPECT_TRUE(same_requests(both, pending_collection_requests()));
+  EXPECT_TRUE(same_requests(both, shapes_collection_requests()));
   ASSERT_NE(nullptr, level_step_named("script_hook_level_leaving"));
   EXPECT_EQ(both.size(), level_step_named("script_hook_level_leaving")->collection_requests);
 }
@@ -1667,9 +1667,9 @@ TEST_F(WorldTick, HarmfulFloorsHurtAtTheirRates)
     std::vector<int32> hit_ticks;
     for (int32 tick = 0; tick < 48; ++tick) {
       dynamic_world->tick_count = tick;
-      const size_t before = pending_world_calls_named(HIT).size();
+      const size_t before = named_calls_of(HIT).size();
       apply_polygon_damage(1, 0);
-      if (pending_world_calls_named(HIT).size() > before)
+      if (named_calls_of(HIT).size() > before)
         hit_ticks.push_back(tick);
     }
     ASSERT_EQ(size_t(c.hits), hit_ticks.size());
@@ -1678,16 +1678,16 @@ TEST_F(WorldTick, HarmfulFloorsHurtAtTheirRates)
     // The body's player hurt by nobody, by the floor's damage scaled by
     // the difficulty as alien damage is.
     const damage_definition expected = {c.damage_type, _alien_damage, c.base, 0, FIXED_ONE};
-    for (const pending_world_call& hit : pending_world_calls_named(HIT)) {
+    for (const named_call& hit : named_calls_of(HIT)) {
       EXPECT_EQ((std::vector<int32>{0, NONE, NONE, c.damage_type, damage_amount(expected), NONE}), hit.arguments);
     }
   }
   // A polygon index outside the map hurts nobody.
   dynamic_world->tick_count = 0;
-  clear_pending_world_calls();
+  clear_named_calls();
   apply_polygon_damage(NONE, 0);
   apply_polygon_damage(3, 0);
-  EXPECT_TRUE(pending_world_calls_named(HIT).empty());
+  EXPECT_TRUE(named_calls_of(HIT).empty());
 }
 
 // ---- The mission ----
