@@ -248,3 +248,13 @@ world_services world_alone_services()
   table.allocate_player_terminal_states = real.allocate_player_terminal_states;
   return table;
 }
+
+std::vector<int16> world_call_recorder::take_sounds_played()
+{
+  std::vector<int16> played;
+  for (const std::vector<int32>& numbers : numbers_of(&world_services::play_sound))
+    if (numbers.at(0) != NONE)
+      played.push_back(int16(numbers[0]));
+  heard.clear();
+  return played;
+}

@@ -67,6 +67,9 @@ public:
     answers[place(member)] = value;
   }
   void clear() { heard.clear(); }
+  // The sounds played since the last take or clear, in order (a sound of
+  // none plays nothing); what was heard is cleared.
+  std::vector<int16> take_sounds_played();
 
   // For the table's entries.
   static world_call_recorder* listening();

@@ -110,17 +110,8 @@ protected:
     return ok;
   }
 
-  // The sounds the world played since the last take or clear, in order (a
-  // sound of none plays nothing); what was heard is cleared.
-  std::vector<int16> take_sounds_played()
-  {
-    std::vector<int16> played;
-    for (const std::vector<int32>& numbers : heard.numbers_of(&world_services::play_sound))
-      if (numbers.at(0) != NONE)
-        played.push_back(int16(numbers[0]));
-    heard.clear();
-    return played;
-  }
+  // The sounds the world played since the last take or clear.
+  std::vector<int16> take_sounds_played() { return heard.take_sounds_played(); }
 
   world_map_builder builder;
   MonsterDefinitionsKept kept_definitions;
