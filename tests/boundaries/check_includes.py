@@ -4,6 +4,7 @@ the floors of the table in allowed_includes.txt.
 
 Usage: check_includes.py SOURCE_DIR [TABLE]
        check_includes.py --update SOURCE_DIR [TABLE]
+       check_includes.py --walls SOURCE_DIR OUT.cmake [TABLE]
 
 The table stacks the folders in floors, lowest first.  A file may include
 the headers of its own folder and of every folder on a lower floor.  An
@@ -23,7 +24,11 @@ any.
 
 --update rewrites the named includes of the table from the tree: every
 include of a higher floor, and those named same-floor includes that the tree
-still makes.  The floors and comments stay as they are."""
+still makes.  The floors and comments stay as they are.
+
+--walls writes, for the build, what each folder's library may see when it
+compiles (see walls()), so that an include the table refuses does not
+compile."""
 import os
 import re
 import sys
@@ -75,9 +80,11 @@ class Include:
         self.target = header.split('/')[0]
 
 
-def scan(root):
+def graph(root):
     """The folders of the tree, the headers named in two of them, and every
-    include of one folder's header by another folder's file."""
+    include of a header of the tree: {path: [(line, header, beside)]}, paths
+    below root with '/', beside when the header was found next to the
+    including file."""
     folders = sorted(d for d in os.listdir(root) if os.path.isdir(os.path.join(root, d)))
     homes = {}
     for folder in folders:
@@ -89,17 +96,18 @@ def scan(root):
     twice = sorted((name, places) for name, places in homes.items() if len(places) > 1)
 
     def resolve(including_dir, quoted, name):
-        """The header's path below root, or None for a header outside the tree."""
+        """The header's path below root and whether it was found beside the
+        including file, or None for a header outside the tree."""
         candidates = [os.path.join(including_dir, name)] if quoted else []
         candidates.append(os.path.join(root, name))
         candidates += [os.path.join(root, folder, name) for folder in folders]
-        for candidate in candidates:
+        for index, candidate in enumerate(candidates):
             rel = os.path.relpath(os.path.normpath(candidate), root)
             if not rel.startswith('..') and os.sep in rel and os.path.isfile(candidate):
-                return rel
+                return rel.replace(os.sep, '/'), quoted and index == 0
         return None
 
-    includes = []
+    edges = {}
     for folder in folders:
         for dirpath, dirnames, names in os.walk(os.path.join(root, folder)):
             dirnames.sort()
@@ -107,16 +115,25 @@ def scan(root):
                 if not name.endswith(SOURCE_SUFFIXES):
                     continue
                 path = os.path.join(dirpath, name)
+                found = edges.setdefault(os.path.relpath(path, root).replace(os.sep, '/'), [])
                 with open(path, encoding='utf-8', errors='replace') as source:
                     for number, line in enumerate(source, 1):
                         match = INCLUDE.match(line)
                         if not match:
                             continue
                         header = resolve(dirpath, match.group(1) == '"', match.group(2))
-                        if header is None or header.split(os.sep)[0] == folder:
-                            continue
-                        includes.append(Include(os.path.relpath(path, root).replace(os.sep, '/'), number,
-                                                header.replace(os.sep, '/')))
+                        if header is not None:
+                            found.append((number, header[0], header[1]))
+    return folders, twice, edges
+
+
+def scan(root):
+    """The folders of the tree, the headers named in two of them, and every
+    include of one folder's header by another folder's file."""
+    folders, twice, edges = graph(root)
+    includes = [Include(path, line, header)
+                for path, found in edges.items() for line, header, _ in found
+                if header.split('/')[0] != path.split('/')[0]]
     return folders, twice, includes
 
 
@@ -195,6 +212,79 @@ def check(root, table):
     return faults
 
 
+def walls(root, table):
+    """What each folder's library sees when it compiles, derived from the
+    table: the folders it may include (its own first, then the floors from
+    the lowest up to its own), and the headers of higher folders that its
+    files reach by the includes the table allows.  Such a header is reached
+    by a named include of one of its files, by a named include of a header
+    it may see (Dialogs/preference_widgets.h -> Shell/preference_records.h
+    reaches everyone who may include Dialogs), or by an include that a header
+    so reached makes in its turn.  A header found beside the file that
+    includes it needs nothing on the include path.
+
+    Returns ({folder: (visible folders, headers to forward)}, the files of
+    higher folders that the walk went through): the walls change when the
+    table changes or when one of those files changes its includes."""
+    folders, _, edges = graph(root)
+    floor = table.floor_of
+    order = [folder for floor_folders in table.floors for folder in floor_folders]
+    found = {}
+    through = set()
+    for folder in folders:
+        if folder not in floor:
+            continue
+        visible = [folder] + [f for f in order if f != folder and floor[f] <= floor[folder]]
+        # Any file of the folder may be compiled; any header it may see may be included.
+        todo = [path for path in edges
+                if path.split('/')[0] == folder
+                or (path.split('/')[0] in visible and path.endswith(('.h', '.hpp')))]
+        seen = set(todo)
+        forwards = set()
+        while todo:
+            path = todo.pop()
+            source = path.split('/')[0]
+            for _, header, beside in edges[path]:
+                target = header.split('/')[0]
+                if source not in floor or target not in floor:
+                    continue
+                if floor[target] > floor[source] and (path, header) not in table.named:
+                    continue      # refused by the check; it shall not compile either
+                if target not in visible:
+                    through.add(header)
+                    if not beside:
+                        forwards.add(header)
+                if header not in seen:
+                    seen.add(header)
+                    todo.append(header)
+        found[folder] = (visible, sorted(forwards))
+    return found, sorted(through)
+
+
+def write_walls(root, table, out):
+    """Writes the walls as a CMake script that sets CORVANE_WALL_VISIBLE_<folder>,
+    CORVANE_WALL_FORWARDS_<folder> (headers below root) and CORVANE_WALL_THROUGH
+    (absolute paths).  The file is rewritten only when it changes."""
+    found, through = walls(root, table)
+    lines = ['# Written by check_includes.py --walls from %s; do not edit.' % table.name]
+    for folder in sorted(found):
+        visible, forwards = found[folder]
+        lines.append('set(CORVANE_WALL_VISIBLE_%s %s)' % (folder, ' '.join(visible)))
+        lines.append('set(CORVANE_WALL_FORWARDS_%s %s)' % (folder, ' '.join(forwards)))
+    lines.append('set(CORVANE_WALL_THROUGH')
+    lines += ['  "%s"' % os.path.join(root, path).replace(os.sep, '/') for path in through]
+    lines.append(')')
+    text = '\n'.join(lines) + '\n'
+    try:
+        with open(out, encoding='utf-8') as f:
+            if f.read() == text:
+                return
+    except OSError:
+        pass
+    with open(out, 'w', encoding='utf-8') as f:
+        f.write(text)
+
+
 def update(root, table):
     """Rewrites the named includes of the table from the tree."""
     _, _, includes = scan(root)
@@ -229,8 +319,15 @@ def update(root, table):
 def main(argv):
     args = argv[1:]
     updating = bool(args) and args[0] == '--update'
+    walling = bool(args) and args[0] == '--walls'
     if updating:
         args = args[1:]
+    out = None
+    if walling:
+        if len(args) < 3:
+            sys.exit(__doc__)
+        out = args[2]
+        args = args[1:2] + args[3:]
     if len(args) not in (1, 2):
         sys.exit(__doc__)
     root = os.path.abspath(args[0])
@@ -239,6 +336,9 @@ def main(argv):
     table = Table(path)
     if updating:
         update(root, table)
+        return 0
+    if walling:
+        write_walls(root, table, out)
         return 0
     faults = check(root, table)
     for fault in faults:
