@@ -35,6 +35,7 @@ import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 SOURCE_SUFFIXES = ('.h', '.hpp', '.cpp', '.cc', '.c')
+HEADER_SUFFIXES = ('.h', '.hpp')
 FLOOR = re.compile(r'^floor\s*:(.*)$')
 NAMED = re.compile(r'^(\S+)\s*->\s*(\S+)$')
 
@@ -90,7 +91,7 @@ def graph(root):
     for folder in folders:
         for dirpath, _, names in os.walk(os.path.join(root, folder)):
             for name in names:
-                if name.endswith(('.h', '.hpp')):
+                if name.endswith(HEADER_SUFFIXES):
                     rel = os.path.relpath(os.path.join(dirpath, name), os.path.join(root, folder))
                     homes.setdefault(rel, []).append(folder)
     twice = sorted((name, places) for name, places in homes.items() if len(places) > 1)
@@ -216,29 +217,27 @@ def walls(root, table):
     """What each folder's library sees when it compiles, derived from the
     table: the folders it may include (its own first, then the floors from
     the lowest up to its own), and the headers of higher folders that its
-    files reach by the includes the table allows.  Such a header is reached
-    by a named include of one of its files, by a named include of a header
-    it may see (Dialogs/preference_widgets.h -> Shell/preference_records.h
-    reaches everyone who may include Dialogs), or by an include that a header
-    so reached makes in its turn.  A header found beside the file that
-    includes it needs nothing on the include path.
+    files reach by the includes the table allows.
 
-    Returns ({folder: (visible folders, headers to forward)}, the files of
-    higher folders that the walk went through): the walls change when the
-    table changes or when one of those files changes its includes."""
+    A header that a header reaches is forwarded to the whole library: a
+    named include of a header it may see (Dialogs/preference_widgets.h ->
+    Shell/preference_records.h reaches everyone who may include Dialogs),
+    and what such a header includes in its turn.  A header that only a named
+    include of a source file reaches (GameWorld/items.cpp ->
+    Network/network_games.h) is forwarded to that file alone.  A header found
+    beside the file that includes it needs nothing on the include path.
+
+    Returns ({folder: (visible folders, headers forwarded to the library,
+    {source file: headers forwarded to it besides})}, the files of higher
+    folders that the walks went through): the walls change when the table
+    changes or when one of those files changes its includes."""
     folders, _, edges = graph(root)
     floor = table.floor_of
     order = [folder for floor_folders in table.floors for folder in floor_folders]
-    found = {}
     through = set()
-    for folder in folders:
-        if folder not in floor:
-            continue
-        visible = [folder] + [f for f in order if f != folder and floor[f] <= floor[folder]]
-        # Any file of the folder may be compiled; any header it may see may be included.
-        todo = [path for path in edges
-                if path.split('/')[0] == folder
-                or (path.split('/')[0] in visible and path.endswith(('.h', '.hpp')))]
+
+    def reach(seeds, visible):
+        todo = list(seeds)
         seen = set(todo)
         forwards = set()
         while todo:
@@ -257,20 +256,41 @@ def walls(root, table):
                 if header not in seen:
                     seen.add(header)
                     todo.append(header)
-        found[folder] = (visible, sorted(forwards))
+        return forwards
+
+    found = {}
+    for folder in folders:
+        if folder not in floor:
+            continue
+        visible = [folder] + [f for f in order if f != folder and floor[f] <= floor[folder]]
+        # Any header that the library may see may be included by any of its files.
+        shared = reach([path for path in edges
+                        if path.split('/')[0] in visible and path.endswith(HEADER_SUFFIXES)], visible)
+        own = {}
+        for path in edges:
+            if path.split('/')[0] == folder and not path.endswith(HEADER_SUFFIXES):
+                extra = reach([path], visible) - shared
+                if extra:
+                    own[path] = sorted(extra)
+        found[folder] = (visible, sorted(shared), own)
     return found, sorted(through)
 
 
 def write_walls(root, table, out):
     """Writes the walls as a CMake script that sets CORVANE_WALL_VISIBLE_<folder>,
-    CORVANE_WALL_FORWARDS_<folder> (headers below root) and CORVANE_WALL_THROUGH
+    CORVANE_WALL_FORWARDS_<folder> and CORVANE_WALL_FILE_FORWARDS_<source file>
+    (headers and source files below root), CORVANE_WALL_FILES_<folder>
+    (the source files with headers of their own) and CORVANE_WALL_THROUGH
     (absolute paths).  The file is rewritten only when it changes."""
     found, through = walls(root, table)
     lines = ['# Written by check_includes.py --walls from %s; do not edit.' % table.name]
     for folder in sorted(found):
-        visible, forwards = found[folder]
+        visible, shared, own = found[folder]
         lines.append('set(CORVANE_WALL_VISIBLE_%s %s)' % (folder, ' '.join(visible)))
-        lines.append('set(CORVANE_WALL_FORWARDS_%s %s)' % (folder, ' '.join(forwards)))
+        lines.append('set(CORVANE_WALL_FORWARDS_%s %s)' % (folder, ' '.join(shared)))
+        lines.append('set(CORVANE_WALL_FILES_%s %s)' % (folder, ' '.join(sorted(own))))
+        for path in sorted(own):
+            lines.append('set(CORVANE_WALL_FILE_FORWARDS_%s %s)' % (path, ' '.join(own[path])))
     lines.append('set(CORVANE_WALL_THROUGH')
     lines += ['  "%s"' % os.path.join(root, path).replace(os.sep, '/') for path in through]
     lines.append(')')

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """An include that the table refuses does not compile: probes compiled with
-the very command that the build uses for a file of each subsystem's library
-(from the build tree's compile_commands.json).
+the very command that the build uses for each file of the subsystems'
+libraries (from the build tree's compile_commands.json).
 
 Usage: include_walls_test.py BUILD_DIR [unittest options]"""
 import json
@@ -24,12 +24,13 @@ BUILD = None
 
 
 def library_commands():
-    """{folder: (directory, arguments)} for one file of each folder's library."""
+    """{source file below Source_Files: (directory, arguments, path)} for each
+    file of the tree that a subsystem's library (or the program's main) compiles."""
     with open(os.path.join(BUILD, 'compile_commands.json'), encoding='utf-8') as f:
         entries = json.load(f)
     found = {}
     for entry in entries:
-        path = os.path.normpath(entry['file'])
+        path = os.path.normpath(os.path.join(entry['directory'], entry['file']))
         if os.path.dirname(os.path.dirname(path)) != SOURCE:
             continue
         arguments = entry['arguments'] if 'arguments' in entry else shlex.split(entry['command'])
@@ -37,23 +38,23 @@ def library_commands():
         output = arguments[arguments.index('-o') + 1]
         if '/corvane_' not in '/' + output.replace(os.sep, '/'):
             continue
-        found.setdefault(os.path.basename(os.path.dirname(path)), (entry['directory'], arguments, path))
+        found[os.path.relpath(path, SOURCE).replace(os.sep, '/')] = (entry['directory'], arguments, entry['file'])
     return found
 
 
 COMMANDS = {}
 
 
-def compile_probe(folder, text):
-    """Compiles TEXT as if it were a file of FOLDER's library: (exit code, messages)."""
-    directory, arguments, source = COMMANDS[folder]
+def compile_probe(path, text):
+    """Compiles TEXT with the command of the tree's file PATH: (exit code, messages)."""
+    directory, arguments, source = COMMANDS[path]
     with tempfile.TemporaryDirectory() as scratch:
         probe = os.path.join(scratch, 'probe.cpp')
         with open(probe, 'w', encoding='utf-8') as f:
             f.write(text)
         args = list(arguments)
         args[args.index('-o') + 1] = os.path.join(scratch, 'probe.o')
-        args[args.index(source) if source in args else args.index(os.path.relpath(source, directory))] = probe
+        args[args.index(source)] = probe
         done = subprocess.run(args, cwd=directory, capture_output=True, text=True)
         return done.returncode, done.stderr
 
@@ -62,80 +63,85 @@ class IncludeWalls(unittest.TestCase):
     def test_a_forbidden_include_does_not_compile(self):
         cases = [
             # The world below the presentation.
-            ('GameWorld', 'render.h', False),
-            ('GameWorld', 'screen_drawing.h', False),
-            ('GameWorld', 'sound_manager.h', False),
-            ('GameWorld', 'interface.h', False),
-            ('GameWorld', 'world_services_fill.h', False),
+            ('GameWorld/map.cpp', 'render.h', False),
+            ('GameWorld/map.cpp', 'screen_drawing.h', False),
+            ('GameWorld/map.cpp', 'sound_manager.h', False),
+            ('GameWorld/map.cpp', 'interface.h', False),
+            ('GameWorld/map.cpp', 'world_services_fill.h', False),
             # Not by the folder's name either.
-            ('GameWorld', 'Renderer/render.h', False),
-            # Its own folder, the floors below, and a named upward include.
-            ('GameWorld', 'map.h', True),
-            ('GameWorld', 'wad.h', True),
-            ('GameWorld', 'button_registers.h', True),
-            ('GameWorld', 'network.h', True),
-            ('GameWorld', 'script_interpreter.h', True),
+            ('GameWorld/map.cpp', 'Renderer/render.h', False),
+            # Its own folder and the floors below.
+            ('GameWorld/map.cpp', 'map.h', True),
+            ('GameWorld/map.cpp', 'wad.h', True),
+            ('GameWorld/map.cpp', 'button_registers.h', True),
+            # A named upward include is the named file's alone.
+            ('GameWorld/game_wad.cpp', 'network.h', True),
+            ('GameWorld/items.cpp', 'network_games.h', True),
+            ('GameWorld/items.cpp', 'network.h', False),
+            ('GameWorld/map.cpp', 'network.h', False),
+            ('Sound/sound_manager.cpp', 'preference_records.h', True),
+            ('Sound/sound_manager.cpp', 'preferences.h', False),
+            ('Sound/mixer.cpp', 'preference_records.h', False),
+            ('Renderer/ViewControl.cpp', 'screen_drawing.h', True),
+            ('Renderer/render.cpp', 'screen_drawing.h', False),
+            ('Renderer/render.cpp', 'mixer.h', True),
             # The ground floor sees only itself; its folders see each other.
-            ('Core', 'map.h', False),
-            ('Core', 'button_registers.h', False),
-            ('Core', 'CircularQueue.h', True),
-            ('Platform', 'wad.h', True),
-            ('Platform', 'map.h', False),
-            # Named upward includes go by header, not by folder.
-            ('Sound', 'preference_records.h', True),
-            ('Sound', 'preferences.h', False),
-            ('Renderer', 'screen_drawing.h', True),
-            ('Renderer', 'screen.h', False),
-            ('Renderer', 'mixer.h', True),
-            # A header that names an upward include takes it to those who include it.
-            ('Dialogs', 'preference_widgets.h', True),
-            ('Shell', 'preference_widgets.h', True),
-            ('Shell', 'world_services_fill.h', True),
-            ('Shell', 'network_dialog_widgets.h', False),
+            ('Core/wad.cpp', 'map.h', False),
+            ('Core/wad.cpp', 'button_registers.h', False),
+            ('Core/wad.cpp', 'CircularQueue.h', True),
+            ('Platform/display_area.cpp', 'wad.h', True),
+            ('Platform/display_area.cpp', 'map.h', False),
+            # A header that names an upward include takes it to all who may include it.
+            ('Dialogs/w_list.cpp', 'preference_widgets.h', True),
+            ('Dialogs/w_list.cpp', 'preference_records.h', True),
+            ('Dialogs/w_list.cpp', 'preferences.h', False),
+            ('Shell/shell.cpp', 'preference_widgets.h', True),
+            ('Shell/shell.cpp', 'world_services_fill.h', True),
+            ('Shell/shell.cpp', 'network_dialog_widgets.h', False),
+            # The program's main is the shell's.
+            ('Shell/main.cpp', 'render.h', True),
+            ('Shell/main.cpp', 'network_dialog_widgets.h', False),
             # The stand-ins see what they stand in for.
-            ('Pending', 'render.h', True),
-            ('Pending', 'network_dialogs.h', True),
+            ('Pending/standin_calls.cpp', 'render.h', True),
+            ('Pending/standin_calls.cpp', 'network_dialogs.h', True),
         ]
         with ThreadPoolExecutor(max_workers=4) as pool:
             results = list(pool.map(lambda case: compile_probe(case[0], '#include "%s"\n' % case[1]), cases))
-        for (folder, header, allowed), (code, messages) in zip(cases, results):
-            with self.subTest(folder=folder, header=header):
+        for (path, header, allowed), (code, messages) in zip(cases, results):
+            with self.subTest(path=path, header=header):
                 if allowed:
                     self.assertEqual((code, messages), (0, ''))
                 else:
                     self.assertNotEqual(code, 0)
                     self.assertIn('%s: No such file or directory' % header, messages)
 
-    def test_each_library_sees_exactly_what_the_table_allows(self):
-        # Every header of the tree, probed by name: seen where the table lets
-        # the folder include it (or reach it through a header it includes),
-        # unseen everywhere else.
+    def test_each_file_sees_exactly_what_the_table_allows(self):
+        # Every header of the tree, probed by name with every file's command:
+        # seen where the table lets the file include it (or reach it through a
+        # header it includes), unseen everywhere else.
         found, _ = checker.walls(SOURCE, checker.Table(os.path.join(HERE, 'allowed_includes.txt')))
-        headers = sorted(path for path in checker.graph(SOURCE)[2] if path.endswith(('.h', '.hpp')))
+        headers = sorted(path for path in checker.graph(SOURCE)[2] if path.endswith(checker.HEADER_SUFFIXES))
 
-        def probe(folder):
-            visible, forwards = found[folder]
+        def probe(path):
+            visible, shared, own = found[path.split('/')[0]]
             lines = []
             for header in headers:
-                seen = header.split('/')[0] in visible or header in forwards
+                seen = header.split('/')[0] in visible or header in shared or header in own.get(path, [])
                 name = header.split('/', 1)[1]
                 lines += ['#if %s__has_include("%s")' % ('!' if seen else '', name),
                           '#error "%s %s"' % (name, 'unseen' if seen else 'seen'), '#endif']
-            return compile_probe(folder, '\n'.join(lines) + '\n')
+            return compile_probe(path, '\n'.join(lines) + '\n')
 
-        folders = sorted(COMMANDS)
-        self.assertLessEqual(set(folders), set(found))
+        paths = sorted(COMMANDS)
         with ThreadPoolExecutor(max_workers=4) as pool:
-            results = list(pool.map(probe, folders))
-        for folder, (code, messages) in zip(folders, results):
-            with self.subTest(folder=folder):
+            results = list(pool.map(probe, paths))
+        for path, (code, messages) in zip(paths, results):
+            with self.subTest(path=path):
                 self.assertEqual((code, re.findall(r'#error "([^"]+)"', messages)), (0, []), messages[:2000])
 
-    def test_every_library_has_its_command(self):
-        folders = {folder for folder in os.listdir(SOURCE) if any(
-            name.endswith(('.cpp', '.c')) and name != 'main.cpp'
-            for name in os.listdir(os.path.join(SOURCE, folder)))}
-        self.assertEqual(sorted(COMMANDS), sorted(folders))
+    def test_every_source_file_has_its_command(self):
+        paths = [path for path in checker.graph(SOURCE)[2] if path.endswith(('.cpp', '.cc', '.c'))]
+        self.assertEqual(sorted(COMMANDS), sorted(paths))
 
 
 if __name__ == '__main__':
