@@ -38,7 +38,7 @@ function(corvane_write_forwards dir who)
     file(CONFIGURE OUTPUT ${dir}/${name} CONTENT
 "// ${who} may include ${header} (allowed_includes.txt).
 #include \"${CMAKE_SOURCE_DIR}/Source_Files/${header}\"
-")
+" @ONLY)
   endforeach()
 endfunction()
 
