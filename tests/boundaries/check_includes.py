@@ -4,6 +4,7 @@ the floors of the table in allowed_includes.txt.
 
 Usage: check_includes.py SOURCE_DIR [TABLE]
        check_includes.py --update SOURCE_DIR [TABLE]
+       check_includes.py --walls SOURCE_DIR OUT.cmake [TABLE]
 
 The table stacks the folders in floors, lowest first.  A file may include
 the headers of its own folder and of every folder on a lower floor.  An
@@ -23,13 +24,18 @@ any.
 
 --update rewrites the named includes of the table from the tree: every
 include of a higher floor, and those named same-floor includes that the tree
-still makes.  The floors and comments stay as they are."""
+still makes.  The floors and comments stay as they are.
+
+--walls writes, for the build, what each folder's library may see when it
+compiles (see walls()), so that an include the table refuses does not
+compile."""
 import os
 import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 SOURCE_SUFFIXES = ('.h', '.hpp', '.cpp', '.cc', '.c')
+HEADER_SUFFIXES = ('.h', '.hpp')
 FLOOR = re.compile(r'^floor\s*:(.*)$')
 NAMED = re.compile(r'^(\S+)\s*->\s*(\S+)$')
 
@@ -75,31 +81,34 @@ class Include:
         self.target = header.split('/')[0]
 
 
-def scan(root):
+def graph(root):
     """The folders of the tree, the headers named in two of them, and every
-    include of one folder's header by another folder's file."""
+    include of a header of the tree: {path: [(line, header, beside)]}, paths
+    below root with '/', beside when the header was found next to the
+    including file."""
     folders = sorted(d for d in os.listdir(root) if os.path.isdir(os.path.join(root, d)))
     homes = {}
     for folder in folders:
         for dirpath, _, names in os.walk(os.path.join(root, folder)):
             for name in names:
-                if name.endswith(('.h', '.hpp')):
+                if name.endswith(HEADER_SUFFIXES):
                     rel = os.path.relpath(os.path.join(dirpath, name), os.path.join(root, folder))
                     homes.setdefault(rel, []).append(folder)
     twice = sorted((name, places) for name, places in homes.items() if len(places) > 1)
 
     def resolve(including_dir, quoted, name):
-        """The header's path below root, or None for a header outside the tree."""
+        """The header's path below root and whether it was found beside the
+        including file, or None for a header outside the tree."""
         candidates = [os.path.join(including_dir, name)] if quoted else []
         candidates.append(os.path.join(root, name))
         candidates += [os.path.join(root, folder, name) for folder in folders]
-        for candidate in candidates:
+        for index, candidate in enumerate(candidates):
             rel = os.path.relpath(os.path.normpath(candidate), root)
             if not rel.startswith('..') and os.sep in rel and os.path.isfile(candidate):
-                return rel
+                return rel.replace(os.sep, '/'), quoted and index == 0
         return None
 
-    includes = []
+    edges = {}
     for folder in folders:
         for dirpath, dirnames, names in os.walk(os.path.join(root, folder)):
             dirnames.sort()
@@ -107,16 +116,25 @@ def scan(root):
                 if not name.endswith(SOURCE_SUFFIXES):
                     continue
                 path = os.path.join(dirpath, name)
+                found = edges.setdefault(os.path.relpath(path, root).replace(os.sep, '/'), [])
                 with open(path, encoding='utf-8', errors='replace') as source:
                     for number, line in enumerate(source, 1):
                         match = INCLUDE.match(line)
                         if not match:
                             continue
                         header = resolve(dirpath, match.group(1) == '"', match.group(2))
-                        if header is None or header.split(os.sep)[0] == folder:
-                            continue
-                        includes.append(Include(os.path.relpath(path, root).replace(os.sep, '/'), number,
-                                                header.replace(os.sep, '/')))
+                        if header is not None:
+                            found.append((number, header[0], header[1]))
+    return folders, twice, edges
+
+
+def scan(root):
+    """The folders of the tree, the headers named in two of them, and every
+    include of one folder's header by another folder's file."""
+    folders, twice, edges = graph(root)
+    includes = [Include(path, line, header)
+                for path, found in edges.items() for line, header, _ in found
+                if header.split('/')[0] != path.split('/')[0]]
     return folders, twice, includes
 
 
@@ -195,6 +213,98 @@ def check(root, table):
     return faults
 
 
+def walls(root, table):
+    """What each folder's library sees when it compiles, derived from the
+    table: the folders it may include (its own first, then the floors from
+    the lowest up to its own), and the headers of higher folders that its
+    files reach by the includes the table allows.
+
+    A header that a header reaches is forwarded to the whole library: a
+    named include of a header it may see (Dialogs/preference_widgets.h ->
+    Shell/preference_records.h reaches everyone who may include Dialogs),
+    and what such a header includes in its turn.  A header that only a named
+    include of a source file reaches (GameWorld/items.cpp ->
+    Network/network_games.h) is forwarded to that file alone.  A header found
+    beside the file that includes it needs nothing on the include path.
+
+    Returns ({folder: (visible folders, headers forwarded to the library,
+    {source file: headers forwarded to it besides})}, the files of higher
+    folders that the walks went through): the walls change when the table
+    changes or when one of those files changes its includes."""
+    folders, _, edges = graph(root)
+    floor = table.floor_of
+    order = [folder for floor_folders in table.floors for folder in floor_folders]
+    through = set()
+
+    def reach(seeds, visible):
+        todo = list(seeds)
+        seen = set(todo)
+        forwards = set()
+        while todo:
+            path = todo.pop()
+            source = path.split('/')[0]
+            for _, header, beside in edges[path]:
+                target = header.split('/')[0]
+                if source not in floor or target not in floor:
+                    continue
+                if floor[target] > floor[source] and (path, header) not in table.named:
+                    continue      # refused by the check; it shall not compile either
+                if target not in visible:
+                    through.add(header)
+                    if not beside:
+                        forwards.add(header)
+                if header not in seen:
+                    seen.add(header)
+                    todo.append(header)
+        return forwards
+
+    found = {}
+    for folder in folders:
+        if folder not in floor:
+            continue
+        visible = [folder] + [f for f in order if f != folder and floor[f] <= floor[folder]]
+        # Any header that the library may see may be included by any of its files.
+        shared = reach([path for path in edges
+                        if path.split('/')[0] in visible and path.endswith(HEADER_SUFFIXES)], visible)
+        own = {}
+        for path in edges:
+            if path.split('/')[0] == folder and not path.endswith(HEADER_SUFFIXES):
+                extra = reach([path], visible) - shared
+                if extra:
+                    own[path] = sorted(extra)
+        found[folder] = (visible, sorted(shared), own)
+    return found, sorted(through)
+
+
+def write_walls(root, table, out):
+    """Writes the walls as a CMake script that sets CORVANE_WALL_VISIBLE_<folder>,
+    CORVANE_WALL_FORWARDS_<folder> and CORVANE_WALL_FILE_FORWARDS_<source file>
+    (headers and source files below root), CORVANE_WALL_FILES_<folder>
+    (the source files with headers of their own) and CORVANE_WALL_THROUGH
+    (absolute paths).  The file is rewritten only when it changes."""
+    found, through = walls(root, table)
+    lines = ['# Written by check_includes.py --walls from %s; do not edit.' % table.name]
+    for folder in sorted(found):
+        visible, shared, own = found[folder]
+        lines.append('set(CORVANE_WALL_VISIBLE_%s %s)' % (folder, ' '.join(visible)))
+        lines.append('set(CORVANE_WALL_FORWARDS_%s %s)' % (folder, ' '.join(shared)))
+        lines.append('set(CORVANE_WALL_FILES_%s %s)' % (folder, ' '.join(sorted(own))))
+        for path in sorted(own):
+            lines.append('set(CORVANE_WALL_FILE_FORWARDS_%s %s)' % (path, ' '.join(own[path])))
+    lines.append('set(CORVANE_WALL_THROUGH')
+    lines += ['  "%s"' % os.path.join(root, path).replace(os.sep, '/') for path in through]
+    lines.append(')')
+    text = '\n'.join(lines) + '\n'
+    try:
+        with open(out, encoding='utf-8') as f:
+            if f.read() == text:
+                return
+    except OSError:
+        pass
+    with open(out, 'w', encoding='utf-8') as f:
+        f.write(text)
+
+
 def update(root, table):
     """Rewrites the named includes of the table from the tree."""
     _, _, includes = scan(root)
@@ -229,8 +339,15 @@ def update(root, table):
 def main(argv):
     args = argv[1:]
     updating = bool(args) and args[0] == '--update'
+    walling = bool(args) and args[0] == '--walls'
     if updating:
         args = args[1:]
+    out = None
+    if walling:
+        if len(args) < 3:
+            sys.exit(__doc__)
+        out = args[2]
+        args = args[1:2] + args[3:]
     if len(args) not in (1, 2):
         sys.exit(__doc__)
     root = os.path.abspath(args[0])
@@ -239,6 +356,9 @@ def main(argv):
     table = Table(path)
     if updating:
         update(root, table)
+        return 0
+    if walling:
+        write_walls(root, table, out)
         return 0
     faults = check(root, table)
     for fault in faults:

@@ -10,6 +10,9 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 CHECK = os.path.join(HERE, 'check_includes.py')
 SOURCE = os.path.join(HERE, '..', '..', 'Source_Files')
+sys.path.insert(0, HERE)
+sys.dont_write_bytecode = True
+import check_includes as checker  # noqa: E402
 
 FOLDERS = ('Core', 'Misc', 'GameWorld', 'Sound', 'Renderer', 'Shell', 'Pending')
 FLOORS = """\
@@ -138,6 +141,59 @@ class IncludeCheck(unittest.TestCase):
             self.assertEqual(tree.named(), ['Core/buffer.h -> Misc/queue.h', 'GameWorld/map.cpp -> Sound/mixer.h',
                                             'GameWorld/map.cpp -> Shell/flow.h'])
             self.assertEqual(tree.run(), (0, []))
+        finally:
+            tree.close()
+
+    def test_walls_let_through_only_what_the_table_allows(self):
+        tree = Tree({
+            'Core/wad.h': '',
+            'Sound/mixer.h': '',
+            'Renderer/render.h': '',
+            # A named upward include of a source file is its own; the header it
+            # names includes, in its turn, a header beside it and one of a
+            # lower floor than its own.
+            'GameWorld/map.cpp': '#include "flow.h"\n#include "wad.h"\n',
+            'Shell/flow.h': '#include "flow_detail.h"\n#include "render.h"\n',
+            'Shell/flow_detail.h': '#include "mixer.h"\n',
+            # Of what the named header reaches, only what the folder may not see.
+            'Renderer/view.cpp': '#include "flow.h"\n',
+            # A header that names an upward include is seen by all who may see it.
+            'Renderer/widgets.h': '#include "records.h"\n',
+            'Shell/records.h': '',
+            # Refused includes open no door.
+            'GameWorld/items.cpp': '#include "widgets.h"\n',
+            'Core/wad.cpp': '#include "mixer.h"\n',
+        }, 'GameWorld/map.cpp -> Shell/flow.h\nRenderer/view.cpp -> Shell/flow.h\n'
+           'Renderer/widgets.h -> Shell/records.h\n')
+        try:
+            found, through = checker.walls(tree.root, checker.Table(tree.table))
+            self.assertEqual(found, {
+                'Core': (['Core', 'Misc'], [], {}),
+                'Misc': (['Misc', 'Core'], [], {}),
+                'GameWorld': (['GameWorld', 'Core', 'Misc'], [],
+                              {'GameWorld/map.cpp': ['Renderer/render.h', 'Shell/flow.h', 'Sound/mixer.h']}),
+                'Sound': (['Sound', 'Core', 'Misc', 'GameWorld', 'Renderer'], ['Shell/records.h'], {}),
+                'Renderer': (['Renderer', 'Core', 'Misc', 'GameWorld', 'Sound'], ['Shell/records.h'],
+                             {'Renderer/view.cpp': ['Shell/flow.h']}),
+                'Shell': (['Shell', 'Core', 'Misc', 'GameWorld', 'Sound', 'Renderer'], [], {}),
+                'Pending': (['Pending', 'Core', 'Misc', 'GameWorld', 'Sound', 'Renderer', 'Shell'], [], {}),
+            })
+            # The files whose includes the walls depend on.
+            self.assertEqual(through, ['Renderer/render.h', 'Shell/flow.h', 'Shell/flow_detail.h',
+                                       'Shell/records.h', 'Sound/mixer.h'])
+            out = os.path.join(tree.dir.name, 'walls.cmake')
+            done = subprocess.run([sys.executable, CHECK, '--walls', tree.root, out, tree.table],
+                                  capture_output=True, text=True)
+            self.assertEqual((done.returncode, done.stdout, done.stderr), (0, '', ''))
+            with open(out) as f:
+                lines = f.read().splitlines()
+            for line in ['set(CORVANE_WALL_VISIBLE_GameWorld GameWorld Core Misc)',
+                         'set(CORVANE_WALL_FORWARDS_GameWorld )',
+                         'set(CORVANE_WALL_FILES_GameWorld GameWorld/map.cpp)',
+                         'set(CORVANE_WALL_FILE_FORWARDS_GameWorld/map.cpp Renderer/render.h Shell/flow.h Sound/mixer.h)',
+                         'set(CORVANE_WALL_FORWARDS_Sound Shell/records.h)',
+                         '  "%s/Shell/flow_detail.h"' % tree.root]:
+                self.assertIn(line, lines)
         finally:
             tree.close()
 
