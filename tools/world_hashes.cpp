@@ -1,11 +1,11 @@
 // Prints the world state hashes of the sample scenario's levels, so that
 // builds for different machines can be compared:
 //   world_hashes DIRECTORY
-// writes the sample scenario into DIRECTORY and loads every level of both its
-// map files through the engine's level loader. Each level is hashed as loaded
-// and again after some ticks of its lights, liquids and platforms, with every
-// platform set going; then a game of eight players is played on it by a
-// script and the whole world hashed every second. One line per hash:
+// writes the sample scenario's map files into DIRECTORY and loads every
+// level of both through the engine's level loader. Each level is hashed as
+// loaded and again after some ticks of its lights, liquids and platforms,
+// with every platform set going; then a game of eight players is played on
+// it by a script and the whole world hashed every second. One line per hash:
 //   MAP-FILE-VERSION LEVEL TICKS HASH PART
 // where PART is "world" for the whole world and then each part's name, and
 // "game" for the game's world.
@@ -16,12 +16,12 @@
 #include "FileHandler.h"
 #include "csalerts.h"
 #include "game_wad.h"
+#include "level_files.h"
 #include "lightsource.h"
 #include "map.h"
 #include "media.h"
 #include "platforms.h"
 #include "sample_levels.h"
-#include "scenario_writer.h"
 #include "trace_run.h"
 #include "world.h"
 #include "world_hash.h"
@@ -121,7 +121,7 @@ int main(int argc, char** argv)
   }
   const std::string directory = argv[1];
   std::string error;
-  if (!scenario::write_sample_scenario(directory, error)) {
+  if (!scenario::write_sample_map_files(directory, error)) {
     std::fprintf(stderr, "world_hashes: %s\n", error.c_str());
     return 1;
   }

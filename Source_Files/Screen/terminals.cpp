@@ -263,16 +263,6 @@ void scroll_to_previous_group(int16 player_index, player_terminal_data& t, const
 
 // ---- Records ----
 
-void toggle_terminal_text_encoding(uint8* text, size_t length)
-{
-  static const uint8 group_mask[4] = {0x5A, 0xC3, 0x96, 0x3C};
-  const size_t whole = length - length % 4;
-  for (size_t i = 0; i < whole; ++i)
-    text[i] ^= group_mask[i % 4];
-  for (size_t i = whole; i < length; ++i)
-    text[i] ^= 0xA5;
-}
-
 bool unpack_terminal_records(const uint8* data, int32 length)
 {
   map_terminal_records.clear();

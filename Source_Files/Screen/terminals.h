@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cstypes.h"
+#include "terminal_text_encoding.h"
 #include "world_services.h"
 
 const size_t SIZEOF_static_preprocessed_terminal_data = 10;
@@ -149,9 +150,6 @@ int32 packed_terminal_data_size();
 void pack_terminal_records(uint8* buffer, int32 size);
 // Each player's terminal state packed, 20 bytes a player.
 void save_player_terminal_states(uint8* buffer, int16 player_count);
-
-// Encodes or decodes a stored text in place (the two are the same walk).
-void toggle_terminal_text_encoding(uint8* text, size_t length);
 
 // Draws the viewed player's terminal into the drawing surface when it needs
 // redrawing.

@@ -23,7 +23,8 @@ terminal_groupings terminal_group(int16 type, int16 start = 0, int16 length = 0,
 // The terminals one after another in the level's terminal chunk.
 std::vector<uint8> pack_terminal_fixtures(const std::vector<terminal_fixture>& terminals);
 
-// The level's terminals as the engine packs them for a saved game.
+// Through the terminals module (programs of the whole engine only):
+// the level's terminals as the engine packs them for a saved game.
 std::vector<uint8> packed_level_terminals();
 
 // Makes count terminals the level's, each of a page of notes and an end.

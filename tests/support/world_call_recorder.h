@@ -88,9 +88,4 @@ private:
   std::map<size_t, int32> answers;
 };
 
-// The table of a world without its presentation: every entry does nothing,
-// but for the state the world still keeps behind the table (the shapes'
-// animations and the terminals' records), taken from the real modules.
-world_services world_alone_services();
-
 #endif

@@ -20,7 +20,7 @@
 #include "weapons.h"
 #include "world_hash.h"
 #include "world_services.h"
-#include "world_call_recorder.h"
+#include "world_alone_services.h"
 #include "world_services_fill.h"
 #include "world_trace_levels.h"
 

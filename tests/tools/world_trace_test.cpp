@@ -23,7 +23,7 @@
 #include "wad_fixtures.h"
 #include "scenario_writer.h"
 #include "world_services.h"
-#include "world_call_recorder.h"
+#include "world_alone_services.h"
 #include "world_services_fill.h"
 #include "world_trace_levels.h"
 

@@ -18,7 +18,6 @@
 #include "media.h"
 #include "platforms.h"
 #include "player.h"
-#include "standin_records.h"
 #include "world.h"
 #include "world_call_recorder.h"
 #include "world_fixtures.h"
@@ -120,12 +119,12 @@ protected:
     current_player_index = 0;
     current_player = &players[0];
     listen_at(point3d(512, 512, 500), 0);
-    set_pending_game_state(_game_in_progress);
+    world_calls.answer(&world_services::get_game_state, _game_in_progress);
     world_calls.clear();
   }
   void TearDown() override
   {
-    set_pending_game_state(_game_in_progress);
+    world_calls.answer(&world_services::get_game_state, _game_in_progress);
     current_player_index = NONE;
     current_player = nullptr;
     initialize_players();
@@ -203,8 +202,16 @@ protected:
 
   static std::map<int16, std::vector<int16>> listed;
   world_map_builder builder;
+  // The sound manager picks one of a random sound's variants; here each
+  // sound is its own.
+  static world_services sounds_as_given()
+  {
+    world_services table = services();
+    table.random_sound_index = [](int16 sound_index) { return sound_index; };
+    return table;
+  }
   // What the world calls through its table during the test.
-  world_call_recorder world_calls;
+  world_call_recorder world_calls{sounds_as_given()};
 };
 
 std::map<int16, std::vector<int16>> MapSounds::listed;
@@ -225,13 +232,13 @@ TEST_F(MapSounds, ThereIsAListenerOnlyWhileAGameIsInProgress)
 
   for (int16 state : {_showing_intro, _display_main_menu, _change_level, _revert_game}) {
     SCOPED_TRACE(state);
-    set_pending_game_state(state);
+    world_calls.answer(&world_services::get_game_state, state);
     EXPECT_EQ(nullptr, sound_listener_location());
     EXPECT_TRUE(ambient_sources().empty());
     EXPECT_EQ(0, sound_obstruction_flags(&somewhere));
   }
 
-  set_pending_game_state(_game_in_progress);
+  world_calls.answer(&world_services::get_game_state, _game_in_progress);
   current_player = nullptr;
   EXPECT_EQ(nullptr, sound_listener_location()) << "no viewed player";
   current_player = &players[0];
@@ -447,6 +454,8 @@ TEST_F(MapSounds, ARandomImagePlaysOnItsFirstTickAndThenEveryPeriodPlusOne)
     image.period = 30;
     polygon_data_at(0)->random_sound_image_index = 0;
     world_calls.clear();
+    // The sound manager's sound of that type.
+    world_calls.answer(&world_services::random_sound_index, 29);
     const uint16 seed = get_random_seed();
 
     std::vector<int> played;

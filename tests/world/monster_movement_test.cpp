@@ -17,7 +17,6 @@
 #include "pathfinding.h"
 #include "player.h"
 #include "projectiles.h"
-#include "standin_records.h"
 #include "world_fixtures.h"
 
 namespace {
@@ -35,8 +34,6 @@ protected:
   {
     monsters.zero_all();
     initialize_players();
-    clear_named_calls();
-    clear_named_call_answers();
     set_definition(INVADER, monster_class_bit(_class_fighter), monster_class_bit(_class_fighter),
                    monster_class_bit(_class_player) | monster_class_bit(_class_vesk));
     set_definition(CREW, monster_class_bit(_class_vesk), monster_class_bit(_class_player) | monster_class_bit(_class_vesk),
@@ -48,7 +45,6 @@ protected:
   {
     monsters.zero_all();
     initialize_players();
-    clear_named_call_answers();
     if (dynamic_world) {
       dynamic_world->civilians_killed_by_players = 0;
       dynamic_world->tick_count = 0;

@@ -87,6 +87,9 @@ protected:
   void SetUp() override
   {
     GameFixture::SetUp();
+    // A game played before may have written into the definitions (a
+    // detonation keeps its damage scale in its type's).
+    restore_builtin_physics_definitions();
     builtin = tables_now();
   }
   std::string write_physics_file(const tables& t, int16 data_version, const std::string& name = "Physics Model")

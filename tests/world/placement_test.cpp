@@ -19,7 +19,6 @@
 #include "physics.h"
 #include "placement.h"
 #include "player.h"
-#include "standin_records.h"
 #include "world_call_recorder.h"
 #include "world_fixtures.h"
 #include "world_hash.h"
@@ -98,7 +97,6 @@ class Placement : public testing::Test {
 protected:
   void SetUp() override
   {
-    clear_named_calls();
     placement_rules().install();
   }
   void TearDown() override

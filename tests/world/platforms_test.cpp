@@ -594,6 +594,9 @@ TEST_F(Platforms, CrushingPlatformsHurtWhatTheyCannotCloseOn)
 {
   const damage_definition& crush = get_platform_definition(6)->damage;
   ASSERT_EQ(crush.base, 30);
+  // The sound manager names the crunch; here the table does.
+  const int16 CRUNCH = 3;
+  heard.answer(&world_services::crunched_sound, CRUNCH);
   for (const bool crushes : {true, false}) {
     SCOPED_TRACE(crushes ? "crushing" : "not crushing");
     builder = world_map_builder();
@@ -611,7 +614,7 @@ TEST_F(Platforms, CrushingPlatformsHurtWhatTheyCannotCloseOn)
     EXPECT_EQ(polygon(1)->ceiling_height, 524) << "refused: nothing moved";
     const int lost = 1000 - monsters[0].vitality;
     const std::vector<int16> sounds = take_sounds_played();
-    const bool crunched = std::find(sounds.begin(), sounds.end(), int16(3)) != sounds.end();
+    const bool crunched = std::find(sounds.begin(), sounds.end(), CRUNCH) != sounds.end();
     if (crushes) {
       EXPECT_GE(lost, crush.base);
       EXPECT_LE(lost, crush.base + std::max<int>(crush.random - 1, 0));

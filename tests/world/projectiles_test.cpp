@@ -21,7 +21,6 @@
 #include "objects.h"
 #include "projectile_definitions.h"
 #include "projectiles.h"
-#include "standin_records.h"
 #include "world_call_recorder.h"
 #include "world_fixtures.h"
 
@@ -47,7 +46,6 @@ protected:
     dynamic_world->tick_count = 0;
     dynamic_world->game_information.difficulty_level = 2;
     random_seed_store(0x2468);
-    clear_named_calls();
     heard.clear();
   }
   void TearDown() override

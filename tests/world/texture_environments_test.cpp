@@ -7,7 +7,6 @@
 
 #include "XML_ElementParser.h"
 #include "map.h"
-#include "standin_records.h"
 #include "world_call_recorder.h"
 #include "texture_environments.h"
 #include "zml_fixtures.h"
@@ -21,13 +20,11 @@ protected:
     root.attach_child(texture_loading_parser_tree());
     allocate_world_records();
     static_world->landscape = 2;
-    clear_shapes_collection_requests();
   }
   void TearDown() override
   {
     parse("<texture_loading landscapes=\"true\"/>");
     root.reset_descendant_values();
-    clear_shapes_collection_requests();
   }
 
   bool parse(const std::string& text)

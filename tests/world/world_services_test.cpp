@@ -1,11 +1,10 @@
-// The world's table of services: the empty table, the recorder in front of
-// another table, and the table the shell puts in place.
+// The world's table of services: the empty table, and the recorder in front
+// of another table (the shell's table: tests/shell).
 #include <gtest/gtest.h>
 
 #include "game_states.h"
 #include "world_call_recorder.h"
 #include "world_services.h"
-#include "world_services_fill.h"
 
 namespace {
 
@@ -25,13 +24,15 @@ TEST(WorldServices, TheEmptyTableDoesNothingAndAnswersNone)
   EXPECT_EQ(none.get_game_state(), _game_in_progress);
 }
 
-TEST(WorldServices, TheShellsTableIsInPlaceAndNullPutsTheEmptyOneBack)
+// This program links the world alone: no shell fills the table.
+TEST(WorldServices, WithoutTheShellTheEmptyTableIsInPlace)
 {
-  EXPECT_EQ(&services(), &presentation_world_services());
+  EXPECT_EQ(&services(), &empty_world_services());
+  world_services other = empty_world_services();
+  set_world_services(&other);
+  EXPECT_EQ(&services(), &other);
   set_world_services(nullptr);
   EXPECT_EQ(&services(), &empty_world_services());
-  install_presentation_world_services();
-  EXPECT_EQ(&services(), &presentation_world_services());
 }
 
 TEST(WorldServices, ARecorderKeepsCallsInOrderAndAnswersAsTold)

@@ -2,7 +2,7 @@
 
 #include "byte_file.h"
 #include "images_writer.h"
-#include "map_writer.h"
+#include "level_files.h"
 #include "media_files.h"
 #include "physics_writer.h"
 #include "sample_levels.h"
@@ -10,67 +10,13 @@
 
 namespace scenario {
 
-std::vector<compiled_level> compile_levels(const std::vector<level>& levels)
-{
-  std::vector<compiled_level> compiled;
-  for (size_t i = 0; i < levels.size(); ++i) {
-    try {
-      compiled.push_back(compile_level(levels[i]));
-    } catch (const scenario_error& e) {
-      throw scenario_error("level " + std::to_string(i) + " (" + levels[i].name + "): " + e.what());
-    }
-  }
-  // An automatic exit names the level it leads to; one past the file's
-  // levels would ask the loader for a level that is not there.
-  for (size_t i = 0; i < levels.size(); ++i) {
-    for (size_t r = 0; r < levels[i].rooms.size(); ++r) {
-      const room_plan& room = levels[i].rooms[r];
-      if (room.is_platform || room.type != _polygon_is_automatic_exit)
-        continue;
-      if (room.permutation != END_OF_GAME && (room.permutation < 0 || size_t(room.permutation) >= levels.size()))
-        throw scenario_error("level " + std::to_string(i) + " (" + levels[i].name + "): the exit in room " +
-                             std::to_string(r) + (room.name.empty() ? "" : " (" + room.name + ")") +
-                             " leads to level " + std::to_string(room.permutation) + ", which the file lacks");
-    }
-  }
-  return compiled;
-}
-
-bool write_levels(const std::string& path, const std::vector<level>& levels, std::string& error)
-{
-  try {
-    return write_map_file(path, compile_levels(levels), map_file_options(), error);
-  } catch (const scenario_error& e) {
-    error = e.what();
-    return false;
-  }
-}
-
 bool write_sample_scenario(const std::string& directory, std::string& error)
 {
-  if (!ensure_directory(directory, error))
-    return false;
-
-  std::vector<compiled_level> levels, exit_pair;
-  try {
-    levels = compile_levels(sample_levels());
-    exit_pair = compile_levels(exit_pair_levels());
-  } catch (const scenario_error& e) {
-    error = e.what();
-    return false;
-  }
-
-  map_file_options current;
-  current.wad_version = CURRENT_WADFILE_VERSION;
-  map_file_options oldest;
-  oldest.wad_version = WADFILE_HAS_DIRECTORY_ENTRY;
   // The map's chapter, end and terminal pictures lie in a resource fork
   // beside it.
-  return write_map_file(directory + "/" + SAMPLE_MAP_FILE_NAME, levels, current, error) &&
+  return write_sample_map_files(directory, error) &&
          write_resource_file(directory + "/" + SAMPLE_MAP_FILE_NAME + ".resources",
-                             sample_scenario_picture_resources(levels.size()), error) &&
-         write_map_file(directory + "/" + SAMPLE_MAP_VERSION_1_FILE_NAME, levels, oldest, error) &&
-         write_map_file(directory + "/" + SAMPLE_EXIT_PAIR_FILE_NAME, exit_pair, current, error) &&
+                             sample_scenario_picture_resources(sample_levels().size()), error) &&
          write_physics_file(directory + "/" + SAMPLE_PHYSICS_FILE_NAME, error) && write_media_files(directory, error) &&
          write_theme_directories(directory, error);
 }

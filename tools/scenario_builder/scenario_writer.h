@@ -9,18 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "level_compiler.h"
+#include "level_files.h"
 
 namespace scenario {
-
-// Compiles every level; throws scenario_error for a level that is not sound
-// or whose automatic exit leads to a level the list lacks (END_OF_GAME aside).
-std::vector<compiled_level> compile_levels(const std::vector<level>& levels);
-
-// Compiles the levels and writes them as one map file (the current wad
-// version, checksum stored); false with the reason, whether the levels or
-// the writing failed.
-bool write_levels(const std::string& path, const std::vector<level>& levels, std::string& error);
 
 // Creates the directory when it is missing and writes every file of the
 // scenario into it. False, with the reason in error, when anything

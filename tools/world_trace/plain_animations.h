@@ -8,18 +8,23 @@
 //   trace::plain_animations animated;
 //   ... play ...
 //
-// One at a time; the collections installed before come back once it ends.
+// One at a time; the animations in place before come back once it ends.
 #ifndef CORVANE_TRACE_PLAIN_ANIMATIONS_H
 #define CORVANE_TRACE_PLAIN_ANIMATIONS_H
 
+#include <memory>
+
 #include "cstypes.h"
-#include "shapes.h"
+#include "shape_animation.h"
 
 namespace trace {
 
 const int16 PLAIN_FRAMES = 4;
 const int16 PLAIN_TICKS_PER_FRAME = 2;
 const int16 PLAIN_KEY_FRAME = 2;
+
+// The record every sequence animates by.
+shape_animation_data plain_animation_record();
 
 class plain_animations {
 public:
@@ -29,8 +34,10 @@ public:
   plain_animations& operator=(const plain_animations&) = delete;
 
 private:
-  // The collections installed before, put back at the end.
-  shape_collection* kept[MAXIMUM_COLLECTIONS];
+  // What was in place before, put back at the end (the program's side:
+  // tools/world_trace/shown or alone).
+  struct kept_animations;
+  std::unique_ptr<kept_animations> kept;
 };
 
 } // namespace trace

@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "csalerts.h"
+#include "game_states.h"
 #include "map.h"
 #include "monsters.h"
 #include "player.h"
+#include "trace_program.h"
 
 namespace trace {
 
@@ -45,17 +47,12 @@ world_events::world_events()
 {
   vassert_msg(!live, "one world_events at a time");
   live = this;
-  kept_observer = get_script_hook_observer();
-  kept_requests = get_game_flow_requests();
-  set_script_hook_observer(observe);
-  static const game_flow_requests requests = {request_state, set_destination, advance_level};
-  set_game_flow_requests(&requests);
+  program::hear_world_events();
 }
 
 world_events::~world_events()
 {
-  set_script_hook_observer(kept_observer);
-  set_game_flow_requests(kept_requests);
+  program::stop_hearing_world_events();
   live = nullptr;
 }
 
@@ -73,13 +70,10 @@ bool world_events::take_save_point_use()
   return used;
 }
 
-void world_events::observe(const char* name, const int32* arguments, size_t count)
+void world_events::heard_hook(const char* name, const int32* arguments, size_t count)
 {
-  if (live) {
+  if (live)
     live->hook(name, arguments, count);
-    if (live->kept_observer)
-      live->kept_observer(name, arguments, count);
-  }
 }
 
 void world_events::hook(const std::string& name, const int32* a, size_t count)
@@ -131,7 +125,7 @@ void world_events::hook(const std::string& name, const int32* a, size_t count)
   }
 }
 
-void world_events::request_state(int16 new_state)
+void world_events::heard_state_request(int16 new_state)
 {
   if (!live)
     return;
@@ -159,27 +153,14 @@ void world_events::request_state(int16 new_state)
   default:
     break;
   }
-  if (live->kept_requests)
-    live->kept_requests->request_game_state(new_state);
 }
 
-void world_events::set_destination(int16 level_number)
+void world_events::heard_destination(int16 level_number)
 {
-  if (!live)
-    return;
-  live->destination = level_number;
-  if (live->kept_requests)
-    live->kept_requests->set_change_level_destination(level_number);
+  if (live)
+    live->destination = level_number;
 }
 
-bool world_events::advance_level()
-{
-  if (!live)
-    return false;
-  const bool leaving = live->end == level_left;
-  if (live->kept_requests)
-    return live->kept_requests->advance_to_pending_level();
-  return leaving;
-}
+bool world_events::leaving_level() { return live && live->end == level_left; }
 
 } // namespace trace

@@ -25,8 +25,6 @@
 #include <vector>
 
 #include "cstypes.h"
-#include "interface.h"
-#include "script_hooks.h"
 
 namespace trace {
 
@@ -57,16 +55,16 @@ public:
   // record then says whether the save was written.
   bool take_save_point_use();
 
-private:
-  static void observe(const char* name, const int32* arguments, size_t count);
-  static void request_state(int16 new_state);
-  static void set_destination(int16 level_number);
-  static bool advance_level();
+  // For the program's side (trace_program.h): a script hook by its name and
+  // arguments, a game flow request, and whether the level is being left.
+  static void heard_hook(const char* name, const int32* arguments, size_t count);
+  static void heard_state_request(int16 new_state);
+  static void heard_destination(int16 level_number);
+  static bool leaving_level();
 
+private:
   void hook(const std::string& name, const int32* arguments, size_t count);
 
-  script_hook_observer kept_observer = nullptr;
-  const game_flow_requests* kept_requests = nullptr;
   std::vector<std::string> pending;
   ending_kind end = still_playing;
   int16 destination = NONE;

@@ -14,13 +14,12 @@
 #include "dynamic_limits.h"
 #include "game_wad.h"
 #include "import_definitions.h"
-#include "interface.h"
 #include "map.h"
 #include "player.h"
-#include "shapes.h"
 #include "solenari2.h"
-#include "terminals.h"
+#include "trace_program.h"
 #include "world.h"
+#include "world_services.h"
 
 namespace trace {
 
@@ -45,7 +44,7 @@ void start_trace_world()
   if (!started) {
     start_world_subsystems();
     // As the shell starts them: no player reads a terminal.
-    initialize_terminal_manager();
+    services().allocate_player_terminal_states();
     started = true;
   }
   resize_dynamic_limit_arrays();
@@ -54,19 +53,17 @@ void start_trace_world()
 scripted_game::~scripted_game()
 {
   set_world_prediction(false);
+  // Taken away in the order opposite to their start's.
   events.reset();
+  animated.reset();
   if (search_path_kept)
     data_search_path = kept_search_path;
   if (saved_games_kept)
     saved_games_dir = kept_saved_games;
-  if (state_kept) {
-    game_state.state = kept_state;
-    game_state.user = kept_user;
-  }
-  if (shapes_read) {
-    unload_all_collections();
-    forget_shapes_file();
-  }
+  if (state_kept)
+    program::put_back_game_state(kept_state, kept_user);
+  if (shapes_read)
+    program::forget_shapes_file();
 }
 
 bool scripted_game::start(const game_start& start, std::string& error)
@@ -102,21 +99,15 @@ bool scripted_game::start(const game_start& start, std::string& error)
   // The world's rules for a game played live (save points, terminals) ask
   // for a game in progress; a caller that runs the game flow itself keeps
   // its own.
-  if (!state_kept && game_state.state != _game_in_progress && game_state.state != _switch_demo) {
-    kept_state = game_state.state;
-    kept_user = game_state.user;
+  if (!state_kept && program::enter_game_in_progress(kept_state, kept_user))
     state_kept = true;
-    game_state.state = _game_in_progress;
-    game_state.user = _single_player;
-  }
   if (start.plain_animations && !start.shapes_path.empty()) {
     error = "plain animations are for games without a shapes file";
     return false;
   }
   if (!start.shapes_path.empty()) {
-    FileSpecifier shapes(start.shapes_path);
     shapes_read = true;
-    if (!read_collection_headers(shapes)) {
+    if (!program::read_shapes_file(start.shapes_path)) {
       error = "cannot read the shapes file \"" + start.shapes_path + "\"";
       return false;
     }
@@ -151,11 +142,12 @@ bool scripted_game::start(const game_start& start, std::string& error)
   player_count = 0;
   ticks_run = 0;
   local_ahead.clear();
+  // The events are heard on top of the animations: the later goes first.
+  events.reset();
   if (start.plain_animations && !animated)
     animated.reset(new plain_animations);
   else if (!start.plain_animations)
     animated.reset();
-  events.reset();
   events.reset(new world_events);
   if (!new_game(start.players, false, &setup, starts.data(), &entry)) {
     error = game_error_text(("level " + std::to_string(start.level) + " of \"" + start.map_path +
