@@ -4,8 +4,6 @@
 
 #include "screen_probe.h"
 
-#include "script_hooks.h"
-
 #include "interface.h"
 #include "game_window.h"
 
@@ -19,6 +17,7 @@
 #include "preferences.h"
 #include "sound_fixtures.h"
 #include "standin_hooks.h"
+#include "world_call_recorder.h"
 
 namespace {
 
@@ -176,6 +175,7 @@ int32 record_world_call(const char* name, const int32* arguments, size_t count, 
   call.arguments.assign(arguments, arguments + count);
   if (text)
     call.text = text;
+  call.order = next_heard_order();
   world_calls().push_back(call);
   if (world_call_probe)
     world_call_probe(name);
@@ -209,7 +209,7 @@ bool go_on_at_level_change()
 }
 const game_flow_requests world_alone = {keep_requested_state, keep_level_destination, go_on_at_level_change};
 
-// The script hooks and the interface tell their calls as the stand-ins report theirs, to
+// The interface tells its calls as the stand-ins report theirs, to
 // whichever recorder is set (none while allocations are counted).
 void record_script_hook(const char* name, const int32* arguments, size_t count)
 {
@@ -220,7 +220,6 @@ void record_script_hook(const char* name, const int32* arguments, size_t count)
 struct recorders_installed {
   recorders_installed()
   {
-    set_script_hook_observer(record_script_hook);
     set_interface_call_observer(record_script_hook);
     set_sound_call_observer(record_sound_call);
     set_shapes_call_observer(record_shapes_call);

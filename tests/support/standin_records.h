@@ -93,8 +93,8 @@ void clear_sound_manager_requests();
 // The sounds played since the last clear, in order; the record is cleared.
 std::vector<int16> take_sound_manager_plays();
 
-// The calls told by name: those of the stand-ins, of the script hooks, of
-// the interface and of the shapes module's other requests, every call in
+// The calls told by name: those of the stand-ins, of the interface and of
+// the shapes module's other requests, every call in
 // order, and the answers a test has the stand-ins give.  A name nothing
 // tells is never heard: where a call is one of the world's table, hear it
 // typed with world_call_recorder instead.
@@ -102,6 +102,7 @@ struct named_call {
   std::string name;
   std::vector<int32> arguments;
   std::string text;
+  uint32 order = 0; // when it was heard, among the world's calls too (next_heard_order)
 };
 const std::vector<named_call>& named_calls();
 void clear_named_calls();

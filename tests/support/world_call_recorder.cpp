@@ -40,10 +40,12 @@ struct hearing<Member, Result (*world_services::*)(Arguments...)> {
   {
     world_call_recorder* recorder = world_call_recorder::listening();
     const size_t service = world_call_recorder::place(Member);
-    world_call heard;
-    heard.service = service;
-    (keep(heard, arguments), ...);
-    recorder->hear(std::move(heard));
+    if (recorder->is_keeping()) {
+      world_call heard;
+      heard.service = service;
+      (keep(heard, arguments), ...);
+      recorder->hear(std::move(heard));
+    }
     if constexpr (std::is_void_v<Result>) {
       (recorder->table_behind().*Member)(arguments...);
     } else {
@@ -64,11 +66,13 @@ struct hearing<&world_services::load_sounds> {
   static void call(const int16* sound_indexes, int16 count)
   {
     world_call_recorder* recorder = world_call_recorder::listening();
-    world_call heard;
-    heard.service = world_call_recorder::place(&world_services::load_sounds);
-    for (int16 i = 0; i < count; ++i)
-      heard.numbers.push_back(sound_indexes[i]);
-    recorder->hear(std::move(heard));
+    if (recorder->is_keeping()) {
+      world_call heard;
+      heard.service = world_call_recorder::place(&world_services::load_sounds);
+      for (int16 i = 0; i < count; ++i)
+        heard.numbers.push_back(sound_indexes[i]);
+      recorder->hear(std::move(heard));
+    }
     recorder->table_behind().load_sounds(sound_indexes, count);
   }
 };
@@ -203,6 +207,20 @@ world_call_recorder::~world_call_recorder()
 }
 
 world_call_recorder* world_call_recorder::listening() { return current; }
+
+void world_call_recorder::hear(world_call call)
+{
+  call.order = next_heard_order();
+  heard.push_back(std::move(call));
+  if (call_probe)
+    call_probe(heard.back());
+}
+
+uint32 next_heard_order()
+{
+  static uint32 count = 0;
+  return ++count;
+}
 
 bool world_call_recorder::answered(size_t service, int32& value) const
 {

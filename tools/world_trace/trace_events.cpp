@@ -1,8 +1,6 @@
 // The events of a scripted game, from the script hooks and the game flow.
 #include "trace_events.h"
 
-#include <cstring>
-
 #include "csalerts.h"
 #include "map.h"
 #include "monsters.h"
@@ -41,20 +39,164 @@ std::string monster_name(int32 monster_index)
 
 } // namespace
 
+// The hooks' events, each told and then passed on to the listener set
+// before.
+struct hook_events {
+  template <auto Entry, typename = decltype(Entry)>
+  struct passing;
+  template <auto Entry, typename... Arguments>
+  struct passing<Entry, void (*script_hook_listener::*)(Arguments...)> {
+    static void on(Arguments... arguments)
+    {
+      const script_hook_listener* kept = live ? live->kept_listener : nullptr;
+      if (kept && kept->*Entry)
+        (kept->*Entry)(arguments...);
+    }
+  };
+
+  static void player_damaged(int16 player_index, int16 aggressor_player_index, int16 aggressor_monster_index,
+                             int16 damage_type, int16 damage_amount, int16 projectile_index)
+  {
+    if (live && damage_amount != 0) {
+      std::string by =
+          aggressor_monster_index == NONE ? std::string("the world") : monster_name(aggressor_monster_index);
+      live->tell(player_name(player_index) + " hurt " + number(damage_amount) + " by " + by + " (damage type " +
+                 number(damage_type) + "), energy " + number(player_energy(player_index)));
+    }
+    passing<&script_hook_listener::player_damaged>::on(player_index, aggressor_player_index, aggressor_monster_index,
+                                                       damage_type, damage_amount, projectile_index);
+  }
+  // The hooks name a killer only when it is a player.
+  static void player_killed(int16 player_index, int16 aggressor_player_index, int16 death_action,
+                            int16 projectile_index)
+  {
+    if (live)
+      live->tell(player_name(player_index) + " killed" +
+                 (aggressor_player_index == NONE ? "" : " by " + player_name(aggressor_player_index)));
+    passing<&script_hook_listener::player_killed>::on(player_index, aggressor_player_index, death_action,
+                                                      projectile_index);
+  }
+  static void monster_killed(int16 monster_index, int16 aggressor_player_index, int16 projectile_index)
+  {
+    if (live) {
+      const monster_data* monster = monster_slot_at(monster_index);
+      const int16 object = monster ? monster->object_index : int16(NONE);
+      if (live->killed.insert({monster_index, object}).second)
+        live->tell(monster_name(monster_index) + " killed" +
+                   (aggressor_player_index == NONE ? "" : " by " + player_name(aggressor_player_index)));
+    }
+    passing<&script_hook_listener::monster_killed>::on(monster_index, aggressor_player_index, projectile_index);
+  }
+  static void player_revived(int16 player_index)
+  {
+    if (live)
+      live->tell(player_name(player_index) + " revived");
+    passing<&script_hook_listener::player_revived>::on(player_index);
+  }
+  static void light_switch_used(int16 light_index, int16 player_index)
+  {
+    if (live)
+      live->tell(player_name(player_index) + " uses the light switch of light " + number(light_index));
+    passing<&script_hook_listener::light_switch_used>::on(light_index, player_index);
+  }
+  static void platform_switch_used(int16 polygon_index, int16 player_index)
+  {
+    if (live)
+      live->tell(player_name(player_index) + " uses the platform switch of polygon " + number(polygon_index));
+    passing<&script_hook_listener::platform_switch_used>::on(polygon_index, player_index);
+  }
+  static void tag_switch_used(int16 tag, int16 player_index)
+  {
+    if (live)
+      live->tell(player_name(player_index) + " uses the tag switch of tag " + number(tag));
+    passing<&script_hook_listener::tag_switch_used>::on(tag, player_index);
+  }
+  static void recharge_started(int16 panel_class, int16 player_index, int16 side_index)
+  {
+    if (live)
+      live->tell(player_name(player_index) + " starts recharging at side " + number(side_index) + " (panel class " +
+                 number(panel_class) + ")");
+    passing<&script_hook_listener::recharge_started>::on(panel_class, player_index, side_index);
+  }
+  static void recharge_stopped(int16 panel_class, int16 player_index, int16 side_index)
+  {
+    if (live)
+      live->tell(player_name(player_index) + " stops recharging at side " + number(side_index) + ", energy " +
+                 number(player_energy(player_index)) + ", oxygen " +
+                 number(player_index >= 0 && player_index < dynamic_world->player_count
+                            ? player_data_at(size_t(player_index))->suit_oxygen
+                            : 0));
+    passing<&script_hook_listener::recharge_stopped>::on(panel_class, player_index, side_index);
+  }
+  static void pattern_buffer_used(int16 permutation)
+  {
+    if (live) {
+      live->save_point_used = true;
+      live->tell("save point " + number(permutation) + " used");
+    }
+    passing<&script_hook_listener::pattern_buffer_used>::on(permutation);
+  }
+  static void terminal_entered(int16 terminal_id)
+  {
+    if (live)
+      live->tell("terminal " + number(terminal_id) + " opened");
+    passing<&script_hook_listener::terminal_entered>::on(terminal_id);
+  }
+  static void terminal_exited(int16 terminal_id)
+  {
+    if (live)
+      live->tell("terminal " + number(terminal_id) + " closed");
+    passing<&script_hook_listener::terminal_exited>::on(terminal_id);
+  }
+  static void item_gained(int16 item_type, int16 player_index)
+  {
+    if (live)
+      live->tell(player_name(player_index) + " takes an item of type " + number(item_type));
+    passing<&script_hook_listener::item_gained>::on(item_type, player_index);
+  }
+
+  static const script_hook_listener listener;
+};
+
+const script_hook_listener hook_events::listener = [] {
+  script_hook_listener l = {};
+  l.light_activated = &passing<&script_hook_listener::light_activated>::on;
+  l.platform_activated = &passing<&script_hook_listener::platform_activated>::on;
+  l.player_revived = &player_revived;
+  l.player_killed = &player_killed;
+  l.monster_killed = &monster_killed;
+  l.player_damaged = &player_damaged;
+  l.recharge_started = &recharge_started;
+  l.recharge_stopped = &recharge_stopped;
+  l.tag_switch_used = &tag_switch_used;
+  l.light_switch_used = &light_switch_used;
+  l.platform_switch_used = &platform_switch_used;
+  l.terminal_entered = &terminal_entered;
+  l.terminal_exited = &terminal_exited;
+  l.pattern_buffer_used = &pattern_buffer_used;
+  l.item_gained = &item_gained;
+  l.item_created = &passing<&script_hook_listener::item_created>::on;
+  l.projectile_detonated = &passing<&script_hook_listener::projectile_detonated>::on;
+  l.world_ticked = &passing<&script_hook_listener::world_ticked>::on;
+  l.level_entered = &passing<&script_hook_listener::level_entered>::on;
+  l.level_leaving = &passing<&script_hook_listener::level_leaving>::on;
+  l.level_cleaned_up = &passing<&script_hook_listener::level_cleaned_up>::on;
+  return l;
+}();
+
 world_events::world_events()
 {
   vassert_msg(!live, "one world_events at a time");
   live = this;
-  kept_observer = get_script_hook_observer();
+  kept_listener = set_script_hook_listener(&hook_events::listener);
   kept_requests = get_game_flow_requests();
-  set_script_hook_observer(observe);
   static const game_flow_requests requests = {request_state, set_destination, advance_level};
   set_game_flow_requests(&requests);
 }
 
 world_events::~world_events()
 {
-  set_script_hook_observer(kept_observer);
+  set_script_hook_listener(kept_listener);
   set_game_flow_requests(kept_requests);
   live = nullptr;
 }
@@ -71,64 +213,6 @@ bool world_events::take_save_point_use()
   const bool used = save_point_used;
   save_point_used = false;
   return used;
-}
-
-void world_events::observe(const char* name, const int32* arguments, size_t count)
-{
-  if (live) {
-    live->hook(name, arguments, count);
-    if (live->kept_observer)
-      live->kept_observer(name, arguments, count);
-  }
-}
-
-void world_events::hook(const std::string& name, const int32* a, size_t count)
-{
-  auto argument = [a, count](size_t i) { return i < count ? a[i] : int32(NONE); };
-  if (name == "script_hook_player_damaged") {
-    // player, aggressor player, aggressor monster, type, amount, projectile
-    const int32 amount = argument(4);
-    if (amount == 0)
-      return;
-    std::string by = argument(2) == NONE ? std::string("the world") : monster_name(argument(2));
-    tell(player_name(argument(0)) + " hurt " + number(amount) + " by " + by + " (damage type " +
-         number(argument(3)) + "), energy " + number(player_energy(argument(0))));
-  } else if (name == "script_hook_player_killed") {
-    // The hooks name a killer only when it is a player.
-    tell(player_name(argument(0)) + " killed" + (argument(1) == NONE ? "" : " by " + player_name(argument(1))));
-  } else if (name == "script_hook_monster_killed") {
-    const monster_data* monster = monster_slot_at(int16(argument(0)));
-    const int16 object = monster ? monster->object_index : int16(NONE);
-    if (!killed.insert({int16(argument(0)), object}).second)
-      return;
-    tell(monster_name(argument(0)) + " killed" + (argument(1) == NONE ? "" : " by " + player_name(argument(1))));
-  } else if (name == "script_hook_player_revived") {
-    tell(player_name(argument(0)) + " revived");
-  } else if (name == "script_hook_light_switch_used") {
-    tell(player_name(argument(1)) + " uses the light switch of light " + number(argument(0)));
-  } else if (name == "script_hook_platform_switch_used") {
-    tell(player_name(argument(1)) + " uses the platform switch of polygon " + number(argument(0)));
-  } else if (name == "script_hook_tag_switch_used") {
-    tell(player_name(argument(1)) + " uses the tag switch of tag " + number(argument(0)));
-  } else if (name == "script_hook_recharge_started") {
-    tell(player_name(argument(1)) + " starts recharging at side " + number(argument(2)) + " (panel class " +
-         number(argument(0)) + ")");
-  } else if (name == "script_hook_recharge_stopped") {
-    tell(player_name(argument(1)) + " stops recharging at side " + number(argument(2)) + ", energy " +
-         number(player_energy(argument(1))) + ", oxygen " +
-         number(argument(1) >= 0 && argument(1) < dynamic_world->player_count
-                    ? player_data_at(size_t(argument(1)))->suit_oxygen
-                    : 0));
-  } else if (name == "script_hook_pattern_buffer_used") {
-    save_point_used = true;
-    tell("save point " + number(argument(0)) + " used");
-  } else if (name == "script_hook_terminal_entered") {
-    tell("terminal " + number(argument(0)) + " opened");
-  } else if (name == "script_hook_terminal_exited") {
-    tell("terminal " + number(argument(0)) + " closed");
-  } else if (name == "script_hook_item_gained") {
-    tell(player_name(argument(1)) + " takes an item of type " + number(argument(0)));
-  }
 }
 
 void world_events::request_state(int16 new_state)

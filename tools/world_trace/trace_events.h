@@ -3,8 +3,8 @@
 // save point or terminal used, an item taken) and its calls into the game
 // flow (the level left through an exit, the game won or over, a dead
 // player's wish to start again).  While a world_events lives it takes both, passes every call on
-// to the observer and the flow that were set before, and keeps a line of
-// text for each event:
+// to the hook listener and the flow that were set before, and keeps a line
+// of text for each event:
 //
 //   trace::world_events events;
 //   ... ticks ...
@@ -58,14 +58,12 @@ public:
   bool take_save_point_use();
 
 private:
-  static void observe(const char* name, const int32* arguments, size_t count);
+  friend struct hook_events;
   static void request_state(int16 new_state);
   static void set_destination(int16 level_number);
   static bool advance_level();
 
-  void hook(const std::string& name, const int32* arguments, size_t count);
-
-  script_hook_observer kept_observer = nullptr;
+  const script_hook_listener* kept_listener = nullptr;
   const game_flow_requests* kept_requests = nullptr;
   std::vector<std::string> pending;
   ending_kind end = still_playing;
