@@ -733,10 +733,14 @@ TEST_F(WorldTickOrder, ThePlayersComeBeforeProjectilesMonstersEffectsAndPlacemen
 TEST_F(WorldTickOrder, TheRandomSoundThenTheSceneryThenTheItemsAnimation)
 {
   std::vector<int16> sounds;
-  for (const sound_manager_request& call : sound_manager_requests())
-    if (call.sound_index == RANDOM_IMAGE_SOUND || call.sound_index == SCENERY_FRAME_SOUND ||
-        call.sound_index == ITEM_FRAME_SOUND)
-      sounds.push_back(call.sound_index);
+  for (const world_call& call : heard->calls()) {
+    if (!world_call_recorder::is(call, &world_services::play_sound) &&
+        !world_call_recorder::is(call, &world_services::play_directional_sound))
+      continue;
+    const int16 sound = int16(call.numbers.at(0));
+    if (sound == RANDOM_IMAGE_SOUND || sound == SCENERY_FRAME_SOUND || sound == ITEM_FRAME_SOUND)
+      sounds.push_back(sound);
+  }
   EXPECT_EQ((std::vector<int16>{RANDOM_IMAGE_SOUND, SCENERY_FRAME_SOUND, ITEM_FRAME_SOUND}), sounds);
 }
 
