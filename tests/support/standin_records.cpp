@@ -1,5 +1,6 @@
-// The recorders behind the stand-ins' observers: installed before main, so
-// every test program that reads a record has them from its start.
+// The recorders behind the stand-ins' observers and the modules' listeners:
+// installed before main, so every test program that reads a record has them
+// from its start.
 #include "standin_records.h"
 
 #include "screen_probe.h"
@@ -7,7 +8,6 @@
 #include "interface.h"
 #include "game_window.h"
 
-#include <cstring>
 #include <map>
 
 #include "input_task.h"

@@ -1,7 +1,9 @@
-// What the stand-ins of modules not built yet were asked, for the tests to
+// What the stand-ins of modules not built yet were asked, and what the sound
+// manager, the shapes module and the interface were asked, for the tests to
 // read, and the test-side settings of those stand-ins.  The recorders sit
-// behind the stand-ins' observers (Pending/standin_hooks.h); each group goes
-// with its stand-in when the real module arrives.
+// behind the stand-ins' observers (Pending/standin_hooks.h) and the modules'
+// listeners; each stand-in's group goes with it when the real module
+// arrives.
 #ifndef CORVANE_STANDIN_RECORDS_H
 #define CORVANE_STANDIN_RECORDS_H
 
