@@ -16,7 +16,7 @@ std::ostream& operator<<(std::ostream& out, const heard_step& step)
 {
   if (step.service == SIZE_MAX)
     return out << step.standin;
-  return out << "world entry " << step.service / sizeof(void (*)());
+  return out << "world_services::" << world_call_recorder::name_of(step.service);
 }
 
 std::vector<heard_step> heard_steps(const world_call_recorder& heard, const std::vector<heard_step>& filter)

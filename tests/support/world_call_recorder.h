@@ -94,6 +94,9 @@ public:
   // none plays nothing); what was heard is cleared.
   std::vector<int16> take_sounds_played();
 
+  // The entry's name, for messages.
+  static std::string name_of(size_t service);
+
   // For the table's entries.
   static world_call_recorder* listening();
   void hear(world_call call);
