@@ -205,20 +205,13 @@ int32 record_world_call(const char* name, const int32* arguments, size_t count, 
   return found == plain_answers().end() ? answer : found->second;
 }
 
-// The world's calls into the game flow, as the world's tests see them:
-// reported, and the state kept as asked; a level change just goes on.
-void keep_requested_state(int16 new_state)
-{
-  report_standin_call("request_game_state", {new_state});
-  game_state.state = new_state;
-}
-void keep_level_destination(int16 level_number)
-{
-  report_standin_call("set_change_level_destination", {level_number});
-}
+// The world's calls into the game flow, as the world's tests see them (they
+// hear them typed with world_call_recorder): the state kept as asked; a
+// level change just goes on.
+void keep_requested_state(int16 new_state) { game_state.state = new_state; }
+void keep_level_destination(int16) {}
 bool go_on_at_level_change()
 {
-  report_standin_call("advance_to_pending_level", {});
   if (game_state.state != _change_level)
     return false;
   game_state.state = _game_in_progress;

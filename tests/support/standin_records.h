@@ -17,9 +17,9 @@
 
 
 // The world's calls into the game flow (state requests, the level to change
-// to, the level change) are reported by name and the state kept as asked,
-// as the world's tests want them (the default); false gives them to the
-// game flow itself.
+// to, the level change) keep the state as asked, as the world's tests want
+// them (the default; they hear the calls typed with world_call_recorder);
+// false gives them to the game flow itself.
 void take_game_flow_requests(bool take);
 
 // Sounds: the sound manager started with the default preferences, its
