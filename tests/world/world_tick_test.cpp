@@ -195,7 +195,6 @@ void clear_recorders()
   flag_ledger.ticks_at_clear += real_ticks_since_clear();
   clear_named_calls();
   heard->clear();
-  clear_sound_manager_requests();
   clear_shapes_collection_requests();
 }
 
@@ -373,11 +372,12 @@ int16 animated_item = NONE;
 int16 flying_projectile = NONE;
 int16 waiting_effect = NONE;
 
+// The directional sounds the world played (a sound of none plays nothing).
 size_t directional_sounds()
 {
   size_t count = 0;
-  for (const sound_manager_request& call : sound_manager_requests())
-    count += call.kind == sound_manager_request::directional;
+  for (const std::vector<int32>& numbers : heard->numbers_of(&world_services::play_directional_sound))
+    count += numbers.at(0) != NONE;
   return count;
 }
 
@@ -1265,12 +1265,29 @@ struct level_step {
 };
 std::vector<level_step> level_steps;
 
+// The sounds the world had loaded, one at a time or in lists (a sound of
+// none loads nothing).
 size_t sounds_loaded()
 {
   size_t count = 0;
-  for (const sound_manager_request& call : sound_manager_requests())
-    count += call.kind == sound_manager_request::loaded;
+  for (const world_call& call : heard->calls())
+    if (world_call_recorder::is(call, &world_services::load_sound) ||
+        world_call_recorder::is(call, &world_services::load_sounds))
+      for (int32 sound : call.numbers)
+        count += sound != NONE;
   return count;
+}
+
+// The collections the shapes module was asked for or to release since the
+// recorders were cleared, in order (the interface's among them, which the
+// world asks for by its own entry): each its whole code and whether it is
+// to be loaded.
+std::vector<std::vector<int32>> collection_requests()
+{
+  std::vector<std::vector<int32>> requests;
+  for (const shapes_collection_request& request : shapes_collection_requests())
+    requests.push_back({request.collection_code, request.load});
+  return requests;
 }
 
 // Whether a screen fade still ran when the level's chat receiver was set.
@@ -1283,7 +1300,7 @@ bool music_at_the_sounds_stop = false;
 
 void note_level_step(const heard_step& name)
 {
-  level_steps.push_back({name, shapes_collection_requests().size(), sounds_loaded()});
+  level_steps.push_back({name, collection_requests().size(), sounds_loaded()});
   if (name == "net_set_chat_callbacks") {
     fade_ran_at_the_chat_callbacks = !screen_fade_done();
     music_at_the_chat_callbacks = music_is_playing();
@@ -1318,28 +1335,16 @@ const level_step* level_step_named(const heard_step& name)
 // The collections the environment, the placed monsters and the players (with
 // their weapons, items and interface) ask for or release, in that order, as
 // the modules themselves mark them; the number of the environment's.
-std::vector<shapes_collection_request> level_collections(bool load, size_t* environment_count)
+std::vector<std::vector<int32>> level_collections(bool load, size_t* environment_count)
 {
-  clear_shapes_collection_requests();
+  clear_recorders();
   mark_environment_collections(static_world->environment_code, load);
-  *environment_count = shapes_collection_requests().size();
+  *environment_count = collection_requests().size();
   mark_placed_monster_collections(load);
   mark_player_collections(load);
-  const std::vector<shapes_collection_request> requests = shapes_collection_requests();
-  clear_shapes_collection_requests();
-  clear_named_calls();
-  heard->clear();
+  const std::vector<std::vector<int32>> requests = collection_requests();
+  clear_recorders();
   return requests;
-}
-
-bool same_requests(const std::vector<shapes_collection_request>& a, const std::vector<shapes_collection_request>& b)
-{
-  if (a.size() != b.size())
-    return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (a[i].collection_code != b[i].collection_code || a[i].load != b[i].load)
-      return false;
-  return true;
 }
 
 TEST_F(WorldTick, EnteringALevelAsksForItsCollectionsAndResetsTheQueues)
@@ -1358,18 +1363,18 @@ TEST_F(WorldTick, EnteringALevelAsksForItsCollectionsAndResetsTheQueues)
   world_tick();
   dynamic_world->tick_count = 77;
   // The weapons ask for theirs and their projectiles'.
-  clear_shapes_collection_requests();
+  clear_recorders();
   mark_weapon_collections(true);
-  const size_t weapon_count = shapes_collection_requests().size();
+  const size_t weapon_count = collection_requests().size();
   ASSERT_GT(weapon_count, size_t(NUMBER_OF_WEAPONS));
   size_t environment_count = 0;
-  const std::vector<shapes_collection_request> expected = level_collections(true, &environment_count);
+  const std::vector<std::vector<int32>> expected = level_collections(true, &environment_count);
   ASSERT_GT(environment_count, 0u) << "the environment's collections";
   ASSERT_EQ(environment_count + 4 + weapon_count, expected.size())
       << "the monster's, the players', the weapons', the items' and the interface's";
-  EXPECT_EQ(0, expected.back().collection_code) << "the interface's last";
-  EXPECT_EQ(monster_definition_at(placed)->collection, expected[environment_count].collection_code);
-  EXPECT_EQ(player_shapes.collection, expected[environment_count + 1].collection_code);
+  EXPECT_EQ(0, expected.back().at(0)) << "the interface's last";
+  EXPECT_EQ(monster_definition_at(placed)->collection, expected[environment_count].at(0));
+  EXPECT_EQ(player_shapes.collection, expected[environment_count + 1].at(0));
   clear_recorders();
 
   level_steps.clear();
@@ -1391,7 +1396,7 @@ TEST_F(WorldTick, EnteringALevelAsksForItsCollectionsAndResetsTheQueues)
   // The environment's, then the placed monster's, then the players' (the
   // weapons' with them), then everything asked for is loaded, and then the
   // placed monster's sounds.
-  EXPECT_TRUE(same_requests(expected, shapes_collection_requests()));
+  EXPECT_EQ(expected, collection_requests());
   ASSERT_NE(nullptr, level_step_named(&world_services::request_interface_collection));
   EXPECT_EQ(expected.size() - 1, level_step_named(&world_services::request_interface_collection)->collection_requests)
       << "every other collection before the interface's";
@@ -1445,8 +1450,8 @@ TEST_F(WorldTick, ALevelWhoseNetworkProtocolCannotStartIsLeftAgain)
   monster_rules[placed].minimum_count = 1;
   install_placement_rules(monster_rules);
   size_t environment_count = 0;
-  const std::vector<shapes_collection_request> released = level_collections(false, &environment_count);
-  const std::vector<shapes_collection_request> asked = level_collections(true, &environment_count);
+  const std::vector<std::vector<int32>> released = level_collections(false, &environment_count);
+  const std::vector<std::vector<int32>> asked = level_collections(true, &environment_count);
   game_is_networked = true;
   set_pending_net_protocol_starts(false);
   // A projectile in flight and an effect that ends by itself go with the
@@ -1506,9 +1511,9 @@ TEST_F(WorldTick, ALevelWhoseNetworkProtocolCannotStartIsLeftAgain)
   EXPECT_EQ(2, count_calls(&world_services::stop_sounds, {NONE, NONE})) << "once as the collections load, once as the level is left";
   // What was asked for is released again, the environment's first, then
   // the placed monster's, then the players'; all before the script hooks.
-  std::vector<shapes_collection_request> both = asked;
+  std::vector<std::vector<int32>> both = asked;
   both.insert(both.end(), released.begin(), released.end());
-  EXPECT_TRUE(same_requests(both, shapes_collection_requests()));
+  EXPECT_EQ(both, collection_requests());
   ASSERT_NE(nullptr, level_step_named(&world_services::script_hook_level_leaving));
   EXPECT_EQ(both.size(), level_step_named(&world_services::script_hook_level_leaving)->collection_requests);
 }
