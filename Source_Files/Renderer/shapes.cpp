@@ -27,12 +27,14 @@ const int32 LOADING_STEPS = 2 * MAXIMUM_COLLECTIONS;
 collection_header headers[MAXIMUM_COLLECTIONS];
 FileSpecifier shapes_file;
 bool shapes_file_known = false;
-shapes_call_observer observer = nullptr;
+const shapes_request_listener* listener = nullptr;
 
-void tell(const char* name, int32 argument = 0, int32 flag = 0, const char* text = nullptr)
+// Calls the listener's entry, when both are set.
+template <typename Entry, typename... Arguments>
+void tell(Entry shapes_request_listener::*entry, const Arguments&... arguments)
 {
-  if (observer)
-    observer(name, argument, flag, text);
+  if (listener && listener->*entry)
+    (listener->*entry)(arguments...);
 }
 
 // The headers of no file; installed collections stay.
@@ -434,7 +436,7 @@ const char* version_fault(int32 offset, int32 length, int32 file_length)
 
 bool read_collection_headers(FileSpecifier& file)
 {
-  tell("read_collection_headers", 0, 0, file.get_path());
+  tell(&shapes_request_listener::collection_headers_read, file.get_path());
   FileStream stream;
   uint8 bytes[MAXIMUM_COLLECTIONS * SIZEOF_stored_collection_header_record];
   int32 file_length = 0;
@@ -518,14 +520,14 @@ void request_collection(int16 collection_code, bool load)
 {
   if (collection_code == NONE)
     return;
-  tell("request_collection", collection_code, load);
+  tell(&shapes_request_listener::collection_requested, collection_code, load);
   collection_header* h = collection_header_at(int16(collection_code & 0x1F));
   h->status |= load ? _collection_load_bit : _collection_unload_bit;
 }
 
 void request_collection_strip(int16 collection_code)
 {
-  tell("request_collection_strip", collection_code);
+  tell(&shapes_request_listener::collection_strip_requested, collection_code);
   if (collection_code == NONE)
     return;
   collection_header_at(int16(collection_code & 0x1F))->status |= _collection_strip_bit;
@@ -588,7 +590,7 @@ void load_collection(int16 index, collection_header& h, int16 bit_depth)
 
 void load_needed_collections(bool with_progress)
 {
-  tell("load_needed_collections");
+  tell(&shapes_request_listener::needed_collections_loaded, with_progress);
   if (with_progress) {
     open_progress_dialog(LOADING_MESSAGE);
     draw_progress_bar(0, LOADING_STEPS);
@@ -624,7 +626,7 @@ void release_all_collections()
 
 void unload_all_collections()
 {
-  tell("unload_all_collections");
+  tell(&shapes_request_listener::all_collections_unloaded);
   release_all_collections();
 }
 
@@ -647,10 +649,10 @@ shape_collection* install_collection(int16 collection_index, shape_collection* c
   return earlier;
 }
 
-shapes_call_observer set_shapes_call_observer(shapes_call_observer new_observer)
+const shapes_request_listener* set_shapes_request_listener(const shapes_request_listener* new_listener)
 {
-  shapes_call_observer earlier = observer;
-  observer = new_observer;
+  const shapes_request_listener* earlier = listener;
+  listener = new_listener;
   return earlier;
 }
 

@@ -303,12 +303,18 @@ shape_collection* install_collection(int16 collection_index, shape_collection* c
 // collections loaded from the file are released, installed ones stay.
 void forget_shapes_file();
 
-// Tests: an observer that hears the requests and the loads as they are made,
-// by name ("request_collection" with the whole code and the load flag,
-// "request_collection_strip", "load_needed_collections",
-// "read_collection_headers" with the file's path, "unload_all_collections");
-// returns the observer it replaces.
-typedef void (*shapes_call_observer)(const char* name, int32 argument, int32 flag, const char* text);
-shapes_call_observer set_shapes_call_observer(shapes_call_observer observer);
+// Who hears the requests and the loads as they are made: one entry for each,
+// any of them left null.  A request carries the whole code (the colour
+// table in its high bits).
+struct shapes_request_listener {
+  void (*collection_requested)(int16 collection_code, bool load);
+  void (*collection_strip_requested)(int16 collection_code);
+  void (*needed_collections_loaded)(bool with_progress);
+  void (*collection_headers_read)(const char* path);
+  void (*all_collections_unloaded)();
+};
+// Installs the listener (the caller keeps it alive; null, none); returns the
+// one it replaces.
+const shapes_request_listener* set_shapes_request_listener(const shapes_request_listener* listener);
 
 #endif

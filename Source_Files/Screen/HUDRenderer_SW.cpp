@@ -65,8 +65,7 @@ void release_hud_buffer()
 
 void update_hud(int16 ticks_elapsed)
 {
-  const int32 told[] = {ticks_elapsed};
-  tell_interface_call("update_hud", told, 1);
+  tell_interface_listener(&interface_listener::hud_updated, ticks_elapsed);
   if (!hud_can_draw() || game_window_is_full_screen())
     return;
   ensure_hud_buffer();

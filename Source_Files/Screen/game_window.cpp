@@ -2,8 +2,6 @@
 // the inventory screens, and the "interface" element with its children.
 #include "game_window.h"
 
-#include <initializer_list>
-
 #include "HUDRenderer_SW.h"
 #include "XML_IndexedDefinitionParser.h"
 #include "ColorParser.h"
@@ -18,12 +16,7 @@
 
 namespace {
 
-interface_call_observer call_observer = nullptr;
-
-void tell(const char* name, std::initializer_list<int32> arguments)
-{
-  tell_interface_call(name, arguments.begin(), arguments.size());
-}
+const interface_listener* listener = nullptr;
 
 // The interface settings, changed only by ZML and never reset.
 bool motion_sensor_shown = true;
@@ -50,18 +43,14 @@ bool inventory_screen_has_items(int16 player_index, int16 screen)
 
 } // namespace
 
-interface_call_observer set_interface_call_observer(interface_call_observer observer)
+const interface_listener* set_interface_listener(const interface_listener* new_listener)
 {
-  interface_call_observer old = call_observer;
-  call_observer = observer;
+  const interface_listener* old = listener;
+  listener = new_listener;
   return old;
 }
 
-void tell_interface_call(const char* name, const int32* arguments, size_t count)
-{
-  if (call_observer)
-    call_observer(name, arguments, count);
-}
+const interface_listener* current_interface_listener() { return listener; }
 
 void init_game_interface()
 {
@@ -71,7 +60,7 @@ void init_game_interface()
 
 void redraw_interface_panel()
 {
-  tell("redraw_interface_panel", {});
+  tell_interface_listener(&interface_listener::interface_panel_redrawn);
   if (!game_window_is_full_screen())
     draw_hud_panels();
   screen_refresh_hook();
@@ -79,37 +68,37 @@ void redraw_interface_panel()
 
 void flag_weapon_redraw()
 {
-  tell("flag_weapon_redraw", {});
+  tell_interface_listener(&interface_listener::weapon_redraw_flagged);
   hud_dirty.weapon = true;
 }
 
 void flag_ammo_redraw()
 {
-  tell("flag_ammo_redraw", {});
+  tell_interface_listener(&interface_listener::ammo_redraw_flagged);
   hud_dirty.ammo = true;
 }
 
 void flag_energy_redraw()
 {
-  tell("flag_energy_redraw", {});
+  tell_interface_listener(&interface_listener::energy_redraw_flagged);
   hud_dirty.shield = true;
 }
 
 void flag_oxygen_redraw()
 {
-  tell("flag_oxygen_redraw", {});
+  tell_interface_listener(&interface_listener::oxygen_redraw_flagged);
   hud_dirty.oxygen = true;
 }
 
 void request_interface_collection(bool load)
 {
-  tell("request_interface_collection", {load});
+  tell_interface_listener(&interface_listener::interface_collection_requested, load);
   request_collection(_interface_collection, load);
 }
 
 void set_microphone_indicator(bool on)
 {
-  tell("set_microphone_indicator", {on});
+  tell_interface_listener(&interface_listener::microphone_indicator_set, on);
   set_network_microphone_state(on);
 }
 
@@ -125,13 +114,13 @@ void show_scores_inventory_screen(int16 player_index)
 // doing it again changes nothing.
 void inventory_item_changed(int16 player_index, int16 item_type)
 {
-  tell("inventory_item_changed", {player_index, item_type});
+  tell_interface_listener(&interface_listener::inventory_item_changed, player_index, item_type);
   turn_inventory_to_item(player_index, item_type);
 }
 
 void force_inventory_screen(int16 player_index, int16 screen)
 {
-  tell("force_inventory_screen", {player_index, screen});
+  tell_interface_listener(&interface_listener::inventory_screen_forced, player_index, screen);
   show_inventory_screen(player_index, screen);
 }
 

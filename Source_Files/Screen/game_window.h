@@ -51,16 +51,35 @@ struct SDL_Surface;
 // The HUD's off-screen buffer; none until the HUD first draws.
 SDL_Surface* hud_buffer_surface();
 
-// Tests: an observer that hears the calls above that the world makes, by
-// name with their arguments ("update_hud", "flag_weapon_redraw",
-// "flag_ammo_redraw", "flag_energy_redraw", "flag_oxygen_redraw",
-// "inventory_item_changed", "force_inventory_screen",
-// "request_interface_collection", "set_microphone_indicator",
-// "clear_motion_sensor", "redraw_interface_panel", and the screen's
-// "flag_hud_blit"); returns the observer it replaces.
-typedef void (*interface_call_observer)(const char* name, const int32* arguments, size_t count);
-interface_call_observer set_interface_call_observer(interface_call_observer observer);
-// Tells the observer of a call, when one is set.
-void tell_interface_call(const char* name, const int32* arguments, size_t count);
+// Who hears the interface's calls above as they are made, from whichever
+// caller, with the HUD's update and the screen's mark for the HUD's blit:
+// one entry for each, any of them left null.
+struct interface_listener {
+  void (*hud_updated)(int16 ticks_elapsed);
+  void (*weapon_redraw_flagged)();
+  void (*ammo_redraw_flagged)();
+  void (*energy_redraw_flagged)();
+  void (*oxygen_redraw_flagged)();
+  void (*inventory_item_changed)(int16 player_index, int16 item_type);
+  void (*inventory_screen_forced)(int16 player_index, int16 screen);
+  void (*interface_collection_requested)(bool load);
+  void (*microphone_indicator_set)(bool on);
+  void (*motion_sensor_cleared)(int16 player_index);
+  void (*interface_panel_redrawn)();
+  void (*hud_blit_flagged)();
+};
+// Installs the listener (the caller keeps it alive; null, none); returns the
+// one it replaces.
+const interface_listener* set_interface_listener(const interface_listener* listener);
+// The listener in place (null, none), for the interface's calls to tell.
+const interface_listener* current_interface_listener();
+// Calls the listener's entry, when both are set.
+template <typename Entry, typename... Arguments>
+void tell_interface_listener(Entry interface_listener::*entry, const Arguments&... arguments)
+{
+  const interface_listener* listener = current_interface_listener();
+  if (listener && listener->*entry)
+    (listener->*entry)(arguments...);
+}
 
 #endif

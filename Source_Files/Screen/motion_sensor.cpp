@@ -300,8 +300,7 @@ void initialize_motion_sensor(uint16 mount, uint16 virgin_mount, uint16 alien, u
 
 void clear_motion_sensor(int16 player_index)
 {
-  const int32 told[] = {player_index};
-  tell_interface_call("clear_motion_sensor", told, 1);
+  tell_interface_listener(&interface_listener::motion_sensor_cleared, player_index);
   sensor_player_index = player_index;
   rescan_countdown = update_countdown = 0;
   bitmap_record *mount, *virgin;

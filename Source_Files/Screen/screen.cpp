@@ -424,7 +424,7 @@ void flip_fullscreen()
 
 void flag_hud_blit()
 {
-  tell_interface_call("flag_hud_blit", nullptr, 0);
+  tell_interface_listener(&interface_listener::hud_blit_flagged);
   hud_blit_pending = true;
 }
 

@@ -1,10 +1,8 @@
 // Hooks the world and the screen call at their events, for a script language
 // to attach to.  No script engine attaches here: each hook does nothing but
-// tell the observer a test may set.
+// tell the listener set, when there is one.
 #ifndef CORVANE_SCRIPT_HOOKS_H
 #define CORVANE_SCRIPT_HOOKS_H
-
-#include <cstddef>
 
 #include "cstypes.h"
 #include "world.h"
@@ -45,10 +43,35 @@ void script_hook_level_cleanup();
 // Each frame: 0, no script camera (the frame asks the level script's).
 int16 script_hook_camera_active();
 
-// Told of every hook called: its name and integer arguments.
-typedef void (*script_hook_observer)(const char* name, const int32* arguments, size_t count);
-void set_script_hook_observer(script_hook_observer observer);
-// The observer set now, so that another can pass the calls on to it.
-script_hook_observer get_script_hook_observer();
+// Who hears the hooks as they are called: one entry for each hook that
+// tells of an event, any of them left null.
+struct script_hook_listener {
+  void (*light_activated)(int16 light_index);
+  void (*platform_activated)(int16 polygon_index);
+  void (*player_revived)(int16 player_index);
+  void (*player_killed)(int16 player_index, int16 aggressor_player_index, int16 death_action, int16 projectile_index);
+  void (*monster_killed)(int16 monster_index, int16 aggressor_player_index, int16 projectile_index);
+  void (*player_damaged)(int16 player_index, int16 aggressor_player_index, int16 aggressor_monster_index,
+                         int16 damage_type, int16 damage_amount, int16 projectile_index);
+  void (*recharge_started)(int16 panel_class, int16 player_index, int16 side_index);
+  void (*recharge_stopped)(int16 panel_class, int16 player_index, int16 side_index);
+  void (*tag_switch_used)(int16 tag, int16 player_index);
+  void (*light_switch_used)(int16 light_index, int16 player_index);
+  void (*platform_switch_used)(int16 polygon_index, int16 player_index);
+  void (*terminal_entered)(int16 terminal_id);
+  void (*terminal_exited)(int16 terminal_id);
+  void (*pattern_buffer_used)(int16 permutation);
+  void (*item_gained)(int16 item_type, int16 player_index);
+  void (*item_created)(int16 object_index);
+  void (*projectile_detonated)(int16 projectile_type, int16 owner_index, int16 polygon_index,
+                               const world_coord3d& location);
+  void (*world_ticked)();
+  void (*level_entered)(int16 compass_overrides_cleared);
+  void (*level_leaving)();
+  void (*level_cleaned_up)();
+};
+// Installs the listener (the caller keeps it alive; null, none); returns the
+// one it replaces, so that the new one can pass the hooks on to it.
+const script_hook_listener* set_script_hook_listener(const script_hook_listener* listener);
 
 #endif

@@ -97,12 +97,14 @@ sm_globals_record* _sm_globals = nullptr;
 sound_preferences_data* _sm_parameters = nullptr;
 bool sound_initialized = false;
 bool sound_active = false;
-sound_call_observer call_observer = nullptr;
+const sound_request_listener* request_listener = nullptr;
 
-void tell(const char* name, std::initializer_list<int32> arguments, const world_location3d* source = nullptr)
+// Calls the listener's entry for the request, when both are set.
+template <typename Entry, typename... Arguments>
+void tell(Entry sound_request_listener::*entry, const Arguments&... arguments)
 {
-  if (call_observer)
-    call_observer(name, arguments.begin(), arguments.size(), source);
+  if (request_listener && request_listener->*entry)
+    (request_listener->*entry)(arguments...);
 }
 
 bool ready_to_play()
@@ -559,10 +561,10 @@ void angle_and_volume_to_stereo(angle a, int16 volume, sound_variables& variable
   variables.right_volume = int16(right[quadrant] + (((right[quadrant + 1] - right[quadrant]) * fraction) >> 7));
 }
 
-sound_call_observer set_sound_call_observer(sound_call_observer observer)
+const sound_request_listener* set_sound_request_listener(const sound_request_listener* listener)
 {
-  sound_call_observer previous = call_observer;
-  call_observer = observer;
+  const sound_request_listener* previous = request_listener;
+  request_listener = listener;
   return previous;
 }
 
@@ -685,7 +687,7 @@ void set_sound_active(bool active)
 
 void play_sound(int16 sound_index, const world_location3d* source, int16 identifier, _fixed pitch)
 {
-  tell("play_sound", {sound_index, identifier, pitch}, source);
+  tell(&sound_request_listener::sound_played, sound_index, source, identifier, pitch);
   if (sound_index == NONE || !sound_initialized || sound_index >= number_of_sound_definitions() || !ready_to_play())
     return;
   const sound_definition* definition = get_sound_definition(sound_index);
@@ -719,7 +721,7 @@ void play_sound(int16 sound_index, const world_location3d* source, int16 identif
 
 void play_directional_sound(int16 sound_index, angle direction, int16 volume, _fixed pitch)
 {
-  tell("play_directional_sound", {sound_index, direction, volume, pitch});
+  tell(&sound_request_listener::directional_sound_played, sound_index, direction, volume, pitch);
   if (sound_index == NONE || !sound_initialized || sound_index >= number_of_sound_definitions() || !ready_to_play())
     return;
   const sound_definition* definition = get_sound_definition(sound_index);
@@ -806,14 +808,14 @@ void set_sound_manager_volume(int16 volume)
 
 void stop_sounds(int16 identifier, int16 sound_index)
 {
-  tell("stop_sounds", {identifier, sound_index});
+  tell(&sound_request_listener::sounds_stopped, identifier, sound_index);
   stop_matching_sounds(identifier, sound_index);
 }
 
 
 void detach_sounds_from_object(int16 identifier)
 {
-  tell("detach_sounds_from_object", {identifier});
+  tell(&sound_request_listener::sounds_detached, identifier);
   if (!sound_active)
     return;
   for (int16 i = 0; i < normal_channel_count(); ++i) {
@@ -837,7 +839,7 @@ bool sound_is_playing(int16 sound_index)
 
 void load_sound(int16 sound_index)
 {
-  tell("load_sound", {sound_index});
+  tell(&sound_request_listener::sound_loaded, sound_index);
   if (sound_index != NONE && sound_active)
     load_sound_data(sound_index, true);
 }
@@ -850,7 +852,7 @@ void load_sounds(const int16* sound_indexes, int16 count)
 
 void stop_all_sounds_and_unload()
 {
-  tell("stop_all_sounds_and_unload", {});
+  tell(&sound_request_listener::all_sounds_stopped_and_unloaded);
   if (!_sm_globals || !sound_initialized)
     return;
   stop_matching_sounds(NONE, NONE);

@@ -91,14 +91,20 @@ struct custom_sound_option {
 };
 const std::vector<custom_sound_option>& custom_sound_options();
 
-// Tests: an observer that hears the requests the rest of the program makes,
-// by name ("play_sound", "play_directional_sound", "load_sound",
-// "detach_sounds_from_object", "stop_sounds", "stop_all_sounds_and_unload")
-// with their integer arguments and the source, as they are made; returns
-// the observer it replaces.
-typedef void (*sound_call_observer)(const char* name, const int32* arguments, size_t count,
-                                    const world_location3d* source);
-sound_call_observer set_sound_call_observer(sound_call_observer observer);
+// Who hears the requests the rest of the program makes, as they are made,
+// whether sound is on or not: one entry for each kind of request, any of
+// them left null.
+struct sound_request_listener {
+  void (*sound_played)(int16 sound_index, const world_location3d* source, int16 identifier, _fixed pitch);
+  void (*directional_sound_played)(int16 sound_index, angle direction, int16 volume, _fixed pitch);
+  void (*sounds_stopped)(int16 identifier, int16 sound_index);
+  void (*sounds_detached)(int16 identifier);
+  void (*sound_loaded)(int16 sound_index);
+  void (*all_sounds_stopped_and_unloaded)();
+};
+// Installs the listener (the caller keeps it alive; null, none); returns the
+// one it replaces.
+const sound_request_listener* set_sound_request_listener(const sound_request_listener* listener);
 
 // Defined with the sounds file, the sound resources and the mixer; declared
 // here for their callers.

@@ -51,13 +51,16 @@ TEST_F(ScreenFrameAllocations, FramesAfterTheFirstAllocateNothing)
     render_screen(1);
     clear_named_calls();
     show_screen_message("%s", "a message");
-    // The stand-ins' recorder keeps every call it hears: it is not counted.
+    // The stand-ins' and the world's recorders keep every call they hear:
+    // they are not counted.
     const auto recorder = standin_world_call;
     standin_world_call = nullptr;
+    heard.set_keeping(false);
     allocation_count counted;
     for (int frame = 0; frame < 30; ++frame)
       render_screen(1);
     const size_t made = counted.count();
+    heard.set_keeping(true);
     standin_world_call = recorder;
     clear_named_calls();
     EXPECT_EQ(0u, made) << (high ? "high resolution" : "doubled");

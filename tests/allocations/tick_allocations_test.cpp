@@ -681,7 +681,7 @@ TEST(TickAllocations, ProjectilesAndEffectsAllocateNothingOnceTheLevelIsEntered)
   // The tests' recorders keep what they are told in lists: they stay out of
   // the count (the program itself records nothing).
   const auto world_recorder = standin_world_call;
-  const auto sound_recorder = set_sound_call_observer(nullptr);
+  const auto sound_recorder = set_sound_request_listener(nullptr);
   standin_world_call = nullptr;
 
   const int16 kinds[] = {_projectile_pistol_bullet, _projectile_rocket, _projectile_grenade,
@@ -701,7 +701,7 @@ TEST(TickAllocations, ProjectilesAndEffectsAllocateNothingOnceTheLevelIsEntered)
   }
   const size_t allocated = counted.count();
   standin_world_call = world_recorder;
-  set_sound_call_observer(sound_recorder);
+  set_sound_request_listener(sound_recorder);
   EXPECT_EQ(0u, allocated);
 
   // The ticks did what they should have: shots flew and ended, effects

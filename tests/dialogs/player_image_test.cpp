@@ -30,15 +30,20 @@ const int WIDTH = 160, HEIGHT = 160;
 const int16 AT_X = 80, AT_Y = 100;
 const uint16 BACKGROUND = 0x0841;
 
-// What the shapes module was asked, in order.
+// What the shapes module was asked, in order: its requests and its loads.
 std::vector<std::string>* shapes_calls = nullptr;
-void record_shapes_call(const char* name, int32 argument, int32 flag, const char*)
+void record_collection_request(int16 collection_code, bool load)
 {
   if (shapes_calls)
-    shapes_calls->push_back(std::string(name) + (std::string(name) == "request_collection"
-                                                     ? " " + std::to_string(argument) + (flag ? " load" : " unload")
-                                                     : ""));
+    shapes_calls->push_back("request_collection " + std::to_string(collection_code) + (load ? " load" : " unload"));
 }
+void record_collections_load(bool)
+{
+  if (shapes_calls)
+    shapes_calls->push_back("load_needed_collections");
+}
+const shapes_request_listener requests_and_loads = {record_collection_request, nullptr, record_collections_load,
+                                                    nullptr, nullptr};
 
 // The local generator has no seed to set: its value is its state, so a
 // test notes the value and steps the generator round its cycle back to it.
@@ -123,13 +128,13 @@ protected:
   void SetUp() override
   {
     set_world_pixel_format(16, 16);
-    previous_observer = set_shapes_call_observer(record_shapes_call);
+    previous_listener = set_shapes_request_listener(&requests_and_loads);
     shapes_calls = &calls;
   }
   void TearDown() override
   {
     figures.clear();
-    set_shapes_call_observer(previous_observer);
+    set_shapes_request_listener(previous_listener);
     shapes_calls = nullptr;
     delete install_collection(PLAYER_COLLECTION, nullptr);
     load_needed_collections(false);
@@ -162,7 +167,7 @@ protected:
 
   static wadfx::scratch_dir* scratch;
   std::vector<std::string> calls;
-  shapes_call_observer previous_observer = nullptr;
+  const shapes_request_listener* previous_listener = nullptr;
   std::vector<std::unique_ptr<PlayerImage>> figures;
 };
 

@@ -397,12 +397,14 @@ TEST_F(ShapesFile, ALoadShowsItsProgressAndBuildsTheTables)
 {
   write(marked(0x0808), {});
   clear_named_calls();
+  clear_sound_manager_requests();
   request_collection(SLOT, true);
   load_needed_collections(true);
   // The sounds are the level loader's to stop, not the collections'.
-  const std::vector<std::string> steps = {"open_progress_dialog", "stop_sounds", "close_progress_dialog"};
-  EXPECT_EQ((std::vector<std::string>{"open_progress_dialog", "close_progress_dialog"}),
-            named_call_names(steps));
+  const std::vector<std::string> steps = {"open_progress_dialog", "close_progress_dialog"};
+  EXPECT_EQ(steps, named_call_names(steps));
+  EXPECT_TRUE(sound_manager_requests_of(sound_manager_request::stopped).empty());
+  EXPECT_TRUE(sound_manager_requests_of(sound_manager_request::all_stopped_and_unloaded).empty());
   ASSERT_EQ(1u, named_calls_of("open_progress_dialog").size());
   EXPECT_EQ(std::vector<int32>{7}, named_calls_of("open_progress_dialog")[0].arguments);
   EXPECT_NE(nullptr, collection_shading_tables(SLOT, 0));
@@ -411,6 +413,7 @@ TEST_F(ShapesFile, ALoadShowsItsProgressAndBuildsTheTables)
   clear_named_calls();
   load_needed_collections(false);
   EXPECT_EQ(std::vector<std::string>{}, named_call_names(steps)) << "no dialog without progress";
+  EXPECT_TRUE(sound_manager_requests_of(sound_manager_request::stopped).empty());
   release_all_collections();
   EXPECT_EQ(nullptr, collection_shading_tables(SLOT, 0)) << "the tables go with the collection";
 }

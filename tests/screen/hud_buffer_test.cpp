@@ -39,13 +39,13 @@ TEST_F(HudBuffer, UpdatesMakeTheBufferAndAskForItsBlit)
   EXPECT_EQ(640, HUD_Buffer->w);
   EXPECT_EQ(480, HUD_Buffer->h);
   EXPECT_EQ(SDL_GetVideoSurface()->format->BitsPerPixel, HUD_Buffer->format->BitsPerPixel);
-  EXPECT_TRUE(named_calls_of("flag_hud_blit").empty()) << "nothing was drawn";
+  EXPECT_TRUE(interface_calls_of(interface_call::hud_blit_flagged).empty()) << "nothing was drawn";
 
   flag_energy_redraw();
   update_hud(1);
-  EXPECT_EQ(1u, named_calls_of("flag_hud_blit").size());
+  EXPECT_EQ(1u, interface_calls_of(interface_call::hud_blit_flagged).size());
   update_hud(NONE);
-  EXPECT_EQ(2u, named_calls_of("flag_hud_blit").size()) << "a forced update always";
+  EXPECT_EQ(2u, interface_calls_of(interface_call::hud_blit_flagged).size()) << "a forced update always";
 
   SDL_Surface* first = HUD_Buffer;
   update_hud(1);

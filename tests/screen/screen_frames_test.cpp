@@ -161,7 +161,7 @@ TEST_F(ScreenFrames, AGeometryChangeBlanksTheScreenAndMakesTheWorldSurfaceAgain)
     EXPECT_EQ(c.width, world_surface()->w) << c.what;
     EXPECT_EQ(c.height, world_surface()->h) << c.what;
     EXPECT_EQ(0u, screen_pixel(639, 479)) << c.what << ": blanked";
-    EXPECT_EQ(c.size == 3 ? 0 : 1, count_of("redraw_interface_panel")) << c.what << ": the HUD panel";
+    EXPECT_EQ(c.size == 3 ? 0 : 1, count_interface_calls(interface_call::interface_panel_redrawn)) << c.what << ": the HUD panel";
   }
   screen_mode_data back = *current_screen_mode();
   back.size = 2;
@@ -173,7 +173,7 @@ TEST_F(ScreenFrames, AGeometryChangeBlanksTheScreenAndMakesTheWorldSurfaceAgain)
   render_screen(1);
   EXPECT_EQ(0xFFFFu, screen_pixel(639, 479)) << "no change, no blanking";
   EXPECT_EQ(kept, world_surface());
-  EXPECT_EQ(0, count_of("redraw_interface_panel"));
+  EXPECT_EQ(0, count_interface_calls(interface_call::interface_panel_redrawn));
 }
 
 TEST_F(ScreenFrames, SizesOutOfTheTableAndOtherDepthsAreKeptToWhatTheSurfacesHold)

@@ -377,7 +377,7 @@ TEST_F(CheatActions, EnergyRisesToTheNextStep)
     clear_named_calls();
     handle_cheat(0);
     EXPECT_EQ(c.after, local_player->suit_energy) << c.before;
-    EXPECT_EQ(1, count_of("flag_energy_redraw")) << "the bar is redrawn even when nothing changed";
+    EXPECT_EQ(1, count_interface_calls(interface_call::energy_redraw_flagged)) << "the bar is redrawn even when nothing changed";
   }
 }
 
@@ -391,7 +391,7 @@ TEST_F(CheatActions, OxygenRisesToAtLeastAFullTank)
     clear_named_calls();
     handle_cheat(1);
     EXPECT_EQ(c.after, local_player->suit_oxygen) << c.before;
-    EXPECT_EQ(1, count_of("flag_oxygen_redraw"));
+    EXPECT_EQ(1, count_interface_calls(interface_call::oxygen_redraw_flagged));
   }
 }
 
@@ -506,9 +506,9 @@ TEST_F(CheatActions, AllWeaponsGivesTheListAndFullEnergyAndRedrawsTheHud)
   for (int16 type : {6, 7, 2, 9, 16, 4, 23, 35})
     EXPECT_EQ(after_gifts(type, 10), local_player->items[type]) << type;
   EXPECT_EQ(450, local_player->suit_energy);
-  const std::vector<named_call> redraws = named_calls_of("update_hud");
+  const std::vector<interface_call> redraws = interface_calls_of(interface_call::hud_updated);
   ASSERT_FALSE(redraws.empty());
-  EXPECT_EQ(-1, redraws.back().arguments.at(0));
+  EXPECT_EQ(-1, redraws.back().first);
 
   local_player->suit_energy = 500;
   handle_cheat(19);
@@ -567,6 +567,7 @@ TEST_F(CheatActions, CodesWithoutAnActionChangeNothing)
     EXPECT_EQ(options, dynamic_world->game_information.game_options) << code;
   }
   EXPECT_TRUE(named_calls().empty());
+  EXPECT_TRUE(interface_calls().empty());
 }
 
 class CheatsWithoutAGame : public GameFixture {};

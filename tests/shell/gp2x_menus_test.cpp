@@ -31,6 +31,7 @@
 #include "game_flow.h"
 #include "game_wad.h"
 #include "gp2x_buttons.h"
+#include "game_window.h"
 #include "gp2x_menus.h"
 #include "fake_machine_clock.h"
 #include "input_source.h"
@@ -76,6 +77,16 @@ int32 observe(const char* name, const int32*, size_t, const char*, int32 answer)
   return answer;
 }
 
+// The HUD's update, kept among the stand-ins' calls.
+const char* const HUD_UPDATED = "(the HUD updated)";
+void observe_hud_update(int16)
+{
+  if (record)
+    record->calls.push_back(HUD_UPDATED);
+}
+const interface_listener hud_updates = {observe_hud_update, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr,            nullptr, nullptr, nullptr, nullptr, nullptr};
+
 uint32 clock_now() { return record->now; }
 
 // The opening waits of the screens.
@@ -98,6 +109,7 @@ protected:
     memcpy(kept_map, gp2x_button_map, sizeof(kept_map));
     kept_observer = standin_world_call;
     standin_world_call = observe;
+    kept_interface_listener = set_interface_listener(&hud_updates);
     kept_text_observer = set_text_drawing_observer(observe_text);
     // The menus write in the view font, opened from the sample fonts.
     fonts.reset(new fontfx::fonts_directory);
@@ -113,6 +125,7 @@ protected:
     install_function_clock(nullptr);
     record = nullptr;
     standin_world_call = kept_observer;
+    set_interface_listener(kept_interface_listener);
     set_text_drawing_observer(kept_text_observer);
     fonts.reset();
     memcpy(gp2x_button_map, kept_map, sizeof(kept_map));
@@ -175,6 +188,7 @@ protected:
   input_preferences_data kept_prefs;
   int32 kept_map[BUTTON_MAP_ROWS][2];
   int32 (*kept_observer)(const char*, const int32*, size_t, const char*, int32) = nullptr;
+  const interface_listener* kept_interface_listener = nullptr;
   text_drawing_observer kept_text_observer = nullptr;
   std::unique_ptr<fontfx::fonts_directory> fonts;
 };
@@ -408,7 +422,7 @@ TEST_P(HandheldMenus, PauseMenuEntriesGiveTheirItems)
     // Leaving shows the whole surface, blanks it and redraws the HUD.
     EXPECT_EQ(current_display_area().width, 640) << c.what;
     ASSERT_GE(menu.calls.size(), 1u) << c.what;
-    EXPECT_EQ(menu.calls.back(), "update_hud") << c.what;
+    EXPECT_EQ(menu.calls.back(), HUD_UPDATED) << c.what;
     EXPECT_TRUE(all_pixels_are(pixel(0, 0, 0))) << c.what;
   }
   EXPECT_EQ(at("Save Game").y, 20);

@@ -27,6 +27,7 @@ protected:
     ASSERT_EQ(run_command("mkdir -p '" + scratch.file("deep/er") + "'"), 0);
     load();
     clear_named_calls();
+    clear_shapes_headers_read();
   }
   void TearDown() override
   {
@@ -57,10 +58,10 @@ protected:
     ASSERT_EQ(run_command("touch -d @" + std::to_string(date) + " '" + path + "'"), 0);
   }
 
-  static std::string call_text(const char* name)
+  // The shapes file whose headers were read last.
+  static std::string shapes_file_read()
   {
-    std::vector<named_call> calls = named_calls_of(name);
-    return calls.empty() ? std::string("(not called)") : calls.back().text;
+    return shapes_headers_read().empty() ? std::string("(none read)") : shapes_headers_read().back();
   }
 };
 
@@ -79,7 +80,7 @@ TEST_F(EnvironmentTest, TheNamedFilesAreTheOnesUsed)
   environment_apply();
   ASSERT_TRUE(map_file_is_set());
   EXPECT_EQ(current_map_file().get_path_string(), scratch.file("Chosen Map"));
-  EXPECT_EQ(call_text("read_collection_headers"), scratch.file("Chosen Shapes"));
+  EXPECT_EQ(shapes_file_read(), scratch.file("Chosen Shapes"));
   EXPECT_EQ(number_of_sound_definitions(), 3) << "the chosen sounds file is read";
 }
 
@@ -98,7 +99,7 @@ TEST_F(EnvironmentTest, AMovedFileIsFoundAgainByItsChecksumOrDate)
   environment_apply();
   ASSERT_TRUE(map_file_is_set());
   EXPECT_EQ(current_map_file().get_path_string(), scratch.file("deep/er/Moved Map"));
-  EXPECT_EQ(call_text("read_collection_headers"), scratch.file("deep/Moved Shapes"));
+  EXPECT_EQ(shapes_file_read(), scratch.file("deep/Moved Shapes"));
   EXPECT_EQ(number_of_sound_definitions(), 5) << "the moved sounds file is read";
   // The record keeps the stored path, so the search is made again next time.
   EXPECT_STREQ(environment_prefs->map_file, "/gone/Map");
@@ -117,7 +118,7 @@ TEST_F(EnvironmentTest, WithNothingFoundTheDefaultMapIsUsedAndNothingElseChanges
   environment_apply();
   ASSERT_TRUE(map_file_is_set());
   EXPECT_EQ(current_map_file().get_path_string(), scratch.file("Map"));
-  EXPECT_TRUE(named_calls_of("read_collection_headers").empty());
+  EXPECT_TRUE(shapes_headers_read().empty());
   EXPECT_EQ(number_of_sound_definitions(), sounds_before) << "no sounds file is read";
 }
 

@@ -32,6 +32,7 @@
 #include "sdl_dialogs.h"
 #include "fake_machine_clock.h"
 #include "standin_records.h"
+#include "world_call_recorder.h"
 
 namespace {
 
@@ -56,10 +57,12 @@ void note_state(int16, int16 new_state)
   watched.states_seen[watched.menus_shown].insert(new_state);
 }
 
-void note_world_tick(const char* name)
+void note_world_tick(const world_call& call)
 {
-  if (std::string(name) != "script_hook_world_tick" || !dynamic_world)
+  if (!world_call_recorder::is(call, &world_services::script_hook_world_tick) || !dynamic_world)
     return;
+  // Only the ticks are wanted: what else was heard goes.
+  world_call_recorder::listening()->clear();
   if (film_is_recording())
     watched.film_recorded = true;
   // A replay lets the viewer see every team (game option 0x40): that bit
@@ -86,7 +89,8 @@ void push_key(SDLKey key)
   set_input_source(&nothing_held);
   install_function_clock(moving_clock);
   set_game_state_observer(note_state);
-  set_named_call_probe(note_world_tick);
+  world_call_recorder heard;
+  heard.set_probe(note_world_tick);
   take_game_flow_requests(false); // the world's requests go to the real game flow
 
   // The sample maps' warning alert (and any other dialog) is accepted at once.

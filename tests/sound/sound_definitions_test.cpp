@@ -346,13 +346,16 @@ TEST_F(SoundsFileTest, ReadsFromTheFileStayInsideIt)
 
 TEST_F(SoundsFileTest, SwitchingFilesFirstStopsAndUnloadsEverySound)
 {
+  const auto unloads = [] {
+    return sound_manager_requests_of(sound_manager_request::all_stopped_and_unloaded).size();
+  };
   open_known(2);
-  clear_named_calls();
+  clear_sound_manager_requests();
   open_known(3);
-  EXPECT_EQ(named_calls_of("stop_all_sounds_and_unload").size(), 1u);
-  clear_named_calls();
+  EXPECT_EQ(unloads(), 1u);
+  clear_sound_manager_requests();
   EXPECT_FALSE(open(file_with(1, "nope", 1, 1, 1), "Damaged"));
-  EXPECT_TRUE(named_calls_of("stop_all_sounds_and_unload").empty()) << "a refused file unloads nothing";
+  EXPECT_EQ(unloads(), 0u) << "a refused file unloads nothing";
 }
 
 // The builder's headers, pinned by bytes.

@@ -797,6 +797,58 @@ TEST_F(SoundManager, VolumeZeroClosesTheDeviceAndKeepsItClosed)
   EXPECT_EQ(-1, channel_of(19)) << "a closed device stays closed";
 }
 
+// The listener hears each request with its arguments as it is made, with
+// sound on or off; the recorder behind it keeps them in order.
+TEST_F(SoundManager, TheListenerHearsEveryRequestOnOrOff)
+{
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on ? "on" : "off");
+    if (!on)
+      stop_sound_manager();
+    clear_sound_manager_requests();
+    const world_location3d place = {point3d(600, 512, 500), 0};
+    play_sound(17, &place, 3, FIXED_ONE / 2);
+    play_directional_sound(18, 64, 200, FIXED_ONE);
+    stop_sounds(3, 17);
+    detach_sounds_from_object(3);
+    load_sound(19);
+    stop_all_sounds_and_unload();
+    const std::vector<sound_manager_request>& heard = sound_manager_requests();
+    ASSERT_EQ(6u, heard.size());
+    EXPECT_EQ(sound_manager_request::played, heard[0].kind);
+    EXPECT_EQ(17, heard[0].sound_index);
+    EXPECT_TRUE(heard[0].has_source);
+    EXPECT_EQ(600, heard[0].source.point.x);
+    EXPECT_EQ(3, heard[0].identifier);
+    EXPECT_EQ(FIXED_ONE / 2, heard[0].pitch);
+    EXPECT_EQ(sound_manager_request::directional, heard[1].kind);
+    EXPECT_EQ(18, heard[1].sound_index);
+    EXPECT_EQ(64, heard[1].direction);
+    EXPECT_EQ(200, heard[1].volume);
+    EXPECT_EQ(sound_manager_request::stopped, heard[2].kind);
+    EXPECT_EQ(3, heard[2].identifier);
+    EXPECT_EQ(17, heard[2].sound_index);
+    EXPECT_EQ(sound_manager_request::detached, heard[3].kind);
+    EXPECT_EQ(3, heard[3].identifier);
+    EXPECT_EQ(sound_manager_request::loaded, heard[4].kind);
+    EXPECT_EQ(19, heard[4].sound_index);
+    EXPECT_EQ(sound_manager_request::all_stopped_and_unloaded, heard[5].kind);
+  }
+  // A listener of its own takes the requests from the one it replaces,
+  // which it gets back.
+  static int played = 0;
+  played = 0;
+  const sound_request_listener counting = {
+      [](int16, const world_location3d*, int16, _fixed) { ++played; }, nullptr, nullptr, nullptr, nullptr, nullptr};
+  clear_sound_manager_requests();
+  const sound_request_listener* kept = set_sound_request_listener(&counting);
+  play_sound(17, nullptr, NONE, FIXED_ONE);
+  stop_sounds(NONE, NONE);
+  EXPECT_EQ(&counting, set_sound_request_listener(kept));
+  EXPECT_EQ(1, played);
+  EXPECT_TRUE(sound_manager_requests().empty());
+}
+
 TEST_F(SoundManager, ParametersAreClampedInTheCallersRecord)
 {
   sound_preferences_data wild = preferences;

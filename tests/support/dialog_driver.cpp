@@ -186,12 +186,12 @@ void record_text(const char* text, size_t length, int16 x, int16 y, uint32 pixel
 }
 
 std::vector<int16> recorded_sounds;
-sound_call_observer previous_sound_observer = nullptr;
-void record_sound(const char* name, const int32* arguments, size_t count, const world_location3d*)
+const sound_request_listener* previous_sound_listener = nullptr;
+void record_sound(int16 sound_index, const world_location3d*, int16, _fixed)
 {
-  if (std::string(name) == "play_sound" && count > 0)
-    recorded_sounds.push_back(int16(arguments[0]));
+  recorded_sounds.push_back(sound_index);
 }
+const sound_request_listener sounds_played = {record_sound, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 } // namespace
 
@@ -218,10 +218,10 @@ void text_recorder::clear() { recorded_texts.clear(); }
 sound_recorder::sound_recorder()
 {
   recorded_sounds.clear();
-  previous_sound_observer = set_sound_call_observer(record_sound);
+  previous_sound_listener = set_sound_request_listener(&sounds_played);
 }
 
-sound_recorder::~sound_recorder() { set_sound_call_observer(previous_sound_observer); }
+sound_recorder::~sound_recorder() { set_sound_request_listener(previous_sound_listener); }
 
 const std::vector<int16>& sound_recorder::sounds() const { return recorded_sounds; }
 

@@ -1,15 +1,13 @@
-// The recorders behind the stand-ins' observers: installed before main, so
-// every test program that reads a record has them from its start.
+// The recorders behind the stand-ins' observers and the modules' listeners:
+// installed before main, so every test program that reads a record has them
+// from its start.
 #include "standin_records.h"
 
 #include "screen_probe.h"
 
-#include "script_hooks.h"
-
 #include "interface.h"
 #include "game_window.h"
 
-#include <cstring>
 #include <map>
 
 #include "input_task.h"
@@ -19,6 +17,7 @@
 #include "preferences.h"
 #include "sound_fixtures.h"
 #include "standin_hooks.h"
+#include "world_call_recorder.h"
 
 namespace {
 
@@ -71,26 +70,43 @@ void record_directional_sound(int16 sound_index, angle direction, int16 volume, 
   sound_calls().push_back(call);
 }
 
-// The sound manager's requests: played, detached, loaded and directional
-// sounds kept in order, the stops reported as the stand-ins report their
-// calls.
-void record_sound_call(const char* name, const int32* arguments, size_t count, const world_location3d* source)
+void record_sound_stop(int16 identifier, int16 sound_index)
 {
-  if (strcmp(name, "play_sound") == 0 && count == 3) {
-    if (arguments[0] != NONE)
-      record_sound(int16(arguments[0]), source, int16(arguments[1]), _fixed(arguments[2]));
-  } else if (strcmp(name, "play_directional_sound") == 0 && count == 4) {
-    if (arguments[0] != NONE)
-      record_directional_sound(int16(arguments[0]), angle(arguments[1]), int16(arguments[2]), _fixed(arguments[3]));
-  } else if (strcmp(name, "load_sound") == 0 && count == 1) {
-    if (arguments[0] != NONE)
-      record_sound_load(int16(arguments[0]));
-  } else if (strcmp(name, "detach_sounds_from_object") == 0 && count == 1) {
-    record_detach(int16(arguments[0]));
-  } else if (standin_world_call) {
-    standin_world_call(name, arguments, count, nullptr, 0);
-  }
+  sound_manager_request call{};
+  call.kind = sound_manager_request::stopped;
+  call.sound_index = sound_index;
+  call.identifier = identifier;
+  sound_calls().push_back(call);
 }
+
+void record_stop_and_unload()
+{
+  sound_manager_request call{};
+  call.kind = sound_manager_request::all_stopped_and_unloaded;
+  call.sound_index = NONE;
+  call.identifier = NONE;
+  sound_calls().push_back(call);
+}
+
+// The sound manager's requests, kept in order; a sound of none plays or
+// loads nothing and is not kept.
+void hear_sound_played(int16 sound_index, const world_location3d* source, int16 identifier, _fixed pitch)
+{
+  if (sound_index != NONE)
+    record_sound(sound_index, source, identifier, pitch);
+}
+void hear_directional_sound(int16 sound_index, angle direction, int16 volume, _fixed pitch)
+{
+  if (sound_index != NONE)
+    record_directional_sound(sound_index, direction, volume, pitch);
+}
+void hear_sound_loaded(int16 sound_index)
+{
+  if (sound_index != NONE)
+    record_sound_load(sound_index);
+}
+const sound_request_listener sound_requests_kept = {hear_sound_played, hear_directional_sound, record_sound_stop,
+                                                    record_detach,     hear_sound_loaded,      record_stop_and_unload};
 
 std::map<uint16, shape_animation_data>& shape_store()
 {
@@ -136,18 +152,18 @@ void record_collection_request(int16 collection_code, bool load)
   collection_requests().push_back({collection_code, load});
 }
 
-// The shapes module's requests and loads: the requests kept in order, the
-// rest reported as the stand-ins report their calls.
-void record_shapes_call(const char* name, int32 argument, int32 flag, const char* text)
+std::vector<std::string>& headers_read()
 {
-  if (strcmp(name, "request_collection") == 0)
-    record_collection_request(int16(argument), flag != 0);
-  else if (strcmp(name, "request_collection_strip") == 0)
-    report_standin_call(name, {argument});
-  else
-    report_standin_call(name, {}, 0, text);
+  static std::vector<std::string> paths;
+  return paths;
 }
 
+void record_headers_read(const char* path) { headers_read().push_back(path ? path : ""); }
+
+// The shapes module's collection requests and the headers it read, kept in
+// order.
+const shapes_request_listener shapes_requests_kept = {record_collection_request, nullptr, nullptr,
+                                                      record_headers_read, nullptr};
 
 std::vector<named_call>& world_calls()
 {
@@ -176,6 +192,7 @@ int32 record_world_call(const char* name, const int32* arguments, size_t count, 
   call.arguments.assign(arguments, arguments + count);
   if (text)
     call.text = text;
+  call.order = next_heard_order();
   world_calls().push_back(call);
   if (world_call_probe)
     world_call_probe(name);
@@ -188,20 +205,13 @@ int32 record_world_call(const char* name, const int32* arguments, size_t count, 
   return found == plain_answers().end() ? answer : found->second;
 }
 
-// The world's calls into the game flow, as the world's tests see them:
-// reported, and the state kept as asked; a level change just goes on.
-void keep_requested_state(int16 new_state)
-{
-  report_standin_call("request_game_state", {new_state});
-  game_state.state = new_state;
-}
-void keep_level_destination(int16 level_number)
-{
-  report_standin_call("set_change_level_destination", {level_number});
-}
+// The world's calls into the game flow, as the world's tests see them (they
+// hear them typed with world_call_recorder): the state kept as asked; a
+// level change just goes on.
+void keep_requested_state(int16 new_state) { game_state.state = new_state; }
+void keep_level_destination(int16) {}
 bool go_on_at_level_change()
 {
-  report_standin_call("advance_to_pending_level", {});
   if (game_state.state != _change_level)
     return false;
   game_state.state = _game_in_progress;
@@ -209,21 +219,53 @@ bool go_on_at_level_change()
 }
 const game_flow_requests world_alone = {keep_requested_state, keep_level_destination, go_on_at_level_change};
 
-// The script hooks and the interface tell their calls as the stand-ins report theirs, to
-// whichever recorder is set (none while allocations are counted).
-void record_script_hook(const char* name, const int32* arguments, size_t count)
+std::vector<interface_call>& interface_record()
 {
-  if (standin_world_call)
-    standin_world_call(name, arguments, count, nullptr, 0);
+  static std::vector<interface_call> calls = [] {
+    std::vector<interface_call> room;
+    room.reserve(1 << 16);
+    return room;
+  }();
+  return calls;
 }
+
+void keep_interface_call(interface_call::kind_type kind, int32 first = 0, int32 second = 0)
+{
+  interface_record().push_back({kind, first, second, next_heard_order()});
+}
+
+template <interface_call::kind_type Kind>
+void keep_plain() { keep_interface_call(Kind); }
+template <interface_call::kind_type Kind>
+void keep_one(int16 argument) { keep_interface_call(Kind, argument); }
+template <interface_call::kind_type Kind>
+void keep_flag(bool argument) { keep_interface_call(Kind, argument); }
+template <interface_call::kind_type Kind>
+void keep_two(int16 first, int16 second) { keep_interface_call(Kind, first, second); }
+
+const interface_listener interface_calls_kept = {
+    keep_one<interface_call::hud_updated>,
+    keep_plain<interface_call::weapon_redraw_flagged>,
+    keep_plain<interface_call::ammo_redraw_flagged>,
+    keep_plain<interface_call::energy_redraw_flagged>,
+    keep_plain<interface_call::oxygen_redraw_flagged>,
+    keep_two<interface_call::inventory_item_changed>,
+    keep_two<interface_call::inventory_screen_forced>,
+    keep_flag<interface_call::interface_collection_requested>,
+    keep_flag<interface_call::microphone_indicator_set>,
+    keep_one<interface_call::motion_sensor_cleared>,
+    keep_plain<interface_call::interface_panel_redrawn>,
+    keep_plain<interface_call::hud_blit_flagged>,
+};
 
 struct recorders_installed {
   recorders_installed()
   {
-    set_script_hook_observer(record_script_hook);
-    set_interface_call_observer(record_script_hook);
-    set_sound_call_observer(record_sound_call);
-    set_shapes_call_observer(record_shapes_call);
+    // The interface's record takes its room now, not in a count of allocations.
+    interface_record();
+    set_interface_listener(&interface_calls_kept);
+    set_sound_request_listener(&sound_requests_kept);
+    set_shapes_request_listener(&shapes_requests_kept);
     standin_world_call = record_world_call;
     take_game_flow_requests(true);
     game_state.state = _game_in_progress;
@@ -314,10 +356,20 @@ void clear_shape_animations()
 
 const std::vector<shapes_collection_request>& shapes_collection_requests() { return collection_requests(); }
 void clear_shapes_collection_requests() { collection_requests().clear(); }
+const std::vector<std::string>& shapes_headers_read() { return headers_read(); }
+void clear_shapes_headers_read() { headers_read().clear(); }
 
 
 
 const std::vector<sound_manager_request>& sound_manager_requests() { return sound_calls(); }
+std::vector<sound_manager_request> sound_manager_requests_of(sound_manager_request::kind_type kind)
+{
+  std::vector<sound_manager_request> of_kind;
+  for (const sound_manager_request& call : sound_calls())
+    if (call.kind == kind)
+      of_kind.push_back(call);
+  return of_kind;
+}
 void clear_sound_manager_requests() { sound_calls().clear(); }
 std::vector<int16> take_sound_manager_plays()
 {
@@ -330,11 +382,25 @@ std::vector<int16> take_sound_manager_plays()
 }
 
 
+const std::vector<interface_call>& interface_calls() { return interface_record(); }
+std::vector<interface_call> interface_calls_of(interface_call::kind_type kind)
+{
+  std::vector<interface_call> of_kind;
+  for (const interface_call& call : interface_record())
+    if (call.kind == kind)
+      of_kind.push_back(call);
+  return of_kind;
+}
+int count_interface_calls(interface_call::kind_type kind) { return int(interface_calls_of(kind).size()); }
+void clear_interface_calls() { interface_record().clear(); }
+
 const std::vector<named_call>& named_calls() { return world_calls(); }
 void clear_named_calls()
 {
   world_calls().clear();
-  // The screen's messages and view marks go with the calls.
+  // The interface's calls, the screen's messages and view marks go with
+  // them.
+  clear_interface_calls();
   reset_screen_probe();
 }
 std::vector<named_call> named_calls_of(const std::string& name)

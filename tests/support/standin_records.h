@@ -1,7 +1,9 @@
-// What the stand-ins of modules not built yet were asked, for the tests to
+// What the stand-ins of modules not built yet were asked, and what the sound
+// manager, the shapes module and the interface were asked, for the tests to
 // read, and the test-side settings of those stand-ins.  The recorders sit
-// behind the stand-ins' observers (Pending/standin_hooks.h); each group goes
-// with its stand-in when the real module arrives.
+// behind the stand-ins' observers (Pending/standin_hooks.h) and the modules'
+// listeners; each stand-in's group goes with it when the real module
+// arrives.
 #ifndef CORVANE_STANDIN_RECORDS_H
 #define CORVANE_STANDIN_RECORDS_H
 
@@ -15,9 +17,9 @@
 
 
 // The world's calls into the game flow (state requests, the level to change
-// to, the level change) are reported by name and the state kept as asked,
-// as the world's tests want them (the default); false gives them to the
-// game flow itself.
+// to, the level change) keep the state as asked, as the world's tests want
+// them (the default; they hear the calls typed with world_call_recorder);
+// false gives them to the game flow itself.
 void take_game_flow_requests(bool take);
 
 // Sounds: the sound manager started with the default preferences, its
@@ -72,36 +74,69 @@ struct shapes_collection_request {
 };
 const std::vector<shapes_collection_request>& shapes_collection_requests();
 void clear_shapes_collection_requests();
+// Shapes: the files whose collection headers were read, by path, in order.
+const std::vector<std::string>& shapes_headers_read();
+void clear_shapes_headers_read();
 
 
-// Sounds: what the sound manager was asked to play, detach and load, in
-// order, from whichever caller, as its observer hears it (the world's own
-// sounds are heard typed by world_call_recorder); a directional sound
+// Sounds: what the sound manager was asked to play, stop, detach and load,
+// in order, from whichever caller, as its listener hears it (the world's own
+// sounds are heard typed by world_call_recorder too); a directional sound
 // (attached to nothing) has a direction and a volume instead of a source.
+// A sound of none is not kept.
 struct sound_manager_request {
-  enum kind_type { played, detached, loaded, directional } kind;
-  int16 sound_index; // NONE for a detach
+  enum kind_type { played, detached, loaded, directional, stopped, all_stopped_and_unloaded } kind;
+  int16 sound_index; // NONE for a detach; for a stop, NONE for any
   bool has_source;
   world_location3d source;
-  int16 identifier;
+  int16 identifier; // for a stop, NONE for any
   _fixed pitch;
   angle direction;
   int16 volume;
 };
+// The requests of one kind, in order.
+std::vector<sound_manager_request> sound_manager_requests_of(sound_manager_request::kind_type kind);
 const std::vector<sound_manager_request>& sound_manager_requests();
 void clear_sound_manager_requests();
 // The sounds played since the last clear, in order; the record is cleared.
 std::vector<int16> take_sound_manager_plays();
 
-// The calls told by name: those of the stand-ins, of the script hooks, of
-// the interface and of the shapes module's other requests, every call in
-// order, and the answers a test has the stand-ins give.  A name nothing
+// The interface: its calls, from whichever caller, in order, as its
+// listener hears them (the world's own are heard typed by
+// world_call_recorder too); they go when the named calls are cleared.  Room
+// for many is kept, so that keeping them allocates nothing.
+struct interface_call {
+  enum kind_type {
+    hud_updated,
+    weapon_redraw_flagged,
+    ammo_redraw_flagged,
+    energy_redraw_flagged,
+    oxygen_redraw_flagged,
+    inventory_item_changed,
+    inventory_screen_forced,
+    interface_collection_requested,
+    microphone_indicator_set,
+    motion_sensor_cleared,
+    interface_panel_redrawn,
+    hud_blit_flagged
+  } kind;
+  int32 first, second; // the arguments, in order; 0 where there is none
+  uint32 order;        // when it was heard (next_heard_order)
+};
+const std::vector<interface_call>& interface_calls();
+std::vector<interface_call> interface_calls_of(interface_call::kind_type kind);
+int count_interface_calls(interface_call::kind_type kind);
+void clear_interface_calls();
+
+// The calls told by name: those of the stand-ins, every call in order, and
+// the answers a test has the stand-ins give.  A name nothing
 // tells is never heard: where a call is one of the world's table, hear it
 // typed with world_call_recorder instead.
 struct named_call {
   std::string name;
   std::vector<int32> arguments;
   std::string text;
+  uint32 order = 0; // when it was heard, among the world's calls too (next_heard_order)
 };
 const std::vector<named_call>& named_calls();
 void clear_named_calls();

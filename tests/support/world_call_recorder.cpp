@@ -39,10 +39,12 @@ struct hearing<Member, Result (*world_services::*)(Arguments...)> {
   {
     world_call_recorder* recorder = world_call_recorder::listening();
     const size_t service = world_call_recorder::place(Member);
-    world_call heard;
-    heard.service = service;
-    (keep(heard, arguments), ...);
-    recorder->hear(std::move(heard));
+    if (recorder->is_keeping()) {
+      world_call heard;
+      heard.service = service;
+      (keep(heard, arguments), ...);
+      recorder->hear(std::move(heard));
+    }
     if constexpr (std::is_void_v<Result>) {
       (recorder->table_behind().*Member)(arguments...);
     } else {
@@ -63,120 +65,137 @@ struct hearing<&world_services::load_sounds> {
   static void call(const int16* sound_indexes, int16 count)
   {
     world_call_recorder* recorder = world_call_recorder::listening();
-    world_call heard;
-    heard.service = world_call_recorder::place(&world_services::load_sounds);
-    for (int16 i = 0; i < count; ++i)
-      heard.numbers.push_back(sound_indexes[i]);
-    recorder->hear(std::move(heard));
+    if (recorder->is_keeping()) {
+      world_call heard;
+      heard.service = world_call_recorder::place(&world_services::load_sounds);
+      for (int16 i = 0; i < count; ++i)
+        heard.numbers.push_back(sound_indexes[i]);
+      recorder->hear(std::move(heard));
+    }
     recorder->table_behind().load_sounds(sound_indexes, count);
   }
 };
 
+// The table's entries by name, for messages.
+std::map<size_t, std::string>& entry_names()
+{
+  static std::map<size_t, std::string> names;
+  return names;
+}
+
+// Each entry hears its calls, and its name is kept.
+#define HEAR(entry)                                                                                                    \
+  do {                                                                                                                 \
+    table.entry = &hearing<&world_services::entry>::call;                                                              \
+    entry_names()[world_call_recorder::place(&world_services::entry)] = #entry;                                        \
+  } while (false)
+
 world_services recording_table()
 {
   world_services table{};
-  table.play_sound = &hearing<&world_services::play_sound>::call;
-  table.play_directional_sound = &hearing<&world_services::play_directional_sound>::call;
-  table.stop_sounds = &hearing<&world_services::stop_sounds>::call;
-  table.detach_sounds_from_object = &hearing<&world_services::detach_sounds_from_object>::call;
-  table.update_ambient_sounds = &hearing<&world_services::update_ambient_sounds>::call;
-  table.random_sound_index = &hearing<&world_services::random_sound_index>::call;
-  table.load_sound = &hearing<&world_services::load_sound>::call;
-  table.load_sounds = &hearing<&world_services::load_sounds>::call;
-  table.stop_all_sounds_and_unload = &hearing<&world_services::stop_all_sounds_and_unload>::call;
-  table.stop_and_close_music = &hearing<&world_services::stop_and_close_music>::call;
-  table.breathing_sound = &hearing<&world_services::breathing_sound>::call;
-  table.oxygen_warning_sound = &hearing<&world_services::oxygen_warning_sound>::call;
-  table.teleport_in_sound = &hearing<&world_services::teleport_in_sound>::call;
-  table.teleport_out_sound = &hearing<&world_services::teleport_out_sound>::call;
-  table.got_item_sound = &hearing<&world_services::got_item_sound>::call;
-  table.got_powerup_sound = &hearing<&world_services::got_powerup_sound>::call;
-  table.crunched_sound = &hearing<&world_services::crunched_sound>::call;
-  table.exploding_sound = &hearing<&world_services::exploding_sound>::call;
-  table.init_game_interface = &hearing<&world_services::init_game_interface>::call;
-  table.update_hud = &hearing<&world_services::update_hud>::call;
-  table.flag_weapon_redraw = &hearing<&world_services::flag_weapon_redraw>::call;
-  table.flag_ammo_redraw = &hearing<&world_services::flag_ammo_redraw>::call;
-  table.flag_energy_redraw = &hearing<&world_services::flag_energy_redraw>::call;
-  table.flag_oxygen_redraw = &hearing<&world_services::flag_oxygen_redraw>::call;
-  table.inventory_item_changed = &hearing<&world_services::inventory_item_changed>::call;
-  table.force_inventory_screen = &hearing<&world_services::force_inventory_screen>::call;
-  table.request_interface_collection = &hearing<&world_services::request_interface_collection>::call;
-  table.set_microphone_indicator = &hearing<&world_services::set_microphone_indicator>::call;
-  table.show_screen_message = &hearing<&world_services::show_screen_message>::call;
-  table.start_world_fade = &hearing<&world_services::start_world_fade>::call;
-  table.step_screen_fade = &hearing<&world_services::step_screen_fade>::call;
-  table.end_screen_fade = &hearing<&world_services::end_screen_fade>::call;
-  table.set_liquid_fade_effect = &hearing<&world_services::set_liquid_fade_effect>::call;
-  table.begin_fold_effect = &hearing<&world_services::begin_fold_effect>::call;
-  table.set_fov_target_extra = &hearing<&world_services::set_fov_target_extra>::call;
-  table.restore_default_fov = &hearing<&world_services::restore_default_fov>::call;
-  table.clear_motion_sensor = &hearing<&world_services::clear_motion_sensor>::call;
-  table.attach_scenario_images = &hearing<&world_services::attach_scenario_images>::call;
-  table.player_at_terminal = &hearing<&world_services::player_at_terminal>::call;
-  table.open_terminal = &hearing<&world_services::open_terminal>::call;
-  table.terminal_handle_keys = &hearing<&world_services::terminal_handle_keys>::call;
-  table.count_down_terminal_phase = &hearing<&world_services::count_down_terminal_phase>::call;
-  table.leave_terminal = &hearing<&world_services::leave_terminal>::call;
-  table.kick_player_from_terminal = &hearing<&world_services::kick_player_from_terminal>::call;
-  table.mark_terminal_dirty = &hearing<&world_services::mark_terminal_dirty>::call;
-  table.packed_terminal_data_size = &hearing<&world_services::packed_terminal_data_size>::call;
-  table.pack_terminal_records = &hearing<&world_services::pack_terminal_records>::call;
-  table.unpack_terminal_records = &hearing<&world_services::unpack_terminal_records>::call;
-  table.save_player_terminal_states = &hearing<&world_services::save_player_terminal_states>::call;
-  table.load_player_terminal_states = &hearing<&world_services::load_player_terminal_states>::call;
-  table.allocate_player_terminal_states = &hearing<&world_services::allocate_player_terminal_states>::call;
-  table.sequence_animation_info = &hearing<&world_services::sequence_animation_info>::call;
-  table.for_each_sequence_sound = &hearing<&world_services::for_each_sequence_sound>::call;
-  table.request_collection = &hearing<&world_services::request_collection>::call;
-  table.request_collection_strip = &hearing<&world_services::request_collection_strip>::call;
-  table.load_needed_collections = &hearing<&world_services::load_needed_collections>::call;
-  table.allocate_texture_scratch = &hearing<&world_services::allocate_texture_scratch>::call;
-  table.size_render_buffers = &hearing<&world_services::size_render_buffers>::call;
-  table.step_all_animated_textures = &hearing<&world_services::step_all_animated_textures>::call;
-  table.chase_cam_allowed = &hearing<&world_services::chase_cam_allowed>::call;
-  table.chase_cam_on = &hearing<&world_services::chase_cam_on>::call;
-  table.chase_cam_request_reset = &hearing<&world_services::chase_cam_request_reset>::call;
-  table.chase_cam_start_level = &hearing<&world_services::chase_cam_start_level>::call;
-  table.chase_cam_tick = &hearing<&world_services::chase_cam_tick>::call;
-  table.get_game_state = &hearing<&world_services::get_game_state>::call;
-  table.request_game_state = &hearing<&world_services::request_game_state>::call;
-  table.set_change_level_destination = &hearing<&world_services::set_change_level_destination>::call;
-  table.advance_to_pending_level = &hearing<&world_services::advance_to_pending_level>::call;
-  table.game_is_played_live = &hearing<&world_services::game_is_played_live>::call;
-  table.get_input_tick_count = &hearing<&world_services::get_input_tick_count>::call;
-  table.sync_input_tick_count = &hearing<&world_services::sync_input_tick_count>::call;
-  table.reset_recording_queues = &hearing<&world_services::reset_recording_queues>::call;
-  table.service_film_queues = &hearing<&world_services::service_film_queues>::call;
-  table.finish_film = &hearing<&world_services::finish_film>::call;
-  table.rewind_film_recording = &hearing<&world_services::rewind_film_recording>::call;
-  table.hide_mouse_cursor = &hearing<&world_services::hide_mouse_cursor>::call;
-  table.show_mouse_cursor = &hearing<&world_services::show_mouse_cursor>::call;
-  table.non_vantro_warning = &hearing<&world_services::non_vantro_warning>::call;
-  table.double_corpse_limit = &hearing<&world_services::double_corpse_limit>::call;
-  table.clear_script_compass_overrides = &hearing<&world_services::clear_script_compass_overrides>::call;
-  table.script_hook_level_entered = &hearing<&world_services::script_hook_level_entered>::call;
-  table.script_hook_level_leaving = &hearing<&world_services::script_hook_level_leaving>::call;
-  table.script_hook_level_cleanup = &hearing<&world_services::script_hook_level_cleanup>::call;
-  table.script_hook_world_tick = &hearing<&world_services::script_hook_world_tick>::call;
-  table.script_hook_recharge_started = &hearing<&world_services::script_hook_recharge_started>::call;
-  table.script_hook_recharge_stopped = &hearing<&world_services::script_hook_recharge_stopped>::call;
-  table.script_hook_tag_switch_used = &hearing<&world_services::script_hook_tag_switch_used>::call;
-  table.script_hook_light_switch_used = &hearing<&world_services::script_hook_light_switch_used>::call;
-  table.script_hook_platform_switch_used = &hearing<&world_services::script_hook_platform_switch_used>::call;
-  table.script_hook_terminal_entered = &hearing<&world_services::script_hook_terminal_entered>::call;
-  table.script_hook_pattern_buffer_used = &hearing<&world_services::script_hook_pattern_buffer_used>::call;
-  table.script_hook_item_gained = &hearing<&world_services::script_hook_item_gained>::call;
-  table.script_hook_item_created = &hearing<&world_services::script_hook_item_created>::call;
-  table.script_hook_light_activated = &hearing<&world_services::script_hook_light_activated>::call;
-  table.script_hook_platform_activated = &hearing<&world_services::script_hook_platform_activated>::call;
-  table.script_hook_player_revived = &hearing<&world_services::script_hook_player_revived>::call;
-  table.script_hook_player_killed = &hearing<&world_services::script_hook_player_killed>::call;
-  table.script_hook_player_damaged = &hearing<&world_services::script_hook_player_damaged>::call;
-  table.script_hook_monster_killed = &hearing<&world_services::script_hook_monster_killed>::call;
-  table.script_hook_projectile_detonated = &hearing<&world_services::script_hook_projectile_detonated>::call;
+  HEAR(play_sound);
+  HEAR(play_directional_sound);
+  HEAR(stop_sounds);
+  HEAR(detach_sounds_from_object);
+  HEAR(update_ambient_sounds);
+  HEAR(random_sound_index);
+  HEAR(load_sound);
+  HEAR(load_sounds);
+  HEAR(stop_all_sounds_and_unload);
+  HEAR(stop_and_close_music);
+  HEAR(breathing_sound);
+  HEAR(oxygen_warning_sound);
+  HEAR(teleport_in_sound);
+  HEAR(teleport_out_sound);
+  HEAR(got_item_sound);
+  HEAR(got_powerup_sound);
+  HEAR(crunched_sound);
+  HEAR(exploding_sound);
+  HEAR(init_game_interface);
+  HEAR(update_hud);
+  HEAR(flag_weapon_redraw);
+  HEAR(flag_ammo_redraw);
+  HEAR(flag_energy_redraw);
+  HEAR(flag_oxygen_redraw);
+  HEAR(inventory_item_changed);
+  HEAR(force_inventory_screen);
+  HEAR(request_interface_collection);
+  HEAR(set_microphone_indicator);
+  HEAR(show_screen_message);
+  HEAR(start_world_fade);
+  HEAR(step_screen_fade);
+  HEAR(end_screen_fade);
+  HEAR(set_liquid_fade_effect);
+  HEAR(begin_fold_effect);
+  HEAR(set_fov_target_extra);
+  HEAR(restore_default_fov);
+  HEAR(clear_motion_sensor);
+  HEAR(attach_scenario_images);
+  HEAR(player_at_terminal);
+  HEAR(open_terminal);
+  HEAR(terminal_handle_keys);
+  HEAR(count_down_terminal_phase);
+  HEAR(leave_terminal);
+  HEAR(kick_player_from_terminal);
+  HEAR(mark_terminal_dirty);
+  HEAR(packed_terminal_data_size);
+  HEAR(pack_terminal_records);
+  HEAR(unpack_terminal_records);
+  HEAR(save_player_terminal_states);
+  HEAR(load_player_terminal_states);
+  HEAR(allocate_player_terminal_states);
+  HEAR(sequence_animation_info);
+  HEAR(for_each_sequence_sound);
+  HEAR(request_collection);
+  HEAR(request_collection_strip);
+  HEAR(load_needed_collections);
+  HEAR(allocate_texture_scratch);
+  HEAR(size_render_buffers);
+  HEAR(step_all_animated_textures);
+  HEAR(chase_cam_allowed);
+  HEAR(chase_cam_on);
+  HEAR(chase_cam_request_reset);
+  HEAR(chase_cam_start_level);
+  HEAR(chase_cam_tick);
+  HEAR(get_game_state);
+  HEAR(request_game_state);
+  HEAR(set_change_level_destination);
+  HEAR(advance_to_pending_level);
+  HEAR(game_is_played_live);
+  HEAR(get_input_tick_count);
+  HEAR(sync_input_tick_count);
+  HEAR(reset_recording_queues);
+  HEAR(service_film_queues);
+  HEAR(finish_film);
+  HEAR(rewind_film_recording);
+  HEAR(hide_mouse_cursor);
+  HEAR(show_mouse_cursor);
+  HEAR(non_vantro_warning);
+  HEAR(double_corpse_limit);
+  HEAR(clear_script_compass_overrides);
+  HEAR(script_hook_level_entered);
+  HEAR(script_hook_level_leaving);
+  HEAR(script_hook_level_cleanup);
+  HEAR(script_hook_world_tick);
+  HEAR(script_hook_recharge_started);
+  HEAR(script_hook_recharge_stopped);
+  HEAR(script_hook_tag_switch_used);
+  HEAR(script_hook_light_switch_used);
+  HEAR(script_hook_platform_switch_used);
+  HEAR(script_hook_terminal_entered);
+  HEAR(script_hook_pattern_buffer_used);
+  HEAR(script_hook_item_gained);
+  HEAR(script_hook_item_created);
+  HEAR(script_hook_light_activated);
+  HEAR(script_hook_platform_activated);
+  HEAR(script_hook_player_revived);
+  HEAR(script_hook_player_killed);
+  HEAR(script_hook_player_damaged);
+  HEAR(script_hook_monster_killed);
+  HEAR(script_hook_projectile_detonated);
   return table;
 }
+#undef HEAR
 
 const world_services recording = recording_table();
 
@@ -202,6 +221,26 @@ world_call_recorder::~world_call_recorder()
 }
 
 world_call_recorder* world_call_recorder::listening() { return current; }
+
+std::string world_call_recorder::name_of(size_t service)
+{
+  auto found = entry_names().find(service);
+  return found == entry_names().end() ? "(no entry)" : found->second;
+}
+
+void world_call_recorder::hear(world_call call)
+{
+  call.order = next_heard_order();
+  heard.push_back(std::move(call));
+  if (call_probe)
+    call_probe(heard.back());
+}
+
+uint32 next_heard_order()
+{
+  static uint32 count = 0;
+  return ++count;
+}
 
 bool world_call_recorder::answered(size_t service, int32& value) const
 {

@@ -16,6 +16,7 @@
 
 struct world_call {
   size_t service; // the entry's place in the table (see world_call_recorder::place)
+  uint32 order = 0; // when it was heard, among the stand-ins' calls too (next_heard_order)
   std::vector<int32> numbers; // the integer and boolean arguments, in order
   bool has_location = false; // a sound's source, or a detonation's point
   world_location3d location{};
@@ -54,6 +55,21 @@ public:
       numbers.push_back(call.numbers);
     return numbers;
   }
+  // The calls of one entry with exactly these arguments.
+  template <typename Entry>
+  int count_of(Entry world_services::*member, const std::vector<int32>& numbers) const
+  {
+    int count = 0;
+    for (const world_call& call : only(place(member)))
+      count += call.numbers == numbers ? 1 : 0;
+    return count;
+  }
+  // Whether the call is one of the entry.
+  template <typename Entry>
+  static bool is(const world_call& call, Entry world_services::*member)
+  {
+    return call.service == place(member);
+  }
   // Whether the first entry was heard, and later the second.
   template <typename First, typename Second>
   bool heard_in_order(First world_services::*first, Second world_services::*second) const
@@ -67,13 +83,23 @@ public:
     answers[place(member)] = value;
   }
   void clear() { heard.clear(); }
+  // A probe, when set, is called at each call as it is kept, before the
+  // table behind acts on it (it may look at the world then).
+  void set_probe(void (*probe)(const world_call& call)) { call_probe = probe; }
+  // While it keeps nothing, the calls go straight on to the table behind,
+  // and hearing them allocates nothing (for counting allocations).
+  void set_keeping(bool keep) { keeping = keep; }
+  bool is_keeping() const { return keeping; }
   // The sounds played since the last take or clear, in order (a sound of
   // none plays nothing); what was heard is cleared.
   std::vector<int16> take_sounds_played();
 
+  // The entry's name, for messages.
+  static std::string name_of(size_t service);
+
   // For the table's entries.
   static world_call_recorder* listening();
-  void hear(world_call call) { heard.push_back(std::move(call)); }
+  void hear(world_call call);
   const world_services& table_behind() const { return behind; }
   bool answered(size_t service, int32& value) const;
 
@@ -86,6 +112,12 @@ private:
   world_call_recorder* outer;
   std::vector<world_call> heard;
   std::map<size_t, int32> answers;
+  void (*call_probe)(const world_call& call) = nullptr;
+  bool keeping = true;
 };
+
+// One count for every call the recorders keep, the world's and the
+// stand-ins', so that their calls can be put in one order.
+uint32 next_heard_order();
 
 #endif

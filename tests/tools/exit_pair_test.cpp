@@ -41,7 +41,6 @@ TEST_F(ExitPair, TheGameRunsThroughBothLevelsToTheEpilogue)
   ASSERT_TRUE(start_single_game(0));
   EXPECT_EQ("Threshold", std::string(static_world->level_name));
 
-  world_call_recorder heard;
   ASSERT_EQ(_change_level, tick_until_state_request(heard, 60));
   EXPECT_EQ((std::vector<std::vector<int32>>{{1}}), heard.numbers_of(&world_services::set_change_level_destination));
 

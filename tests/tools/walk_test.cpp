@@ -18,6 +18,7 @@
 #include "trace_script.h"
 #include "wad_fixtures.h"
 #include "world.h"
+#include "world_call_recorder.h"
 #include "scenario_writer.h"
 #include "world_trace_levels.h"
 
@@ -82,11 +83,11 @@ struct hit {
 };
 std::vector<hit> hits;
 
-void keep_hit(const char* name)
+void keep_hit(const world_call& call)
 {
-  if (std::string(name) != "script_hook_player_damaged")
+  if (!world_call_recorder::is(call, &world_services::script_hook_player_damaged))
     return;
-  const std::vector<int32>& arguments = named_calls().back().arguments;
+  const std::vector<int32>& arguments = call.numbers;
   hits.push_back({dynamic_world->tick_count, int16(arguments.at(3)), int16(arguments.at(4))});
 }
 
@@ -94,12 +95,11 @@ class Walk : public ::testing::Test {
 protected:
   void SetUp() override
   {
-    set_named_call_probe(keep_hit);
+    heard.set_probe(keep_hit);
     hits.clear();
   }
   void TearDown() override
   {
-    set_named_call_probe(nullptr);
     initialize_players();
   }
 
@@ -136,6 +136,8 @@ protected:
     return states;
   }
 
+  // The world's outward calls, the hits among them.
+  world_call_recorder heard;
   wadfx::scratch_dir dir;
   trace::scripted_game game;
 };

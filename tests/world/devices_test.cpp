@@ -627,7 +627,7 @@ TEST_F(Panels, ARechargerWithoutASoundStopsNothingElse)
   press();
   tick();
   EXPECT_EQ(players[0].control_panel_side_index, NONE);
-  EXPECT_TRUE(told("stop_sounds").empty());
+  EXPECT_TRUE(heard.calls_of(&world_services::stop_sounds).empty());
 }
 
 TEST_F(Panels, ARestoredUseOfAnythingButARechargerOrBufferEnds)

@@ -29,6 +29,8 @@
 #include "standin_records.h"
 #include "wad_fixtures.h"
 #include "world.h"
+#include "heard_steps.h"
+#include "world_call_recorder.h"
 
 class GameFixture : public ::testing::Test {
 public:
@@ -153,11 +155,11 @@ public:
     }
   }
 
-  // The stand-ins that mark the world's own steps: entering a level runs the
-  // level script's events (with whether a saved game is resumed), leaving a
-  // level runs the level-leaving hook.
+  // The world's own steps: entering a level runs the level script's events
+  // (a stand-in, with whether a saved game is resumed), leaving a level
+  // runs the level-leaving hook.
   static constexpr const char* LEVEL_ENTERED = "run_script_level_events";
-  static constexpr const char* LEVEL_LEFT = "script_hook_level_leaving";
+  static constexpr auto LEVEL_LEFT = &world_services::script_hook_level_leaving;
   // Whether a saved game was resumed, for each level entry since the last
   // clear.
   static std::vector<int32> level_entries()
@@ -168,6 +170,13 @@ public:
     return restoring;
   }
 
+  // The stand-ins' and the world's calls heard since, none.
+  void clear_calls()
+  {
+    clear_named_calls();
+    heard.clear();
+  }
+
   // The names of the stand-ins called since the last clear, in order.
   static std::vector<std::string> called()
   {
@@ -176,17 +185,19 @@ public:
       names.push_back(call.name);
     return names;
   }
-  // Whether the names come in this order among the calls (others between).
-  static bool called_in_order(const std::vector<std::string>& names)
-  {
-    size_t next = 0;
-    for (const std::string& name : called())
-      if (next < names.size() && name == names[next])
-        ++next;
-    return next == names.size();
-  }
+  // Whether the steps (stand-ins by name, the world's entries by member)
+  // come in this order among the calls since the last clear (others
+  // between).
+  bool called_in_order(const std::vector<heard_step>& steps) const { return heard_in_order(heard, steps); }
   static int count_of(const std::string& name) { return int(named_calls_of(name).size()); }
+  template <typename Entry>
+  int count_of(Entry world_services::*member) const
+  {
+    return int(heard.calls_of(member).size());
+  }
 
+  // The world's outward calls.
+  world_call_recorder heard;
   MonsterDefinitionsKept kept_definitions;
   wadfx::scratch_dir dir;
 };

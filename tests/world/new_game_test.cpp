@@ -49,7 +49,7 @@ TEST_F(NewGames, ChoosingAMapFileRestoresTheScriptsOfTheOneBeforeAndClearsTheErr
   EXPECT_EQ((std::vector<std::string>{"run_map_script"}), called());
   EXPECT_TRUE(scenario_has_picture(1500)) << "its pictures are the scenario's";
 
-  clear_named_calls();
+  clear_calls();
   choose_map(second);
   EXPECT_EQ(second, current_map_file().get_path_string());
   EXPECT_EQ((std::vector<std::string>{"run_restore_level_scripts", "run_map_script"}), called());
@@ -350,7 +350,7 @@ void note_game_step(const char* name)
 TEST_F(NewGames, ANewGameStartsOnTheEntrysLevelWithItsPlayers)
 {
   choose_map(write_map({exit_room("First", 1), populated_exit_room("Second", 256)}));
-  clear_named_calls();
+  clear_calls();
   set_revert_to_saved_game(FileSpecifier(dir.file("Earlier save")));
 
   // A team game (type 2), where bodies go to their team's starts.
@@ -399,7 +399,7 @@ TEST_F(NewGames, ANewGameStartsOnTheEntrysLevelWithItsPlayers)
   EXPECT_EQ(1, at_entry.knives);
   EXPECT_TRUE(at_entry.panel_set);
   EXPECT_EQ(1, at_entry.players);
-  EXPECT_TRUE(called_in_order({"start_level_scripts", LEVEL_ENTERED, "clear_motion_sensor"}));
+  EXPECT_TRUE(called_in_order({"start_level_scripts", LEVEL_ENTERED, &world_services::clear_motion_sensor}));
   EXPECT_EQ(std::vector<int32>{0}, level_entries());
   EXPECT_EQ(std::vector<int32>{1}, named_calls_of("start_level_scripts").at(0).arguments);
   // The knife was placed before the body was made: it holds the lower slot.
@@ -457,7 +457,7 @@ TEST_F(NewGames, StartDataFromOutsideAreRefusedBeforeAnythingChanges)
     SCOPED_TRACE(c.name);
     reset_world_for_new_game();
     dynamic_world->game_information.kill_limit = 77;
-    clear_named_calls();
+    clear_calls();
     game_error_clear();
     EXPECT_FALSE(new_game(c.players, c.networked, &setup, c.starts.data(), &entry));
     int16 type = 0;
@@ -498,7 +498,7 @@ TEST_F(NewGames, ANewGameWithoutAMapFileOrOnALevelThatCannotBePlayedFails)
   // A level entry that fails fails the game: a network game whose protocol
   // does not start leaves the level it entered.
   set_pending_net_protocol_starts(false);
-  clear_named_calls();
+  clear_calls();
   const game_setup_data setup = setup_with_seed(1);
   const player_start_data start = start_for(0, 0, 0, "Host");
   const entry_point entry = entry_for(0);
@@ -567,8 +567,7 @@ TEST_F(NewGames, TheExitLeadsToTheNextLevelWithTheInventoryAndTheLastExitEndsThe
 
   // An exit acts once the level is finished: once the player flips the
   // repair switch.
-  clear_named_calls();
-  world_call_recorder heard;
+  clear_calls();
   EXPECT_EQ(0, tick_until_state_request(heard, 40));
   change_panel_state(0, 1);
   ASSERT_NE(0, map_sides[1].flags & _control_panel_status);
@@ -580,14 +579,13 @@ TEST_F(NewGames, TheExitLeadsToTheNextLevelWithTheInventoryAndTheLastExitEndsThe
   // The game flow then changes the level: the bodies are made and the level
   // entered before the level's own population is placed and its panels
   // follow their lights.
-  clear_named_calls();
-  heard.clear();
+  clear_calls();
   const entry_point next = entry_for(int16(destination[0][0]));
   at_scripts = at_entry = world_at_step();
   set_named_call_probe(note_game_step);
   ASSERT_TRUE(change_level(&next, false));
   set_named_call_probe(nullptr);
-  EXPECT_TRUE(called_in_order({LEVEL_LEFT, "stop_all_sounds_and_unload", "start_level_scripts", LEVEL_ENTERED}));
+  EXPECT_TRUE(called_in_order({LEVEL_LEFT, &world_services::stop_all_sounds_and_unload, "start_level_scripts", LEVEL_ENTERED}));
   EXPECT_EQ(std::vector<int32>{0}, level_entries());
   ASSERT_TRUE(at_entry.seen);
   EXPECT_EQ(1, at_entry.players);
@@ -614,8 +612,7 @@ TEST_F(NewGames, TheExitLeadsToTheNextLevelWithTheInventoryAndTheLastExitEndsThe
   // The last level's exit wins the game: the game flow is asked for the
   // epilogue.
   set_pending_game_state(_game_in_progress, true);
-  clear_named_calls();
-  heard.clear();
+  clear_calls();
   EXPECT_EQ(_showing_epilogue, tick_until_state_request(heard, 60));
   EXPECT_TRUE(heard.calls_of(&world_services::set_change_level_destination).empty());
 }
@@ -640,7 +637,7 @@ TEST_F(NewGames, ALevelChangeThatFailsSaysSo)
   const entry_point first = entry_for(0);
   game_is_networked = true;
   set_pending_net_protocol_starts(false);
-  clear_named_calls();
+  clear_calls();
   EXPECT_FALSE(change_level(&first, false));
   EXPECT_EQ(std::vector<int32>{0}, level_entries());
   EXPECT_TRUE(called_in_order({LEVEL_LEFT, "net_load_next_level", "net_start_protocol", LEVEL_ENTERED, LEVEL_LEFT}));
@@ -668,8 +665,7 @@ TEST_F(NewGames, RevertingAFreshGameStartsItOverFromItsFirstStart)
   const action_flags waiting[3] = {1, 2, 3};
   record_and_queue_flags(0, waiting, 3);
 
-  clear_named_calls();
-  world_call_recorder heard;
+  clear_calls();
   chase_cam_probe probe(CHASE_CAM_ON_AT_START);
   ASSERT_TRUE(revert_single_player_game());
   // The film starts over from its header: nothing played before the revert stays.
@@ -681,7 +677,7 @@ TEST_F(NewGames, RevertingAFreshGameStartsItOverFromItsFirstStart)
   EXPECT_EQ(2, player_data_at(0)->team);
   EXPECT_EQ(std::string("Reverted"), player_data_at(0)->name);
   EXPECT_NE(9, player_data_at(0)->items[_item_knife]);
-  EXPECT_TRUE(called_in_order({LEVEL_LEFT, LEVEL_ENTERED, "update_hud"}));
+  EXPECT_TRUE(called_in_order({LEVEL_LEFT, LEVEL_ENTERED, &world_services::update_hud}));
   EXPECT_TRUE(screen_fov_restored());
   EXPECT_TRUE(probe.placed_afresh()) << "the chase camera starts over at the player";
   EXPECT_EQ(std::vector<int32>{0}, level_entries());

@@ -285,7 +285,7 @@ TEST_F(SavedGames, ARestoredGameIsTheSavedWorldAndRunsOnTheSameWay)
   const int16 vitality = monster_definition_at(3)->vitality;
   monster_definition_at(3)->vitality = 1;
 
-  clear_named_calls();
+  clear_calls();
   ASSERT_TRUE(restore_from(path));
   EXPECT_FALSE(game_error_pending());
   EXPECT_EQ("", differing_world_hash_parts(saved, world_state_hash_parts()));
@@ -361,7 +361,7 @@ TEST_F(SavedGames, WithoutItsMapTheGameGoesOnOnTheDefaultMap)
   data_search_path = {FileSpecifier(data)};
 
   const std::vector<world_hash_part> saved = world_state_hash_parts();
-  clear_named_calls();
+  clear_calls();
   LogCapture log;
   ASSERT_TRUE(restore_from(path));
   EXPECT_NE(std::string::npos, log.body().find("alert (ID=0): The scenario file that this saved game was from"));
@@ -496,7 +496,7 @@ TEST_F(SavedGames, ASaveThatDoesNotLoadChangesNothing)
   const std::string cases[] = {dir.file("Cut"), dir.file("Missing"), dir.file("No world")};
   for (const std::string& bad : cases) {
     SCOPED_TRACE(bad);
-    clear_named_calls();
+    clear_calls();
     EXPECT_FALSE(restore_from(bad));
     EXPECT_TRUE(game_error_pending());
     EXPECT_EQ(map_path, current_map_file().get_path_string());
@@ -625,10 +625,10 @@ TEST_F(SavedGames, RevertingASavedGameLoadsItAgainWithItsGenerator)
   ASSERT_TRUE(filmfx::start_one_player_recording(0, 0));
   const action_flags waiting[2] = {4, 5};
   record_and_queue_flags(0, waiting, 2);
-  clear_named_calls();
+  clear_calls();
   ASSERT_TRUE(revert_single_player_game());
   EXPECT_EQ("", differing_world_hash_parts(saved, world_state_hash_parts()));
-  EXPECT_TRUE(called_in_order({LEVEL_LEFT, LEVEL_ENTERED, "update_hud"}));
+  EXPECT_TRUE(called_in_order({LEVEL_LEFT, LEVEL_ENTERED, &world_services::update_hud}));
   EXPECT_EQ(std::vector<int32>{1}, level_entries()) << "entered once, as a resumed game";
   // Reverting into a saved game ends the film with what it had.
   EXPECT_FALSE(film_is_valid());
@@ -638,7 +638,7 @@ TEST_F(SavedGames, RevertingASavedGameLoadsItAgainWithItsGenerator)
   ASSERT_TRUE(start_single_game(0));
   ASSERT_TRUE(filmfx::start_one_player_recording(0, 0));
   record_and_queue_flags(0, waiting, 2);
-  clear_named_calls();
+  clear_calls();
   ASSERT_TRUE(revert_single_player_game());
   EXPECT_TRUE(film_is_recording());
   EXPECT_EQ(0, get_recording_queue_size(0));
@@ -658,7 +658,7 @@ TEST_F(SavedGames, TheNamedSaveNamesTheFileAfterTheLevelAndReplacesItAfterwards)
   wadfx::write_file(dir.file("Lower Deck Sector 3 2"), {2});
 
   // The first save of a game makes a file, overwrite or not.
-  clear_named_calls();
+  clear_calls();
   ASSERT_TRUE(save_game_named(true));
   const std::string made = dir.file("Lower Deck Sector 3 3");
   EXPECT_TRUE(wadfx::read_file(made).size() > 128);
@@ -667,13 +667,13 @@ TEST_F(SavedGames, TheNamedSaveNamesTheFileAfterTheLevelAndReplacesItAfterwards)
 
   // Then the same file again.
   run_world(2);
-  clear_named_calls();
+  clear_calls();
   ASSERT_TRUE(save_game_named(true));
   EXPECT_EQ(std::vector<std::string>{"Replaced existing saved game 'Lower Deck Sector 3 3'"}, screen_messages());
   EXPECT_FALSE(wadfx::read_file(dir.file("Lower Deck Sector 3 4")).size() > 0);
 
   // Without overwrite, a new one.
-  clear_named_calls();
+  clear_calls();
   ASSERT_TRUE(save_game_named(false));
   EXPECT_EQ(std::vector<std::string>{"Created new saved game 'Lower Deck Sector 3 4'"}, screen_messages());
 }
@@ -688,7 +688,7 @@ TEST_F(SavedGames, TheNamedSaveOfALevelWithoutALetterIsAnAutomaticSave)
     SCOPED_TRACE(c.level_name);
     choose_map(write_map({exit_room(c.level_name, 0)}));
     ASSERT_TRUE(start_single_game(0));
-    clear_named_calls();
+    clear_calls();
     ASSERT_TRUE(save_game_named(false));
     EXPECT_EQ(std::vector<std::string>{std::string("Created new saved game '") + c.file_name + "'"},
               screen_messages());
@@ -698,7 +698,7 @@ TEST_F(SavedGames, TheNamedSaveOfALevelWithoutALetterIsAnAutomaticSave)
   // A save that fails says so.
   {
     FileSizeLimit limit(200);
-    clear_named_calls();
+    clear_calls();
     EXPECT_FALSE(save_game_named(false));
   }
   EXPECT_EQ(std::vector<std::string>{"Unable to save game as 'A b9'"}, screen_messages());

@@ -44,8 +44,10 @@
 #include "shapes.h"
 #include "texture_environments.h"
 #include "solenari2.h"
+#include "heard_steps.h"
 #include "standin_records.h"
 #include "world.h"
+#include "world_call_recorder.h"
 #include "world_fixtures.h"
 #include "weapons.h"
 #include "wad_fixtures.h"
@@ -112,7 +114,10 @@ struct queued_flags {
 };
 queued_flags flag_ledger;
 
-size_t real_ticks_since_clear() { return named_calls_of("script_hook_world_tick").size(); }
+// The world's outward calls while a test runs.
+std::unique_ptr<world_call_recorder> heard;
+
+size_t real_ticks_since_clear() { return heard->calls_of(&world_services::script_hook_world_tick).size(); }
 
 // The flags the real ticks since the recorders were cleared used for the
 // player (a flag of the level script in place of a real one still uses it).
@@ -131,6 +136,24 @@ int count_calls(const std::string& name, const std::vector<int32>& arguments = {
   for (const named_call& call : named_calls_of(name))
     count += call.arguments == arguments ? 1 : 0;
   return count;
+}
+// The world's calls of the entry with exactly these arguments.
+template <typename Entry>
+int count_calls(Entry world_services::*member, const std::vector<int32>& arguments = {})
+{
+  return heard->count_of(member, arguments);
+}
+
+// The stand-ins' and the world's calls since the recorders were cleared,
+// but for the clock's count asked and the film's queues served, which come
+// whether a tick runs or not.
+std::vector<heard_step> steps_besides_the_pacing()
+{
+  std::vector<heard_step> steps;
+  for (const heard_step& step : heard_steps(*heard))
+    if (step != &world_services::get_input_tick_count && step != &world_services::service_film_queues)
+      steps.push_back(step);
+  return steps;
 }
 
 // The players and their bodies: all that a prediction may change.
@@ -171,7 +194,7 @@ void clear_recorders()
 {
   flag_ledger.ticks_at_clear += real_ticks_since_clear();
   clear_named_calls();
-  clear_sound_manager_requests();
+  heard->clear();
   clear_shapes_collection_requests();
 }
 
@@ -182,6 +205,8 @@ protected:
   void SetUp() override
   {
     builder = world_map_builder();
+    heard.reset();
+    heard.reset(new world_call_recorder);
     start_world_subsystems();
     reset_world_for_new_game();
     real_action_queues()->reset_all();
@@ -228,6 +253,7 @@ protected:
     platforms.release();
     clear_recorders();
     clear_shape_animations();
+    heard.reset();
   }
 
   // The rooms, with the level's one player start (team 0) in room 0.
@@ -289,7 +315,7 @@ const int16 RANDOM_IMAGE_SOUND = 29;
 
 // What the modules had done when each step was reached.
 struct step_snapshot {
-  std::string step;
+  heard_step step;
   _fixed light_intensity;
   world_distance liquid_height;
   world_distance platform_floor;
@@ -346,11 +372,12 @@ int16 animated_item = NONE;
 int16 flying_projectile = NONE;
 int16 waiting_effect = NONE;
 
+// The directional sounds the world played (a sound of none plays nothing).
 size_t directional_sounds()
 {
   size_t count = 0;
-  for (const sound_manager_request& call : sound_manager_requests())
-    count += call.kind == sound_manager_request::directional;
+  for (const std::vector<int32>& numbers : heard->numbers_of(&world_services::play_directional_sound))
+    count += numbers.at(0) != NONE;
   return count;
 }
 
@@ -377,19 +404,24 @@ private:
 // Whether the screen fade had been stepped when the HUD heard of the ticks.
 bool fade_stepped_before_the_hud = false;
 
-// The tick's own steps that stand-ins take, and the stand-ins that the
-// players, the panels and placement call on their way, which show when
+// The tick's own steps that stand-ins and the world's table take, and the
+// marks that the players and the panels make on their way, which show when
 // those ran.
-void take_snapshot(const char* step)
+const std::vector<heard_step> OBSERVED_STEPS = {
+    "run_script_tick",
+    &world_services::script_hook_world_tick,
+    "net_process_messages_in_game",
+    &world_services::flag_oxygen_redraw,
+    &world_services::flag_ammo_redraw,
+    "score_net_game_tick",
+    &world_services::advance_to_pending_level,
+    &world_services::update_hud};
+
+void take_snapshot(const heard_step& step)
 {
-  if (std::string(step) == "update_hud")
+  if (step == &world_services::update_hud)
     fade_stepped_before_the_hud = screen_fade_done();
-  static const std::vector<std::string> observed = {
-      "run_script_tick",     "script_hook_world_tick", "net_process_messages_in_game",
-      "flag_oxygen_redraw",  "flag_ammo_redraw",
-      "score_net_game_tick",
-      "advance_to_pending_level",   "update_hud"};
-  if (std::find(observed.begin(), observed.end(), step) == observed.end())
+  if (std::find(OBSERVED_STEPS.begin(), OBSERVED_STEPS.end(), step) == OBSERVED_STEPS.end())
     return;
   snapshots.push_back({step, current_light_intensity(0), media_data_at(0)->height, platform_data_at(0)->floor_height,
                        players[0].suit_oxygen, players[0].variables.position.x,
@@ -399,6 +431,8 @@ void take_snapshot(const char* step)
                        get_effect_data(waiting_effect)->delay, animate_texture_descriptor(ANIMATED_TEXTURE),
                        chase_cam_x()});
 }
+void take_standin_snapshot(const char* name) { take_snapshot(heard_step(name)); }
+void take_world_snapshot(const world_call& call) { take_snapshot(heard_step::of(call)); }
 
 // One tick of a world that holds every kind of object, each caught in the
 // middle of something, and what the modules had done when each observed
@@ -551,15 +585,17 @@ protected:
     snapshots.clear();
     fade.reset(new steppable_fade);
     fade_stepped_before_the_hud = true;
-    set_named_call_probe(take_snapshot);
+    set_named_call_probe(take_standin_snapshot);
+    heard->set_probe(take_world_snapshot);
     result = world_tick();
+    heard->set_probe(nullptr);
     set_named_call_probe(nullptr);
   }
 
   // What had run when the step was reached.
-  static const step_snapshot& at(const std::string& step)
+  static const step_snapshot& at(const heard_step& step)
   {
-    static const step_snapshot none = {};
+    static const step_snapshot none = {"", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     for (const step_snapshot& seen : snapshots)
       if (seen.step == step)
         return seen;
@@ -615,17 +651,14 @@ protected:
 // The steps the stand-ins see, in the tick's order, in one real tick.
 TEST_F(WorldTickOrder, TheObservedStepsComeInTheirOrderOnceEach)
 {
-  std::vector<std::string> steps;
+  std::vector<heard_step> steps;
   for (const step_snapshot& seen : snapshots)
     steps.push_back(seen.step);
-  EXPECT_EQ((std::vector<std::string>{"run_script_tick", "script_hook_world_tick", "net_process_messages_in_game",
-                                      "flag_oxygen_redraw", "flag_ammo_redraw", "score_net_game_tick",
-                                      "advance_to_pending_level", "update_hud"}),
-            steps);
+  EXPECT_EQ(OBSERVED_STEPS, steps);
   EXPECT_TRUE(result.changed);
   EXPECT_EQ(1, result.ticks);
   EXPECT_EQ(std::vector<uint32>{_af_move_forward | _af_trigger}, real_flags_used_by(0)) << "one real tick";
-  EXPECT_EQ(1, count_calls("update_hud", {1}));
+  EXPECT_EQ(1, count_calls(&world_services::update_hud, {1}));
   EXPECT_EQ(PLACEMENT_PERIOD + 1, dynamic_world->tick_count);
 }
 
@@ -635,7 +668,8 @@ TEST_F(WorldTickOrder, TheObservedStepsComeInTheirOrderOnceEach)
 TEST_F(WorldTickOrder, TheScriptAndTheNetworkComeBeforeTheLights)
 {
   ASSERT_NE(light_before, current_light_intensity(0)) << "the light climbs in this tick";
-  for (const char* step : {"run_script_tick", "script_hook_world_tick", "net_process_messages_in_game"}) {
+  for (const heard_step& step : std::vector<heard_step>{"run_script_tick", &world_services::script_hook_world_tick,
+                                                       "net_process_messages_in_game"}) {
     SCOPED_TRACE(step);
     const step_snapshot& seen = at(step);
     expect_machinery(seen, false);
@@ -662,7 +696,7 @@ TEST_F(WorldTickOrder, PlatformsComeBeforeTheControlPanels)
 {
   ASSERT_NE(floor_before, platform_data_at(0)->floor_height);
   ASSERT_GT(players[0].suit_oxygen, oxygen_before) << "the recharger gave air";
-  const step_snapshot& seen = at("flag_oxygen_redraw");
+  const step_snapshot& seen = at(&world_services::flag_oxygen_redraw);
   expect_machinery(seen, true);
   expect_panels(seen, true);
 }
@@ -672,7 +706,7 @@ TEST_F(WorldTickOrder, PlatformsComeBeforeTheControlPanels)
 TEST_F(WorldTickOrder, ControlPanelsComeBeforeThePlayers)
 {
   ASSERT_NE(x_before, players[0].variables.position.x) << "the player walked";
-  const step_snapshot& seen = at("flag_oxygen_redraw");
+  const step_snapshot& seen = at(&world_services::flag_oxygen_redraw);
   expect_panels(seen, true);
   expect_players(seen, false);
   expect_the_rest(seen, false);
@@ -686,7 +720,7 @@ TEST_F(WorldTickOrder, ThePlayersComeBeforeProjectilesMonstersEffectsAndPlacemen
 {
   ASSERT_EQ(1, dynamic_world->current_monster_count[placed_type]) << "the monster was placed";
   ASSERT_NE(sequence_before, get_object_data(animated_item)->sequence) << "the item animated";
-  const step_snapshot& seen = at("flag_ammo_redraw");
+  const step_snapshot& seen = at(&world_services::flag_ammo_redraw);
   expect_machinery(seen, true);
   expect_panels(seen, true);
   expect_players(seen, true);
@@ -699,10 +733,14 @@ TEST_F(WorldTickOrder, ThePlayersComeBeforeProjectilesMonstersEffectsAndPlacemen
 TEST_F(WorldTickOrder, TheRandomSoundThenTheSceneryThenTheItemsAnimation)
 {
   std::vector<int16> sounds;
-  for (const sound_manager_request& call : sound_manager_requests())
-    if (call.sound_index == RANDOM_IMAGE_SOUND || call.sound_index == SCENERY_FRAME_SOUND ||
-        call.sound_index == ITEM_FRAME_SOUND)
-      sounds.push_back(call.sound_index);
+  for (const world_call& call : heard->calls()) {
+    if (!world_call_recorder::is(call, &world_services::play_sound) &&
+        !world_call_recorder::is(call, &world_services::play_directional_sound))
+      continue;
+    const int16 sound = int16(call.numbers.at(0));
+    if (sound == RANDOM_IMAGE_SOUND || sound == SCENERY_FRAME_SOUND || sound == ITEM_FRAME_SOUND)
+      sounds.push_back(sound);
+  }
   EXPECT_EQ((std::vector<int16>{RANDOM_IMAGE_SOUND, SCENERY_FRAME_SOUND, ITEM_FRAME_SOUND}), sounds);
 }
 
@@ -728,7 +766,8 @@ TEST_F(WorldTickOrder, EveryObjectTheTexturesAndTheCameraComeBeforeTheScoring)
 // HUD hears of the ticks).
 TEST_F(WorldTickOrder, TheLevelChangeEndsTheTickAndTheFadeStepsAfterTheHud)
 {
-  for (const char* step : {"advance_to_pending_level", "update_hud"}) {
+  for (const heard_step& step :
+       std::vector<heard_step>{&world_services::advance_to_pending_level, &world_services::update_hud}) {
     SCOPED_TRACE(step);
     const step_snapshot& seen = at(step);
     expect_machinery(seen, true);
@@ -752,7 +791,7 @@ TEST_F(WorldTick, WithoutAFlagForEveryPlayerNoTickRuns)
   const world_tick_result result = world_tick();
   EXPECT_FALSE(result.changed);
   EXPECT_EQ(0, result.ticks);
-  EXPECT_EQ(std::vector<std::string>{}, named_call_names());
+  EXPECT_EQ(std::vector<heard_step>{}, steps_besides_the_pacing());
   EXPECT_EQ(3u, real_action_queues()->count_available(0)) << "nothing is taken while a player has none";
   EXPECT_EQ(0, dynamic_world->tick_count);
   EXPECT_EQ(100, dynamic_world->game_information.game_time_remaining);
@@ -805,7 +844,7 @@ TEST_F(WorldTick, RealTicksRunOnlyWhileTheClockIsAheadOfTheWorld)
     EXPECT_EQ(50 - c.ticks, dynamic_world->game_information.game_time_remaining);
     EXPECT_EQ(std::vector<uint32>(flags.begin(), flags.begin() + c.ticks), real_flags_used_by(0))
         << "one real tick of the players for each tick run";
-    EXPECT_EQ(c.ticks > 0 ? 1 : 0, count_calls("update_hud", {c.ticks})) << "the HUD hears the ticks run";
+    EXPECT_EQ(c.ticks > 0 ? 1 : 0, count_calls(&world_services::update_hud, {c.ticks})) << "the HUD hears the ticks run";
     EXPECT_EQ(c.ticks > 0, fade.stepped()) << "the screen fade steps after ticks that ran";
     EXPECT_EQ(0u, world_predicted_tick_count()) << "every local flag was used";
   }
@@ -875,7 +914,7 @@ TEST_F(WorldTick, ALevelChangeEndsTheCallWithoutHUDOrPrediction)
   EXPECT_EQ((std::vector<uint32>{1, 2}), real_flags_used_by(0)) << "two real ticks of the players";
   EXPECT_EQ(3u, real_action_queues()->count_available(0));
   EXPECT_EQ(0u, world_predicted_tick_count()) << "three local flags wait, but nothing is predicted";
-  EXPECT_EQ(0, count_calls("update_hud", {2}));
+  EXPECT_EQ(0, count_calls(&world_services::update_hud, {2}));
   EXPECT_FALSE(fade.stepped()) << "nor is the screen fade stepped";
 }
 
@@ -898,8 +937,8 @@ TEST_F(WorldTick, TheEndOfTheGameAsksForTheMenuInALiveGameAndTheNextDemoInARepla
     EXPECT_EQ(0, dynamic_world->tick_count);
     EXPECT_EQ(9, dynamic_world->game_information.game_time_remaining);
     EXPECT_EQ(live ? _returning_to_menu : _switch_demo, pending_game_state());
-    EXPECT_EQ(1, count_calls("request_game_state", {live ? _returning_to_menu : _switch_demo}));
-    EXPECT_EQ(0, count_calls("update_hud", {1}));
+    EXPECT_EQ(1, count_calls(&world_services::request_game_state, {live ? _returning_to_menu : _switch_demo}));
+    EXPECT_EQ(0, count_calls(&world_services::update_hud, {1}));
   }
 }
 
@@ -962,7 +1001,7 @@ TEST_F(WorldPrediction, LocalFlagsAheadOfTheOthersArePredictedOnceEach)
   const std::vector<world_hash_part> five = players_and_bodies();
   EXPECT_EQ(5u, real_action_queues()->count_available(0)) << "predicted flags are only peeked";
   EXPECT_TRUE(real_flags_used_by(0).empty()) << "no real tick";
-  EXPECT_EQ(0, count_calls("update_hud", {0}));
+  EXPECT_EQ(0, count_calls(&world_services::update_hud, {0}));
   clear_recorders();
 
   // Seven now: two more, from where the prediction stopped.
@@ -1168,7 +1207,7 @@ TEST_F(WorldPrediction, AWorldWithoutPlayersNeitherLoopsNorPredicts)
   EXPECT_FALSE(result.changed);
   EXPECT_EQ(0, result.ticks);
   EXPECT_EQ(0, dynamic_world->tick_count);
-  EXPECT_EQ(std::vector<std::string>{}, named_call_names());
+  EXPECT_EQ(std::vector<heard_step>{}, steps_besides_the_pacing());
 
   // Outside prediction the clock paces it, as far as it is ahead; the count
   // of ticks run holds at what 16 bits tell.
@@ -1220,18 +1259,35 @@ TEST_F(WorldPredictionDeathTest, ABodyThatChangedIdentityDuringAPredictionHalts)
 // At each named call: the collections asked for or released so far and
 // the sounds loaded so far.
 struct level_step {
-  std::string name;
+  heard_step name;
   size_t collection_requests;
   size_t sounds_loaded;
 };
 std::vector<level_step> level_steps;
 
+// The sounds the world had loaded, one at a time or in lists (a sound of
+// none loads nothing).
 size_t sounds_loaded()
 {
   size_t count = 0;
-  for (const sound_manager_request& call : sound_manager_requests())
-    count += call.kind == sound_manager_request::loaded;
+  for (const world_call& call : heard->calls())
+    if (world_call_recorder::is(call, &world_services::load_sound) ||
+        world_call_recorder::is(call, &world_services::load_sounds))
+      for (int32 sound : call.numbers)
+        count += sound != NONE;
   return count;
+}
+
+// The collections the shapes module was asked for or to release since the
+// recorders were cleared, in order (the interface's among them, which the
+// world asks for by its own entry): each its whole code and whether it is
+// to be loaded.
+std::vector<std::vector<int32>> collection_requests()
+{
+  std::vector<std::vector<int32>> requests;
+  for (const shapes_collection_request& request : shapes_collection_requests())
+    requests.push_back({request.collection_code, request.load});
+  return requests;
 }
 
 // Whether a screen fade still ran when the level's chat receiver was set.
@@ -1242,18 +1298,33 @@ bool fade_ran_at_the_chat_callbacks = false;
 bool music_at_the_chat_callbacks = false;
 bool music_at_the_sounds_stop = false;
 
-void note_level_step(const char* name)
+void note_level_step(const heard_step& name)
 {
-  level_steps.push_back({name, shapes_collection_requests().size(), sounds_loaded()});
-  if (std::string(name) == "net_set_chat_callbacks") {
+  level_steps.push_back({name, collection_requests().size(), sounds_loaded()});
+  if (name == "net_set_chat_callbacks") {
     fade_ran_at_the_chat_callbacks = !screen_fade_done();
     music_at_the_chat_callbacks = music_is_playing();
   }
-  if (std::string(name) == "stop_sounds")
+  if (name == &world_services::stop_sounds)
     music_at_the_sounds_stop = music_is_playing();
 }
+void note_standin_level_step(const char* name) { note_level_step(heard_step(name)); }
+void note_world_level_step(const world_call& call) { note_level_step(heard_step::of(call)); }
+// Both kinds of step, for as long as it lives.
+struct level_steps_noted {
+  level_steps_noted()
+  {
+    set_named_call_probe(note_standin_level_step);
+    heard->set_probe(note_world_level_step);
+  }
+  ~level_steps_noted()
+  {
+    heard->set_probe(nullptr);
+    set_named_call_probe(nullptr);
+  }
+};
 
-const level_step* level_step_named(const std::string& name)
+const level_step* level_step_named(const heard_step& name)
 {
   for (const level_step& step : level_steps)
     if (step.name == name)
@@ -1264,27 +1335,16 @@ const level_step* level_step_named(const std::string& name)
 // The collections the environment, the placed monsters and the players (with
 // their weapons, items and interface) ask for or release, in that order, as
 // the modules themselves mark them; the number of the environment's.
-std::vector<shapes_collection_request> level_collections(bool load, size_t* environment_count)
+std::vector<std::vector<int32>> level_collections(bool load, size_t* environment_count)
 {
-  clear_shapes_collection_requests();
+  clear_recorders();
   mark_environment_collections(static_world->environment_code, load);
-  *environment_count = shapes_collection_requests().size();
+  *environment_count = collection_requests().size();
   mark_placed_monster_collections(load);
   mark_player_collections(load);
-  const std::vector<shapes_collection_request> requests = shapes_collection_requests();
-  clear_shapes_collection_requests();
-  clear_named_calls();
+  const std::vector<std::vector<int32>> requests = collection_requests();
+  clear_recorders();
   return requests;
-}
-
-bool same_requests(const std::vector<shapes_collection_request>& a, const std::vector<shapes_collection_request>& b)
-{
-  if (a.size() != b.size())
-    return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (a[i].collection_code != b[i].collection_code || a[i].load != b[i].load)
-      return false;
-  return true;
 }
 
 TEST_F(WorldTick, EnteringALevelAsksForItsCollectionsAndResetsTheQueues)
@@ -1303,48 +1363,50 @@ TEST_F(WorldTick, EnteringALevelAsksForItsCollectionsAndResetsTheQueues)
   world_tick();
   dynamic_world->tick_count = 77;
   // The weapons ask for theirs and their projectiles'.
-  clear_shapes_collection_requests();
+  clear_recorders();
   mark_weapon_collections(true);
-  const size_t weapon_count = shapes_collection_requests().size();
+  const size_t weapon_count = collection_requests().size();
   ASSERT_GT(weapon_count, size_t(NUMBER_OF_WEAPONS));
   size_t environment_count = 0;
-  const std::vector<shapes_collection_request> expected = level_collections(true, &environment_count);
+  const std::vector<std::vector<int32>> expected = level_collections(true, &environment_count);
   ASSERT_GT(environment_count, 0u) << "the environment's collections";
   ASSERT_EQ(environment_count + 4 + weapon_count, expected.size())
       << "the monster's, the players', the weapons', the items' and the interface's";
-  EXPECT_EQ(0, expected.back().collection_code) << "the interface's last";
-  EXPECT_EQ(monster_definition_at(placed)->collection, expected[environment_count].collection_code);
-  EXPECT_EQ(player_shapes.collection, expected[environment_count + 1].collection_code);
+  EXPECT_EQ(0, expected.back().at(0)) << "the interface's last";
+  EXPECT_EQ(monster_definition_at(placed)->collection, expected[environment_count].at(0));
+  EXPECT_EQ(player_shapes.collection, expected[environment_count + 1].at(0));
   clear_recorders();
 
   level_steps.clear();
   const steppable_fade fade;
   set_liquid_fade_effect(2);
-  set_named_call_probe(note_level_step);
-  ASSERT_TRUE(enter_level(false));
-  set_named_call_probe(nullptr);
-  EXPECT_EQ((std::vector<std::string>{"request_interface_collection", "stop_sounds", "load_needed_collections",
-                                      "run_script_level_events", "script_hook_level_entered",
-                                      "net_set_chat_callbacks"}),
-            named_call_names({"request_interface_collection", "stop_sounds", "load_needed_collections",
-                                      "run_script_level_events", "script_hook_level_entered",
-                                      "net_set_chat_callbacks"}));
+  {
+    const level_steps_noted noted;
+    ASSERT_TRUE(enter_level(false));
+  }
+  const std::vector<heard_step> entry_steps = {&world_services::request_interface_collection,
+                                               &world_services::stop_sounds,
+                                               &world_services::load_needed_collections,
+                                               "run_script_level_events",
+                                               &world_services::script_hook_level_entered,
+                                               "net_set_chat_callbacks"};
+  EXPECT_EQ(entry_steps, heard_steps(*heard, entry_steps));
   EXPECT_TRUE(fade_ran_at_the_chat_callbacks);
   EXPECT_TRUE(fade.stepped()) << "then the screen fade ends";
   // The environment's, then the placed monster's, then the players' (the
   // weapons' with them), then everything asked for is loaded, and then the
   // placed monster's sounds.
-  EXPECT_TRUE(same_requests(expected, shapes_collection_requests()));
-  ASSERT_NE(nullptr, level_step_named("request_interface_collection"));
-  EXPECT_EQ(expected.size() - 1, level_step_named("request_interface_collection")->collection_requests)
+  EXPECT_EQ(expected, collection_requests());
+  ASSERT_NE(nullptr, level_step_named(&world_services::request_interface_collection));
+  EXPECT_EQ(expected.size() - 1, level_step_named(&world_services::request_interface_collection)->collection_requests)
       << "every other collection before the interface's";
-  ASSERT_NE(nullptr, level_step_named("load_needed_collections"));
-  EXPECT_EQ(expected.size(), level_step_named("load_needed_collections")->collection_requests);
-  EXPECT_EQ(0u, level_step_named("load_needed_collections")->sounds_loaded);
+  ASSERT_NE(nullptr, level_step_named(&world_services::load_needed_collections));
+  EXPECT_EQ(expected.size(), level_step_named(&world_services::load_needed_collections)->collection_requests);
+  EXPECT_EQ(0u, level_step_named(&world_services::load_needed_collections)->sounds_loaded);
   ASSERT_NE(nullptr, level_step_named("run_script_level_events"));
   EXPECT_GT(level_step_named("run_script_level_events")->sounds_loaded, 0u) << "the placed monster's sounds";
   EXPECT_EQ(sounds_loaded(), level_step_named("run_script_level_events")->sounds_loaded);
-  EXPECT_EQ(1, count_calls("request_interface_collection", {1}));
+  EXPECT_EQ(1, count_calls(&world_services::request_interface_collection, {1}));
   EXPECT_EQ(1, count_calls("run_script_level_events", {0}));
   EXPECT_EQ(1, count_calls("net_set_chat_callbacks", {1})) << "the in-game receiver";
   EXPECT_EQ(NONE, current_liquid_fade_effect()) << "and the liquid tint goes";
@@ -1388,8 +1450,8 @@ TEST_F(WorldTick, ALevelWhoseNetworkProtocolCannotStartIsLeftAgain)
   monster_rules[placed].minimum_count = 1;
   install_placement_rules(monster_rules);
   size_t environment_count = 0;
-  const std::vector<shapes_collection_request> released = level_collections(false, &environment_count);
-  const std::vector<shapes_collection_request> asked = level_collections(true, &environment_count);
+  const std::vector<std::vector<int32>> released = level_collections(false, &environment_count);
+  const std::vector<std::vector<int32>> asked = level_collections(true, &environment_count);
   game_is_networked = true;
   set_pending_net_protocol_starts(false);
   // A projectile in flight and an effect that ends by itself go with the
@@ -1419,9 +1481,10 @@ TEST_F(WorldTick, ALevelWhoseNetworkProtocolCannotStartIsLeftAgain)
   ASSERT_TRUE(music_is_playing());
 
   level_steps.clear();
-  set_named_call_probe(note_level_step);
-  EXPECT_FALSE(enter_level(false));
-  set_named_call_probe(nullptr);
+  {
+    const level_steps_noted noted;
+    EXPECT_FALSE(enter_level(false));
+  }
   EXPECT_TRUE(music_at_the_chat_callbacks);
   EXPECT_FALSE(music_at_the_sounds_stop);
   EXPECT_FALSE(music_is_playing());
@@ -1433,25 +1496,26 @@ TEST_F(WorldTick, ALevelWhoseNetworkProtocolCannotStartIsLeftAgain)
   EXPECT_TRUE(SLOT_IS_FREE(&projectiles[size_t(rocket)]));
   EXPECT_TRUE(SLOT_IS_FREE(&effects[size_t(ending)]));
   EXPECT_TRUE(SLOT_IS_USED(&effects[size_t(lasting)]));
-  const std::vector<std::string> exit_steps = {"request_interface_collection",
-                                               "script_hook_level_leaving", "script_hook_level_cleanup",
-                                               "net_set_chat_callbacks",    "stop_sounds"};
-  std::vector<std::string> steps = exit_steps;
+  const std::vector<heard_step> exit_steps = {&world_services::request_interface_collection,
+                                              &world_services::script_hook_level_leaving,
+                                              &world_services::script_hook_level_cleanup, "net_set_chat_callbacks",
+                                              &world_services::stop_sounds};
+  std::vector<heard_step> steps = exit_steps;
   steps.push_back("net_start_protocol");
-  steps = named_call_names(steps);
+  steps = heard_steps(*heard, steps);
   ASSERT_GE(steps.size(), exit_steps.size());
-  EXPECT_EQ(exit_steps, std::vector<std::string>(steps.end() - ptrdiff_t(exit_steps.size()), steps.end()));
+  EXPECT_EQ(exit_steps, std::vector<heard_step>(steps.end() - ptrdiff_t(exit_steps.size()), steps.end()));
   EXPECT_EQ(1, count_calls("net_start_protocol"));
-  EXPECT_EQ(1, count_calls("request_interface_collection", {0}));
+  EXPECT_EQ(1, count_calls(&world_services::request_interface_collection, {0}));
   EXPECT_EQ(1, count_calls("net_set_chat_callbacks", {0})) << "the receiver removed";
-  EXPECT_EQ(2, count_calls("stop_sounds", {NONE, NONE})) << "once as the collections load, once as the level is left";
+  EXPECT_EQ(2, count_calls(&world_services::stop_sounds, {NONE, NONE})) << "once as the collections load, once as the level is left";
   // What was asked for is released again, the environment's first, then
   // the placed monster's, then the players'; all before the script hooks.
-  std::vector<shapes_collection_request> both = asked;
+  std::vector<std::vector<int32>> both = asked;
   both.insert(both.end(), released.begin(), released.end());
-  EXPECT_TRUE(same_requests(both, shapes_collection_requests()));
-  ASSERT_NE(nullptr, level_step_named("script_hook_level_leaving"));
-  EXPECT_EQ(both.size(), level_step_named("script_hook_level_leaving")->collection_requests);
+  EXPECT_EQ(both, collection_requests());
+  ASSERT_NE(nullptr, level_step_named(&world_services::script_hook_level_leaving));
+  EXPECT_EQ(both.size(), level_step_named(&world_services::script_hook_level_leaving)->collection_requests);
 }
 
 // ---- Polygon entries ----
@@ -1639,7 +1703,7 @@ TEST_F(WorldTick, DamageAmountsFollowBaseRandomScaleAndDifficulty)
 TEST_F(WorldTick, HarmfulFloorsHurtAtTheirRates)
 {
   // A body's hurt, as the players' damage reports it.
-  static const char* const HIT = "script_hook_player_damaged";
+  static constexpr auto HIT = &world_services::script_hook_player_damaged;
   const struct {
     const char* name;
     int16 type;
@@ -1667,9 +1731,9 @@ TEST_F(WorldTick, HarmfulFloorsHurtAtTheirRates)
     std::vector<int32> hit_ticks;
     for (int32 tick = 0; tick < 48; ++tick) {
       dynamic_world->tick_count = tick;
-      const size_t before = named_calls_of(HIT).size();
+      const size_t before = heard->calls_of(HIT).size();
       apply_polygon_damage(1, 0);
-      if (named_calls_of(HIT).size() > before)
+      if (heard->calls_of(HIT).size() > before)
         hit_ticks.push_back(tick);
     }
     ASSERT_EQ(size_t(c.hits), hit_ticks.size());
@@ -1678,16 +1742,16 @@ TEST_F(WorldTick, HarmfulFloorsHurtAtTheirRates)
     // The body's player hurt by nobody, by the floor's damage scaled by
     // the difficulty as alien damage is.
     const damage_definition expected = {c.damage_type, _alien_damage, c.base, 0, FIXED_ONE};
-    for (const named_call& hit : named_calls_of(HIT)) {
-      EXPECT_EQ((std::vector<int32>{0, NONE, NONE, c.damage_type, damage_amount(expected), NONE}), hit.arguments);
+    for (const std::vector<int32>& hit : heard->numbers_of(HIT)) {
+      EXPECT_EQ((std::vector<int32>{0, NONE, NONE, c.damage_type, damage_amount(expected), NONE}), hit);
     }
   }
   // A polygon index outside the map hurts nobody.
   dynamic_world->tick_count = 0;
-  clear_named_calls();
+  clear_recorders();
   apply_polygon_damage(NONE, 0);
   apply_polygon_damage(3, 0);
-  EXPECT_TRUE(named_calls_of(HIT).empty());
+  EXPECT_TRUE(heard->calls_of(HIT).empty());
 }
 
 // ---- The mission ----

@@ -1,8 +1,6 @@
 // The events of a scripted game, from the script hooks and the game flow.
 #include "trace_events.h"
 
-#include <cstring>
-
 #include "csalerts.h"
 #include "game_states.h"
 #include "map.h"
@@ -70,59 +68,102 @@ bool world_events::take_save_point_use()
   return used;
 }
 
-void world_events::heard_hook(const char* name, const int32* arguments, size_t count)
+void world_events::heard_player_damaged(int16 player_index, int16, int16 aggressor_monster_index, int16 damage_type,
+                                        int16 damage_amount, int16)
 {
-  if (live)
-    live->hook(name, arguments, count);
+  if (!live || damage_amount == 0)
+    return;
+  const std::string by =
+      aggressor_monster_index == NONE ? std::string("the world") : monster_name(aggressor_monster_index);
+  live->tell(player_name(player_index) + " hurt " + number(damage_amount) + " by " + by + " (damage type " +
+             number(damage_type) + "), energy " + number(player_energy(player_index)));
 }
 
-void world_events::hook(const std::string& name, const int32* a, size_t count)
+// The hooks name a killer only when it is a player.
+void world_events::heard_player_killed(int16 player_index, int16 aggressor_player_index, int16, int16)
 {
-  auto argument = [a, count](size_t i) { return i < count ? a[i] : int32(NONE); };
-  if (name == "script_hook_player_damaged") {
-    // player, aggressor player, aggressor monster, type, amount, projectile
-    const int32 amount = argument(4);
-    if (amount == 0)
-      return;
-    std::string by = argument(2) == NONE ? std::string("the world") : monster_name(argument(2));
-    tell(player_name(argument(0)) + " hurt " + number(amount) + " by " + by + " (damage type " +
-         number(argument(3)) + "), energy " + number(player_energy(argument(0))));
-  } else if (name == "script_hook_player_killed") {
-    // The hooks name a killer only when it is a player.
-    tell(player_name(argument(0)) + " killed" + (argument(1) == NONE ? "" : " by " + player_name(argument(1))));
-  } else if (name == "script_hook_monster_killed") {
-    const monster_data* monster = monster_slot_at(int16(argument(0)));
-    const int16 object = monster ? monster->object_index : int16(NONE);
-    if (!killed.insert({int16(argument(0)), object}).second)
-      return;
-    tell(monster_name(argument(0)) + " killed" + (argument(1) == NONE ? "" : " by " + player_name(argument(1))));
-  } else if (name == "script_hook_player_revived") {
-    tell(player_name(argument(0)) + " revived");
-  } else if (name == "script_hook_light_switch_used") {
-    tell(player_name(argument(1)) + " uses the light switch of light " + number(argument(0)));
-  } else if (name == "script_hook_platform_switch_used") {
-    tell(player_name(argument(1)) + " uses the platform switch of polygon " + number(argument(0)));
-  } else if (name == "script_hook_tag_switch_used") {
-    tell(player_name(argument(1)) + " uses the tag switch of tag " + number(argument(0)));
-  } else if (name == "script_hook_recharge_started") {
-    tell(player_name(argument(1)) + " starts recharging at side " + number(argument(2)) + " (panel class " +
-         number(argument(0)) + ")");
-  } else if (name == "script_hook_recharge_stopped") {
-    tell(player_name(argument(1)) + " stops recharging at side " + number(argument(2)) + ", energy " +
-         number(player_energy(argument(1))) + ", oxygen " +
-         number(argument(1) >= 0 && argument(1) < dynamic_world->player_count
-                    ? player_data_at(size_t(argument(1)))->suit_oxygen
-                    : 0));
-  } else if (name == "script_hook_pattern_buffer_used") {
-    save_point_used = true;
-    tell("save point " + number(argument(0)) + " used");
-  } else if (name == "script_hook_terminal_entered") {
-    tell("terminal " + number(argument(0)) + " opened");
-  } else if (name == "script_hook_terminal_exited") {
-    tell("terminal " + number(argument(0)) + " closed");
-  } else if (name == "script_hook_item_gained") {
-    tell(player_name(argument(1)) + " takes an item of type " + number(argument(0)));
-  }
+  if (live)
+    live->tell(player_name(player_index) + " killed" +
+               (aggressor_player_index == NONE ? "" : " by " + player_name(aggressor_player_index)));
+}
+
+void world_events::heard_monster_killed(int16 monster_index, int16 aggressor_player_index, int16)
+{
+  if (!live)
+    return;
+  const monster_data* monster = monster_slot_at(monster_index);
+  const int16 object = monster ? monster->object_index : int16(NONE);
+  if (!live->killed.insert({monster_index, object}).second)
+    return;
+  live->tell(monster_name(monster_index) + " killed" +
+             (aggressor_player_index == NONE ? "" : " by " + player_name(aggressor_player_index)));
+}
+
+void world_events::heard_player_revived(int16 player_index)
+{
+  if (live)
+    live->tell(player_name(player_index) + " revived");
+}
+
+void world_events::heard_light_switch_used(int16 light_index, int16 player_index)
+{
+  if (live)
+    live->tell(player_name(player_index) + " uses the light switch of light " + number(light_index));
+}
+
+void world_events::heard_platform_switch_used(int16 polygon_index, int16 player_index)
+{
+  if (live)
+    live->tell(player_name(player_index) + " uses the platform switch of polygon " + number(polygon_index));
+}
+
+void world_events::heard_tag_switch_used(int16 tag, int16 player_index)
+{
+  if (live)
+    live->tell(player_name(player_index) + " uses the tag switch of tag " + number(tag));
+}
+
+void world_events::heard_recharge_started(int16 panel_class, int16 player_index, int16 side_index)
+{
+  if (live)
+    live->tell(player_name(player_index) + " starts recharging at side " + number(side_index) + " (panel class " +
+               number(panel_class) + ")");
+}
+
+void world_events::heard_recharge_stopped(int16, int16 player_index, int16 side_index)
+{
+  if (live)
+    live->tell(player_name(player_index) + " stops recharging at side " + number(side_index) + ", energy " +
+               number(player_energy(player_index)) + ", oxygen " +
+               number(player_index >= 0 && player_index < dynamic_world->player_count
+                          ? player_data_at(size_t(player_index))->suit_oxygen
+                          : 0));
+}
+
+void world_events::heard_pattern_buffer_used(int16 permutation)
+{
+  if (!live)
+    return;
+  live->save_point_used = true;
+  live->tell("save point " + number(permutation) + " used");
+}
+
+void world_events::heard_terminal_entered(int16 terminal_id)
+{
+  if (live)
+    live->tell("terminal " + number(terminal_id) + " opened");
+}
+
+void world_events::heard_terminal_exited(int16 terminal_id)
+{
+  if (live)
+    live->tell("terminal " + number(terminal_id) + " closed");
+}
+
+void world_events::heard_item_gained(int16 item_type, int16 player_index)
+{
+  if (live)
+    live->tell(player_name(player_index) + " takes an item of type " + number(item_type));
 }
 
 void world_events::heard_state_request(int16 new_state)

@@ -3,7 +3,7 @@
 // save point or terminal used, an item taken) and its calls into the game
 // flow (the level left through an exit, the game won or over, a dead
 // player's wish to start again).  While a world_events lives it takes both, passes every call on
-// to the observer and the flow that were set before, and keeps a line of
+// to the listener and the flow that were set before, and keeps a line of
 // text for each event:
 //
 //   trace::world_events events;
@@ -55,16 +55,29 @@ public:
   // record then says whether the save was written.
   bool take_save_point_use();
 
-  // For the program's side (trace_program.h): a script hook by its name and
-  // arguments, a game flow request, and whether the level is being left.
-  static void heard_hook(const char* name, const int32* arguments, size_t count);
+  // For the program's side (trace_program.h): each script hook that tells
+  // of an event, with the hook's own arguments; a game flow request, and
+  // whether the level is being left.
+  static void heard_player_damaged(int16 player_index, int16 aggressor_player_index, int16 aggressor_monster_index,
+                                   int16 damage_type, int16 damage_amount, int16 projectile_index);
+  static void heard_player_killed(int16 player_index, int16 aggressor_player_index, int16 death_action,
+                                  int16 projectile_index);
+  static void heard_monster_killed(int16 monster_index, int16 aggressor_player_index, int16 projectile_index);
+  static void heard_player_revived(int16 player_index);
+  static void heard_light_switch_used(int16 light_index, int16 player_index);
+  static void heard_platform_switch_used(int16 polygon_index, int16 player_index);
+  static void heard_tag_switch_used(int16 tag, int16 player_index);
+  static void heard_recharge_started(int16 panel_class, int16 player_index, int16 side_index);
+  static void heard_recharge_stopped(int16 panel_class, int16 player_index, int16 side_index);
+  static void heard_pattern_buffer_used(int16 permutation);
+  static void heard_terminal_entered(int16 terminal_id);
+  static void heard_terminal_exited(int16 terminal_id);
+  static void heard_item_gained(int16 item_type, int16 player_index);
   static void heard_state_request(int16 new_state);
   static void heard_destination(int16 level_number);
   static bool leaving_level();
 
 private:
-  void hook(const std::string& name, const int32* arguments, size_t count);
-
   std::vector<std::string> pending;
   ending_kind end = still_playing;
   int16 destination = NONE;

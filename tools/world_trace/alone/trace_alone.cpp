@@ -17,29 +17,24 @@ world_services behind;
 const world_services* before = nullptr;
 world_services hearing_table;
 
-// A script hook of integer arguments, told by the table's own name of it.
-template <auto Entry, typename = decltype(Entry)>
+// A script hook told to the events, then to the table laid under.
+template <auto Entry, auto Heard, typename = decltype(Entry)>
 struct hook_heard;
 
-template <auto Entry, typename... Arguments>
-struct hook_heard<Entry, void (*world_services::*)(Arguments...)> {
-  static const char* name;
+template <auto Entry, auto Heard, typename... Arguments>
+struct hook_heard<Entry, Heard, void (*world_services::*)(Arguments...)> {
   static void call(Arguments... arguments)
   {
-    const int32 numbers[] = {int32(arguments)...};
-    world_events::heard_hook(name, numbers, sizeof...(Arguments));
+    Heard(arguments...);
     (behind.*Entry)(arguments...);
   }
 };
 
-template <auto Entry, typename... Arguments>
-const char* hook_heard<Entry, void (*world_services::*)(Arguments...)>::name = nullptr;
-
-#define HEAR_HOOK(entry)                                                                                               \
-  do {                                                                                                                 \
-    hook_heard<&world_services::entry>::name = #entry;                                                                 \
-    hearing_table.entry = hook_heard<&world_services::entry>::call;                                                    \
-  } while (false)
+template <auto Entry, auto Heard>
+void hear()
+{
+  hearing_table.*Entry = &hook_heard<Entry, Heard>::call;
+}
 
 } // namespace
 
@@ -48,18 +43,18 @@ void hear_world_events()
   before = &services();
   behind = *before;
   hearing_table = behind;
-  HEAR_HOOK(script_hook_player_damaged);
-  HEAR_HOOK(script_hook_player_killed);
-  HEAR_HOOK(script_hook_monster_killed);
-  HEAR_HOOK(script_hook_player_revived);
-  HEAR_HOOK(script_hook_light_switch_used);
-  HEAR_HOOK(script_hook_platform_switch_used);
-  HEAR_HOOK(script_hook_tag_switch_used);
-  HEAR_HOOK(script_hook_recharge_started);
-  HEAR_HOOK(script_hook_recharge_stopped);
-  HEAR_HOOK(script_hook_pattern_buffer_used);
-  HEAR_HOOK(script_hook_terminal_entered);
-  HEAR_HOOK(script_hook_item_gained);
+  hear<&world_services::script_hook_player_damaged, &world_events::heard_player_damaged>();
+  hear<&world_services::script_hook_player_killed, &world_events::heard_player_killed>();
+  hear<&world_services::script_hook_monster_killed, &world_events::heard_monster_killed>();
+  hear<&world_services::script_hook_player_revived, &world_events::heard_player_revived>();
+  hear<&world_services::script_hook_light_switch_used, &world_events::heard_light_switch_used>();
+  hear<&world_services::script_hook_platform_switch_used, &world_events::heard_platform_switch_used>();
+  hear<&world_services::script_hook_tag_switch_used, &world_events::heard_tag_switch_used>();
+  hear<&world_services::script_hook_recharge_started, &world_events::heard_recharge_started>();
+  hear<&world_services::script_hook_recharge_stopped, &world_events::heard_recharge_stopped>();
+  hear<&world_services::script_hook_pattern_buffer_used, &world_events::heard_pattern_buffer_used>();
+  hear<&world_services::script_hook_terminal_entered, &world_events::heard_terminal_entered>();
+  hear<&world_services::script_hook_item_gained, &world_events::heard_item_gained>();
   hearing_table.request_game_state = [](int16 new_state) {
     world_events::heard_state_request(new_state);
     behind.request_game_state(new_state);

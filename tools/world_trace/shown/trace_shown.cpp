@@ -4,6 +4,8 @@
 // the renderer's.
 #include "trace_program.h"
 
+#include <type_traits>
+
 #include "FileHandler.h"
 #include "interface.h"
 #include "script_hooks.h"
@@ -15,15 +17,54 @@ namespace program {
 
 namespace {
 
-script_hook_observer kept_observer = nullptr;
+const script_hook_listener* kept_listener = nullptr;
 const game_flow_requests* kept_requests = nullptr;
 
-void observe(const char* name, const int32* arguments, size_t count)
-{
-  world_events::heard_hook(name, arguments, count);
-  if (kept_observer)
-    kept_observer(name, arguments, count);
-}
+// Each hook told to the events, then passed on to the listener set before.
+template <auto Entry, auto Heard, typename = decltype(Entry)>
+struct passing;
+
+template <auto Entry, auto Heard, typename... Arguments>
+struct passing<Entry, Heard, void (*script_hook_listener::*)(Arguments...)> {
+  static void on(Arguments... arguments)
+  {
+    if constexpr (!std::is_null_pointer_v<decltype(Heard)>)
+      Heard(arguments...);
+    if (kept_listener && kept_listener->*Entry)
+      (kept_listener->*Entry)(arguments...);
+  }
+};
+
+template <auto Entry, auto Heard>
+constexpr auto pass = &passing<Entry, Heard>::on;
+
+const script_hook_listener hearing = [] {
+  using l = script_hook_listener;
+  using e = world_events;
+  script_hook_listener h = {};
+  h.light_activated = pass<&l::light_activated, nullptr>;
+  h.platform_activated = pass<&l::platform_activated, nullptr>;
+  h.player_revived = pass<&l::player_revived, &e::heard_player_revived>;
+  h.player_killed = pass<&l::player_killed, &e::heard_player_killed>;
+  h.monster_killed = pass<&l::monster_killed, &e::heard_monster_killed>;
+  h.player_damaged = pass<&l::player_damaged, &e::heard_player_damaged>;
+  h.recharge_started = pass<&l::recharge_started, &e::heard_recharge_started>;
+  h.recharge_stopped = pass<&l::recharge_stopped, &e::heard_recharge_stopped>;
+  h.tag_switch_used = pass<&l::tag_switch_used, &e::heard_tag_switch_used>;
+  h.light_switch_used = pass<&l::light_switch_used, &e::heard_light_switch_used>;
+  h.platform_switch_used = pass<&l::platform_switch_used, &e::heard_platform_switch_used>;
+  h.terminal_entered = pass<&l::terminal_entered, &e::heard_terminal_entered>;
+  h.terminal_exited = pass<&l::terminal_exited, &e::heard_terminal_exited>;
+  h.pattern_buffer_used = pass<&l::pattern_buffer_used, &e::heard_pattern_buffer_used>;
+  h.item_gained = pass<&l::item_gained, &e::heard_item_gained>;
+  h.item_created = pass<&l::item_created, nullptr>;
+  h.projectile_detonated = pass<&l::projectile_detonated, nullptr>;
+  h.world_ticked = pass<&l::world_ticked, nullptr>;
+  h.level_entered = pass<&l::level_entered, nullptr>;
+  h.level_leaving = pass<&l::level_leaving, nullptr>;
+  h.level_cleaned_up = pass<&l::level_cleaned_up, nullptr>;
+  return h;
+}();
 
 void request_state(int16 new_state)
 {
@@ -50,18 +91,17 @@ bool advance_level()
 
 void hear_world_events()
 {
-  kept_observer = get_script_hook_observer();
+  kept_listener = set_script_hook_listener(&hearing);
   kept_requests = get_game_flow_requests();
-  set_script_hook_observer(observe);
   static const game_flow_requests requests = {request_state, set_destination, advance_level};
   set_game_flow_requests(&requests);
 }
 
 void stop_hearing_world_events()
 {
-  set_script_hook_observer(kept_observer);
+  set_script_hook_listener(kept_listener);
   set_game_flow_requests(kept_requests);
-  kept_observer = nullptr;
+  kept_listener = nullptr;
   kept_requests = nullptr;
 }
 
