@@ -55,6 +55,8 @@ scripted_game::~scripted_game()
 {
   set_world_prediction(false);
   events.reset();
+  if (player_count > 0)
+    initialize_players();
   if (search_path_kept)
     data_search_path = kept_search_path;
   if (saved_games_kept)
