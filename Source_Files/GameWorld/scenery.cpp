@@ -203,6 +203,8 @@ void animate_scenery()
     animate_object(object_index);
 }
 
+void forget_animated_scenery() { animated_scenery().clear(); }
+
 XML_ElementParser* scenery_parser_tree()
 {
   SceneryObjectParser.attach_child(&NormalShapeParser);

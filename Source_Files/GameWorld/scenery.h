@@ -41,6 +41,8 @@ void get_scenery_dimensions(int16 type, world_distance& radius, world_distance& 
 void randomize_scenery_shapes();
 // One tick of every listed object.
 void animate_scenery();
+// A new level's reset: the list goes with the old level's objects.
+void forget_animated_scenery();
 
 // The "scenery" element with its "object" child.
 XML_ElementParser* scenery_parser_tree();

@@ -21,6 +21,7 @@
 #include "platforms.h"
 #include "player.h"
 #include "projectiles.h"
+#include "scenery.h"
 #include "solenari2.h"
 #include "weapons.h"
 #include "world_hash.h"
@@ -418,6 +419,10 @@ const world_part parts[] = {
      [] { return bounded(dynamic_world->object_count, objects.size()); },
      [](uint8* b, size_t n) { pack_object_data(b, objects.data(), n); }, hash_objects, nullptr, nullptr,
      [] { objects.zero_all(); }, nullptr, true, nullptr},
+    // Indexes of objects, made at each level's entry.
+    {"animated scenery", 0, 0, nullptr, nullptr, nullptr,
+     "it is made at each level's entry from the scenery objects, which are hashed", nullptr,
+     forget_animated_scenery, nullptr, false, nullptr},
     {"automap lines", AUTOMAP_LINES, 1, [] { return (bounded(dynamic_world->line_count, INT16_MAX) + 7) / 8; },
      [](uint8* b, size_t n) { pack_bits(b, n, automap_lines); }, nullptr,
      "the renderer marks what it draws, as often as frames are drawn, which differs between machines that run "

@@ -50,9 +50,16 @@ const std::string usage_text =
     "\t[-m | --nogamma]       Disable gamma table effects (menu fades)\n"
     "\nThe game reads its data from \"./data\".\n";
 
+// The options are the process's own: each test leaves them clear, as the
+// program starts, for the tests that start the program in this process.
+class CommandLine : public testing::Test {
+protected:
+  void TearDown() override { clear_flags(); }
+};
+
 } // namespace
 
-TEST(CommandLine, EachOptionSetsItsFlag)
+TEST_F(CommandLine, EachOptionSetsItsFlag)
 {
   struct row {
     const char* arg;
@@ -75,7 +82,7 @@ TEST(CommandLine, EachOptionSetsItsFlag)
   }
 }
 
-TEST(CommandLine, NoArgumentsLeavesEveryFlagClear)
+TEST_F(CommandLine, NoArgumentsLeavesEveryFlagClear)
 {
   parse_outcome outcome = parse({});
   EXPECT_EQ(outcome.result, _command_line_run);
@@ -83,7 +90,7 @@ TEST(CommandLine, NoArgumentsLeavesEveryFlagClear)
                option_nogl);
 }
 
-TEST(CommandLine, HelpAndVersionEndWithSuccess)
+TEST_F(CommandLine, HelpAndVersionEndWithSuccess)
 {
   for (const char* arg : {"-h", "--help"}) {
     parse_outcome outcome = parse({arg});
@@ -97,7 +104,7 @@ TEST(CommandLine, HelpAndVersionEndWithSuccess)
   }
 }
 
-TEST(CommandLine, UnrecognizedArgumentIsAFailureAndStopsReading)
+TEST_F(CommandLine, UnrecognizedArgumentIsAFailureAndStopsReading)
 {
   // -s acts before the bad argument; -h after it is never reached.
   parse_outcome outcome = parse({"-s", "--bogus", "-h"});
@@ -106,7 +113,7 @@ TEST(CommandLine, UnrecognizedArgumentIsAFailureAndStopsReading)
   EXPECT_EQ(outcome.output, "Unrecognized argument '--bogus'.\n" + usage_text);
 }
 
-TEST(CommandLine, OptionsCompareExactlyWithCase)
+TEST_F(CommandLine, OptionsCompareExactlyWithCase)
 {
   for (const char* arg : {"-V", "--Version", "-version", "h", "--help=1", ""}) {
     EXPECT_EQ(parse({arg}).result, _command_line_exit_error) << arg;

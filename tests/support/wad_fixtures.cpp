@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "FileHandler.h"
 
@@ -159,12 +160,6 @@ layout one_wad(int16_t version, const std::vector<entry>& entries) {
   return l;
 }
 
-scratch_dir::scratch_dir() {
-  char name[] = "/tmp/corvane-wad-XXXXXX";
-  if (!mkdtemp(name)) throw std::runtime_error("cannot make a scratch directory");
-  root = name;
-}
-
 namespace {
 
 void remove_tree(const std::string& path) {
@@ -190,9 +185,42 @@ std::string quoted(const std::string& text) {
   return out + "'";
 }
 
+// The directories this process made and has not removed yet. A death test's
+// child leaves through exit(), which runs the destructors of static
+// directories but does not unwind its stack: at that exit the directories it
+// made itself go too, while those of the parent it was forked from stay.
+struct live_dirs {
+  std::vector<std::pair<pid_t, std::string>> dirs;
+  ~live_dirs() {
+    for (const auto& dir : dirs)
+      if (dir.first == getpid()) remove_tree(dir.second);
+  }
+};
+
+live_dirs& live() {
+  static live_dirs dirs;
+  return dirs;
+}
+
 } // namespace
 
-scratch_dir::~scratch_dir() { remove_tree(root); }
+scratch_dir::scratch_dir() : owner(getpid()) {
+  char name[] = "/tmp/corvane-wad-XXXXXX";
+  if (!mkdtemp(name)) throw std::runtime_error("cannot make a scratch directory");
+  root = name;
+  live().dirs.emplace_back(owner, root);
+}
+
+scratch_dir::~scratch_dir() {
+  auto& dirs = live().dirs;
+  for (auto i = dirs.begin(); i != dirs.end(); ++i) {
+    if (i->second == root) {
+      dirs.erase(i);
+      break;
+    }
+  }
+  if (getpid() == owner) remove_tree(root);
+}
 
 void write_file(const std::string& path, const byte_vector& bytes) {
   FILE* f = std::fopen(path.c_str(), "wb");

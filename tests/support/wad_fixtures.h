@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 #include "FileHandler.h"
@@ -74,7 +75,9 @@ built build(const layout& l);
 // One wad of the given version holding the given tags, in a fresh layout.
 layout one_wad(int16_t version, const std::vector<entry>& entries);
 
-// A fresh directory under /tmp, removed with its contents at the end.
+// A fresh directory under /tmp, removed with its contents at the end, by the
+// process that made it only: a death test's child, forked while it exists,
+// leaves through exit() and must not take it from the parent.
 class scratch_dir {
 public:
   scratch_dir();
@@ -86,6 +89,7 @@ public:
 
 private:
   std::string root;
+  pid_t owner;
 };
 
 void write_file(const std::string& path, const byte_vector& bytes);

@@ -12,8 +12,12 @@
 #include "map_constructors.h"
 #include "map_writer.h"
 #include "physics_models.h"
+#include "player.h"
 #include "scenario_writer.h"
 #include "wad_fixtures.h"
+#include "world.h"
+#include "world_fixtures.h"
+#include "world_hash.h"
 
 using namespace scenario;
 
@@ -368,6 +372,27 @@ TEST(LevelCompiler, TerminalRecordsAndDirectoryDataByTheBytes)
   EXPECT_EQ(head, std::vector<uint8>(data.begin(), data.begin() + long(head.size())));
   for (size_t i = head.size(); i < data.size(); ++i)
     EXPECT_EQ(0, data[i]) << i;
+}
+
+// The compiler borrows the world's map arrays: a program that runs a world
+// while it writes levels keeps its world, its players and their count.
+TEST(LevelCompiler, TheWorldOfTheProgramIsGivenBackAsItWas)
+{
+  world_map_builder builder;
+  builder.add_corridor(5, 0, 0, WU, WU);
+  builder.install();
+  map_objects.assign_zeroed(3);
+  dynamic_world->map_object_count = 3;
+  dynamic_world->tick_count = 77;
+  initialize_players();
+  dynamic_world->player_count = 1;
+  const std::vector<world_hash_part> before = world_state_hash_parts();
+
+  compile_level(two_rooms());
+  EXPECT_EQ("", differing_world_hash_parts(before, world_state_hash_parts()));
+  EXPECT_EQ(1, dynamic_world->player_count);
+  EXPECT_EQ(5, dynamic_world->polygon_count);
+  initialize_players();
 }
 
 TEST(LevelCompiler, UnsoundDescriptionsAreRefusedWithTheirReason)

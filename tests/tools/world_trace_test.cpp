@@ -18,11 +18,14 @@
 #include "golden_pictures.h"
 #include "golden_traces.h"
 #include "own_programs.h"
+#include "player.h"
+#include "trace_game.h"
 #include "trace_run.h"
 #include "trace_script.h"
 #include "wad_fixtures.h"
 #include "scenario_writer.h"
 #include "world_services.h"
+#include "world.h"
 #include "world_alone_services.h"
 #include "world_services_fill.h"
 #include "world_trace_levels.h"
@@ -216,6 +219,26 @@ TEST_F(WorldTrace, TheWorldHashesTheSameWithoutItsPresentation)
     for (size_t tick = 0; tick < shown.size(); ++tick)
       ASSERT_EQ(alone[tick], shown[tick]) << "tick " << tick;
   }
+}
+
+// A game's players end with it: none is left for the screen to draw in a
+// program that goes on without a game.
+TEST_F(WorldTrace, AGameEndedLeavesNoPlayerBehind)
+{
+  {
+    trace::scripted_game game;
+    trace::game_start start;
+    start.map_path = map_path;
+    start.players = 2;
+    std::string error;
+    ASSERT_TRUE(game.start(start, error)) << error;
+    ASSERT_EQ(2, dynamic_world->player_count);
+    ASSERT_NE(nullptr, current_player);
+  }
+  EXPECT_EQ(0, dynamic_world->player_count);
+  EXPECT_EQ(nullptr, current_player);
+  EXPECT_EQ(nullptr, local_player);
+  EXPECT_EQ(NONE, current_player_index);
 }
 
 TEST_F(WorldTrace, TheSameScriptGivesTheSameTraceAndADifferentOneDoesNot)

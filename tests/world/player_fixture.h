@@ -66,6 +66,9 @@ protected:
     clear_sound_manager_requests();
     chase_cam_set_on(false);
     reset_terminal_states();
+    // The projectiles made are counted from the start of each test, not
+    // from the last clear of an earlier one.
+    projectiles_at_clear().clear();
   }
 
   void TearDown() override

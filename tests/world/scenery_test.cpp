@@ -270,6 +270,24 @@ TEST_F(Scenery, ListIsRebuiltAtEachLevelEntry)
   EXPECT_EQ(GET_SEQUENCE_FRAME(get_object_data(other)->sequence), 2);
 }
 
+// A new level's reset forgets the old level's list with its objects: an
+// object made in a listed slot before the next entry is not animated.
+TEST_F(Scenery, ANewLevelsResetForgetsTheListWithTheObjects)
+{
+  install_shape_animation(shape_of(23, 4), animation(1, 4, 1));
+  const int16 listed = new_scenery(at(100, 100), 1);
+  randomize_scenery_shapes();
+
+  // The next level's map, installed through the new level's reset.
+  builder = world_map_builder();
+  builder.add_rectangle(0, 0, 1024, 1024);
+  builder.install();
+  const int16 plain = new_object_in_polygon(point3d(400, 100, 0), 0, shape_of(23, 4), 0);
+  ASSERT_EQ(listed, plain) << "the slot of the listed object";
+  animate_scenery();
+  EXPECT_EQ(get_object_data(plain)->sequence, 0);
+}
+
 // ---- The "scenery" element ----
 
 TEST_F(Scenery, ObjectElementWritesOnlyTheGivenFieldsUntilTheReset)

@@ -265,6 +265,40 @@ std::vector<uint8> pack_terminals(const level& l)
   return out;
 }
 
+// What the derivation borrows of the world, given back as it was: a program
+// that writes scenarios while it runs a world (the tests do) keeps its world.
+class borrowed_world {
+public:
+  borrowed_world()
+      : dynamic(*dynamic_world), endpoints(map_endpoints), lines(map_lines), sides(map_sides),
+        polygons(map_polygons), objects(map_objects), indexes(map_indexes)
+  {
+  }
+  ~borrowed_world()
+  {
+    *dynamic_world = dynamic;
+    map_endpoints = endpoints;
+    map_lines = lines;
+    map_sides = sides;
+    map_polygons = polygons;
+    map_objects = objects;
+    map_indexes = indexes;
+    // Sized again for the world's own polygons.
+    allocate_flood_buffers();
+  }
+  borrowed_world(const borrowed_world&) = delete;
+  borrowed_world& operator=(const borrowed_world&) = delete;
+
+private:
+  dynamic_data dynamic;
+  world_array<endpoint_data> endpoints;
+  world_array<line_data> lines;
+  world_array<side_data> sides;
+  world_array<polygon_data> polygons;
+  world_array<map_object> objects;
+  world_array<int16> indexes;
+};
+
 // Lends the level to the world's map arrays and runs the precomputation that
 // the loader runs for a level stored without derived data.
 void derive_with_engine(compiled_level& c)
@@ -272,6 +306,7 @@ void derive_with_engine(compiled_level& c)
   if (!static_world || !dynamic_world)
     allocate_world_records();
   build_trig_tables();
+  const borrowed_world kept;
   memset(dynamic_world, 0, sizeof(dynamic_data));
   map_endpoints.assign(c.endpoints.begin(), c.endpoints.end());
   map_endpoints.resize_records(c.endpoints.size());

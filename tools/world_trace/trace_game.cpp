@@ -56,6 +56,8 @@ scripted_game::~scripted_game()
   // Taken away in the order opposite to their start's.
   events.reset();
   animated.reset();
+  if (player_count > 0)
+    initialize_players();
   if (search_path_kept)
     data_search_path = kept_search_path;
   if (saved_games_kept)

@@ -62,8 +62,9 @@ struct game_start {
 class scripted_game {
 public:
   scripted_game() = default;
-  // Switches prediction off and puts back the data search path, the saved
-  // games' folder and the game state.
+  // Switches prediction off, ends a started game's players (none is left
+  // selected for the screen to draw) and puts back the data search path,
+  // the saved games' folder and the game state.
   ~scripted_game();
   scripted_game(const scripted_game&) = delete;
   scripted_game& operator=(const scripted_game&) = delete;
