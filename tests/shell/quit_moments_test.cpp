@@ -23,6 +23,7 @@
 #include "Logging.h"
 #include "csmisc.h"
 #include "films.h"
+#include "game_wad.h"
 #include "fork_fixtures.h"
 #include "gp2x_buttons.h"
 #include "images_writer.h"
@@ -197,6 +198,9 @@ void write_quit_report()
   set_dialog_pass_hook(note_dialog_pass);
   standin_world_call = stand_in;
   take_game_flow_requests(false); // the world's requests go to the real game flow
+  // A program just started has given none of its once-only warnings; an
+  // earlier test in this process may have.
+  reset_level_loader_state();
 
   // As the program's entry does.
   install_quit_signal_handlers();
