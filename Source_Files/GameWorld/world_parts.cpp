@@ -191,15 +191,22 @@ uint64 hash_weapon_definitions()
 }
 
 // The records in their stored form, with what the stored form leaves out
-// (whether a machine left), and the team statistics.
+// (whether a machine left), and the team statistics.  The inventory screen
+// shown, its timer and its redraw mark are the HUD's: the HUD clears the
+// mark as often as it draws, and no tick decides anything by them.
 uint64 hash_players()
 {
   world_state_hasher h;
   const size_t count = player_count_now();
   h.add_32(uint32(count));
   if (count > 0) {
+    std::vector<player_data> records(players, players + count);
+    for (player_data& record : records) {
+      record.interface_flags = 0;
+      record.interface_decay = 0;
+    }
     std::vector<uint8> bytes(count * SIZEOF_player_data);
-    pack_player_data(bytes.data(), players, count);
+    pack_player_data(bytes.data(), records.data(), count);
     h.add_bytes(bytes.data(), bytes.size());
     for (size_t i = 0; i < count; ++i)
       h.add_u8(players[i].netdead);
