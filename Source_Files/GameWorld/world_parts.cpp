@@ -126,6 +126,19 @@ uint64 hash_endpoints()
                      pack_endpoint_data);
 }
 
+// The random sound images without their phases: a phase counts down to the
+// image's next sound from a throw of the local generator, which the sound
+// manager throws too as it plays, so it differs between machines that run
+// alike; no tick reads it but to play that sound.
+uint64 hash_random_sound_images()
+{
+  std::vector<random_sound_image_data> images = random_sound_images;
+  for (random_sound_image_data& image : images)
+    image.phase = 0;
+  return packed_hash(images, bounded(dynamic_world->random_sound_image_count, images.size()),
+                     SIZEOF_random_sound_image_data, pack_random_sound_image_data);
+}
+
 // Every slot: a save keeps the lights up to the last one in use, and play
 // turns lights on and off in any slot.
 uint64 hash_lights() { return packed_hash(lights, lights.size(), SIZEOF_light_data, pack_light_data); }
@@ -387,7 +400,8 @@ const world_part parts[] = {
      nullptr, nullptr, LEVEL_LOAD, false, [] { ambient_sound_images.assign_zeroed(0); }},
     {"random sound images", RANDOM_SOUND_TAG, SIZEOF_random_sound_image_data,
      [] { return bounded(dynamic_world->random_sound_image_count, random_sound_images.size()); },
-     [](uint8* b, size_t n) { pack_random_sound_image_data(b, random_sound_images.data(), n); }, nullptr, nullptr,
+     [](uint8* b, size_t n) { pack_random_sound_image_data(b, random_sound_images.data(), n); },
+     hash_random_sound_images, nullptr,
      nullptr, nullptr, LEVEL_LOAD, false, [] { random_sound_images.assign_zeroed(0); }},
     // The texts decide what a terminal does (its teleports, its checks).
     {"terminal texts", TERMINAL_DATA_TAG, 1,

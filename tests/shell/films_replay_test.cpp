@@ -86,7 +86,7 @@ protected:
     std::string error;
     EXPECT_TRUE(game.start(start, error)) << error;
     set_world_prediction(false);
-    game_played.hash_after[0] = filmfx::game_hash();
+    game_played.hash_after[0] = world_state_hash();
     player_start_data starts[MAXIMUM_NUMBER_OF_PLAYERS] = {};
     starts[0].identifier = 0;
     std::snprintf(starts[0].name, sizeof starts[0].name, "Player 0");
@@ -100,7 +100,7 @@ protected:
       const world_tick_result r = world_tick();
       if (r.ticks > 0) {
         game_played.ticks += r.ticks;
-        game_played.hash_after[game_played.ticks] = filmfx::game_hash();
+        game_played.hash_after[game_played.ticks] = world_state_hash();
 
         EXPECT_TRUE(change_level_after(game_played.ticks, change_at));
       }
@@ -134,7 +134,7 @@ protected:
     EXPECT_TRUE(game.start(from_film, error)) << error;
     EXPECT_EQ(checksum, map_file_checksum());
     set_world_prediction(false);
-    game_played.hash_after[0] = filmfx::game_hash();
+    game_played.hash_after[0] = world_state_hash();
     set_replay_speed(speed);
     set_keyboard_controller_status(true);
     sync_input_tick_count();
@@ -144,7 +144,7 @@ protected:
       const world_tick_result r = world_tick();
       if (r.ticks > 0) {
         game_played.ticks += r.ticks;
-        game_played.hash_after[game_played.ticks] = filmfx::game_hash();
+        game_played.hash_after[game_played.ticks] = world_state_hash();
 
         EXPECT_TRUE(change_level_after(game_played.ticks, change_at));
       }

@@ -9,7 +9,6 @@
 #include "sample_levels.h"
 #include "scenario_writer.h"
 #include "wad.h"
-#include "world_hash.h"
 
 namespace filmfx {
 
@@ -193,18 +192,3 @@ long recording_fixture_words()
 }
 
 void recording_fixture_end() { fixture_films.reset(); }
-
-namespace filmfx {
-
-uint64 game_hash()
-{
-  uint64 h = 1469598103934665603ull;
-  for (const world_hash_part& part : world_state_hash_parts()) {
-    if (part.name == "random sound images")
-      continue;
-    h = (h ^ part.hash) * 1099511628211ull;
-  }
-  return h;
-}
-
-} // namespace filmfx
