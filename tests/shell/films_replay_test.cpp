@@ -67,6 +67,7 @@ protected:
     set_keyboard_controller_status(false);
     set_input_source(nullptr);
     set_pending_game_state(_game_in_progress, true);
+    filmfx::forget_the_game();
   }
 
   // The level change the game flow makes once that many ticks were played.

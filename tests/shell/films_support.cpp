@@ -6,6 +6,7 @@
 #include "FileHandler.h"
 #include "films.h"
 #include "own_programs.h"
+#include "player.h"
 #include "sample_levels.h"
 #include "scenario_writer.h"
 #include "wad.h"
@@ -141,6 +142,13 @@ long checked_words(const check_result& result, int player)
   if (at == std::string::npos)
     return -1;
   return std::strtol(result.output.c_str() + at + key.size(), nullptr, 10);
+}
+
+void forget_the_game()
+{
+  initialize_players();
+  reset_level_loader_state();
+  unset_map_file();
 }
 
 sample_on_data_path::sample_on_data_path() : kept(data_search_path)
