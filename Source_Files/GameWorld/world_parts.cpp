@@ -145,7 +145,12 @@ uint64 hash_lights() { return packed_hash(lights, lights.size(), SIZEOF_light_da
 uint64 hash_liquids() { return packed_hash(medias, medias.size(), SIZEOF_media_data, pack_media_data); }
 
 // The reading state of the players that a save keeps, without the mark that
-// the terminal needs drawing: the screen clears it as frames are drawn.
+// the terminal needs drawing (the screen clears it as frames are drawn) and
+// the keys last held at the terminal (the last field, 32 bits): the input
+// keeps them for the local player as it reads the keyboard, outside the
+// tick, and no tick reads them.
+const size_t TERMINAL_LAST_KEYS_OFFSET = 16;
+
 uint64 hash_terminal_states()
 {
   const size_t count = player_count_now();
@@ -159,6 +164,7 @@ uint64 hash_terminal_states()
       uint8* flags = &bytes[i * SIZEOF_player_terminal_data];
       flags[0] &= uint8(~(_terminal_is_dirty >> 8));
       flags[1] &= uint8(~_terminal_is_dirty);
+      std::fill_n(flags + TERMINAL_LAST_KEYS_OFFSET, 4, uint8(0));
     }
     h.add_bytes(bytes.data(), bytes.size());
   }

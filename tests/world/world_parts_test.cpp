@@ -109,7 +109,8 @@ protected:
 };
 
 // Two worlds alike but for one field of a player's reading state hash apart
-// in that part alone; the mark that the screen must redraw does not count.
+// in that part alone; the mark that the screen must redraw and the keys the
+// input last saw do not count.
 TEST_F(WorldPartsTerminals, TwoWorldsDifferingOnlyInATerminalStateHashApart)
 {
   const std::vector<world_hash_part> before = world_state_hash_parts();
@@ -126,8 +127,9 @@ TEST_F(WorldPartsTerminals, TwoWorldsDifferingOnlyInATerminalStateHashApart)
       {"line", [](player_terminal_data& t) { t.current_line = 3; }, "terminal states"},
       {"last line", [](player_terminal_data& t) { t.maximum_line = 9; }, "terminal states"},
       {"terminal", [](player_terminal_data& t) { t.terminal_id = 1; }, "terminal states"},
-      {"last keys", [](player_terminal_data& t) { t.last_action_flag = 0x8000; }, "terminal states"},
       {"redraw mark", [](player_terminal_data& t) { t.flags |= _terminal_is_dirty; }, ""},
+      // The input's own memory of the keys, kept as the keyboard is read.
+      {"last keys", [](player_terminal_data& t) { t.last_action_flag = 0x8000; }, ""},
   };
   for (int16 player = 0; player < 2; ++player) {
     for (const change& c : changes) {
