@@ -35,6 +35,7 @@
 #include "screen_drawing.h"
 #include "shapes.h"
 #include "solenari2.h"
+#include "terminal_fixtures.h"
 #include "trace_game.h"
 #include "world_call_recorder.h"
 #include "world_hash.h"
@@ -107,13 +108,30 @@ const std::vector<held_keys_row> route = {
 const int STEPS = 800;
 const int32 LEVEL_CHANGE_AT = 450;
 
+// The same on level 0; on level 1 west into the console's niche and the
+// console read, page by page.
+std::vector<held_keys_row> route_to_the_console()
+{
+  std::vector<held_keys_row> rows;
+  for (const held_keys_row& row : route)
+    if (row.from < LEVEL_CHANGE_AT)
+      rows.push_back(row);
+  const std::vector<held_keys_row> level_1 = {
+      {452, {TURN_LEFT}}, {497, {FORWARD}}, {530, {}},     {540, {ACTION}}, {541, {}}, {560, {ACTION}},
+      {561, {}},          {580, {ACTION}},  {581, {}},     {600, {ACTION}}, {601, {}}, {620, {ACTION}},
+      {621, {}},          {640, {ACTION}},  {641, {}},
+  };
+  rows.insert(rows.end(), level_1.begin(), level_1.end());
+  return rows;
+}
+
 ScriptedInputSource held;
 
-void hold_keys_for_step(int step)
+void hold_keys_for_step(const std::vector<held_keys_row>& rows, int step)
 {
   held.release_all_keys();
-  const held_keys_row* row = &route.front();
-  for (const held_keys_row& r : route)
+  const held_keys_row* row = &rows.front();
+  for (const held_keys_row& r : rows)
     if (r.from <= step)
       row = &r;
   for (int key : row->keys)
@@ -225,6 +243,7 @@ protected:
     set_input_source(nullptr);
     game_state = kept_game_state;
     filmfx::forget_the_game();
+    reset_terminal_states();
     close_interface_fonts();
     fonts.reset();
     release_world_surface();
@@ -250,12 +269,13 @@ protected:
   }
 
   // One pass of the program's idle loop in a game: the input task's tick,
-  // the world's ticks, and the frame drawn when the world changed.
-  static world_tick_result play_pass(played_game& game_played)
+  // the world's ticks, and the frame drawn when the world changed (unless
+  // no frame is to be drawn).
+  static world_tick_result play_pass(played_game& game_played, bool drawn = true)
   {
     input_controller();
     const world_tick_result r = world_tick();
-    if (r.changed) {
+    if (r.changed && drawn) {
       render_screen(r.ticks);
       ++game_played.frames;
     }
@@ -263,7 +283,7 @@ protected:
   }
 
   // The game played from the keys and recorded, its frames drawn.
-  played_game record()
+  played_game record(const std::vector<held_keys_row>& keys)
   {
     played_game game_played;
     trace::scripted_game game;
@@ -277,7 +297,7 @@ protected:
     sync_input_tick_count();
     game_played.note();
     for (int step = 0; step < STEPS; ++step) {
-      hold_keys_for_step(step);
+      hold_keys_for_step(keys, step);
       const world_tick_result r = play_pass(game_played);
       for (int16 t = 0; t < r.ticks; ++t) {
         ++game_played.ticks;
@@ -293,8 +313,8 @@ protected:
   }
 
   // The film replayed by the shell's replay, with the real presentation and
-  // its frames drawn.
-  played_game replay_presented(world_call_recorder& heard)
+  // its frames drawn, or none.
+  played_game replay_presented(world_call_recorder& heard, bool drawn)
   {
     played_game game_played;
     filmfx::sample_on_data_path sample;
@@ -310,7 +330,7 @@ protected:
     game_played.note();
     for (int pass = 0; pass < 4 * STEPS && game_state.state != _switch_demo; ++pass) {
       std::memset(held.keys, 1, sizeof held.keys); // a replay ignores the keys
-      const world_tick_result r = play_pass(game_played);
+      const world_tick_result r = play_pass(game_played, drawn);
       for (int16 t = 0; t < r.ticks; ++t) {
         ++game_played.ticks;
         change_level_after(game_played.ticks, true);
@@ -425,14 +445,14 @@ void expect_same_worlds(const char* what, const played_game& expected, const pla
 
 TEST_F(FilmPresentation, AFilmReplaysToTheSameWorldWithThePresentationDrawnAndWithNone)
 {
-  const played_game recorded = record();
+  const played_game recorded = record(route);
   ASSERT_EQ(STEPS, recorded.ticks);
   EXPECT_EQ((std::set<int16>{0, 1}), recorded.levels);
 
   played_game presented;
   {
     world_call_recorder heard(presentation_world_services());
-    presented = replay_presented(heard);
+    presented = replay_presented(heard, true);
     for (const exercised_service& service : exercised) {
       size_t calls = 0;
       for (const world_call& call : heard.calls())
@@ -446,6 +466,34 @@ TEST_F(FilmPresentation, AFilmReplaysToTheSameWorldWithThePresentationDrawnAndWi
 
   expect_same_worlds("the film replayed with its frames drawn", recorded, presented);
   expect_same_worlds("the film replayed by the world alone", presented, alone);
+}
+
+// A terminal is the screen's: its reading state is kept and stepped behind
+// the table, and the world alone has none.  Read from a film with the
+// presentation in place, it leaves the same world whether its pages and
+// the rest of the frames were drawn or not.
+TEST_F(FilmPresentation, AFilmThatReadsATerminalReplaysToTheSameWorldWithFramesDrawnAndWithNone)
+{
+  const played_game recorded = record(route_to_the_console());
+  ASSERT_EQ(STEPS, recorded.ticks);
+
+  played_game drawn;
+  {
+    world_call_recorder heard(presentation_world_services());
+    drawn = replay_presented(heard, true);
+    EXPECT_FALSE(heard.calls_of(&world_services::open_terminal).empty()) << "the console was read";
+    EXPECT_FALSE(heard.calls_of(&world_services::terminal_handle_keys).empty()) << "the keys went to it";
+  }
+  EXPECT_LT(STEPS / 2, drawn.frames);
+  played_game undrawn;
+  {
+    world_call_recorder heard(presentation_world_services());
+    undrawn = replay_presented(heard, false);
+  }
+  EXPECT_EQ(0, undrawn.frames);
+
+  expect_same_worlds("the film replayed with its frames drawn", recorded, drawn);
+  expect_same_worlds("the film replayed with no frame drawn", drawn, undrawn);
 }
 
 } // namespace
