@@ -127,13 +127,31 @@ uint64 hash_endpoints()
                      pack_endpoint_data);
 }
 
+// The random sound images without their phases: a phase counts down to the
+// image's next sound from a throw of the local generator, which the sound
+// manager throws too as it plays, so it differs between machines that run
+// alike; no tick reads it but to play that sound.
+uint64 hash_random_sound_images()
+{
+  std::vector<random_sound_image_data> images = random_sound_images;
+  for (random_sound_image_data& image : images)
+    image.phase = 0;
+  return packed_hash(images, bounded(dynamic_world->random_sound_image_count, images.size()),
+                     SIZEOF_random_sound_image_data, pack_random_sound_image_data);
+}
+
 // Every slot: a save keeps the lights up to the last one in use, and play
 // turns lights on and off in any slot.
 uint64 hash_lights() { return packed_hash(lights, lights.size(), SIZEOF_light_data, pack_light_data); }
 uint64 hash_liquids() { return packed_hash(medias, medias.size(), SIZEOF_media_data, pack_media_data); }
 
 // The reading state of the players that a save keeps, without the mark that
-// the terminal needs drawing: the screen clears it as frames are drawn.
+// the terminal needs drawing (the screen clears it as frames are drawn) and
+// the keys last held at the terminal (the last field, 32 bits): the input
+// keeps them for the local player as it reads the keyboard, outside the
+// tick, and no tick reads them.
+const size_t TERMINAL_LAST_KEYS_OFFSET = 16;
+
 uint64 hash_terminal_states()
 {
   const size_t count = player_count_now();
@@ -147,6 +165,7 @@ uint64 hash_terminal_states()
       uint8* flags = &bytes[i * SIZEOF_player_terminal_data];
       flags[0] &= uint8(~(_terminal_is_dirty >> 8));
       flags[1] &= uint8(~_terminal_is_dirty);
+      std::fill_n(flags + TERMINAL_LAST_KEYS_OFFSET, 4, uint8(0));
     }
     h.add_bytes(bytes.data(), bytes.size());
   }
@@ -192,15 +211,22 @@ uint64 hash_weapon_definitions()
 }
 
 // The records in their stored form, with what the stored form leaves out
-// (whether a machine left), and the team statistics.
+// (whether a machine left), and the team statistics.  The inventory screen
+// shown, its timer and its redraw mark are the HUD's: the HUD clears the
+// mark as often as it draws, and no tick decides anything by them.
 uint64 hash_players()
 {
   world_state_hasher h;
   const size_t count = player_count_now();
   h.add_32(uint32(count));
   if (count > 0) {
+    std::vector<player_data> records(players, players + count);
+    for (player_data& record : records) {
+      record.interface_flags = 0;
+      record.interface_decay = 0;
+    }
     std::vector<uint8> bytes(count * SIZEOF_player_data);
-    pack_player_data(bytes.data(), players, count);
+    pack_player_data(bytes.data(), records.data(), count);
     h.add_bytes(bytes.data(), bytes.size());
     for (size_t i = 0; i < count; ++i)
       h.add_u8(players[i].netdead);
@@ -381,7 +407,8 @@ const world_part parts[] = {
      nullptr, nullptr, LEVEL_LOAD, false, [] { ambient_sound_images.assign_zeroed(0); }},
     {"random sound images", RANDOM_SOUND_TAG, SIZEOF_random_sound_image_data,
      [] { return bounded(dynamic_world->random_sound_image_count, random_sound_images.size()); },
-     [](uint8* b, size_t n) { pack_random_sound_image_data(b, random_sound_images.data(), n); }, nullptr, nullptr,
+     [](uint8* b, size_t n) { pack_random_sound_image_data(b, random_sound_images.data(), n); },
+     hash_random_sound_images, nullptr,
      nullptr, nullptr, LEVEL_LOAD, false, [] { random_sound_images.assign_zeroed(0); }},
     // The texts decide what a terminal does (its teleports, its checks).
     {"terminal texts", TERMINAL_DATA_TAG, 1,

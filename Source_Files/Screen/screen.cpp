@@ -226,10 +226,11 @@ void initialize_screen(screen_mode_data* mode)
     set_color_table_installers(install_world_colors, install_interface_colors);
   } else {
     release_all_collections();
-    free_world_surface();
   }
+  // A world surface made before, even before the first call, is the old
+  // mode's; dropping it unfreed would leak it.
+  free_world_surface();
   adopt_mode(mode);
-  world_pixels = nullptr;
   open_display_surface(SCREEN_WIDTH, SCREEN_HEIGHT, 16);
   adopt_display_depth();
   screen_initialized = true;

@@ -67,6 +67,7 @@ protected:
     set_keyboard_controller_status(false);
     set_input_source(nullptr);
     set_pending_game_state(_game_in_progress, true);
+    filmfx::forget_the_game();
   }
 
   // The level change the game flow makes once that many ticks were played.
@@ -86,7 +87,7 @@ protected:
     std::string error;
     EXPECT_TRUE(game.start(start, error)) << error;
     set_world_prediction(false);
-    game_played.hash_after[0] = filmfx::game_hash();
+    game_played.hash_after[0] = world_state_hash();
     player_start_data starts[MAXIMUM_NUMBER_OF_PLAYERS] = {};
     starts[0].identifier = 0;
     std::snprintf(starts[0].name, sizeof starts[0].name, "Player 0");
@@ -100,7 +101,7 @@ protected:
       const world_tick_result r = world_tick();
       if (r.ticks > 0) {
         game_played.ticks += r.ticks;
-        game_played.hash_after[game_played.ticks] = filmfx::game_hash();
+        game_played.hash_after[game_played.ticks] = world_state_hash();
 
         EXPECT_TRUE(change_level_after(game_played.ticks, change_at));
       }
@@ -134,7 +135,7 @@ protected:
     EXPECT_TRUE(game.start(from_film, error)) << error;
     EXPECT_EQ(checksum, map_file_checksum());
     set_world_prediction(false);
-    game_played.hash_after[0] = filmfx::game_hash();
+    game_played.hash_after[0] = world_state_hash();
     set_replay_speed(speed);
     set_keyboard_controller_status(true);
     sync_input_tick_count();
@@ -144,7 +145,7 @@ protected:
       const world_tick_result r = world_tick();
       if (r.ticks > 0) {
         game_played.ticks += r.ticks;
-        game_played.hash_after[game_played.ticks] = filmfx::game_hash();
+        game_played.hash_after[game_played.ticks] = world_state_hash();
 
         EXPECT_TRUE(change_level_after(game_played.ticks, change_at));
       }

@@ -6,10 +6,10 @@
 #include "FileHandler.h"
 #include "films.h"
 #include "own_programs.h"
+#include "player.h"
 #include "sample_levels.h"
 #include "scenario_writer.h"
 #include "wad.h"
-#include "world_hash.h"
 
 namespace filmfx {
 
@@ -144,6 +144,13 @@ long checked_words(const check_result& result, int player)
   return std::strtol(result.output.c_str() + at + key.size(), nullptr, 10);
 }
 
+void forget_the_game()
+{
+  initialize_players();
+  reset_level_loader_state();
+  unset_map_file();
+}
+
 sample_on_data_path::sample_on_data_path() : kept(data_search_path)
 {
   data_search_path = {FileSpecifier(sample_directory())};
@@ -193,18 +200,3 @@ long recording_fixture_words()
 }
 
 void recording_fixture_end() { fixture_films.reset(); }
-
-namespace filmfx {
-
-uint64 game_hash()
-{
-  uint64 h = 1469598103934665603ull;
-  for (const world_hash_part& part : world_state_hash_parts()) {
-    if (part.name == "random sound images")
-      continue;
-    h = (h ^ part.hash) * 1099511628211ull;
-  }
-  return h;
-}
-
-} // namespace filmfx

@@ -46,10 +46,10 @@ check_result run_film_check(const std::string& path);
 // The words film_check counts for the player; -1 when it says nothing.
 long checked_words(const check_result& result, int player);
 
-// The world's hash but for the random sound images, whose timing comes from
-// the presentation's own generator: it runs on from game to game within one
-// program, so a replay right after its recording hears them elsewhere.
-uint64 game_hash();
+// Forgets the game a test played, as before any: no players (the HUD has
+// none to draw), no map file, and the loader's once-a-program warnings to
+// be given again.
+void forget_the_game();
 
 // The sample's directory on the data search path while it lives.
 class sample_on_data_path {

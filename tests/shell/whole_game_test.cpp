@@ -33,6 +33,7 @@
 #include "fake_machine_clock.h"
 #include "standin_records.h"
 #include "world_call_recorder.h"
+#include "world_hash.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ void note_world_tick(const world_call& call)
   const int16 options = dynamic_world->game_information.game_options;
   dynamic_world->game_information.game_options = int16(options & ~0x40);
   watched.hashes[watched.menus_shown][{dynamic_world->current_level_number, dynamic_world->tick_count}] =
-      filmfx::game_hash();
+      world_state_hash();
   dynamic_world->game_information.game_options = options;
 }
 

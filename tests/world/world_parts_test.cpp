@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "inventory_screens.h"
 #include "lightsource.h"
 #include "map.h"
 #include "monsters.h"
@@ -50,6 +51,46 @@ TEST(WorldParts, EverySavedPartIsHashedUnlessItSaysWhyNot)
   EXPECT_EQ(30u, tags.size()) << "the kinds of records a saved game holds";
 }
 
+// What only times or shows the presentation, though kept in the world's
+// records, does not split the hash; the fields beside it do.
+TEST(WorldParts, DisplayStateKeptInTheWorldsRecordsLeavesTheHashAlone)
+{
+  allocate_player_memory();
+  allocate_world_records();
+  reset_world_for_new_game();
+  dynamic_world->player_count = 1;
+  random_sound_images.assign_zeroed(2);
+  dynamic_world->random_sound_image_count = 2;
+  const std::vector<world_hash_part> before = world_state_hash_parts();
+  struct change {
+    const char* what;
+    std::function<void()> apply;
+    const char* differs;
+  };
+  const change changes[] = {
+      {"the inventory's redraw mark", [] { players[0].interface_flags |= INVENTORY_DIRTY_BIT; }, ""},
+      {"the inventory screen shown", [] { players[0].interface_flags |= _score_screen; }, ""},
+      {"the inventory screen's timer", [] { players[0].interface_decay = INVENTORY_SCREEN_TIMER; }, ""},
+      {"the player's shields", [] { players[0].suit_energy = 99; }, "players"},
+      {"the player's flags", [] { players[0].flags |= 0x0004; }, "players"},
+      {"a random sound's phase", [] { random_sound_images[1].phase = 40; }, ""},
+      {"a random sound's period", [] { random_sound_images[1].period = 40; }, "random sound images"},
+      {"a random sound's pitch", [] { random_sound_images[1].pitch = FIXED_ONE; }, "random sound images"},
+  };
+  for (const change& c : changes) {
+    SCOPED_TRACE(c.what);
+    const player_data kept_player = players[0];
+    const random_sound_image_data kept_image = random_sound_images[1];
+    c.apply();
+    EXPECT_EQ(c.differs, differing_world_hash_parts(before, world_state_hash_parts()));
+    players[0] = kept_player;
+    random_sound_images[1] = kept_image;
+  }
+  dynamic_world->player_count = 0;
+  random_sound_images.assign_zeroed(0);
+  dynamic_world->random_sound_image_count = 0;
+}
+
 class WorldPartsTerminals : public testing::Test {
 protected:
   void SetUp() override
@@ -68,7 +109,8 @@ protected:
 };
 
 // Two worlds alike but for one field of a player's reading state hash apart
-// in that part alone; the mark that the screen must redraw does not count.
+// in that part alone; the mark that the screen must redraw and the keys the
+// input last saw do not count.
 TEST_F(WorldPartsTerminals, TwoWorldsDifferingOnlyInATerminalStateHashApart)
 {
   const std::vector<world_hash_part> before = world_state_hash_parts();
@@ -85,8 +127,9 @@ TEST_F(WorldPartsTerminals, TwoWorldsDifferingOnlyInATerminalStateHashApart)
       {"line", [](player_terminal_data& t) { t.current_line = 3; }, "terminal states"},
       {"last line", [](player_terminal_data& t) { t.maximum_line = 9; }, "terminal states"},
       {"terminal", [](player_terminal_data& t) { t.terminal_id = 1; }, "terminal states"},
-      {"last keys", [](player_terminal_data& t) { t.last_action_flag = 0x8000; }, "terminal states"},
       {"redraw mark", [](player_terminal_data& t) { t.flags |= _terminal_is_dirty; }, ""},
+      // The input's own memory of the keys, kept as the keyboard is read.
+      {"last keys", [](player_terminal_data& t) { t.last_action_flag = 0x8000; }, ""},
   };
   for (int16 player = 0; player < 2; ++player) {
     for (const change& c : changes) {
