@@ -37,6 +37,7 @@
 #include "solenari2.h"
 #include "terminal_fixtures.h"
 #include "trace_game.h"
+#include "world_alone_services.h"
 #include "world_call_recorder.h"
 #include "world_hash.h"
 #include "world_services.h"
