@@ -40,6 +40,9 @@ public:
     allocate_world_records();
     resize_dynamic_limit_arrays();
     reset_world_for_new_game();
+    // The program's own definitions, whatever an earlier test's world wrote
+    // into them (a detonation keeps its damage scale in its definition).
+    restore_builtin_tables();
     forget_games();
     saved_games_dir = FileSpecifier(dir.path());
     // The images file start-up opens: the HUD asks it for its panel.
@@ -48,10 +51,15 @@ public:
   void TearDown() override
   {
     forget_games();
+    restore_builtin_tables();
+    saved_games_dir = FileSpecifier();
+  }
+
+  static void restore_builtin_tables()
+  {
     restore_builtin_physics_definitions();
     for (int i = 0; i < NUMBER_OF_PHYSICS_MODELS; ++i)
       physics_models[i] = builtin_physics_models[i];
-    saved_games_dir = FileSpecifier();
   }
 
   static void forget_games()

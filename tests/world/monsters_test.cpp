@@ -132,7 +132,12 @@ TEST_F(Monsters, SlotsReachTheDynamicLimitAndNoFurther)
   for (size_t i = 0; i < NUMBER_OF_DYNAMIC_LIMITS; ++i)
     limits[i] = requested_dynamic_limit_value(i);
   const uint16 original = limits[_dynamic_limit_monsters];
+  // Nothing lives: an earlier test's shots and effects go too.
   monsters.zero_all();
+  objects.zero_all();
+  projectiles.zero_all();
+  effects.zero_all();
+  ASSERT_FALSE(world_has_live_records());
   limits[_dynamic_limit_monsters] = 8;
   request_dynamic_limits(limits);
   EXPECT_NE(nullptr, monster_slot_at(7));
