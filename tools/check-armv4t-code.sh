@@ -7,6 +7,13 @@
 # Prints each refused instruction's count and where it first appears; exits 1 if
 # there are any. objdump decodes every architecture's instructions whatever the
 # file's attributes say, so nothing is hidden from it.
+#
+# Two kinds of routine are not refused, since an ARMv4T never runs them: the C
+# library's atomics for ARMv6 and ARMv7 (one routine per processor generation,
+# chosen at start-up from what the kernel reports; an ARMv4T takes the kernel's
+# helpers), and the unwinder's save and restore of VFP and iWMMXt registers, called
+# only for frames whose unwind entries say they saved those registers, which
+# soft-float code never does.
 set -euo pipefail
 
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
@@ -33,16 +40,17 @@ refused=(
   # VFP, NEON and the older FPA: the ARM920T has no floating-point unit
   'v[a-z][a-z0-9.]*' 'f[a-z][a-z0-9]*'
 )
-pattern="^(($(IFS='|'; echo "${refused[*]}"))$cond?|(ldr|str)${cond}d)(\\.[wn])?\$"
+never_run='^<(__a_(cas|barrier)_v[67]|__gnu_Unwind_(Save|Restore)_(VFP|VFP_D|VFP_D_16_to_31|WMMXD|WMMXC))>$'
+pattern="^(($(IFS='|'; echo "${refused[*]}"))$cond?|(ldr|str)${cond}d)([.][wn])?\$"
 
 if [ ! -f "$program" ]; then
   echo "$program: no such file" >&2
   exit 2
 fi
 
-report=$("$objdump" -d --no-show-raw-insn "$program" | awk -F '\t' -v pattern="$pattern" '
+report=$("$objdump" -d --no-show-raw-insn "$program" | awk -F '\t' -v pattern="$pattern" -v skip="$never_run" '
   /^[0-9a-f]+ <.*>:$/ { fn = $0; sub(/^[0-9a-f]+ /, "", fn); sub(/:$/, "", fn); next }
-  /^ *[0-9a-f]+:\t/ {
+  /^ *[0-9a-f]+:\t/ && fn !~ skip {
     m = $2
     sub(/ +$/, "", m)
     if (m ~ pattern) {
