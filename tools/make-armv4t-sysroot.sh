@@ -5,7 +5,8 @@
 #   -march=armv4t -mtune=arm920t -mfloat-abi=soft
 #   tools/make-armv4t-sysroot.sh [CACHE]
 # CACHE (default ${XDG_CACHE_HOME:-~/.cache}/corvane) keeps the downloaded sources
-# and, in a directory named by the versions and the recipe it was built from, the
+# and, in a directory named by the versions and the recipe it was built from (the C
+# library's and the compiler's by name, every part's in a digest), the
 # toolchain: bin/arm-linux-musleabi-{gcc,g++} and sysroot/ for CMake. CACHE/armv4t
 # names the newest one. The toolchain's path is the last line printed. A second run
 # with the same versions builds nothing and fetches nothing.
@@ -62,7 +63,11 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 linux_v=$(dpkg-query -W -f='${Version}' linux-libc-dev-armel-cross)
-tag="armv4t-r$recipe-musl$musl_v-gcc$gcc_v-sdl$sdl_v-sdlnet$sdlnet_v-expat$expat_v-gtest$gtest_v-linux$linux_v"
+# The C library's and the compiler's versions by name, with the recipe and a digest
+# of every part's version.
+versions="recipe $recipe musl $musl_v gcc $gcc_v sdl $sdl_v sdl_net $sdlnet_v expat $expat_v"
+versions+=" googletest $gtest_v linux $linux_v"
+tag="armv4t-musl${musl_v%%-*}-gcc${gcc_v%%-*}-r$recipe-$(echo "$versions" | sha256sum | cut -c1-10)"
 out=$cache/$tag
 if [ -f "$out/versions" ]; then
   ln -sfn "$tag" "$cache/armv4t"
@@ -286,7 +291,7 @@ build_probe() {
   local here
   here=$(dirname "$(realpath "$0")")
   quiet "$out/bin/$cxx" -std=c++17 -O2 -Wall -Wextra -static $cflags \
-    $(pkg-config --cflags sdl SDL_net expat) "$here/armv4t_probe.cpp" \
+    $(pkg-config --cflags sdl SDL_net expat) "$here/armv4t_probe/probe.cpp" \
     $(pkg-config --static --libs SDL_net sdl expat) -latomic -o "$work/probe"
   quiet env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy qemu-arm -cpu ti925t "$work/probe"
   quiet "$here/check-armv4t-code.sh" "$work/probe"
@@ -311,6 +316,7 @@ done < <(find "$sysroot" -type l -lname '/*' -print0)
 part probe "probe"
 
 {
+  echo "$versions"
   echo "target $target ($cpu_flags), static"
   echo "musl $musl_v"
   echo "gcc $gcc_v (upstream 12.2.0: C, C++; libgcc, libstdc++, libatomic)"
