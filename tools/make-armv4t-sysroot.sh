@@ -134,9 +134,11 @@ quiet() {
   fi
 }
 unpack() {
-  # dpkg-source applies Debian's own patches (security fixes among them).
+  # dpkg-source checks the files' checksums against the .dsc (which apt checked
+  # against the archive's signed index when it fetched it) and applies Debian's
+  # own patches, security fixes among them.
   rm -rf "${work:?}/$1"
-  (cd "$work" && quiet dpkg-source --no-check -x "$src/$1_$2.dsc" "$1")
+  (cd "$work" && quiet dpkg-source -x "$src/$1_$2.dsc" "$1")
 }
 part() {
   local name=$1
@@ -188,7 +190,15 @@ build_musl() {
 # its configure tests included.
 build_gcc() {
   rm -rf "$work"/gcc-12* "$work/gcc-build"
-  tar -xzf "$src/gcc-12_${gcc_v%%-*}.orig.tar.gz" -C "$work" --wildcards '*/gcc-*-dfsg.tar.xz'
+  # Not unpacked by dpkg-source: its checksum is checked here.
+  local orig=gcc-12_${gcc_v%%-*}.orig.tar.gz want
+  want=$(awk -v f="$orig" '/^Checksums-Sha256:/ { on = 1; next } /^[^ ]/ { on = 0 }
+                           on && $3 == f { print $1 }' "$src/gcc-12_$gcc_v.dsc")
+  if [ -z "$want" ] || [ "$(sha256sum <"$src/$orig" | cut -d ' ' -f 1)" != "$want" ]; then
+    echo "$src/$orig does not match its checksum in the .dsc" >&2
+    exit 1
+  fi
+  tar -xzf "$src/$orig" -C "$work" --wildcards '*/gcc-*-dfsg.tar.xz'
   tar -xJf "$work"/gcc-12-*/gcc-*-dfsg.tar.xz -C "$work"
   local gcc_src
   gcc_src=$(ls -d "$work"/gcc-12.*/)
