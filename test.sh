@@ -4,15 +4,19 @@
 # suite for 32-bit ARM, the handheld's processor, and runs it under qemu-user.
 #   ./test.sh              both suites
 #   ./test.sh --x86-only   the x86-64 suite alone, for quick work
+#   ./test.sh --armv4t     the x86-64 suite, then the ARM suite built for the handheld's own
+#                          processor (tools/make-armv4t-sysroot.sh) and run as an ARMv4T
 set -euo pipefail
 cd "$(dirname "$0")"
 
 arm=true
+armv4t=false
 case "${1:-}" in
   "") ;;
   --x86-only) arm=false ;;
+  --armv4t) arm=false armv4t=true ;;
   *)
-    echo "usage: $0 [--x86-only]" >&2
+    echo "usage: $0 [--x86-only | --armv4t]" >&2
     exit 2
     ;;
 esac
@@ -21,6 +25,7 @@ build=${CORVANE_TEST_BUILD:-build-test}
 arm_build=${CORVANE_ARM_BUILD:-build-arm}
 # The armel sysroot and its downloaded packages, kept between runs.
 armel=${CORVANE_ARMEL_DIR:-build-armel}
+armv4t_build=${CORVANE_ARMV4T_BUILD:-build-armv4t}
 
 times=()
 mark=$SECONDS
@@ -33,6 +38,10 @@ if $arm; then
   tools/install-deps.sh --armel-sysroot "$armel"
 else
   tools/install-deps.sh
+fi
+if $armv4t; then
+  # Built once into a cache outside the checkout (its last line names it).
+  armv4t_toolchain=$(tools/make-armv4t-sysroot.sh | tail -n 1)
 fi
 phase_done "install"
 
@@ -57,6 +66,19 @@ if $arm; then
   phase_done "ARM build"
   (cd "$arm_build" && ctest --output-on-failure -j "$(nproc)" --timeout 600)
   phase_done "ARM tests"
+fi
+
+if $armv4t; then
+  cmake -S . -B "$armv4t_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/armv4t-toolchain.cmake" \
+    -DCORVANE_ARMV4T_TOOLCHAIN="$armv4t_toolchain" \
+    -DCORVANE_HOST_BINARY_DIR="$(realpath "$build")" \
+    -DCORVANE_BENCH=OFF >/dev/null
+  cmake --build "$armv4t_build" -j "$(nproc)"
+  tools/check-armv4t-code.sh "$armv4t_build/corvane"
+  phase_done "ARMv4T build"
+  (cd "$armv4t_build" && ctest --output-on-failure -j "$(nproc)" --timeout 600)
+  phase_done "ARMv4T tests"
 fi
 
 echo "Times: $(IFS=,; echo "${times[*]}" | sed 's/,/, /g'); whole run $SECONDS s"

@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <string>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "FileHandler.h"
 #include "csalerts.h"
 #include "fuzz_support.h"
@@ -51,18 +54,23 @@ std::string file_text(const std::string& path)
   return text;
 }
 
+// The standard output is silenced below the stream (stdout itself may not be
+// assignable, as in musl).
 bool save_quietly()
 {
   fflush(stdout);
-  FILE* saved_stdout = stdout;
-  FILE* null = fopen("/dev/null", "w");
-  if (null)
-    stdout = null;
+  const int saved_stdout = dup(STDOUT_FILENO);
+  const int null = open("/dev/null", O_WRONLY);
+  if (saved_stdout >= 0 && null >= 0)
+    dup2(null, STDOUT_FILENO);
   const bool saved = preferences_save();
-  if (null) {
-    stdout = saved_stdout;
-    fclose(null);
-  }
+  fflush(stdout);
+  if (saved_stdout >= 0 && null >= 0)
+    dup2(saved_stdout, STDOUT_FILENO);
+  if (null >= 0)
+    close(null);
+  if (saved_stdout >= 0)
+    close(saved_stdout);
   return saved;
 }
 

@@ -145,7 +145,8 @@ TEST_F(Warnings, FailureTextIsCutTo299Characters)
         warning_report("a.cpp", 7, long_message.c_str());
         exit(0);
       },
-      testing::ExitedWithCode(0), "^vpause a\\.cpp:7: x{290}\n$");
+      // 290 as 200 + 90: POSIX lets a regular expression's count stop at 255.
+      testing::ExitedWithCode(0), "^vpause a\\.cpp:7: x{200}x{90}\n$");
   EXPECT_TRUE(log_has_line(log, std::string("vpause: a\\.cpp:7: x{290}") + ALERT_LOG_LOCATION)) << log.body();
 }
 

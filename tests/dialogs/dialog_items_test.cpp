@@ -296,38 +296,39 @@ using DialogItemsDeathTest = DialogItems;
 TEST_F(DialogItemsDeathTest, ClassicHelpersStopForAMissingDialogItemOrKind)
 {
   unsigned char pstring[256] = {0};
-  // Checked in this order: the dialog, the item, then its kind.
+  // Checked in this order: the dialog, the item, then its kind. The message
+  // spells NULL as the C library's headers define it for C++.
   const struct {
     const char* name;
     std::function<void(dialog*)> call;
     const char* message;
   } cases[] = {
       {"enable without a dialog", [](dialog*) { modify_control_enabled(nullptr, ITEM_SELECT, 1); },
-       "inDialog != __null"},
+       "inDialog != (__null|nullptr)"},
       {"enable a missing item", [](dialog* dd) { modify_control_enabled(dd, ITEM_MISSING, -1); },
-       "theWidget != __null"},
+       "theWidget != (__null|nullptr)"},
       {"select a missing item", [](dialog* dd) { modify_selection_control(dd, ITEM_MISSING, -1, -1); },
-       "theWidget != __null"},
-      {"select an entry", [](dialog* dd) { modify_selection_control(dd, ITEM_ENTRY, -1, 1); }, "theItem != __null"},
+       "theWidget != (__null|nullptr)"},
+      {"select an entry", [](dialog* dd) { modify_selection_control(dd, ITEM_ENTRY, -1, 1); }, "theItem != (__null|nullptr)"},
       {"switch a plain selector", [](dialog* dd) { modify_boolean_control(dd, ITEM_SELECT, -1, 1); },
-       "theItem != __null"},
+       "theItem != (__null|nullptr)"},
       {"read a popup as a selector", [](dialog* dd) { get_selection_control_value(dd, ITEM_POPUP); },
-       "theItem != __null"},
+       "theItem != (__null|nullptr)"},
       {"read a selector as a toggle", [](dialog* dd) { get_boolean_control_value(dd, ITEM_SELECT); },
-       "theItem != __null"},
+       "theItem != (__null|nullptr)"},
       {"text into a static text", [&](dialog* dd) { copy_pstring_to_text_field(dd, ITEM_STATIC, pstring); },
-       "theItem != __null"},
+       "theItem != (__null|nullptr)"},
       {"static text into an entry", [&](dialog* dd) { copy_pstring_to_static_text(dd, ITEM_ENTRY, pstring); },
-       "theItem != __null"},
+       "theItem != (__null|nullptr)"},
       {"text from a missing item", [&](dialog* dd) { copy_pstring_from_text_field(dd, ITEM_MISSING, pstring); },
-       "theWidget != __null"},
+       "theWidget != (__null|nullptr)"},
       {"number into a text entry", [](dialog* dd) { insert_number_into_text_item(dd, ITEM_ENTRY, 1); },
-       "theItem != __null"},
+       "theItem != (__null|nullptr)"},
       {"number from a missing item", [](dialog*) { extract_number_from_text_item(nullptr, ITEM_NUMBER); },
-       "inDialog != __null"},
+       "inDialog != (__null|nullptr)"},
       {"QQ without a dialog", [](dialog*) { QQ_get_selector_control_value(nullptr, ITEM_SELECT); },
-       "inDialog != __null"},
-      {"QQ enable without a dialog", [](dialog*) { QQ_enable_control(nullptr, ITEM_SELECT); }, "inDialog != __null"},
+       "inDialog != (__null|nullptr)"},
+      {"QQ enable without a dialog", [](dialog*) { QQ_enable_control(nullptr, ITEM_SELECT); }, "inDialog != (__null|nullptr)"},
   };
   for (const auto& c : cases)
     EXPECT_DEATH(c.call(d.get()), c.message) << c.name;

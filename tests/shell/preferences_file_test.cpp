@@ -641,7 +641,13 @@ TEST_F(PreferencesTest, NumbersAreCLocaleNumbersWhateverTheUsersLocale)
   }
   char probe[16];
   snprintf(probe, sizeof(probe), "%.1f", 0.5);
-  ASSERT_STREQ(probe, "0,5") << "the locale does not use a decimal comma";
+  if (std::string(probe) != "0,5") {
+    // A C library whose locales all keep the decimal point (musl) cannot show
+    // the fault.
+    setlocale(LC_ALL, previous.c_str());
+    unsetenv("LOCPATH");
+    GTEST_SKIP() << "the C library's " << wanted << " locale keeps the decimal point";
+  }
 
   load();
   player_prefs->chase_cam.damping = 0.25f;
