@@ -26,7 +26,7 @@ mkdir -p "$cache"
 cache=$(realpath "$cache")
 
 # Source package versions (bookworm). Bump `recipe` when the way they are built changes.
-recipe=1
+recipe=2
 musl_v=1.2.3-1
 gcc_v=12.2.0-14+deb12u1
 sdl_v=1.2.15+dfsg2-8
@@ -186,8 +186,8 @@ build_musl() {
 }
 
 # Upstream GCC as Debian ships it (its own patches are applied by its packaging,
-# not here). There is no shared C library: the driver links statically always,
-# its configure tests included.
+# not here). There is no shared C library: everything built with it links with
+# -static (the libraries' builds below, and the project's toolchain file).
 build_gcc() {
   rm -rf "$work"/gcc-12* "$work/gcc-build"
   # Not unpacked by dpkg-source: its checksum is checked here.
@@ -207,7 +207,7 @@ build_gcc() {
     quiet "${gcc_src}configure" \
       --prefix="$out" --target=$target --with-sysroot="$sysroot" \
       --enable-languages=c,c++ --with-arch=armv4t --with-tune=arm920t --with-float=soft \
-      --with-abi=aapcs-linux --with-specs='%{!shared:-static}' \
+      --with-abi=aapcs-linux \
       --disable-multilib --disable-bootstrap --disable-nls \
       --disable-shared --disable-libsanitizer --disable-libgomp --disable-libssp \
       --disable-libvtv --disable-libitm --disable-libquadmath --disable-lto \
@@ -225,7 +225,7 @@ build_gcc() {
 build_sdl() {
   unpack libsdl1.2 "$sdl_v"
   (cd "$work/libsdl1.2" &&
-    quiet env CC="$cc" CFLAGS="$cflags" ./configure --host=arm-linux-gnueabi --prefix=/usr \
+    quiet env CC="$cc" CFLAGS="$cflags" LDFLAGS=-static ./configure --host=arm-linux-gnueabi --prefix=/usr \
       --disable-shared --enable-static --disable-rpath --disable-loadso --disable-cdrom \
       --disable-alsa --disable-esd --disable-pulseaudio --disable-arts --disable-nas \
       --enable-oss --enable-diskaudio --enable-dummyaudio \
@@ -268,6 +268,7 @@ set(CMAKE_CXX_COMPILER $out/bin/$cxx)
 set(CMAKE_SYSROOT $sysroot)
 set(CMAKE_C_FLAGS_INIT "$cflags")
 set(CMAKE_CXX_FLAGS_INIT "$cflags")
+set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

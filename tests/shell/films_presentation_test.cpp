@@ -377,21 +377,7 @@ protected:
   }
 
   // The game the film's header starts.
-  trace::game_start from_film() const
-  {
-    int16 players = 0, level = 0, version = 0;
-    uint32 checksum = 0;
-    player_start_data starts[MAXIMUM_NUMBER_OF_PLAYERS];
-    game_setup_data setup;
-    get_recording_header_data(&players, &level, &checksum, &version, starts, &setup);
-    trace::game_start s = start;
-    s.level = level;
-    s.seed = setup.initial_random_seed;
-    s.difficulty = setup.difficulty_level;
-    s.game_type = setup.game_type;
-    s.game_options = setup.game_options;
-    return s;
-  }
+  trace::game_start from_film() const { return filmfx::recorded_game_start(start); }
 
   filmfx::film_directory films;
   std::unique_ptr<fontfx::fonts_directory> fonts;

@@ -144,6 +144,29 @@ long checked_words(const check_result& result, int player)
   return std::strtol(result.output.c_str() + at + key.size(), nullptr, 10);
 }
 
+trace::game_start recorded_game_start(const trace::game_start& base, int16* players, int16* version,
+                                      uint32* checksum)
+{
+  int16 count = 0, level = 0, film_version = 0;
+  uint32 map_checksum = 0;
+  player_start_data starts[MAXIMUM_NUMBER_OF_PLAYERS];
+  game_setup_data setup;
+  get_recording_header_data(&count, &level, &map_checksum, &film_version, starts, &setup);
+  if (players)
+    *players = count;
+  if (version)
+    *version = film_version;
+  if (checksum)
+    *checksum = map_checksum;
+  trace::game_start s = base;
+  s.level = level;
+  s.seed = setup.initial_random_seed;
+  s.difficulty = setup.difficulty_level;
+  s.game_type = setup.game_type;
+  s.game_options = setup.game_options;
+  return s;
+}
+
 void forget_the_game()
 {
   initialize_players();

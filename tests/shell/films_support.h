@@ -10,6 +10,7 @@
 
 #include "cstypes.h"
 #include "film_fixtures.h"
+#include "trace_game.h"
 
 namespace filmfx {
 
@@ -50,6 +51,12 @@ long checked_words(const check_result& result, int player);
 // none to draw), no map file, and the loader's once-a-program warnings to
 // be given again.
 void forget_the_game();
+
+// The scripted game the film being replayed was recorded from: `base` with
+// the header's level, seed, difficulty, game type and options.  The header's
+// player count, version and map checksum are given back when asked.
+trace::game_start recorded_game_start(const trace::game_start& base, int16* players = nullptr,
+                                      int16* version = nullptr, uint32* checksum = nullptr);
 
 // The sample's directory on the data search path while it lives.
 class sample_on_data_path {
