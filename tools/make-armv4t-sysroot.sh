@@ -69,6 +69,11 @@ versions="recipe $recipe musl $musl_v gcc $gcc_v sdl $sdl_v sdl_net $sdlnet_v ex
 versions+=" googletest $gtest_v linux $linux_v"
 tag="armv4t-musl${musl_v%%-*}-gcc${gcc_v%%-*}-r$recipe-$(echo "$versions" | sha256sum | cut -c1-10)"
 out=$cache/$tag
+# One run at a time builds into the cache; another waits for it, then finds
+# its work done.
+mkdir -p "$cache"
+exec 9>"$cache/.lock"
+flock 9
 if [ -f "$out/versions" ]; then
   ln -sfn "$tag" "$cache/armv4t"
   echo "$out"
