@@ -217,7 +217,7 @@ build_gcc() {
       --disable-shared --disable-libsanitizer --disable-libgomp --disable-libssp \
       --disable-libvtv --disable-libitm --disable-libquadmath --disable-lto \
       --disable-libstdcxx-pch --disable-werror --enable-threads=posix --enable-__cxa_atexit \
-      --with-system-zlib CFLAGS=-O2 CXXFLAGS=-O2 &&
+      --with-system-zlib CFLAGS=-O2 CXXFLAGS=-O2 LDFLAGS_FOR_TARGET=-static &&
     quiet nice -n 15 make -j "$jobs" &&
     # Debian's source leaves out the manuals, whose table of target hooks the
     # installation would check the compiler's against.
