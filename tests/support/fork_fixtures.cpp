@@ -132,15 +132,15 @@ live_folders& live() {
 
 } // namespace
 
-ScratchFolder::ScratchFolder() {
+ScratchFolder::ScratchFolder() : owner(getpid()) {
   char pattern[] = "/tmp/corvane-files-XXXXXX";
   if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
   root = pattern;
-  live().folders.emplace_back(getpid(), root);
+  live().folders.emplace_back(owner, root);
 }
 
 ScratchFolder::~ScratchFolder() {
-  remove_tree(root);
+  if (getpid() == owner) remove_tree(root);
   auto& folders = live().folders;
   for (auto i = folders.begin(); i != folders.end(); ++i) {
     if (i->second == root) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include <sys/types.h>
 
 typedef std::vector<uint8_t> bytes;
 
@@ -24,7 +25,9 @@ uint32_t four_chars(const char* code);
 // type's references in the order given, then the names).
 bytes build_resource_fork(const std::vector<fixture_resource>& resources);
 
-// A fresh directory under /tmp, removed with everything in it at the end.
+// A fresh directory under /tmp, removed with everything in it at the end, by
+// the process that made it only: a death test's child, forked while it
+// exists, leaves through exit() and must not take it from the parent.
 class ScratchFolder {
 public:
   ScratchFolder();
@@ -36,6 +39,7 @@ public:
 
 private:
   std::string root;
+  pid_t owner;
 };
 
 void write_bytes(const std::string& path, const bytes& data);

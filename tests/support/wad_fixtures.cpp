@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "FileHandler.h"
+#include "fork_fixtures.h"
 
 namespace wadfx {
 
@@ -162,65 +163,21 @@ layout one_wad(int16_t version, const std::vector<entry>& entries) {
 
 namespace {
 
-void remove_tree(const std::string& path) {
-  if (DIR* dir = opendir(path.c_str())) {
-    while (dirent* e = readdir(dir)) {
-      const std::string name = e->d_name;
-      if (name == "." || name == "..") continue;
-      const std::string child = path + "/" + name;
-      struct stat st;
-      if (lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        remove_tree(child);
-      else
-        unlink(child.c_str());
-    }
-    closedir(dir);
-  }
-  rmdir(path.c_str());
-}
-
 std::string quoted(const std::string& text) {
   std::string out = "'";
   for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return out + "'";
 }
 
-// The directories this process made and has not removed yet. A death test's
-// child leaves through exit(), which runs the destructors of static
-// directories but does not unwind its stack: at that exit the directories it
-// made itself go too, while those of the parent it was forked from stay.
-struct live_dirs {
-  std::vector<std::pair<pid_t, std::string>> dirs;
-  ~live_dirs() {
-    for (const auto& dir : dirs)
-      if (dir.first == getpid()) remove_tree(dir.second);
-  }
-};
-
-live_dirs& live() {
-  static live_dirs dirs;
-  return dirs;
-}
-
 } // namespace
 
-scratch_dir::scratch_dir() : owner(getpid()) {
-  char name[] = "/tmp/corvane-wad-XXXXXX";
-  if (!mkdtemp(name)) throw std::runtime_error("cannot make a scratch directory");
-  root = name;
-  live().dirs.emplace_back(owner, root);
-}
+scratch_dir::scratch_dir() : folder(new ScratchFolder) {}
 
-scratch_dir::~scratch_dir() {
-  auto& dirs = live().dirs;
-  for (auto i = dirs.begin(); i != dirs.end(); ++i) {
-    if (i->second == root) {
-      dirs.erase(i);
-      break;
-    }
-  }
-  if (getpid() == owner) remove_tree(root);
-}
+scratch_dir::~scratch_dir() = default;
+
+const std::string& scratch_dir::path() const { return folder->path(); }
+
+std::string scratch_dir::file(const std::string& name) const { return folder->file(name); }
 
 void write_file(const std::string& path, const byte_vector& bytes) {
   FILE* f = std::fopen(path.c_str(), "wb");

@@ -6,12 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 #include "FileHandler.h"
 #include "wad.h"
+
+class ScratchFolder;
 
 namespace wadfx {
 
@@ -76,20 +78,18 @@ built build(const layout& l);
 layout one_wad(int16_t version, const std::vector<entry>& entries);
 
 // A fresh directory under /tmp, removed with its contents at the end, by the
-// process that made it only: a death test's child, forked while it exists,
-// leaves through exit() and must not take it from the parent.
+// process that made it only (a ScratchFolder).
 class scratch_dir {
 public:
   scratch_dir();
   ~scratch_dir();
   scratch_dir(const scratch_dir&) = delete;
   scratch_dir& operator=(const scratch_dir&) = delete;
-  const std::string& path() const { return root; }
-  std::string file(const std::string& name) const { return root + "/" + name; }
+  const std::string& path() const;
+  std::string file(const std::string& name) const;
 
 private:
-  std::string root;
-  pid_t owner;
+  std::unique_ptr<ScratchFolder> folder;
 };
 
 void write_file(const std::string& path, const byte_vector& bytes);
