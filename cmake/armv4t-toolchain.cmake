@@ -38,6 +38,11 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_C_STANDARD_LIBRARIES_INIT "-latomic")
 set(CMAKE_CXX_STANDARD_LIBRARIES_INIT "-latomic")
 
+# The device build has the handheld's own platform layers: the button
+# registers behind the memory device, the menu program at exit.  Under the
+# emulator there is neither; the buttons then read as released.
+set(CORVANE_GP2X ON CACHE BOOL "Build the handheld's own platform layers")
+
 # No binfmt_misc here: CTest, test discovery and the tests that run our own
 # programs launch ARM binaries through the emulator, as an ARMv4T, so that an
 # instruction the handheld lacks stops the program.
