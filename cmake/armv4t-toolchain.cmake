@@ -38,8 +38,22 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_C_STANDARD_LIBRARIES_INIT "-latomic")
 set(CMAKE_CXX_STANDARD_LIBRARIES_INIT "-latomic")
 
+# The device build has the handheld's own platform layers: the button
+# registers behind the memory device, the menu program at exit. Forced, so
+# that a build directory configured without them gets them too.
+set(CORVANE_GP2X ON CACHE BOOL "Build the handheld's own platform layers" FORCE)
+
 # No binfmt_misc here: CTest, test discovery and the tests that run our own
 # programs launch ARM binaries through the emulator, as an ARMv4T, so that an
 # instruction the handheld lacks stops the program.
 find_program(CORVANE_QEMU_ARM qemu-arm REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR "${CORVANE_QEMU_ARM};-cpu;ti925t")
+# The emulator looks up absolute paths under its -L directory first: there
+# "/dev/mem" is /dev/null, which maps nothing, so that the programs never map
+# the physical memory of the machine they run on (the buttons read as
+# released). Nothing else is in that directory.
+set(CORVANE_EMULATOR_ROOT "${CMAKE_BINARY_DIR}/emulator-root")
+file(MAKE_DIRECTORY "${CORVANE_EMULATOR_ROOT}/dev")
+if(NOT EXISTS "${CORVANE_EMULATOR_ROOT}/dev/mem")
+  file(CREATE_LINK /dev/null "${CORVANE_EMULATOR_ROOT}/dev/mem" SYMBOLIC)
+endif()
+set(CMAKE_CROSSCOMPILING_EMULATOR "${CORVANE_QEMU_ARM};-cpu;ti925t;-L;${CORVANE_EMULATOR_ROOT}")

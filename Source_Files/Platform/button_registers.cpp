@@ -85,8 +85,14 @@ bool platform_has_button_registers()
 #endif
 }
 
+namespace {
+ButtonRegisterWindow* window_in_place = nullptr;
+}
+
 ButtonRegisterWindow& platform_button_window()
 {
-  static ButtonRegisterWindow window;
-  return window;
+  static ButtonRegisterWindow device_window;
+  return window_in_place ? *window_in_place : device_window;
 }
+
+void set_platform_button_window(ButtonRegisterWindow* window) { window_in_place = window; }

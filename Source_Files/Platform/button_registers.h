@@ -62,5 +62,8 @@ private:
 bool platform_has_button_registers();
 // The program's one window on the handheld's device.
 ButtonRegisterWindow& platform_button_window();
+// Puts that window in place of the device's until called with nullptr: a
+// test's window over memory it writes stands for the I/O space.
+void set_platform_button_window(ButtonRegisterWindow* window);
 
 #endif

@@ -93,7 +93,7 @@ protected:
   heldfx::HeldButtons held{[] { return clock_now; }};
 };
 
-INSTANTIATE_TEST_SUITE_P(BothButtonPaths, DialogPresses, testing::Values(heldfx::HANDHELD_PATH, heldfx::KEYBOARD_PATH),
+INSTANTIATE_TEST_SUITE_P(BothButtonPaths, DialogPresses, testing::ValuesIn(heldfx::button_paths()),
                          [](const testing::TestParamInfo<heldfx::button_path>& info) {
                            return std::string(heldfx::path_name(info.param));
                          });

@@ -876,7 +876,7 @@ protected:
   heldfx::HeldButtons held{[] { return clock_now; }};
 };
 
-INSTANTIATE_TEST_SUITE_P(BothButtonPaths, MainMenuPresses, testing::Values(heldfx::KEYBOARD_PATH, heldfx::HANDHELD_PATH),
+INSTANTIATE_TEST_SUITE_P(BothButtonPaths, MainMenuPresses, testing::ValuesIn(heldfx::button_paths()),
                          [](const testing::TestParamInfo<heldfx::button_path>& info) {
                            return std::string(heldfx::path_name(info.param));
                          });

@@ -107,13 +107,15 @@ TEST_F(KeyboardButtons, KeysGiveTheirButtons)
       keys.press(key);
       names += std::to_string(int(key)) + " ";
     }
-    EXPECT_EQ(gp2x_read_buttons(), c.word) << names;
+    // The handheld's build reads its registers, never the keys.
+    EXPECT_EQ(gp2x_read_buttons(), platform_has_button_registers() ? 0u : c.word) << names;
   }
 }
 
 TEST_F(KeyboardButtons, DesktopBuildNeedsNoDeviceAndReadsFreshEachTime)
 {
-  ASSERT_FALSE(platform_has_button_registers());
+  if (platform_has_button_registers())
+    GTEST_SKIP() << "this build has the handheld's registers";
   EXPECT_TRUE(gp2x_map_registers());
   EXPECT_FALSE(platform_button_window().is_mapped());
   keys.press(SDLK_x);
@@ -306,6 +308,62 @@ TEST(RegisterWindowOnAFile, ReadsTheRegistersThroughTheRealMap)
 
   ButtonRegisterWindow missing(dir.file("none").c_str());
   EXPECT_FALSE(missing.map());
+}
+
+// The program's own reads on the handheld's build: its window, whichever
+// stands for the device, and never the keys.
+TEST_F(RegisterWindow, HandheldBuildReadsItsWindowFreshEachTimeAndNeverTheKeys)
+{
+  if (!platform_has_button_registers())
+    GTEST_SKIP() << "this build reads the keyboard";
+  ScriptedInputSource keys;
+  set_input_source(&keys);
+  ButtonRegisterWindow window("/fake/mem", fake_calls);
+  set_platform_button_window(&window);
+  EXPECT_TRUE(gp2x_map_registers());
+  EXPECT_TRUE(window.is_mapped());
+  EXPECT_EQ(system.opened_path, "/fake/mem");
+
+  keys.press(SDLK_x);
+  keys.press(SDLK_RETURN);
+  EXPECT_EQ(gp2x_read_buttons(), 0u) << "keys are no buttons here";
+  system.set16(0x1184, 0xBFFF); // X
+  EXPECT_EQ(gp2x_read_buttons(), GP2X_X);
+  EXPECT_EQ(gp2x_read_handheld_buttons(), GP2X_X);
+  uint8 taken[SDLK_LAST] = {};
+  taken[SDLK_x] = 1;
+  EXPECT_EQ(gp2x_read_buttons_leaving_out(taken), GP2X_X) << "the handheld's own buttons are read whole";
+  system.set16(0x1184, 0xFFFF);
+  system.set16(0x1198, 0xFF7F); // UP-RIGHT alone
+  EXPECT_EQ(gp2x_read_buttons(), GP2X_UP | GP2X_RIGHT);
+
+  gp2x_release_registers();
+  gp2x_release_registers();
+  EXPECT_EQ(system.unmaps, 1);
+  EXPECT_EQ(system.closes, 1);
+  EXPECT_EQ(gp2x_read_buttons(), 0u) << "released, the buttons read as released";
+  set_platform_button_window(nullptr);
+  set_input_source(nullptr);
+}
+
+TEST(HandheldWithoutDevice, MappingFailsWithALogLineAndTheButtonsReadAsReleased)
+{
+  if (!platform_has_button_registers())
+    GTEST_SKIP() << "this build reads the keyboard";
+  wadfx::scratch_dir dir;
+  const std::string missing = dir.file("no-such-device");
+  ScriptedInputSource keys;
+  set_input_source(&keys);
+  ButtonRegisterWindow window(missing.c_str());
+  set_platform_button_window(&window);
+  LogCapture log;
+  EXPECT_FALSE(gp2x_map_registers());
+  EXPECT_FALSE(window.is_mapped());
+  EXPECT_NE(log.body().find("cannot open " + missing), std::string::npos) << log.body();
+  keys.press(SDLK_a);
+  EXPECT_EQ(gp2x_read_buttons(), 0u);
+  set_platform_button_window(nullptr);
+  set_input_source(nullptr);
 }
 
 // ---- The mouse ----

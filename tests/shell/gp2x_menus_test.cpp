@@ -205,7 +205,7 @@ protected:
   void TearDown() override { tear_down_menus(); }
 };
 
-INSTANTIATE_TEST_SUITE_P(BothButtonPaths, HandheldMenus, testing::Values(heldfx::KEYBOARD_PATH, heldfx::HANDHELD_PATH),
+INSTANTIATE_TEST_SUITE_P(BothButtonPaths, HandheldMenus, testing::ValuesIn(heldfx::button_paths()),
                          [](const testing::TestParamInfo<heldfx::button_path>& info) {
                            return std::string(heldfx::path_name(info.param));
                          });
@@ -629,7 +629,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(BothButtonPaths, ControlSchemeScreen,
-                         testing::Values(heldfx::KEYBOARD_PATH, heldfx::HANDHELD_PATH),
+                         testing::ValuesIn(heldfx::button_paths()),
                          [](const testing::TestParamInfo<heldfx::button_path>& info) {
                            return std::string(heldfx::path_name(info.param));
                          });

@@ -422,6 +422,8 @@ protected:
   void SetUp() override
   {
     InputFlags::SetUp();
+    if (platform_has_button_registers())
+      GTEST_SKIP() << "the handheld's build reads its buttons from the registers alone";
     source.holds_buttons = false;
     apply_control_scheme(0);
   }

@@ -2,7 +2,9 @@
 // each holding a button word for some milliseconds. The word reaches the
 // program either as the desktop keyboard's key state or through the
 // handheld's register window (its reads from a memory standing for the I/O
-// space), folded as the handheld folds it.
+// space), folded as the handheld folds it. A build with the handheld's own
+// layers reads that window itself, in place of the device's; there the
+// keyboard gives no buttons.
 #ifndef CORVANE_TESTS_HELD_BUTTONS_H
 #define CORVANE_TESTS_HELD_BUTTONS_H
 
@@ -20,6 +22,13 @@ namespace heldfx {
 
 enum button_path { KEYBOARD_PATH, HANDHELD_PATH };
 inline const char* path_name(button_path path) { return path == KEYBOARD_PATH ? "keyboard" : "handheld"; }
+// The paths by which this build's buttons reach the program.
+inline std::vector<button_path> button_paths()
+{
+  if (platform_has_button_registers())
+    return {HANDHELD_PATH};
+  return {KEYBOARD_PATH, HANDHELD_PATH};
+}
 
 // How long a tap holds its button, and the pause after it.
 const uint32 TAP_MS = 120, TAP_GAP_MS = 130;
@@ -45,7 +54,16 @@ const register_system_calls fake_register_calls = {fake_open, fake_map, fake_unm
 class HeldButtons : public ScriptedInputSource {
 public:
   // now reads the test's clock without moving it on.
-  explicit HeldButtons(uint32 (*now)()) : clock(now), window("/fake/mem", fake_register_calls) { window.map(); }
+  explicit HeldButtons(uint32 (*now)()) : clock(now), window("/fake/mem", fake_register_calls)
+  {
+    window.map();
+    set_platform_button_window(&window);
+  }
+  ~HeldButtons() override
+  {
+    if (&platform_button_window() == &window)
+      set_platform_button_window(nullptr);
+  }
 
   void set_path(button_path p) { path = p; }
   button_path get_path() const { return path; }
@@ -115,6 +133,9 @@ public:
     set_register(BUTTON_REGISTER_OFFSET, uint16(~held & 0xFF00) | 0x00FF);
     set_register(EXTRA_REGISTER_OFFSET, uint16(~(held >> 16) & 0xFFFF));
     set_register(PAD_REGISTER_OFFSET, uint16(~held & 0x00FF) | 0xFF00);
+    // With the handheld's layers the program reads the window itself.
+    if (platform_has_button_registers())
+      return false;
     word = gp2x_button_word(window.read());
     return true;
   }
@@ -134,7 +155,8 @@ private:
 
   uint32 (*clock)();
   ButtonRegisterWindow window;
-  button_path path = KEYBOARD_PATH;
+  // The keyboard where it gives buttons, else the registers.
+  button_path path = platform_has_button_registers() ? HANDHELD_PATH : KEYBOARD_PATH;
   std::vector<held_step> steps;
   size_t next_step = 0;
   bool started = false;
