@@ -32,6 +32,7 @@
 #include "shell.h"
 #include "fake_machine_clock.h"
 #include "standin_records.h"
+#include "program_child.h"
 
 namespace {
 
@@ -439,16 +440,7 @@ void push_key(SDLKey key)
 program_end run_a_level(const std::string& dir, const damaged_file_row&)
 {
   program_end end;
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    if (chdir(dir.c_str()) != 0)
-      _exit(90);
-    restart_log_at("Corvane Log.txt");
-    std::freopen("stdout.txt", "w", stdout);
-    std::freopen("stderr.txt", "w", stderr);
-    play_a_level();
-  }
+  const pid_t child = start_program_child(dir, play_a_level);
   int status = 0;
   pid_t done = 0;
   for (int waited = 0; child > 0 && (done = waitpid(child, &status, WNOHANG)) == 0; waited += 10) {

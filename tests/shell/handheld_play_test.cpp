@@ -32,6 +32,7 @@
 #include "sdl_dialogs.h"
 #include "shell.h"
 #include "standin_records.h"
+#include "program_child.h"
 
 namespace {
 
@@ -162,17 +163,9 @@ TEST(HandheldPlay, MenusAGameASaveAnAlertAndExitByTheButtonsAlone)
   const std::string saved = data + "/Saved Games/Save 1";
   const std::string report = dir.file("report.txt");
 
-  std::fflush(nullptr);
-  const pid_t child = fork();
+  const pid_t child =
+      start_program_child(dir.path(), [&report] { play_by_buttons(report, "data/Saved Games/Save 1"); });
   ASSERT_NE(-1, child);
-  if (child == 0) {
-    if (chdir(dir.path().c_str()) != 0)
-      _exit(90);
-    restart_log_at("Corvane Log.txt");
-    std::freopen("stdout.txt", "w", stdout);
-    std::freopen("stderr.txt", "w", stderr);
-    play_by_buttons(report, "data/Saved Games/Save 1");
-  }
   int status = 0;
   ASSERT_EQ(child, waitpid(child, &status, 0));
   ASSERT_TRUE(WIFEXITED(status)) << "status " << status;

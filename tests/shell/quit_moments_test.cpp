@@ -23,7 +23,6 @@
 #include "Logging.h"
 #include "csmisc.h"
 #include "films.h"
-#include "game_wad.h"
 #include "fork_fixtures.h"
 #include "gp2x_buttons.h"
 #include "images_writer.h"
@@ -40,6 +39,7 @@
 #include "fake_machine_clock.h"
 #include "standin_hooks.h"
 #include "standin_records.h"
+#include "program_child.h"
 
 namespace {
 
@@ -198,9 +198,6 @@ void write_quit_report()
   set_dialog_pass_hook(note_dialog_pass);
   standin_world_call = stand_in;
   take_game_flow_requests(false); // the world's requests go to the real game flow
-  // A program just started has given none of its once-only warnings; an
-  // earlier test in this process may have.
-  reset_level_loader_state();
 
   // As the program's entry does.
   install_quit_signal_handlers();
@@ -290,17 +287,10 @@ void start(child_run& run)
     damage_second_level(run.dir->file("data/Map"));
   if (run.m->setting == LARGE_CHAPTER_PICTURE)
     enlarge_first_chapter_picture(run.dir->file("data/Map.resources"));
-  std::fflush(nullptr);
-  run.pid = fork();
+  const moment& m = *run.m;
+  const quit_kind kind = run.kind;
+  run.pid = start_program_child(run.dir->path(), [&m, kind] { run_program(m, kind); });
   ASSERT_NE(-1, run.pid);
-  if (run.pid == 0) {
-    if (chdir(run.dir->path().c_str()) != 0)
-      _exit(90);
-    restart_log_at("Corvane Log.txt");
-    std::freopen("stdout.txt", "w", stdout);
-    std::freopen("stderr.txt", "w", stderr);
-    run_program(*run.m, run.kind);
-  }
 }
 
 // Polls the children until each has ended; one past the deadline is killed.

@@ -34,6 +34,7 @@
 #include "standin_records.h"
 #include "world_call_recorder.h"
 #include "world_hash.h"
+#include "program_child.h"
 
 namespace {
 
@@ -182,18 +183,8 @@ TEST(WholeGame, StartsPlaysBothLevelsToTheEpilogueReplaysItsFilmAndExits)
   ASSERT_EQ(0, unlink((data + "/Map.resources").c_str()));
   const std::string report = dir.file("report.txt");
 
-  std::fflush(nullptr);
-  const pid_t child = fork();
+  const pid_t child = start_program_child(dir.path(), [&report] { play_whole_game(report); });
   ASSERT_NE(-1, child);
-  if (child == 0) {
-    if (chdir(dir.path().c_str()) != 0)
-      _exit(90);
-    // A log the test program opened before the fork is left to it.
-    restart_log_at("Corvane Log.txt");
-    std::freopen("stdout.txt", "w", stdout);
-    std::freopen("stderr.txt", "w", stderr);
-    play_whole_game(report);
-  }
   int status = 0;
   ASSERT_EQ(child, waitpid(child, &status, 0));
   ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
