@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "Logging.h"
 
@@ -15,10 +19,27 @@ void reset_log_settings()
   set_log_flush(logDomain, false);
 }
 
+namespace {
+
+// This run's tag in the file names: ctest may run a test alone and within its
+// program's one-process run at the same time, in the same directory.  A death
+// test's child that runs the test again from its start (under an emulator)
+// keeps its parent's tag through the environment, and so its file.
+std::string run_tag()
+{
+  const char* name = "CORVANE_LOG_CAPTURE_RUN";
+  if (!std::getenv(name))
+    setenv(name, std::to_string(getpid()).c_str(), 1);
+  return std::getenv(name);
+}
+
+} // namespace
+
 LogCapture::LogCapture()
 {
   const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-  file_path = info ? std::string(info->test_suite_name()) + "." + info->name() + ".log" : "capture.log";
+  file_path = (info ? std::string(info->test_suite_name()) + "." + info->name() : std::string("capture")) + "." +
+              run_tag() + ".log";
   for (char& c : file_path)
     if (c == '/')
       c = '_';

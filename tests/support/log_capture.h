@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-// While it lives, the log goes to "<suite>.<test>.log" in the working
+// While it lives, the log goes to "<suite>.<test>.<run>.log" in the working
 // directory, with the default settings. The name is the same in a death
 // test's child, so the parent reads what the child wrote.
 class LogCapture {
