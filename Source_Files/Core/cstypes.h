@@ -14,6 +14,11 @@ typedef uint32_t uint32;
 typedef int64_t int64;
 typedef uint64_t uint64;
 
+// Every build reads a plain char as unsigned (-funsigned-char), as the
+// handheld's compiler does by itself: a text byte of 0x80 or above has one
+// value on every machine.
+static_assert(static_cast<char>(0x80) > 0, "build with -funsigned-char");
+
 // 16.16 fixed point.
 typedef int32 _fixed;
 const int FIXED_FRACTIONAL_BITS = 16;
