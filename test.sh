@@ -1,22 +1,23 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test
 # (on x86-64 also each test program whole in one process, shuffled); then builds the same
-# suite for 32-bit ARM, the handheld's processor, and runs it under qemu-user.
+# suite for the handheld, an ARMv4T, with its own toolchain (tools/make-armv4t-sysroot.sh)
+# and runs it under qemu-user as that processor.
 #   ./test.sh              both suites
 #   ./test.sh --x86-only   the x86-64 suite alone, for quick work
-#   ./test.sh --armv4t     the x86-64 suite, then the ARM suite built for the handheld's own
-#                          processor (tools/make-armv4t-sysroot.sh) and run as an ARMv4T
+#   ./test.sh --armel      the x86-64 suite, then the ARM suite built for Debian's armel
+#                          (ARMv5TE), which needs no toolchain of its own
 set -euo pipefail
 cd "$(dirname "$0")"
 
-arm=true
-armv4t=false
+armel=false
+armv4t=true
 case "${1:-}" in
   "") ;;
-  --x86-only) arm=false ;;
-  --armv4t) arm=false armv4t=true ;;
+  --x86-only) armv4t=false ;;
+  --armel) armel=true armv4t=false ;;
   *)
-    echo "usage: $0 [--x86-only | --armv4t]" >&2
+    echo "usage: $0 [--x86-only | --armel]" >&2
     exit 2
     ;;
 esac
@@ -24,7 +25,7 @@ esac
 build=${CORVANE_TEST_BUILD:-build-test}
 arm_build=${CORVANE_ARM_BUILD:-build-arm}
 # The armel sysroot and its downloaded packages, kept between runs.
-armel=${CORVANE_ARMEL_DIR:-build-armel}
+armel_dir=${CORVANE_ARMEL_DIR:-build-armel}
 armv4t_build=${CORVANE_ARMV4T_BUILD:-build-armv4t}
 
 times=()
@@ -34,8 +35,8 @@ phase_done() {
   mark=$SECONDS
 }
 
-if $arm; then
-  tools/install-deps.sh --armel-sysroot "$armel"
+if $armel; then
+  tools/install-deps.sh --armel-sysroot "$armel_dir"
 else
   tools/install-deps.sh
 fi
@@ -43,7 +44,7 @@ if $armv4t; then
   # Built once into a cache outside the checkout (its last line names it).
   armv4t_toolchain=$(tools/make-armv4t-sysroot.sh | tail -n 1)
 fi
-phase_done "install"
+phase_done "install and toolchain"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
@@ -54,18 +55,18 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 (cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 600)
 phase_done "x86-64 tests"
 
-if $arm; then
+if $armel; then
   # Release flags (with the project's -fwrapv -ffp-contract=off), no sanitizers. The
   # x86-64 build is the host whose world hashes the ARM suite compares with its own.
   cmake -S . -B "$arm_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/armel-toolchain.cmake" \
-    -DCORVANE_ARMEL_SYSROOT="$(realpath "$armel/root")" \
+    -DCORVANE_ARMEL_SYSROOT="$(realpath "$armel_dir/root")" \
     -DCORVANE_HOST_BINARY_DIR="$(realpath "$build")" \
     -DCORVANE_BENCH=OFF >/dev/null
   cmake --build "$arm_build" -j "$(nproc)"
-  phase_done "ARM build"
+  phase_done "armel build"
   (cd "$arm_build" && ctest --output-on-failure -j "$(nproc)" --timeout 600)
-  phase_done "ARM tests"
+  phase_done "armel tests"
 fi
 
 if $armv4t; then

@@ -33,7 +33,7 @@ sdl_v=1.2.15+dfsg2-8
 sdlnet_v=1.2.8-6
 expat_v=2.5.0-1+deb12u2
 gtest_v=1.12.1-0.2
-jobs=${CORVANE_TOOLCHAIN_JOBS:-6}
+jobs=${CORVANE_TOOLCHAIN_JOBS:-$(nproc)}
 
 target=arm-linux-musleabi
 cpu_flags="-march=armv4t -mtune=arm920t -mfloat-abi=soft"
