@@ -13,10 +13,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "ActionQueues.h"
 #include "films.h"
 #include "films_support.h"
 #include "input_task.h"
@@ -137,49 +139,71 @@ protected:
     filmfx::forget_the_game();
   }
 
-  // The world after one pass of input and world tick: one tick when a word
-  // was given, none when not; the tick that leaves a level goes on at the
-  // next, as the game flow takes the players there.  The state after the
-  // tick and the events of the tick are traced.
-  bool traced_pass(trace::scripted_game& game, bool word_given, std::vector<trace::trace_line>& lines, long& ticks)
+  // A game played: the state after each pass of the world, and the events
+  // of its ticks.  With one word a pass, every tick's state.
+  struct played_game {
+    std::vector<trace::trace_line> lines;
+    long ticks = 0;
+    long levels_entered = 0;
+    int32 first_tick = 0;
+    long words_given = 0; // while recording
+
+    std::string trace_text() const
+    {
+      std::string text;
+      for (const trace::trace_line& line : lines)
+        text += trace::format_trace_line(line) + "\n";
+      return text;
+    }
+    void start()
+    {
+      first_tick = dynamic_world->tick_count;
+      lines.push_back({0, 0, false, world_state_hash(), ""});
+    }
+  };
+
+  // One pass of the world with the words the game was given: a tick for
+  // each, but that the tick that leaves a level ends the pass, and the game
+  // goes on at the next level, as the game flow takes the players there
+  // (dropping the words left).
+  static bool traced_pass(trace::scripted_game& game, played_game& played)
   {
-    const world_tick_result r = world_tick();
-    const bool level_left = game.finished();
-    if (!word_given) {
-      EXPECT_EQ(0, r.ticks) << "after tick " << ticks << ": a tick ran without a word";
-      return r.ticks == 0;
-    }
-    if (r.ticks != 1 && !level_left) {
-      ADD_FAILURE() << "tick " << ticks + 1 << ": the world ran " << r.ticks << " ticks";
-      return false;
-    }
-    ++ticks;
-    if (level_left) {
+    const unsigned int given = real_action_queues()->count_available(local_player_index);
+    world_tick();
+    bool level_changed = false;
+    if (given > 0 && game.finished()) {
       std::string error;
       if (!game.enter_next_level(error)) {
-        ADD_FAILURE() << "tick " << ticks << ": " << error;
+        ADD_FAILURE() << "after tick " << played.ticks << ": " << error;
         return false;
       }
+      ++played.levels_entered;
+      level_changed = true;
     }
-    lines.push_back({ticks, 0, false, world_state_hash(), ""});
+    // The tick that leaves a level counts no tick of the world.
+    const long now = long(dynamic_world->tick_count - played.first_tick) + played.levels_entered;
+    const long ran = now - played.ticks;
+    if (level_changed ? ran < 1 || ran > long(given) : ran != long(given)) {
+      ADD_FAILURE() << "after tick " << played.ticks << ": the world ran " << ran << " ticks of the " << given
+                    << " words given";
+      return false;
+    }
+    EXPECT_EQ(0u, real_action_queues()->count_available(local_player_index)) << "tick " << now;
+    if (ran == 0)
+      return true;
+    played.ticks = now;
+    played.lines.push_back({now, 0, false, world_state_hash(), ""});
     for (const std::string& event : game.take_events())
-      lines.push_back({ticks, 0, false, 0, event});
+      played.lines.push_back({now, 0, false, 0, event});
     return true;
   }
 
-  static std::string trace_text(const std::vector<trace::trace_line>& lines)
-  {
-    std::string text;
-    for (const trace::trace_line& line : lines)
-      text += trace::format_trace_line(line) + "\n";
-    return text;
-  }
-
   // Plays the game from its scripts as the input task of a single-player
-  // game feeds a film being recorded; its trace.
-  std::string record(const trace::flag_script& first, const trace::flag_script& second)
+  // game feeds a film being recorded, that many words to each pass of the
+  // world.
+  played_game record(const trace::flag_script& first, const trace::flag_script& second, int words_per_pass = 1)
   {
-    std::vector<trace::trace_line> lines;
+    played_game played;
     trace::scripted_game game;
     std::string error;
     const trace::game_start start = sample_game_start();
@@ -190,22 +214,25 @@ protected:
     set_recording_header_data(1, start.level, map_file_checksum(), 0, starts, &dynamic_world->game_information);
     EXPECT_TRUE(start_recording());
     sync_input_tick_count();
-    lines.push_back({0, 0, false, world_state_hash(), ""});
+    played.start();
 
     const trace::flag_script* script = &first;
-    long ticks = 0, at = 0;
+    long at = 0;
     while (script == &first || at < long(second.length())) {
       if (script == &first && at >= long(first.length())) {
-        ADD_FAILURE() << FIRST_SCRIPT << " ends at tick " << ticks << " before the level is left";
+        ADD_FAILURE() << FIRST_SCRIPT << " ends at tick " << played.ticks << " before the level is left";
         break;
       }
-      const int16 level = dynamic_world->current_level_number;
-      const action_flags word = script->at(0, size_t(at++));
-      record_and_queue_flags(local_player_index, &word, 1);
-      advance_input_tick_count(1);
-      if (!traced_pass(game, true, lines, ticks))
+      const long levels_entered = played.levels_entered;
+      for (int i = 0; i < words_per_pass; ++i) {
+        const action_flags word = script->at(0, size_t(at++));
+        record_and_queue_flags(local_player_index, &word, 1);
+        ++played.words_given;
+      }
+      advance_input_tick_count(words_per_pass);
+      if (!traced_pass(game, played))
         break;
-      if (dynamic_world->current_level_number != level) {
+      if (played.levels_entered != levels_entered) {
         EXPECT_EQ(&first, script) << "one level change";
         script = &second;
         at = 0;
@@ -213,19 +240,19 @@ protected:
     }
     finish_film();
     EXPECT_FALSE(film_was_cut_short());
-    return trace_text(lines);
+    return played;
   }
 
-  // Replays the film through the input task at normal speed, on the game
-  // its header starts; its trace.
-  std::string replay(const std::string& path)
+  // Replays the film through the input task at the speed, on the game its
+  // header starts.
+  played_game replay(const std::string& path, int16 speed = 1)
   {
-    std::vector<trace::trace_line> lines;
+    played_game played;
     filmfx::sample_on_data_path sample;
     FileSpecifier film(path);
     if (!setup_for_replay_from_file(film)) {
       ADD_FAILURE() << path << " cannot be replayed";
-      return "";
+      return played;
     }
     int16 players = 0, version = 0;
     uint32 checksum = 0;
@@ -237,15 +264,13 @@ protected:
     EXPECT_TRUE(game.start(start, error)) << error;
     EXPECT_EQ(checksum, map_file_checksum());
     set_world_prediction(false);
-    set_replay_speed(1);
+    set_replay_speed(speed);
     set_keyboard_controller_status(true);
     sync_input_tick_count();
-    lines.push_back({0, 0, false, world_state_hash(), ""});
-    long ticks = 0;
+    played.start();
     for (int pass = 0; pass < 20000 && pending_game_state() != _switch_demo; ++pass) {
-      const int32 fed = get_input_tick_count();
       input_controller();
-      if (!traced_pass(game, get_input_tick_count() != fed, lines, ticks))
+      if (!traced_pass(game, played))
         break;
     }
     EXPECT_EQ(_switch_demo, pending_game_state()) << "the film ran out and asked for the next demo";
@@ -254,7 +279,36 @@ protected:
     EXPECT_EQ(std::vector<std::string>{"the game is over"}, last);
     set_keyboard_controller_status(false);
     stop_replay();
-    return trace_text(lines);
+    return played;
+  }
+
+  // The states after each tick of a trace, by tick.
+  static std::map<long, uint64> states_of(const std::string& trace_text)
+  {
+    std::map<long, uint64> states;
+    std::istringstream lines(trace_text);
+    for (std::string line; std::getline(lines, line);) {
+      long tick = 0;
+      unsigned long long hash = 0;
+      char rest = 0;
+      if (std::sscanf(line.c_str(), "%ld %llx%c", &tick, &hash, &rest) == 2)
+        states[tick] = uint64(hash);
+    }
+    return states;
+  }
+
+  // Each state of the replayed game is the played one's of its tick, to the
+  // last tick.
+  static void expect_same_states(const std::map<long, uint64>& played, const played_game& replayed)
+  {
+    ASSERT_FALSE(played.empty());
+    EXPECT_EQ(played.rbegin()->first, replayed.ticks) << "the ticks played";
+    for (const auto& state : states_of(replayed.trace_text())) {
+      const auto at = played.find(state.first);
+      if (at == played.end())
+        continue; // inside one of the played game's passes
+      ASSERT_EQ(at->second, state.second) << "the worlds part at tick " << state.first;
+    }
   }
 
   filmfx::film_directory films;
@@ -265,7 +319,7 @@ protected:
 // is the committed trace.
 TEST_F(FilmGolden, TheScriptedGameRecordsTheCommittedFilm)
 {
-  const std::string trace = record(read_script(FIRST_SCRIPT), read_script(SECOND_SCRIPT));
+  const std::string trace = record(read_script(FIRST_SCRIPT), read_script(SECOND_SCRIPT)).trace_text();
   const std::vector<uint8> film = wadfx::read_file(films.film_path());
   const filmfx::check_result check = filmfx::run_film_check(films.film_path());
   EXPECT_EQ(0, check.status) << check.output;
@@ -288,11 +342,41 @@ TEST_F(FilmGolden, TheScriptedGameRecordsTheCommittedFilm)
 // for world after every tick.
 TEST_F(FilmGolden, TheCommittedFilmReplaysTickByTickToItsTrace)
 {
-  const std::string trace = replay(golden_path(GOLDEN_FILM));
+  const std::string trace = replay(golden_path(GOLDEN_FILM)).trace_text();
   const std::string golden_trace = read_text(golden_path(GOLDEN_TRACE));
   ASSERT_FALSE(golden_trace.empty()) << "no golden trace " << GOLDEN_TRACE << ": run tools/regenerate-golden.sh";
   EXPECT_TRUE(trace == golden_trace) << "the replayed film differs from tests/golden/" << GOLDEN_TRACE << " from "
                                      << trace_difference(trace, golden_trace);
+}
+
+// Faster, the film replays to the same worlds: the exit's tick comes in the
+// middle of a pass's words, and the words after it are played on the next
+// level.
+TEST_F(FilmGolden, TheCommittedFilmReplaysFasterToTheSameWorlds)
+{
+  const std::map<long, uint64> golden = states_of(read_text(golden_path(GOLDEN_TRACE)));
+  for (int16 speed : {int16(2), int16(5)}) {
+    SCOPED_TRACE("speed " + std::to_string(speed));
+    const played_game replayed = replay(golden_path(GOLDEN_FILM), speed);
+    EXPECT_EQ(1, replayed.levels_entered);
+    expect_same_states(golden, replayed);
+    set_pending_game_state(_game_in_progress, true);
+  }
+}
+
+// With the input ahead of the world, the words given after the tick that
+// leaves a level are dropped by the game: the film keeps none of them, and
+// replays to the game played.
+TEST_F(FilmGolden, AFilmRecordedWithTheInputAheadHoldsTheWordsPlayed)
+{
+  const played_game played = record(read_script(FIRST_SCRIPT), read_script(SECOND_SCRIPT), 4);
+  ASSERT_EQ(1, played.levels_entered);
+  EXPECT_LT(played.ticks, played.words_given) << "words were dropped at the level change";
+  const filmfx::check_result check = filmfx::run_film_check(films.film_path());
+  EXPECT_EQ(0, check.status) << check.output;
+  EXPECT_EQ(played.ticks, filmfx::checked_words(check, 0)) << check.output;
+  set_pending_game_state(_game_in_progress, true);
+  expect_same_states(states_of(played.trace_text()), replay(films.film_path()));
 }
 
 // Up to the tick that leaves its first level, the film's game is the
