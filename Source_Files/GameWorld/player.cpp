@@ -460,8 +460,10 @@ void mark_player_collections(bool load)
 
 void reset_all_action_queues()
 {
-  real_action_queues()->reset_all();
+  // The films' queues first, while the words the game drops unplayed are
+  // still there to be counted.
   services().reset_recording_queues();
+  real_action_queues()->reset_all();
   services().sync_input_tick_count();
   reset_world_queues();
 }

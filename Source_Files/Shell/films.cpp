@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ActionQueues.h"
 #include "FileHandler.h"
 #include "Logging.h"
 #include "Packing.h"
@@ -286,9 +287,34 @@ int16 get_recording_queue_size(int16 player_index)
 
 void reset_recording_queues()
 {
-  if (replay.game_is_being_recorded || replay.game_is_being_replayed)
+  if (!replay.game_is_being_recorded && !replay.game_is_being_replayed) {
+    empty_queues();
     return;
-  empty_queues();
+  }
+  // The game is about to drop the words it was given and has not played (a
+  // level change in the middle of them): a film being recorded keeps none of
+  // them, and a film being replayed hands them to the game again, so that
+  // the film holds, and replays, exactly the words played.
+  ActionQueues* given = real_action_queues();
+  for (int16 p = 0; p < replay.header.num_players; ++p) {
+    recording_queue& q = queues[p];
+    // A player whose words nobody gives (a zombie) reads as a full queue.
+    const unsigned int available = given->count_available(p);
+    if (available == 0 || available >= given->queue_size())
+      continue;
+    const int32 dropped = int32(available);
+    const int32 waiting = get_recording_queue_size(p);
+    if (replay.game_is_being_recorded) {
+      if (dropped <= waiting)
+        q.write_index = int16((q.write_index - dropped + MAXIMUM_QUEUE_SIZE) % MAXIMUM_QUEUE_SIZE);
+      else
+        logError("the film holds %d words of player %d that the game did not play", int(dropped - waiting), int(p));
+    } else if (waiting + dropped < MAXIMUM_QUEUE_SIZE) {
+      q.read_index = int16((q.read_index - dropped + MAXIMUM_QUEUE_SIZE) % MAXIMUM_QUEUE_SIZE);
+    } else {
+      logError("%d replayed words of player %d are lost", int(dropped), int(p));
+    }
+  }
 }
 
 // ---- State queries ----

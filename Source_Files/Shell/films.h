@@ -62,7 +62,9 @@ bool start_recording();
 void service_film_queues();
 // Empties the eight film queues, unless a film is recorded or replayed: its
 // words still to be written, or read and not yet played, belong to the film
-// across a level change.
+// across a level change.  Called before the game's own queues are emptied:
+// the words the game drops unplayed are taken out of a film being recorded
+// and handed again to the game by a film being replayed.
 void reset_recording_queues();
 // Stops the film being recorded; nothing when none is.
 void finish_film();

@@ -625,6 +625,10 @@ TEST_F(SavedGames, RevertingASavedGameLoadsItAgainWithItsGenerator)
   ASSERT_TRUE(filmfx::start_one_player_recording(0, 0));
   const action_flags waiting[2] = {4, 5};
   record_and_queue_flags(0, waiting, 2);
+  // Played, as words the film keeps are (the game's unplayed words are
+  // taken out of the film when it drops them).
+  real_action_queues()->dequeue(0);
+  real_action_queues()->dequeue(0);
   clear_calls();
   ASSERT_TRUE(revert_single_player_game());
   EXPECT_EQ("", differing_world_hash_parts(saved, world_state_hash_parts()));

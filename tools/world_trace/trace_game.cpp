@@ -171,6 +171,29 @@ std::vector<std::string> scripted_game::take_events()
   return events ? events->take() : std::vector<std::string>();
 }
 
+bool scripted_game::enter_next_level(std::string& error)
+{
+  if (!events || events->ending() != world_events::level_left) {
+    error = "the world left no level";
+    return false;
+  }
+  const int16 level = events->next_level();
+  // The events of the level left stay told; the game is played again.
+  const std::vector<std::string> told = events->take();
+  events.reset();
+  events.reset(new world_events);
+  for (const std::string& what : told)
+    events->tell(what);
+  entry_point entry = entry_point();
+  entry.level_number = level;
+  if (!change_level(&entry, false)) {
+    error = game_error_text(("level " + std::to_string(level) + " could not be entered").c_str());
+    return false;
+  }
+  events->tell("level " + std::to_string(level) + " entered");
+  return true;
+}
+
 bool scripted_game::tick(const std::vector<action_flags>& flags, std::string& error)
 {
   if (player_count == 0) {

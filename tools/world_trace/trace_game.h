@@ -84,6 +84,11 @@ public:
   // The world asked the game flow to leave the level (the tick that asked
   // counts) or to end the game: no more ticks can be run.
   bool finished() const;
+  // After the world left the level: the players go on to the level it asked
+  // for, as the game flow takes them there, and the game plays on.  False,
+  // with the reason, when no level was left or the next could not be
+  // entered.
+  bool enter_next_level(std::string& error);
   // The events told since the last call, in order.
   std::vector<std::string> take_events();
 
