@@ -7,6 +7,10 @@
 #   bench/instructions_per_composition.sh [BUILD-DIRECTORY]    (default build-rel)
 # Needs valgrind (the Debian package of that name). The build directory is
 # configured as a release build when missing.
+# Each figure is followed by the ARM one when the handheld's device build of
+# the benchmarks can be had (CORVANE_ARM_BENCH_BUILD, default
+# build-device-bench, configured when missing; bench/arm_bench.sh): the
+# difference of a run of N+1 frames and one of 1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,6 +25,8 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
 cmake --build "$build" -j 8 --target bench_compose_run >/dev/null
+. bench/arm_bench.sh
+arm_bench_start bench_compose_run
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
@@ -36,6 +42,9 @@ count() {
   }
   total=$(awk '/^(summary|totals):/ { print $2; exit }' "$out/callgrind.$run")
   echo "$(head -n 1 "$out/run.$run"): $((total / frames)) instructions per frame"
+  if [ -n "$arm_build" ]; then
+    echo "  ARM: $(($(arm_difference "$frames" bench_compose_run "$what" "$bytes" @) / frames)) instructions per frame"
+  fi
 }
 for bytes in 2 1 4; do
   count doubling "$bytes" measure_doubling

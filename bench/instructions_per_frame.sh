@@ -12,6 +12,10 @@
 # compiled in prints them too, and its instructions include their counting.
 # Needs valgrind (the Debian package of that name). Build directories are
 # configured as release builds when missing.
+# Two more columns give the ARM figures when the handheld's device build of
+# the benchmarks can be had (CORVANE_ARM_BENCH_BUILD, default
+# build-device-bench, configured when missing; bench/arm_bench.sh): the same
+# frames, as the difference of a run measuring N+1 frames and one measuring 1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -38,11 +42,18 @@ if [ -n "$counter_build" ]; then
   fi
   cmake --build "$counter_build" -j 8 --target bench_frame_run >/dev/null
 fi
+. bench/arm_bench.sh
+arm_bench_start bench_frame_run
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-printf '%-26s %14s %12s\n' scene 'per frame' 'per pixel'
+per_pixel() { awk -v f="$1" -v p="$pixels" 'BEGIN { printf "%.1f", f / p }'; }
+if [ -n "$arm_build" ]; then
+  printf '%-26s %14s %12s %14s %14s\n' scene 'per frame' 'per pixel' 'ARM per frame' 'ARM per pixel'
+else
+  printf '%-26s %14s %12s\n' scene 'per frame' 'per pixel'
+fi
 for scene in $("$build/bench/bench_frame_run" --list); do
   valgrind --tool=callgrind --callgrind-out-file="$out/callgrind" \
     --toggle-collect='*run_measured_frames*' \
@@ -54,7 +65,14 @@ for scene in $("$build/bench/bench_frame_run" --list); do
   # The world pixels are the last number of the run's first line.
   pixels=$(head -n 1 "$out/run" | sed 's/.*(\([0-9]*\) world pixels).*/\1/')
   per_frame=$((total / measured))
-  printf '%-26s %14d %12s\n' "$scene" "$per_frame" "$(awk -v f="$per_frame" -v p="$pixels" 'BEGIN { printf "%.1f", f / p }')"
+  if [ -n "$arm_build" ]; then
+    # The run of one frame ends where the measured frames begin.
+    arm_per_frame=$(($(arm_difference "$measured" bench_frame_run "$scene" $((warm_up - 1)) @) / measured))
+    printf '%-26s %14d %12s %14d %14s\n' "$scene" "$per_frame" "$(per_pixel "$per_frame")" \
+      "$arm_per_frame" "$(per_pixel "$arm_per_frame")"
+  else
+    printf '%-26s %14d %12s\n' "$scene" "$per_frame" "$(per_pixel "$per_frame")"
+  fi
   tail -n +2 "$out/run" | sed 's/^/    /'
   if [ -n "$counter_build" ]; then
     "$counter_build/bench/bench_frame_run" "$scene" "$warm_up" "$measured" | tail -n +2 | sed 's/^/    /'

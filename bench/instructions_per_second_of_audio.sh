@@ -8,12 +8,18 @@
 #   bench/instructions_per_second_of_audio.sh [BUILD-DIRECTORY]   (default build-rel)
 # Needs valgrind (the Debian package of that name). The build
 # directory is configured as a release build when missing.
+# Each figure is followed by the ARM one when the handheld's device build of
+# the benchmarks can be had (CORVANE_ARM_BENCH_BUILD, default
+# build-device-bench, configured when missing; bench/arm_bench.sh): the
+# difference of a run of SECONDS+1 and one of 1, over the buffers between.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${1:-build-rel}
 seconds=10
-buffers=$(( (seconds * 22050 + 255) / 256 ))
+# The program mixes buffers of 256 frames at 22050 Hz, whole buffers a run.
+buffers_for() { echo $((($1 * 22050 + 255) / 256)); }
+buffers=$(buffers_for "$seconds")
 
 if ! command -v valgrind >/dev/null; then
   echo "valgrind is missing: install the Debian package valgrind" >&2
@@ -23,6 +29,8 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
 cmake --build "$build" -j 4 --target bench_mixer_run >/dev/null
+. bench/arm_bench.sh
+arm_bench_start bench_mixer_run
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
@@ -38,6 +46,14 @@ count() {
   total=$(awk '/^(summary|totals):/ { print $2; exit }' "$out/callgrind.$run")
   echo "$(head -n 1 "$out/run.$run"): $((total / seconds)) instructions per second of audio," \
     "$((total / buffers)) per buffer"
+  if [ -n "$arm_build" ]; then
+    # The short run mixes what the long one mixes first: the warm-up and a
+    # second. The difference is the buffers after.
+    local work extra=$(($(buffers_for $((seconds + 1))) - $(buffers_for 1)))
+    work=$(arm_difference "$seconds" bench_mixer_run @ "$@")
+    echo "  ARM: $((work * 22050 / (256 * extra))) instructions per second of audio," \
+      "$((work / extra)) per buffer"
+  fi
 }
 count 16 stereo
 count 16 mono

@@ -8,6 +8,10 @@
 #   bench/instructions_per_tick.sh [BUILD-DIRECTORY]    (default build-rel)
 # Needs valgrind (the Debian package of that name). The build
 # directory is configured as a release build when missing.
+# Each figure is followed by the ARM one when the handheld's device build of
+# the benchmarks can be had (CORVANE_ARM_BENCH_BUILD, default
+# build-device-bench, configured when missing; bench/arm_bench.sh): the same
+# ticks, as the difference of a run measuring N+1 ticks and one measuring 1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,6 +27,8 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
 cmake --build "$build" -j 8 --target bench_tick_run >/dev/null
+. bench/arm_bench.sh
+arm_bench_start bench_tick_run
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
@@ -39,6 +45,16 @@ count() {
   total=$(awk '/^(summary|totals):/ { print $2; exit }' "$out/callgrind.$run")
   ticks=${*: -1}
   echo "$(head -n 1 "$out/run.$run"): $((total / ticks)) instructions per tick"
+  if [ -n "$arm_build" ]; then
+    # The run of one tick ends where the measured ticks begin, so that the
+    # difference counts the same ticks (without a warm-up, ticks 2 to N+1).
+    local lead=("${@:1:$#-2}") warm=${*: -2:1} work
+    if [ "$warm" -gt 0 ]; then
+      warm=$((warm - 1))
+    fi
+    work=$(arm_difference "$ticks" bench_tick_run "${lead[@]}" "$warm" @)
+    echo "  ARM: $((work / ticks)) instructions per tick"
+  fi
 }
 count 1 "$warm_up" "$measured"
 count 8 "$warm_up" "$measured"
