@@ -174,6 +174,8 @@ TEST_F(MixerBusy, FifteenChannelsMixToTheSameBytesInEveryOutputFormat)
       {false, false, 256, 0x64bd9dfd},
       {false, false, 512, 0x7dd766f2},
       {false, false, 1, 0xbd07e424},
+      {true, true, -256, 0x8b0aa079}, // never set by the game, but it does not wrap around either
+      {false, false, -64, 0x600dbfbd},
   };
   for (const row& r : rows) {
     start_all(r.sixteen_bit, r.stereo);
