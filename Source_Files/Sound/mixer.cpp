@@ -1,15 +1,21 @@
 // The software mixer in SDL's audio callback.
 //
-// The callback mixes channel by channel into one accumulator per side and
-// output frame, so that each channel's format is decoded once per run of
-// frames instead of once per frame; integer sums do not depend on the order.
+// The callback sums the channels, one after another, into one accumulator
+// per output sample: left and right of each frame for stereo output, their
+// sum for mono output (all that mono output needs).  A channel adds
+// (sample × volume) >> 8 to a side with 16-bit samples; with 8-bit samples
+// that is (byte - 128) × volume exactly, so the loops add byte × volume and
+// the constant part of a channel that plays the whole buffer is added once,
+// when the buffer is written.  Integer sums do not depend on the order.
 #include "mixer.h"
 
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "Packing.h"
+#include "mixer_loops.h"
 #include "music.h"
 #include "network.h"
 #include "sound_manager.h"
@@ -114,16 +120,27 @@ void end_of_data(int index, mixer_channel& c)
   }
 }
 
-inline int32 big_endian_sample(const uint8* p) { return int16(packing_detail::load_be16(p)); }
+inline int32 big_endian_sample(const uint8* p) { return int32(int8(p[0])) * 256 + p[1]; }
 
-// Mixes output frames [first, count) of one channel until they are done or
-// its data ends; returns the frame after the last one mixed.  The data moves
-// on only while a whole frame of FRAME bytes is left, so every read lies
-// inside it.
-template <bool SIXTEEN_BIT, bool STEREO>
-int mix_run(int index, mixer_channel& c, int32* left, int32* right, int first, int count)
+// What the 8-bit channels' constant parts add to each side of every frame of
+// the buffer.
+struct buffer_bias {
+  int32 left = 0;
+  int32 right = 0;
+};
+
+// Rates up to this many input frames per output frame take the fast path:
+// a buffer's positions then never pass 32 bits.
+const uint32 FAST_RATE_LIMIT = 0x007FFFFF;
+
+// A channel's contributions to output frames [first, count) frame by frame,
+// for positions and rates past the fast path's; returns the frame after the
+// last one mixed.  The data moves on only while a whole frame is left, so
+// every read lies inside it.
+template <bool STEREO_OUTPUT>
+int mix_run_stepwise(int index, mixer_channel& c, int32* acc, int first, int count)
 {
-  const int32 FRAME = (SIXTEEN_BIT ? 2 : 1) * (STEREO ? 2 : 1);
+  const int32 FRAME = frame_bytes(c);
   const int32 left_volume = c.left_volume.load(std::memory_order_relaxed);
   const int32 right_volume = c.right_volume.load(std::memory_order_relaxed);
   const uint8 sign_flip = c.signed_8bit ? 0 : 0x80;
@@ -134,15 +151,19 @@ int mix_run(int index, mixer_channel& c, int32* left, int32* right, int first, i
 
   for (int f = first; f < count; ++f) {
     int32 l, r;
-    if (SIXTEEN_BIT) {
+    if (c.sixteen_bit) {
       l = big_endian_sample(data);
-      r = STEREO ? big_endian_sample(data + 2) : l;
+      r = c.stereo ? big_endian_sample(data + 2) : l;
     } else {
       l = int32(int8(data[0] ^ sign_flip)) * 256;
-      r = STEREO ? int32(int8(data[1] ^ sign_flip)) * 256 : l;
+      r = c.stereo ? int32(int8(data[1] ^ sign_flip)) * 256 : l;
     }
-    left[f] += (l * left_volume) >> 8;
-    right[f] += (r * right_volume) >> 8;
+    if (STEREO_OUTPUT) {
+      acc[2 * f] += (l * left_volume) >> 8;
+      acc[2 * f + 1] += (r * right_volume) >> 8;
+    } else {
+      acc[f] += ((l * left_volume) >> 8) + ((r * right_volume) >> 8);
+    }
 
     position += rate;
     if (position >= WHOLE_FRAME) {
@@ -166,7 +187,66 @@ int mix_run(int index, mixer_channel& c, int32* left, int32* right, int first, i
   return count;
 }
 
-void mix_channel(int index, mixer_channel& c, int32* left, int32* right, int count)
+// Mixes output frames [first, count) of one channel until they are done or
+// its data ends; returns the frame after the last one mixed.  Frame j of the
+// run plays the input frame at position + j × rate; the data ends after the
+// frame whose next position lies past its last whole frame.
+template <bool STEREO_OUTPUT>
+int mix_run(int index, mixer_channel& c, int32* acc, int first, int count, buffer_bias& bias)
+{
+  const uint32 rate = c.rate;
+  const uint32 position = c.position;
+  if (position >= WHOLE_FRAME || rate > FAST_RATE_LIMIT)
+    return mix_run_stepwise<STEREO_OUTPUT>(index, c, acc, first, count);
+
+  const int32 shift = (c.sixteen_bit ? 1 : 0) + (c.stereo ? 1 : 0);
+  const uint32 frames = uint32(c.length) >> shift; // whole frames, at least one
+  int n = count - first;
+  bool ends = false;
+  if (((position + uint32(n) * rate) >> 16) >= frames) {
+    // Here frames < 65536 and rate > 0: the frames whose positions lie before
+    // the end are n = ceil((frames × 65536 - position) / rate).
+    n = int(((frames << 16) - position - 1) / rate) + 1;
+    ends = true;
+  }
+
+  const int32 left_volume = c.left_volume.load(std::memory_order_relaxed);
+  const int32 right_volume = c.right_volume.load(std::memory_order_relaxed);
+  const mixer_run run = {c.data, position, rate, left_volume, right_volume, c.sixteen_bit, c.stereo, c.signed_8bit};
+  mix_run_frames(run, STEREO_OUTPUT, acc + (STEREO_OUTPUT ? 2 : 1) * first, n);
+  if (!c.sixteen_bit) {
+    const int32 left_bias = -128 * left_volume, right_bias = -128 * right_volume;
+    if (n == count) {
+      bias.left += left_bias;
+      bias.right += right_bias;
+    } else if (STEREO_OUTPUT) {
+      for (int f = first; f < first + n; ++f) {
+        acc[2 * f] += left_bias;
+        acc[2 * f + 1] += right_bias;
+      }
+    } else {
+      for (int f = first; f < first + n; ++f)
+        acc[f] += left_bias + right_bias;
+    }
+  }
+
+  const uint32 next = position + uint32(n) * rate;
+  if (!ends) {
+    const int32 advance = int32((next >> 16) << shift);
+    c.data += advance;
+    c.length -= advance;
+    c.position = next & 0xFFFF;
+    return count;
+  }
+  c.data += ((next - rate) >> 16) << shift; // the last frame read
+  c.length = 0;
+  c.position = next & 0xFFFF;
+  end_of_data(index, c);
+  return first + n;
+}
+
+template <bool STEREO_OUTPUT>
+void mix_channel(int index, mixer_channel& c, int32* acc, int count, buffer_bias& bias)
 {
   int f = 0;
   while (f < count && c.active.load(std::memory_order_relaxed)) {
@@ -174,12 +254,7 @@ void mix_channel(int index, mixer_channel& c, int32* left, int32* right, int cou
       c.active.store(false, std::memory_order_relaxed);
       break;
     }
-    if (c.sixteen_bit)
-      f = c.stereo ? mix_run<true, true>(index, c, left, right, f, count)
-                   : mix_run<true, false>(index, c, left, right, f, count);
-    else
-      f = c.stereo ? mix_run<false, true>(index, c, left, right, f, count)
-                   : mix_run<false, false>(index, c, left, right, f, count);
+    f = mix_run<STEREO_OUTPUT>(index, c, acc, f, count, bias);
   }
 }
 
@@ -199,31 +274,119 @@ inline int8 clamp_8(int64 p)
   return int8(p >> 16);
 }
 
-// The products of the accumulators and the master volume are taken in 64
-// bits: fifteen loud channels at a high master volume overflow 32.
-void write_frames(uint8* out, const int32* left, const int32* right, int count, int64 master)
+// An output sample is (s × master) >> 8 for a sum s of the channels, clamped
+// to 16 bits (an 8-bit sample is the high byte of that).  For a master volume
+// m > 0 the sums that do not clamp are lowest <= s < highest, and for those
+// s × m lies within 24 bits; the bias of a side is folded into both bounds.
+struct output_scale {
+  int32 lowest, span; // s - lowest, unsigned, is below span when s does not clamp
+};
+
+output_scale scale_for(int32 master)
 {
-  const bool stereo = mixer_output.stereo;
-  if (mixer_output.sixteen_bit) {
-    int16* samples = reinterpret_cast<int16*>(out);
-    for (int f = 0; f < count; ++f) {
-      if (stereo) {
-        samples[2 * f] = clamp_16((left[f] * master) >> 8);
-        samples[2 * f + 1] = clamp_16((right[f] * master) >> 8);
+  const int32 highest = (0x800000 + master - 1) / master;
+  const int32 lowest = -(0x800000 / master);
+  return {lowest, highest - lowest};
+}
+
+// The product of a sum that does not clamp, with the bias's part of it added
+// in 32 bits (exact: the whole lies within 24 bits).
+inline int32 scaled(int32 sum, int32 master, uint32 bias_product)
+{
+  return int32(uint32(sum) * uint32(master) + bias_product);
+}
+
+template <bool SIXTEEN_BIT, bool STEREO>
+void write_scaled(uint8* out, const int32* acc, int count, const buffer_bias& bias, int32 master)
+{
+  const output_scale scale = scale_for(master);
+  const uint32 mask_16 = 0x7FFF;
+  if (STEREO) {
+    const uint32 left_low = uint32(scale.lowest - bias.left), right_low = uint32(scale.lowest - bias.right);
+    const uint32 left_product = uint32(bias.left) * uint32(master);
+    const uint32 right_product = uint32(bias.right) * uint32(master);
+    for (int i = 0; i < 2 * count; i += 2) {
+      const int32 l = acc[i], r = acc[i + 1];
+      int32 out_l, out_r;
+      if (uint32(l) - left_low < uint32(scale.span))
+        out_l = scaled(l, master, left_product) >> (SIXTEEN_BIT ? 8 : 16);
+      else
+        out_l = int32(mask_16 ^ uint32((l + bias.left) >> 31)) >> (SIXTEEN_BIT ? 0 : 8);
+      if (uint32(r) - right_low < uint32(scale.span))
+        out_r = scaled(r, master, right_product) >> (SIXTEEN_BIT ? 8 : 16);
+      else
+        out_r = int32(mask_16 ^ uint32((r + bias.right) >> 31)) >> (SIXTEEN_BIT ? 0 : 8);
+      if (SIXTEEN_BIT) {
+        reinterpret_cast<int16*>(out)[i] = int16(out_l);
+        reinterpret_cast<int16*>(out)[i + 1] = int16(out_r);
       } else {
-        samples[f] = clamp_16((((left[f] + right[f]) / 2) * master) >> 8);
+        out[i] = uint8(out_l);
+        out[i + 1] = uint8(out_r);
       }
     }
   } else {
-    int8* samples = reinterpret_cast<int8*>(out);
+    const int32 both = bias.left + bias.right;
+    const uint32 low = uint32(scale.lowest);
     for (int f = 0; f < count; ++f) {
+      const int32 sum = (acc[f] + both) / 2;
+      int32 v;
+      if (uint32(sum) - low < uint32(scale.span))
+        v = int32(uint32(sum) * uint32(master)) >> (SIXTEEN_BIT ? 8 : 16);
+      else
+        v = int32(mask_16 ^ uint32(sum >> 31)) >> (SIXTEEN_BIT ? 0 : 8);
+      if (SIXTEEN_BIT)
+        reinterpret_cast<int16*>(out)[f] = int16(v);
+      else
+        out[f] = uint8(v);
+    }
+  }
+}
+
+// Master volumes below zero (never set by the game) take the products in 64
+// bits.
+void write_frames_wide(uint8* out, const int32* acc, int count, const buffer_bias& bias, int64 master)
+{
+  const bool stereo = mixer_output.stereo;
+  for (int f = 0; f < count; ++f) {
+    int64 left = acc[stereo ? 2 * f : f] + bias.left, right = stereo ? acc[2 * f + 1] + bias.right : bias.right;
+    const int64 mono = (left + right) / 2;
+    if (mixer_output.sixteen_bit) {
+      int16* samples = reinterpret_cast<int16*>(out);
       if (stereo) {
-        samples[2 * f] = clamp_8(left[f] * master);
-        samples[2 * f + 1] = clamp_8(right[f] * master);
+        samples[2 * f] = clamp_16((left * master) >> 8);
+        samples[2 * f + 1] = clamp_16((right * master) >> 8);
       } else {
-        samples[f] = clamp_8(((left[f] + right[f]) / 2) * master);
+        samples[f] = clamp_16((mono * master) >> 8);
+      }
+    } else {
+      int8* samples = reinterpret_cast<int8*>(out);
+      if (stereo) {
+        samples[2 * f] = clamp_8(left * master);
+        samples[2 * f + 1] = clamp_8(right * master);
+      } else {
+        samples[f] = clamp_8(mono * master);
       }
     }
+  }
+}
+
+void write_frames(uint8* out, const int32* acc, int count, const buffer_bias& bias, int32 master)
+{
+  const int output_frame = (mixer_output.sixteen_bit ? 2 : 1) * (mixer_output.stereo ? 2 : 1);
+  if (master == 0) {
+    std::memset(out, 0, size_t(count * output_frame));
+  } else if (master < 0) {
+    write_frames_wide(out, acc, count, bias, master);
+  } else if (mixer_output.sixteen_bit) {
+    if (mixer_output.stereo)
+      write_scaled<true, true>(out, acc, count, bias, master);
+    else
+      write_scaled<true, false>(out, acc, count, bias, master);
+  } else {
+    if (mixer_output.stereo)
+      write_scaled<false, true>(out, acc, count, bias, master);
+    else
+      write_scaled<false, false>(out, acc, count, bias, master);
   }
 }
 
@@ -274,17 +437,21 @@ void mixer_callback(void*, uint8* stream, int length)
 {
   const int output_frame = (mixer_output.sixteen_bit ? 2 : 1) * (mixer_output.stereo ? 2 : 1);
   int frames = length / output_frame;
-  const int64 master = mixer_master_volume.load(std::memory_order_relaxed);
-  int32 left[MIXER_BUFFER_FRAMES];
-  int32 right[MIXER_BUFFER_FRAMES];
+  const int32 master = mixer_master_volume.load(std::memory_order_relaxed);
+  const bool stereo = mixer_output.stereo;
+  int32 acc[2 * MIXER_BUFFER_FRAMES];
 
   while (frames > 0) {
     const int count = frames < MIXER_BUFFER_FRAMES ? frames : MIXER_BUFFER_FRAMES;
-    for (int f = 0; f < count; ++f)
-      left[f] = right[f] = 0;
-    for (int i = 0; i < NUMBER_OF_MIXER_CHANNELS; ++i)
-      mix_channel(i, mixer_channels[i], left, right, count);
-    write_frames(stream, left, right, count, master);
+    std::memset(acc, 0, sizeof(int32) * size_t(stereo ? 2 * count : count));
+    buffer_bias bias;
+    for (int i = 0; i < NUMBER_OF_MIXER_CHANNELS; ++i) {
+      if (stereo)
+        mix_channel<true>(i, mixer_channels[i], acc, count, bias);
+      else
+        mix_channel<false>(i, mixer_channels[i], acc, count, bias);
+    }
+    write_frames(stream, acc, count, bias, master);
     stream += count * output_frame;
     frames -= count;
   }
