@@ -5,8 +5,8 @@
 // sum for mono output (all that mono output needs).  A channel adds
 // (sample × volume) >> 8 to a side with 16-bit samples; with 8-bit samples
 // that is (byte - 128) × volume exactly, so the loops add byte × volume and
-// the constant part of a channel that plays the whole buffer is added once,
-// when the buffer is written.  Integer sums do not depend on the order.
+// the accumulators start from the constant parts of the 8-bit channels.
+// Integer sums do not depend on the order.
 #include "mixer.h"
 
 #include <SDL.h>
@@ -122,27 +122,41 @@ void end_of_data(int index, mixer_channel& c)
 
 inline int32 big_endian_sample(const uint8* p) { return int32(int8(p[0])) * 256 + p[1]; }
 
-// What the 8-bit channels' constant parts add to each side of every frame of
-// the buffer.
-struct buffer_bias {
-  int32 left = 0;
-  int32 right = 0;
-};
-
 // Rates up to this many input frames per output frame take the fast path:
 // a buffer's positions then never pass 32 bits.
 const uint32 FAST_RATE_LIMIT = 0x007FFFFF;
+
+// A channel's volumes for one buffer, and whether the constant part of its
+// 8-bit samples over the whole buffer was put in the accumulators before
+// mixing (and whether a run over the whole buffer used it).
+struct buffer_channel {
+  int32 left_volume, right_volume;
+  bool biased, bias_used;
+};
+
+// Adds the constant parts of one side each to output frames [first, end).
+void add_to_frames(int32* acc, bool stereo_output, int first, int end, int32 left, int32 right)
+{
+  if (stereo_output) {
+    for (int f = first; f < end; ++f) {
+      acc[2 * f] += left;
+      acc[2 * f + 1] += right;
+    }
+  } else {
+    for (int f = first; f < end; ++f)
+      acc[f] += left + right;
+  }
+}
 
 // A channel's contributions to output frames [first, count) frame by frame,
 // for positions and rates past the fast path's; returns the frame after the
 // last one mixed.  The data moves on only while a whole frame is left, so
 // every read lies inside it.
-template <bool STEREO_OUTPUT>
-int mix_run_stepwise(int index, mixer_channel& c, int32* acc, int first, int count)
+int mix_run_stepwise(int index, mixer_channel& c, int32* acc, int first, int count, bool stereo_output,
+                     const buffer_channel& volumes)
 {
   const int32 FRAME = frame_bytes(c);
-  const int32 left_volume = c.left_volume.load(std::memory_order_relaxed);
-  const int32 right_volume = c.right_volume.load(std::memory_order_relaxed);
+  const int32 left_volume = volumes.left_volume, right_volume = volumes.right_volume;
   const uint8 sign_flip = c.signed_8bit ? 0 : 0x80;
   const uint32 rate = c.rate;
   const uint8* data = c.data;
@@ -158,7 +172,7 @@ int mix_run_stepwise(int index, mixer_channel& c, int32* acc, int first, int cou
       l = int32(int8(data[0] ^ sign_flip)) * 256;
       r = c.stereo ? int32(int8(data[1] ^ sign_flip)) * 256 : l;
     }
-    if (STEREO_OUTPUT) {
+    if (stereo_output) {
       acc[2 * f] += (l * left_volume) >> 8;
       acc[2 * f + 1] += (r * right_volume) >> 8;
     } else {
@@ -191,13 +205,13 @@ int mix_run_stepwise(int index, mixer_channel& c, int32* acc, int first, int cou
 // its data ends; returns the frame after the last one mixed.  Frame j of the
 // run plays the input frame at position + j × rate; the data ends after the
 // frame whose next position lies past its last whole frame.
-template <bool STEREO_OUTPUT>
-int mix_run(int index, mixer_channel& c, int32* acc, int first, int count, buffer_bias& bias)
+int mix_run(int index, mixer_channel& c, int32* acc, int first, int count, bool stereo_output,
+            buffer_channel& volumes)
 {
   const uint32 rate = c.rate;
   const uint32 position = c.position;
   if (position >= WHOLE_FRAME || rate > FAST_RATE_LIMIT)
-    return mix_run_stepwise<STEREO_OUTPUT>(index, c, acc, first, count);
+    return mix_run_stepwise(index, c, acc, first, count, stereo_output, volumes);
 
   const int32 shift = (c.sixteen_bit ? 1 : 0) + (c.stereo ? 1 : 0);
   const uint32 frames = uint32(c.length) >> shift; // whole frames, at least one
@@ -210,24 +224,13 @@ int mix_run(int index, mixer_channel& c, int32* acc, int first, int count, buffe
     ends = true;
   }
 
-  const int32 left_volume = c.left_volume.load(std::memory_order_relaxed);
-  const int32 right_volume = c.right_volume.load(std::memory_order_relaxed);
-  const mixer_run run = {c.data, position, rate, left_volume, right_volume, c.sixteen_bit, c.stereo, c.signed_8bit};
-  mix_run_frames(run, STEREO_OUTPUT, acc + (STEREO_OUTPUT ? 2 : 1) * first, n);
+  const mixer_loop loop = mixer_loop_for(c.sixteen_bit, c.stereo, c.signed_8bit, stereo_output);
+  loop(c.data, position, rate, volumes.left_volume, volumes.right_volume, acc + (stereo_output ? 2 * first : first), n);
   if (!c.sixteen_bit) {
-    const int32 left_bias = -128 * left_volume, right_bias = -128 * right_volume;
-    if (n == count) {
-      bias.left += left_bias;
-      bias.right += right_bias;
-    } else if (STEREO_OUTPUT) {
-      for (int f = first; f < first + n; ++f) {
-        acc[2 * f] += left_bias;
-        acc[2 * f + 1] += right_bias;
-      }
-    } else {
-      for (int f = first; f < first + n; ++f)
-        acc[f] += left_bias + right_bias;
-    }
+    if (volumes.biased && !volumes.bias_used && n == count)
+      volumes.bias_used = true;
+    else
+      add_to_frames(acc, stereo_output, first, first + n, -128 * volumes.left_volume, -128 * volumes.right_volume);
   }
 
   const uint32 next = position + uint32(n) * rate;
@@ -245,8 +248,7 @@ int mix_run(int index, mixer_channel& c, int32* acc, int first, int count, buffe
   return first + n;
 }
 
-template <bool STEREO_OUTPUT>
-void mix_channel(int index, mixer_channel& c, int32* acc, int count, buffer_bias& bias)
+void mix_channel(int index, mixer_channel& c, int32* acc, int count, bool stereo_output, buffer_channel& volumes)
 {
   int f = 0;
   while (f < count && c.active.load(std::memory_order_relaxed)) {
@@ -254,8 +256,10 @@ void mix_channel(int index, mixer_channel& c, int32* acc, int count, buffer_bias
       c.active.store(false, std::memory_order_relaxed);
       break;
     }
-    f = mix_run<STEREO_OUTPUT>(index, c, acc, f, count, bias);
+    f = mix_run(index, c, acc, f, count, stereo_output, volumes);
   }
+  if (volumes.biased && !volumes.bias_used) // put in for a run over the whole buffer that did not come
+    add_to_frames(acc, stereo_output, 0, count, 128 * volumes.left_volume, 128 * volumes.right_volume);
 }
 
 inline int16 clamp_16(int64 value)
@@ -274,82 +278,13 @@ inline int8 clamp_8(int64 p)
   return int8(p >> 16);
 }
 
-// An output sample is (s × master) >> 8 for a sum s of the channels, clamped
-// to 16 bits (an 8-bit sample is the high byte of that).  For a master volume
-// m > 0 the sums that do not clamp are lowest <= s < highest, and for those
-// s × m lies within 24 bits; the bias of a side is folded into both bounds.
-struct output_scale {
-  int32 lowest, span; // s - lowest, unsigned, is below span when s does not clamp
-};
-
-output_scale scale_for(int32 master)
-{
-  const int32 highest = (0x800000 + master - 1) / master;
-  const int32 lowest = -(0x800000 / master);
-  return {lowest, highest - lowest};
-}
-
-// The product of a sum that does not clamp, with the bias's part of it added
-// in 32 bits (exact: the whole lies within 24 bits).
-inline int32 scaled(int32 sum, int32 master, uint32 bias_product)
-{
-  return int32(uint32(sum) * uint32(master) + bias_product);
-}
-
-template <bool SIXTEEN_BIT, bool STEREO>
-void write_scaled(uint8* out, const int32* acc, int count, const buffer_bias& bias, int32 master)
-{
-  const output_scale scale = scale_for(master);
-  const uint32 mask_16 = 0x7FFF;
-  if (STEREO) {
-    const uint32 left_low = uint32(scale.lowest - bias.left), right_low = uint32(scale.lowest - bias.right);
-    const uint32 left_product = uint32(bias.left) * uint32(master);
-    const uint32 right_product = uint32(bias.right) * uint32(master);
-    for (int i = 0; i < 2 * count; i += 2) {
-      const int32 l = acc[i], r = acc[i + 1];
-      int32 out_l, out_r;
-      if (uint32(l) - left_low < uint32(scale.span))
-        out_l = scaled(l, master, left_product) >> (SIXTEEN_BIT ? 8 : 16);
-      else
-        out_l = int32(mask_16 ^ uint32((l + bias.left) >> 31)) >> (SIXTEEN_BIT ? 0 : 8);
-      if (uint32(r) - right_low < uint32(scale.span))
-        out_r = scaled(r, master, right_product) >> (SIXTEEN_BIT ? 8 : 16);
-      else
-        out_r = int32(mask_16 ^ uint32((r + bias.right) >> 31)) >> (SIXTEEN_BIT ? 0 : 8);
-      if (SIXTEEN_BIT) {
-        reinterpret_cast<int16*>(out)[i] = int16(out_l);
-        reinterpret_cast<int16*>(out)[i + 1] = int16(out_r);
-      } else {
-        out[i] = uint8(out_l);
-        out[i + 1] = uint8(out_r);
-      }
-    }
-  } else {
-    const int32 both = bias.left + bias.right;
-    const uint32 low = uint32(scale.lowest);
-    for (int f = 0; f < count; ++f) {
-      const int32 sum = (acc[f] + both) / 2;
-      int32 v;
-      if (uint32(sum) - low < uint32(scale.span))
-        v = int32(uint32(sum) * uint32(master)) >> (SIXTEEN_BIT ? 8 : 16);
-      else
-        v = int32(mask_16 ^ uint32(sum >> 31)) >> (SIXTEEN_BIT ? 0 : 8);
-      if (SIXTEEN_BIT)
-        reinterpret_cast<int16*>(out)[f] = int16(v);
-      else
-        out[f] = uint8(v);
-    }
-  }
-}
-
 // Master volumes below zero (never set by the game) take the products in 64
 // bits.
-void write_frames_wide(uint8* out, const int32* acc, int count, const buffer_bias& bias, int64 master)
+void write_frames_wide(uint8* out, const int32* acc, int count, int64 master)
 {
   const bool stereo = mixer_output.stereo;
   for (int f = 0; f < count; ++f) {
-    int64 left = acc[stereo ? 2 * f : f] + bias.left, right = stereo ? acc[2 * f + 1] + bias.right : bias.right;
-    const int64 mono = (left + right) / 2;
+    const int64 left = stereo ? acc[2 * f] : 0, right = stereo ? acc[2 * f + 1] : 0, mono = acc[f] / 2;
     if (mixer_output.sixteen_bit) {
       int16* samples = reinterpret_cast<int16*>(out);
       if (stereo) {
@@ -370,23 +305,22 @@ void write_frames_wide(uint8* out, const int32* acc, int count, const buffer_bia
   }
 }
 
-void write_frames(uint8* out, const int32* acc, int count, const buffer_bias& bias, int32 master)
+// An output sample is (s × master) >> 8 for a sum s of the channels, clamped
+// to 16 bits (an 8-bit sample is the high byte of that).  For a master volume
+// m > 0 the sums that do not clamp are lowest <= s < highest, and for those
+// s × m lies within 24 bits.
+void write_frames(uint8* out, const int32* acc, int count, int32 master)
 {
-  const int output_frame = (mixer_output.sixteen_bit ? 2 : 1) * (mixer_output.stereo ? 2 : 1);
   if (master == 0) {
+    const int output_frame = (mixer_output.sixteen_bit ? 2 : 1) * (mixer_output.stereo ? 2 : 1);
     std::memset(out, 0, size_t(count * output_frame));
   } else if (master < 0) {
-    write_frames_wide(out, acc, count, bias, master);
-  } else if (mixer_output.sixteen_bit) {
-    if (mixer_output.stereo)
-      write_scaled<true, true>(out, acc, count, bias, master);
-    else
-      write_scaled<true, false>(out, acc, count, bias, master);
+    write_frames_wide(out, acc, count, master);
   } else {
-    if (mixer_output.stereo)
-      write_scaled<false, true>(out, acc, count, bias, master);
-    else
-      write_scaled<false, false>(out, acc, count, bias, master);
+    const int32 highest = (0x800000 + master - 1) / master;
+    const int32 lowest = -(0x800000 / master);
+    const mixer_scale scale = {master, lowest, uint32(highest - lowest)};
+    write_mixer_output(acc, out, count, scale, mixer_output.sixteen_bit, mixer_output.stereo);
   }
 }
 
@@ -440,18 +374,31 @@ void mixer_callback(void*, uint8* stream, int length)
   const int32 master = mixer_master_volume.load(std::memory_order_relaxed);
   const bool stereo = mixer_output.stereo;
   int32 acc[2 * MIXER_BUFFER_FRAMES];
+  buffer_channel volumes[NUMBER_OF_MIXER_CHANNELS];
 
   while (frames > 0) {
     const int count = frames < MIXER_BUFFER_FRAMES ? frames : MIXER_BUFFER_FRAMES;
-    std::memset(acc, 0, sizeof(int32) * size_t(stereo ? 2 * count : count));
-    buffer_bias bias;
+    // The accumulators start from the constant parts of the 8-bit channels.
+    int32 left = 0, right = 0;
     for (int i = 0; i < NUMBER_OF_MIXER_CHANNELS; ++i) {
-      if (stereo)
-        mix_channel<true>(i, mixer_channels[i], acc, count, bias);
-      else
-        mix_channel<false>(i, mixer_channels[i], acc, count, bias);
+      const mixer_channel& c = mixer_channels[i];
+      buffer_channel& v = volumes[i];
+      v.left_volume = c.left_volume.load(std::memory_order_relaxed);
+      v.right_volume = c.right_volume.load(std::memory_order_relaxed);
+      v.biased = c.active.load(std::memory_order_relaxed) && !c.sixteen_bit;
+      v.bias_used = false;
+      if (v.biased) {
+        left -= 128 * v.left_volume;
+        right -= 128 * v.right_volume;
+      }
     }
-    write_frames(stream, acc, count, bias, master);
+    if (stereo)
+      fill_accumulators(acc, 2 * count, left, right);
+    else
+      fill_accumulators(acc, count, left + right, left + right);
+    for (int i = 0; i < NUMBER_OF_MIXER_CHANNELS; ++i)
+      mix_channel(i, mixer_channels[i], acc, count, stereo, volumes[i]);
+    write_frames(stream, acc, count, master);
     stream += count * output_frame;
     frames -= count;
   }
