@@ -110,6 +110,24 @@ protected:
     mixer_channels[10].rate = 0x01800000; // past any sound's
   }
 
+  // Channels of each sample format at rates of many frames per output frame,
+  // and one whose position lies past a whole frame, as no sound starts.
+  void start_far_steps(bool sixteen_bit, bool stereo)
+  {
+    reset_mixer(sixteen_bit, stereo);
+    const int picks[] = {0, 3, 1, 4, 12, 8};
+    const uint32 rates[] = {0x00800000, 0x02000000, 0x00FFFFFF, 0x01000000, 0x00C00000, 0x10000};
+    for (int k = 0; k < 6; ++k) {
+      const channel_setup& s = setups[picks[k]];
+      SCOPED_TRACE(k);
+      ASSERT_TRUE(start_channel(k, header_for(s, uint32(50 + k)), FIXED_ONE, s.left, s.right));
+      mixer_channels[k].signed_8bit = s.signed_8bit;
+      mixer_channels[k].rate = rates[k];
+      ended[k] = 0;
+    }
+    mixer_channels[5].position = 0x2C000;
+  }
+
   int16 ended[NUMBER_OF_MIXER_CHANNELS] = {};
   bytes queued[NUMBER_OF_MIXER_CHANNELS];
 };
@@ -182,6 +200,24 @@ TEST_F(MixerBusy, FifteenChannelsMixToTheSameBytesInEveryOutputFormat)
     const uint32 h = busy_mix_hash(ended, r.master);
     EXPECT_EQ(r.hash, h) << (r.sixteen_bit ? 16 : 8) << "-bit " << (r.stereo ? "stereo" : "mono") << " at master "
                          << r.master;
+  }
+}
+
+TEST_F(MixerBusy, RatesOfManyFramesAndPositionsPastAFrameMixToTheSameBytes)
+{
+  struct row {
+    bool sixteen_bit, stereo;
+    uint32 hash;
+  } rows[] = {
+      {true, true, 0x7a67ef48},
+      {true, false, 0x3c13e17e},
+      {false, true, 0xea0526a3},
+      {false, false, 0x7aa81f4f},
+  };
+  for (const row& r : rows) {
+    start_far_steps(r.sixteen_bit, r.stereo);
+    const uint32 h = busy_mix_hash(ended, 256);
+    EXPECT_EQ(r.hash, h) << (r.sixteen_bit ? 16 : 8) << "-bit " << (r.stereo ? "stereo" : "mono");
   }
 }
 
