@@ -283,25 +283,12 @@ inline int8 clamp_8(int64 p)
 void write_frames_wide(uint8* out, const int32* acc, int count, int64 master)
 {
   const bool stereo = mixer_output.stereo;
-  for (int f = 0; f < count; ++f) {
-    const int64 left = stereo ? acc[2 * f] : 0, right = stereo ? acc[2 * f + 1] : 0, mono = acc[f] / 2;
-    if (mixer_output.sixteen_bit) {
-      int16* samples = reinterpret_cast<int16*>(out);
-      if (stereo) {
-        samples[2 * f] = clamp_16((left * master) >> 8);
-        samples[2 * f + 1] = clamp_16((right * master) >> 8);
-      } else {
-        samples[f] = clamp_16((mono * master) >> 8);
-      }
-    } else {
-      int8* samples = reinterpret_cast<int8*>(out);
-      if (stereo) {
-        samples[2 * f] = clamp_8(left * master);
-        samples[2 * f + 1] = clamp_8(right * master);
-      } else {
-        samples[f] = clamp_8(mono * master);
-      }
-    }
+  for (int i = 0; i < (stereo ? 2 * count : count); ++i) {
+    const int64 sum = stereo ? acc[i] : acc[i] / 2;
+    if (mixer_output.sixteen_bit)
+      reinterpret_cast<int16*>(out)[i] = clamp_16((sum * master) >> 8);
+    else
+      reinterpret_cast<int8*>(out)[i] = clamp_8(sum * master);
   }
 }
 
