@@ -1,15 +1,21 @@
 // The software mixer in SDL's audio callback.
 //
-// The callback mixes channel by channel into one accumulator per side and
-// output frame, so that each channel's format is decoded once per run of
-// frames instead of once per frame; integer sums do not depend on the order.
+// The callback sums the channels, one after another, into one accumulator
+// per output sample: left and right of each frame for stereo output, their
+// sum for mono output (all that mono output needs).  A channel adds
+// (sample × volume) >> 8 to a side with 16-bit samples; with 8-bit samples
+// that is (byte - 128) × volume exactly, so the loops add byte × volume and
+// the accumulators start from the constant parts of the 8-bit channels.
+// Integer sums do not depend on the order.
 #include "mixer.h"
 
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "Packing.h"
+#include "mixer_loops.h"
 #include "music.h"
 #include "network.h"
 #include "sound_manager.h"
@@ -114,18 +120,43 @@ void end_of_data(int index, mixer_channel& c)
   }
 }
 
-inline int32 big_endian_sample(const uint8* p) { return int16(packing_detail::load_be16(p)); }
+inline int32 big_endian_sample(const uint8* p) { return int32(int8(p[0])) * 256 + p[1]; }
 
-// Mixes output frames [first, count) of one channel until they are done or
-// its data ends; returns the frame after the last one mixed.  The data moves
-// on only while a whole frame of FRAME bytes is left, so every read lies
-// inside it.
-template <bool SIXTEEN_BIT, bool STEREO>
-int mix_run(int index, mixer_channel& c, int32* left, int32* right, int first, int count)
+// Rates up to this many input frames per output frame take the fast path:
+// a buffer's positions then never pass 32 bits.
+const uint32 FAST_RATE_LIMIT = 0x007FFFFF;
+
+// A channel's volumes for one buffer, and whether the constant part of its
+// 8-bit samples over the whole buffer was put in the accumulators before
+// mixing (and whether a run over the whole buffer used it).
+struct buffer_channel {
+  int32 left_volume, right_volume;
+  bool biased, bias_used;
+};
+
+// Adds the constant parts of one side each to output frames [first, end).
+void add_to_frames(int32* acc, bool stereo_output, int first, int end, int32 left, int32 right)
 {
-  const int32 FRAME = (SIXTEEN_BIT ? 2 : 1) * (STEREO ? 2 : 1);
-  const int32 left_volume = c.left_volume.load(std::memory_order_relaxed);
-  const int32 right_volume = c.right_volume.load(std::memory_order_relaxed);
+  if (stereo_output) {
+    for (int f = first; f < end; ++f) {
+      acc[2 * f] += left;
+      acc[2 * f + 1] += right;
+    }
+  } else {
+    for (int f = first; f < end; ++f)
+      acc[f] += left + right;
+  }
+}
+
+// A channel's contributions to output frames [first, count) frame by frame,
+// for positions and rates past the fast path's; returns the frame after the
+// last one mixed.  The data moves on only while a whole frame is left, so
+// every read lies inside it.
+int mix_run_stepwise(int index, mixer_channel& c, int32* acc, int first, int count, bool stereo_output,
+                     const buffer_channel& volumes)
+{
+  const int32 FRAME = frame_bytes(c);
+  const int32 left_volume = volumes.left_volume, right_volume = volumes.right_volume;
   const uint8 sign_flip = c.signed_8bit ? 0 : 0x80;
   const uint32 rate = c.rate;
   const uint8* data = c.data;
@@ -134,15 +165,19 @@ int mix_run(int index, mixer_channel& c, int32* left, int32* right, int first, i
 
   for (int f = first; f < count; ++f) {
     int32 l, r;
-    if (SIXTEEN_BIT) {
+    if (c.sixteen_bit) {
       l = big_endian_sample(data);
-      r = STEREO ? big_endian_sample(data + 2) : l;
+      r = c.stereo ? big_endian_sample(data + 2) : l;
     } else {
       l = int32(int8(data[0] ^ sign_flip)) * 256;
-      r = STEREO ? int32(int8(data[1] ^ sign_flip)) * 256 : l;
+      r = c.stereo ? int32(int8(data[1] ^ sign_flip)) * 256 : l;
     }
-    left[f] += (l * left_volume) >> 8;
-    right[f] += (r * right_volume) >> 8;
+    if (stereo_output) {
+      acc[2 * f] += (l * left_volume) >> 8;
+      acc[2 * f + 1] += (r * right_volume) >> 8;
+    } else {
+      acc[f] += ((l * left_volume) >> 8) + ((r * right_volume) >> 8);
+    }
 
     position += rate;
     if (position >= WHOLE_FRAME) {
@@ -166,7 +201,54 @@ int mix_run(int index, mixer_channel& c, int32* left, int32* right, int first, i
   return count;
 }
 
-void mix_channel(int index, mixer_channel& c, int32* left, int32* right, int count)
+// Mixes output frames [first, count) of one channel until they are done or
+// its data ends; returns the frame after the last one mixed.  Frame j of the
+// run plays the input frame at position + j × rate; the data ends after the
+// frame whose next position lies past its last whole frame.
+int mix_run(int index, mixer_channel& c, int32* acc, int first, int count, bool stereo_output,
+            buffer_channel& volumes)
+{
+  const uint32 rate = c.rate;
+  const uint32 position = c.position;
+  if (position >= WHOLE_FRAME || rate > FAST_RATE_LIMIT)
+    return mix_run_stepwise(index, c, acc, first, count, stereo_output, volumes);
+
+  const int32 shift = (c.sixteen_bit ? 1 : 0) + (c.stereo ? 1 : 0);
+  const uint32 frames = uint32(c.length) >> shift; // whole frames, at least one
+  int n = count - first;
+  bool ends = false;
+  if (((position + uint32(n) * rate) >> 16) >= frames) {
+    // Here frames < 65536 and rate > 0: the frames whose positions lie before
+    // the end are n = ceil((frames × 65536 - position) / rate).
+    n = int(((frames << 16) - position - 1) / rate) + 1;
+    ends = true;
+  }
+
+  const mixer_loop loop = mixer_loop_for(c.sixteen_bit, c.stereo, c.signed_8bit, stereo_output);
+  loop(c.data, position, rate, volumes.left_volume, volumes.right_volume, acc + (stereo_output ? 2 * first : first), n);
+  if (!c.sixteen_bit) {
+    if (volumes.biased && !volumes.bias_used && n == count)
+      volumes.bias_used = true;
+    else
+      add_to_frames(acc, stereo_output, first, first + n, -128 * volumes.left_volume, -128 * volumes.right_volume);
+  }
+
+  const uint32 next = position + uint32(n) * rate;
+  if (!ends) {
+    const int32 advance = int32((next >> 16) << shift);
+    c.data += advance;
+    c.length -= advance;
+    c.position = next & 0xFFFF;
+    return count;
+  }
+  c.data += ((next - rate) >> 16) << shift; // the last frame read
+  c.length = 0;
+  c.position = next & 0xFFFF;
+  end_of_data(index, c);
+  return first + n;
+}
+
+void mix_channel(int index, mixer_channel& c, int32* acc, int count, bool stereo_output, buffer_channel& volumes)
 {
   int f = 0;
   while (f < count && c.active.load(std::memory_order_relaxed)) {
@@ -174,13 +256,10 @@ void mix_channel(int index, mixer_channel& c, int32* left, int32* right, int cou
       c.active.store(false, std::memory_order_relaxed);
       break;
     }
-    if (c.sixteen_bit)
-      f = c.stereo ? mix_run<true, true>(index, c, left, right, f, count)
-                   : mix_run<true, false>(index, c, left, right, f, count);
-    else
-      f = c.stereo ? mix_run<false, true>(index, c, left, right, f, count)
-                   : mix_run<false, false>(index, c, left, right, f, count);
+    f = mix_run(index, c, acc, f, count, stereo_output, volumes);
   }
+  if (volumes.biased && !volumes.bias_used) // put in for a run over the whole buffer that did not come
+    add_to_frames(acc, stereo_output, 0, count, 128 * volumes.left_volume, 128 * volumes.right_volume);
 }
 
 inline int16 clamp_16(int64 value)
@@ -199,31 +278,36 @@ inline int8 clamp_8(int64 p)
   return int8(p >> 16);
 }
 
-// The products of the accumulators and the master volume are taken in 64
-// bits: fifteen loud channels at a high master volume overflow 32.
-void write_frames(uint8* out, const int32* left, const int32* right, int count, int64 master)
+// Master volumes below zero (never set by the game) take the products in 64
+// bits.
+void write_frames_wide(uint8* out, const int32* acc, int count, int64 master)
 {
   const bool stereo = mixer_output.stereo;
-  if (mixer_output.sixteen_bit) {
-    int16* samples = reinterpret_cast<int16*>(out);
-    for (int f = 0; f < count; ++f) {
-      if (stereo) {
-        samples[2 * f] = clamp_16((left[f] * master) >> 8);
-        samples[2 * f + 1] = clamp_16((right[f] * master) >> 8);
-      } else {
-        samples[f] = clamp_16((((left[f] + right[f]) / 2) * master) >> 8);
-      }
-    }
+  for (int i = 0; i < (stereo ? 2 * count : count); ++i) {
+    const int64 sum = stereo ? acc[i] : acc[i] / 2;
+    if (mixer_output.sixteen_bit)
+      reinterpret_cast<int16*>(out)[i] = clamp_16((sum * master) >> 8);
+    else
+      reinterpret_cast<int8*>(out)[i] = clamp_8(sum * master);
+  }
+}
+
+// An output sample is (s × master) >> 8 for a sum s of the channels, clamped
+// to 16 bits (an 8-bit sample is the high byte of that).  For a master volume
+// m > 0 the sums that do not clamp are lowest <= s < highest, and for those
+// s × m lies within 24 bits.
+void write_frames(uint8* out, const int32* acc, int count, int32 master)
+{
+  if (master == 0) {
+    const int output_frame = (mixer_output.sixteen_bit ? 2 : 1) * (mixer_output.stereo ? 2 : 1);
+    std::memset(out, 0, size_t(count * output_frame));
+  } else if (master < 0) {
+    write_frames_wide(out, acc, count, master);
   } else {
-    int8* samples = reinterpret_cast<int8*>(out);
-    for (int f = 0; f < count; ++f) {
-      if (stereo) {
-        samples[2 * f] = clamp_8(left[f] * master);
-        samples[2 * f + 1] = clamp_8(right[f] * master);
-      } else {
-        samples[f] = clamp_8(((left[f] + right[f]) / 2) * master);
-      }
-    }
+    const int32 highest = (0x800000 + master - 1) / master;
+    const int32 lowest = -(0x800000 / master);
+    const mixer_scale scale = {master, lowest, uint32(highest - lowest)};
+    write_mixer_output(acc, out, count, scale, mixer_output.sixteen_bit, mixer_output.stereo);
   }
 }
 
@@ -274,17 +358,34 @@ void mixer_callback(void*, uint8* stream, int length)
 {
   const int output_frame = (mixer_output.sixteen_bit ? 2 : 1) * (mixer_output.stereo ? 2 : 1);
   int frames = length / output_frame;
-  const int64 master = mixer_master_volume.load(std::memory_order_relaxed);
-  int32 left[MIXER_BUFFER_FRAMES];
-  int32 right[MIXER_BUFFER_FRAMES];
+  const int32 master = mixer_master_volume.load(std::memory_order_relaxed);
+  const bool stereo = mixer_output.stereo;
+  int32 acc[2 * MIXER_BUFFER_FRAMES];
+  buffer_channel volumes[NUMBER_OF_MIXER_CHANNELS];
 
   while (frames > 0) {
     const int count = frames < MIXER_BUFFER_FRAMES ? frames : MIXER_BUFFER_FRAMES;
-    for (int f = 0; f < count; ++f)
-      left[f] = right[f] = 0;
+    // The accumulators start from the constant parts of the 8-bit channels.
+    int32 left = 0, right = 0;
+    for (int i = 0; i < NUMBER_OF_MIXER_CHANNELS; ++i) {
+      const mixer_channel& c = mixer_channels[i];
+      buffer_channel& v = volumes[i];
+      v.left_volume = c.left_volume.load(std::memory_order_relaxed);
+      v.right_volume = c.right_volume.load(std::memory_order_relaxed);
+      v.biased = c.active.load(std::memory_order_relaxed) && !c.sixteen_bit;
+      v.bias_used = false;
+      if (v.biased) {
+        left -= 128 * v.left_volume;
+        right -= 128 * v.right_volume;
+      }
+    }
+    if (stereo)
+      fill_accumulators(acc, 2 * count, left, right);
+    else
+      fill_accumulators(acc, count, left + right, left + right);
     for (int i = 0; i < NUMBER_OF_MIXER_CHANNELS; ++i)
-      mix_channel(i, mixer_channels[i], left, right, count);
-    write_frames(stream, left, right, count, master);
+      mix_channel(i, mixer_channels[i], acc, count, stereo, volumes[i]);
+    write_frames(stream, acc, count, master);
     stream += count * output_frame;
     frames -= count;
   }
