@@ -476,6 +476,44 @@ TEST(Precompute, MapIndexesStopAtWhatSixteenBitsCount)
   EXPECT_FALSE(precompute_map_indexes());
 }
 
+// The flood measures no distance from a point to a segment when the point
+// lies beyond the segment's box grown by the radius along an axis: the
+// rounded distance must then never come out below the radius.  Segments of
+// every length and direction (the longest are rounded the most), points one
+// to three units past the grown box on each side.
+TEST(Precompute, PointsBeyondASegmentsGrownBoxAreNeverNearIt)
+{
+  uint32 state = 12345;
+  auto next = [&state](int32 low, int32 high) {
+    state = state * 1103515245u + 12345u;
+    return low + int32((state >> 8) % uint32(high - low + 1));
+  };
+  int checked = 0;
+  for (world_distance radius : {EXCLUSION_ZONE_RADIUS, NEIGHBOR_RADIUS}) {
+    const uint32 radius_squared = uint32(int32(radius) * int32(radius));
+    for (int n = 0; n < 200000; ++n) {
+      const world_point2d a = pt(world_distance(next(-32768, 32767)), world_distance(next(-32768, 32767)));
+      const world_point2d b = n % 4 == 0 ? pt(world_distance(next(a.x - 2048 > -32768 ? a.x - 2048 : -32768,
+                                                                  a.x + 2048 < 32767 ? a.x + 2048 : 32767)),
+                                              world_distance(next(-32768, 32767)))
+                                         : pt(world_distance(next(-32768, 32767)), world_distance(next(-32768, 32767)));
+      const int32 past = radius + next(1, 3);
+      const int32 x0 = std::min(a.x, b.x) - past, x1 = std::max(a.x, b.x) + past;
+      const int32 y0 = std::min(a.y, b.y) - past, y1 = std::max(a.y, b.y) + past;
+      const int32 side = next(0, 3);
+      const int32 x = side == 0 ? x0 : side == 1 ? x1 : next(-32768, 32767);
+      const int32 y = side == 2 ? y0 : side == 3 ? y1 : next(-32768, 32767);
+      if (x < -32768 || x > 32767 || y < -32768 || y > 32767)
+        continue;
+      ++checked;
+      const world_point2d p = pt(world_distance(x), world_distance(y));
+      ASSERT_GE(point_to_segment_distance_squared(p, a, b), radius_squared)
+          << "(" << p.x << ", " << p.y << ") to (" << a.x << ", " << a.y << ")-(" << b.x << ", " << b.y << ")";
+    }
+  }
+  EXPECT_GT(checked, 100000);
+}
+
 // What is derived from a level of many rooms stays exactly what it was:
 // every derived field of the geometry and every list, by the hashes of
 // their stored forms.
