@@ -77,6 +77,8 @@ void allocate_flood_buffers()
   // One entry at least, so that a map without polygons still has a buffer.
   visited_polygons = new (std::nothrow) int16[size_t(polygons > 0 ? polygons : 1)];
   vassert(nodes&&visited_polygons);
+  for (int32 i = 0; i < (polygons > 0 ? polygons : 1); ++i)
+    visited_polygons[i] = NONE;
   visited_polygon_count = polygons;
   node_count = 0;
   last_node_index_expanded = NONE;
@@ -90,8 +92,10 @@ int16 flood_step(int16 first_polygon_index, int32 maximum_cost, cost_proc_ptr co
   if (first_polygon_index != NONE) {
     // The buffers belong to the level whose polygons are loaded.
     vassert(nodes&&visited_polygons&&visited_polygon_count>=dynamic_world->polygon_count);
-    for (int32 i = 0; i < visited_polygon_count; ++i)
-      visited_polygons[i] = NONE;
+    // Every polygon marked visited has a node: unmarking the last flood's
+    // nodes clears the marks without a walk over the whole map.
+    for (int16 i = 0; i < node_count; ++i)
+      visited_polygons[nodes[i].polygon_index] = NONE;
     node_count = 0;
     last_node_index_expanded = NONE;
     int32 datum = (mode == _flagged_breadth_first && caller_data) ? *static_cast<int32*>(caller_data) : 0;

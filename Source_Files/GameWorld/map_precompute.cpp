@@ -11,7 +11,9 @@
 
 namespace {
 
-inline const world_point2d& vertex_of(int16 endpoint_index) { return endpoint_data_at(endpoint_index)->vertex; }
+// The loader has checked every index the level stores, so the hot loops
+// read the arrays straight.
+inline const world_point2d& vertex_of(int16 endpoint_index) { return map_endpoints[size_t(endpoint_index)].vertex; }
 
 // a x b in 32 bits, wrapping as the stored area always has.
 inline uint32 cross(const world_point2d& a, const world_point2d& b)
@@ -19,46 +21,172 @@ inline uint32 cross(const world_point2d& a, const world_point2d& b)
   return uint32(int32(a.x) * int32(b.y)) - uint32(int32(a.y) * int32(b.x));
 }
 
+struct box {
+  int32 x0, y0, x1, y1;
+};
+
+// The box around the polygon's vertices and its lines' ends (the same points
+// in a sound polygon; both are taken all the same); false when it has none.
+// A point farther from it than some distance along an axis is farther than
+// that along the axis from every vertex and line.
+bool polygon_box(const polygon_data* polygon, box& bounds)
+{
+  const int count = polygon_vertex_count(polygon);
+  if (count == 0)
+    return false;
+  bounds = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  auto take = [&bounds](const world_point2d& p) {
+    bounds.x0 = std::min(bounds.x0, int32(p.x));
+    bounds.y0 = std::min(bounds.y0, int32(p.y));
+    bounds.x1 = std::max(bounds.x1, int32(p.x));
+    bounds.y1 = std::max(bounds.y1, int32(p.y));
+  };
+  for (int i = 0; i < count; ++i) {
+    take(vertex_of(polygon->endpoint_indexes[i]));
+    const line_data* line = line_data_at(polygon->line_indexes[i]);
+    take(vertex_of(line->endpoint_indexes[0]));
+    take(vertex_of(line->endpoint_indexes[1]));
+  }
+  return true;
+}
+
 // ---- The exclusion-zone flood ----
 
 struct exclusion_flood_data {
   int16 source_polygon_index;
   world_point2d center;
+  world_distance radius;
   uint32 radius_squared;
+  // The box around the source's vertices and its lines' ends, grown by the
+  // radius: nothing outside it is near the source.
+  int32 near_x0, near_y0, near_x1, near_y1;
 };
 
 // Filled by each flood; every list is emptied before the next.
 std::vector<int16> line_list, endpoint_list, polygon_list;
 
-inline bool listed(const std::vector<int16>& list, int16 value)
+// What one flood has learnt of each line, endpoint and polygon, so that the
+// many offers of a polygon look at each of its lines and vertices once:
+// whether it is in its list, or was looked at and found far from the
+// source.  Valid while the mark's upper bits are the flood's stamp.
+//
+// A polygon is expanded once in a flood, and every offer of its neighbours
+// comes with nothing else in between, so after its first offer the answer is
+// known: it is relevant (and listed) when one of its lines or vertices is
+// listed, which the first offer may only have made so for a vertex; a
+// polygon's mark says which answer the later offers get.
+enum : uint32 {
+  UNSEEN = 0,
+  LISTED = 1,
+  FAR_FROM_SOURCE = 2,
+  // Polygons: offered once, the answer not relevant; or not relevant, but
+  // the offer listed a vertex, so that the next offer lists the polygon.
+  NOT_RELEVANT = 2,
+  RELEVANT_NEXT = 3,
+  STATE_BITS = 2
+};
+std::vector<uint32> line_marks, endpoint_marks, polygon_marks;
+uint32 flood_stamp = 0;
+
+inline uint32 state_of(const std::vector<uint32>& marks, int16 index)
 {
-  return std::find(list.begin(), list.end(), value) != list.end();
+  const uint32 mark = marks[size_t(index)];
+  return (mark >> STATE_BITS) == flood_stamp ? (mark & ((1u << STATE_BITS) - 1)) : uint32(UNSEEN);
+}
+
+inline void mark(std::vector<uint32>& marks, int16 index, uint32 state)
+{
+  marks[size_t(index)] = (flood_stamp << STATE_BITS) | state;
+}
+
+// A fresh stamp for the next flood, the marks sized for the map.
+void start_marks()
+{
+  const size_t lines = size_t(std::max<int16>(dynamic_world->line_count, 0));
+  const size_t endpoints = size_t(std::max<int16>(dynamic_world->endpoint_count, 0));
+  const size_t polygons = size_t(std::max<int16>(dynamic_world->polygon_count, 0));
+  if (line_marks.size() < lines)
+    line_marks.resize(lines, 0);
+  if (endpoint_marks.size() < endpoints)
+    endpoint_marks.resize(endpoints, 0);
+  if (polygon_marks.size() < polygons)
+    polygon_marks.resize(polygons, 0);
+  flood_stamp += 1;
+  if (flood_stamp >= (1u << (32 - STATE_BITS))) {
+    std::fill(line_marks.begin(), line_marks.end(), 0);
+    std::fill(endpoint_marks.begin(), endpoint_marks.end(), 0);
+    std::fill(polygon_marks.begin(), polygon_marks.end(), 0);
+    flood_stamp = 1;
+  }
+}
+
+// Whether p lies farther than the radius (0 to 32767) from the box around
+// a and b along either axis.  Then point_to_segment_distance_squared(p, a,
+// b) is at least the radius squared, its rounding included: its result is
+// within a part in 16384 (and one) of the square of the distance, which is
+// at least (radius + 1) squared.  So the far points need no distance.
+inline bool beyond_segment_box(const world_point2d& p, const world_point2d& a, const world_point2d& b,
+                               int32 radius)
+{
+  const int32 x = p.x, y = p.y;
+  return int32(std::min(a.x, b.x)) - x > radius || x - int32(std::max(a.x, b.x)) > radius ||
+         int32(std::min(a.y, b.y)) - y > radius || y - int32(std::max(a.y, b.y)) > radius;
+}
+
+inline bool point_near_segment(const world_point2d& p, const world_point2d& a, const world_point2d& b,
+                               const exclusion_flood_data& data)
+{
+  return !beyond_segment_box(p, a, b, data.radius) && point_to_segment_distance_squared(p, a, b) < data.radius_squared;
 }
 
 // Whether some vertex of the source lies closer than the radius to the
 // segment a-b.
 bool source_vertex_near_segment(const polygon_data* source, const world_point2d& a, const world_point2d& b,
-                                uint32 radius_squared)
+                                const exclusion_flood_data& data)
 {
   const int count = polygon_vertex_count(source);
   for (int i = 0; i < count; ++i) {
-    if (point_to_segment_distance_squared(vertex_of(source->endpoint_indexes[i]), a, b) < radius_squared)
+    if (point_near_segment(vertex_of(source->endpoint_indexes[i]), a, b, data))
       return true;
   }
   return false;
 }
 
 // Whether the point lies closer than the radius to some line of the source.
-bool point_near_source_lines(const polygon_data* source, const world_point2d& p, uint32 radius_squared)
+bool point_near_source_lines(const polygon_data* source, const world_point2d& p, const exclusion_flood_data& data)
 {
   const int count = polygon_vertex_count(source);
   for (int i = 0; i < count; ++i) {
-    const line_data* line = line_data_at(source->line_indexes[i]);
-    if (point_to_segment_distance_squared(p, vertex_of(line->endpoint_indexes[0]), vertex_of(line->endpoint_indexes[1])) <
-        radius_squared)
+    const line_data& line = map_lines[size_t(source->line_indexes[i])];
+    if (point_near_segment(p, vertex_of(line.endpoint_indexes[0]), vertex_of(line.endpoint_indexes[1]), data))
       return true;
   }
   return false;
+}
+
+inline bool point_in_near_box(const world_point2d& p, const exclusion_flood_data& data)
+{
+  return p.x >= data.near_x0 && p.x <= data.near_x1 && p.y >= data.near_y0 && p.y <= data.near_y1;
+}
+
+// Whether the box around a and b meets the near box: when it does not, every
+// vertex of the source lies beyond the radius from it along an axis.
+inline bool segment_box_meets(const world_point2d& a, const world_point2d& b, const exclusion_flood_data& data)
+{
+  return std::max(a.x, b.x) >= data.near_x0 && std::min(a.x, b.x) <= data.near_x1 &&
+         std::max(a.y, b.y) >= data.near_y0 && std::min(a.y, b.y) <= data.near_y1;
+}
+
+inline bool owner_is_platform(int16 owner)
+{
+  return owner != NONE && map_polygons[size_t(owner)].type == _polygon_is_platform;
+}
+
+// line_borders_platform, on the loader's checked indexes.
+inline bool borders_platform(const line_data& line)
+{
+  return line.clockwise_polygon_owner != NONE &&
+         (owner_is_platform(line.counterclockwise_polygon_owner) || owner_is_platform(line.clockwise_polygon_owner));
 }
 
 // The cost of entering a neighbour of the expanded polygon: it depends only
@@ -67,47 +195,72 @@ bool point_near_source_lines(const polygon_data* source, const world_point2d& p,
 int32 exclusion_zone_cost(int16 expanded_polygon_index, int16 /*line_index*/, int16 /*destination*/, void* caller_data)
 {
   const exclusion_flood_data* data = static_cast<const exclusion_flood_data*>(caller_data);
-  const polygon_data* source = polygon_data_at(data->source_polygon_index);
-  const polygon_data* expanded = polygon_data_at(expanded_polygon_index);
+  const polygon_data* source = &map_polygons[size_t(data->source_polygon_index)];
+  const polygon_data* expanded = &map_polygons[size_t(expanded_polygon_index)];
 
   if (expanded->floor_height > source->ceiling_height || expanded->ceiling_height < source->floor_height ||
       expanded->vertex_count == 0)
     return -1;
 
-  bool relevant = false;
+  const uint32 polygon_state = state_of(polygon_marks, expanded_polygon_index);
+  if (polygon_state == LISTED)
+    return 1;
+  if (polygon_state == NOT_RELEVANT)
+    return -1;
+  if (polygon_state == RELEVANT_NEXT) {
+    polygon_list.push_back(expanded_polygon_index);
+    mark(polygon_marks, expanded_polygon_index, LISTED);
+    return 1;
+  }
+
+  bool relevant = false, vertex_listed = false;
   const int count = polygon_vertex_count(expanded);
   for (int i = 0; i < count; ++i) {
     const int16 line_index = expanded->line_indexes[i];
-    if (listed(line_list, line_index) || listed(line_list, int16(~line_index))) {
+    const uint32 line_state = state_of(line_marks, line_index);
+    if (line_state == LISTED) {
       relevant = true;
-    } else {
-      const line_data* line = line_data_at(line_index);
-      const bool blocks = (line->flags & SOLID_LINE_BIT) || line_borders_platform(line_index) ||
+    } else if (line_state == UNSEEN) {
+      const line_data* line = &map_lines[size_t(line_index)];
+      const bool blocks = (line->flags & SOLID_LINE_BIT) || borders_platform(*line) ||
                           line->lowest_adjacent_ceiling < source->ceiling_height ||
                           line->highest_adjacent_floor > source->floor_height;
       const world_point2d& a = vertex_of(line->endpoint_indexes[0]);
       const world_point2d& b = vertex_of(line->endpoint_indexes[1]);
-      if (blocks && source_vertex_near_segment(source, a, b, data->radius_squared)) {
+      if (blocks && segment_box_meets(a, b, *data) && source_vertex_near_segment(source, a, b, *data)) {
         const world_point2d& m = data->center;
         const int64 side = (int64(m.y) - b.y) * (int64(b.x) - a.x) - (int64(m.x) - b.x) * (int64(b.y) - a.y);
         line_list.push_back(side > 0 ? line_index : int16(~line_index));
+        mark(line_marks, line_index, LISTED);
         relevant = true;
+      } else {
+        mark(line_marks, line_index, FAR_FROM_SOURCE);
       }
     }
 
     const int16 endpoint_index = expanded->endpoint_indexes[i];
-    if (listed(endpoint_list, endpoint_index)) {
+    const uint32 endpoint_state = state_of(endpoint_marks, endpoint_index);
+    if (endpoint_state == LISTED) {
       relevant = true;
-    } else if (point_near_source_lines(source, vertex_of(endpoint_index), data->radius_squared)) {
-      // Listing a vertex alone does not make the polygon relevant.
-      endpoint_list.push_back(endpoint_index);
+    } else if (endpoint_state == UNSEEN) {
+      const world_point2d& p = vertex_of(endpoint_index);
+      if (point_in_near_box(p, *data) && point_near_source_lines(source, p, *data)) {
+        // Listing a vertex alone does not make the polygon relevant.
+        endpoint_list.push_back(endpoint_index);
+        mark(endpoint_marks, endpoint_index, LISTED);
+        vertex_listed = true;
+      } else {
+        mark(endpoint_marks, endpoint_index, FAR_FROM_SOURCE);
+      }
     }
   }
 
-  if (!relevant)
+  if (!relevant) {
+    mark(polygon_marks, expanded_polygon_index, vertex_listed ? RELEVANT_NEXT : NOT_RELEVANT);
     return -1;
-  if (!listed(polygon_list, expanded_polygon_index))
-    polygon_list.push_back(expanded_polygon_index);
+  }
+  polygon_list.push_back(expanded_polygon_index);
+  mark(polygon_marks, expanded_polygon_index, LISTED);
   return 1;
 }
 
@@ -126,6 +279,7 @@ void flood_exclusion_zones(int16 polygon_index, world_distance radius)
   line_list.clear();
   endpoint_list.clear();
   polygon_list.clear();
+  start_marks();
   line_list.reserve(64);
   endpoint_list.reserve(64);
   polygon_list.reserve(64);
@@ -133,7 +287,15 @@ void flood_exclusion_zones(int16 polygon_index, world_distance radius)
   exclusion_flood_data data;
   data.source_polygon_index = polygon_index;
   polygon_centroid(polygon_index, data.center);
+  data.radius = radius;
   data.radius_squared = uint32(int32(radius) * int32(radius));
+  box source_box;
+  if (!polygon_box(polygon_data_at(polygon_index), source_box))
+    source_box = {0, 0, 0, 0}; // no vertices: the tests find nothing near it anyway
+  data.near_x0 = source_box.x0 - radius;
+  data.near_y0 = source_box.y0 - radius;
+  data.near_x1 = source_box.x1 + radius;
+  data.near_y1 = source_box.y1 + radius;
 
   // The flood looks at a polygon's own walls only while offering one of its
   // neighbours, so a room that has none would get no walls at all and
@@ -171,6 +333,28 @@ bool sound_source_near_polygon(const map_object& source, const polygon_data* pol
       return true;
   }
   return false;
+}
+
+// A sound source among the map objects, where it is.
+struct placed_sound_source {
+  world_distance x, y;
+  int16 object_index;
+};
+
+// The sound sources of the map objects a 16-bit index reaches, by x, those
+// at one x in object order.
+std::vector<placed_sound_source> sound_sources_by_x()
+{
+  std::vector<placed_sound_source> sources;
+  for (size_t object_index = 0; object_index < map_objects.size() && object_index <= size_t(INT16_MAX);
+       ++object_index) {
+    const map_object& object = map_objects[object_index];
+    if (object.type == _saved_sound_source)
+      sources.push_back({object.location.x, object.location.y, int16(object_index)});
+  }
+  std::stable_sort(sources.begin(), sources.end(),
+                   [](const placed_sound_source& a, const placed_sound_source& b) { return a.x < b.x; });
+  return sources;
 }
 
 } // namespace
@@ -298,17 +482,19 @@ void precompute_side(int16 side_index, int16 line_index)
   side->line_index = line_index;
 }
 
-void precompute_endpoint(int16 endpoint_index)
+namespace {
+
+// The endpoint's flags and heights from the lines at it, given in index
+// order.
+void precompute_endpoint_from(int16 endpoint_index, const int16* line_indexes, size_t line_count)
 {
   endpoint_data* endpoint = endpoint_data_at(endpoint_index);
   bool solid = false, transparent = true, elevation = false;
   world_distance highest_floor = -32768, lowest_ceiling = 32767;
   int16 supporting_polygon = NONE;
 
-  for (int16 line_index = 0; line_index < dynamic_world->line_count; ++line_index) {
-    const line_data* line = line_data_at(line_index);
-    if (line->endpoint_indexes[0] != endpoint_index && line->endpoint_indexes[1] != endpoint_index)
-      continue;
+  for (size_t n = 0; n < line_count; ++n) {
+    const line_data* line = &map_lines[size_t(line_indexes[n])];
     if (line->flags & SOLID_LINE_BIT)
       solid = true;
     if (!(line->flags & TRANSPARENT_LINE_BIT))
@@ -342,6 +528,51 @@ void precompute_endpoint(int16 endpoint_index)
   endpoint->supporting_polygon_index = supporting_polygon;
 }
 
+inline bool line_ends_at(const line_data& line, int16 endpoint_index)
+{
+  return line.endpoint_indexes[0] == endpoint_index || line.endpoint_indexes[1] == endpoint_index;
+}
+
+// Every endpoint from the lines at it: the lines gathered by endpoint in one
+// pass, each endpoint's in index order.
+void precompute_endpoints()
+{
+  const int16 endpoint_count = std::max<int16>(dynamic_world->endpoint_count, 0);
+  const int16 line_count = std::max<int16>(dynamic_world->line_count, 0);
+  std::vector<int32> first(size_t(endpoint_count) + 1, 0);
+  auto each_end = [&](auto visit) {
+    for (int16 l = 0; l < line_count; ++l) {
+      const line_data& line = map_lines[size_t(l)];
+      for (int end = 0; end < 2; ++end) {
+        const int16 e = line.endpoint_indexes[end];
+        if (e < 0 || e >= endpoint_count || (end == 1 && e == line.endpoint_indexes[0]))
+          continue;
+        visit(l, e);
+      }
+    }
+  };
+  each_end([&](int16, int16 e) { first[size_t(e) + 1] += 1; });
+  for (size_t e = 1; e < first.size(); ++e)
+    first[e] += first[e - 1];
+  std::vector<int16> lines(size_t(first.back()));
+  std::vector<int32> filled(first.begin(), first.end() - 1);
+  each_end([&](int16 l, int16 e) { lines[size_t(filled[size_t(e)]++)] = l; });
+  for (int16 e = 0; e < endpoint_count; ++e)
+    precompute_endpoint_from(e, lines.data() + first[size_t(e)], size_t(first[size_t(e) + 1] - first[size_t(e)]));
+}
+
+} // namespace
+
+void precompute_endpoint(int16 endpoint_index)
+{
+  std::vector<int16> lines;
+  for (int16 line_index = 0; line_index < dynamic_world->line_count; ++line_index) {
+    if (line_ends_at(*line_data_at(line_index), endpoint_index))
+      lines.push_back(line_index);
+  }
+  precompute_endpoint_from(endpoint_index, lines.data(), lines.size());
+}
+
 bool precompute_map_indexes()
 {
   bool fits = true;
@@ -368,17 +599,32 @@ bool precompute_map_indexes()
     fits = fits && add_list(polygon_list, polygon->neighbor_count);
   }
 
+  // Each polygon's sources in map object order, looked for among those
+  // within the sound distance of its box along both axes, by their x: one
+  // farther along an axis is farther from every vertex and line
+  // (approx_distance_2d is never below the larger axis distance, and the
+  // segment distance is compared squared).
+  std::vector<placed_sound_source> sources = sound_sources_by_x();
+  std::vector<int16> near;
   for (int16 polygon_index = 0; polygon_index < dynamic_world->polygon_count; ++polygon_index) {
     polygon_data* polygon = polygon_data_at(polygon_index);
     polygon->sound_source_indexes = dynamic_world->map_index_count;
-    int16 counted = 0;
-    for (size_t object_index = 0; object_index < map_objects.size() && object_index <= size_t(INT16_MAX);
-         ++object_index) {
-      const map_object& source = map_objects[object_index];
-      if (source.type != _saved_sound_source || !sound_source_near_polygon(source, polygon))
-        continue;
-      fits = fits && add_map_index(int16(object_index), counted);
+    near.clear();
+    box bounds;
+    if (polygon_box(polygon, bounds)) {
+      const int32 reach = MAXIMUM_SOUND_SOURCE_DISTANCE;
+      auto source = std::lower_bound(sources.begin(), sources.end(), bounds.x0 - reach,
+                                     [](const placed_sound_source& s, int32 x) { return int32(s.x) < x; });
+      for (; source != sources.end() && int32(source->x) <= bounds.x1 + reach; ++source) {
+        if (int32(source->y) >= bounds.y0 - reach && int32(source->y) <= bounds.y1 + reach &&
+            sound_source_near_polygon(map_objects[size_t(source->object_index)], polygon))
+          near.push_back(source->object_index);
+      }
+      std::sort(near.begin(), near.end());
     }
+    int16 counted = 0;
+    for (int16 object_index : near)
+      fits = fits && add_map_index(object_index, counted);
     fits = fits && add_map_index(NONE, counted);
   }
   return fits;
@@ -464,7 +710,6 @@ bool precompute_map_geometry()
     precompute_polygon(i);
   for (int16 i = 0; i < dynamic_world->line_count; ++i)
     precompute_line(i);
-  for (int16 i = 0; i < dynamic_world->endpoint_count; ++i)
-    precompute_endpoint(i);
+  precompute_endpoints();
   return precompute_map_indexes();
 }

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "flood_map.h"
+#include "level_compiler.h"
 #include "level_fixtures.h"
 #include "map.h"
 #include "map_geometry.h"
 #include "map_precompute.h"
 #include "world.h"
+#include "world_hash.h"
 
 namespace {
 
@@ -83,6 +85,57 @@ std::vector<int16> sound_sources(int16 p)
       break;
   }
   return list;
+}
+
+// A grid of side x side rooms of a world unit with something of every kind
+// the lists look at: floors at three heights in turn, low ceilings here and
+// there, a room too high to step into, solid walls and a window between
+// rooms, a door, sound sources and scenery.  Compiled, then stored fresh.
+level_records stepped_grid(int side)
+{
+  scenario::level grid;
+  grid.name = "Grid";
+  const int16 light = grid.light(scenario::steady_light(1.0));
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      scenario::room_plan room;
+      room.floor_light = room.ceiling_light = light;
+      room.floor = world_distance(((x + y) % 3) * WORLD_ONE / 8);
+      room.ceiling = (x * y) % 5 == 3 ? world_distance(3 * WORLD_ONE / 4) : world_distance(2 * WORLD_ONE);
+      if (x == 5 && y == 4) {
+        room.floor = 5 * WORLD_ONE / 2;
+        room.ceiling = 4 * WORLD_ONE;
+      }
+      if (x == 3 && y == 7) {
+        room.is_platform = true;
+        room.platform = scenario::door();
+      }
+      const world_distance x0 = world_distance(x * WORLD_ONE), y0 = world_distance(y * WORLD_ONE);
+      const int16 made = grid.rectangle(x0, y0, world_distance(x0 + WORLD_ONE), world_distance(y0 + WORLD_ONE), room);
+      const world_distance cx = world_distance(x0 + WORLD_ONE / 2), cy = world_distance(y0 + WORLD_ONE / 2);
+      if ((x + 2 * y) % 5 == 0)
+        grid.sound_source(made, cx, cy, 3, 128);
+      if ((x * y) % 7 == 2)
+        grid.scenery(made, cx, cy, 2);
+    }
+  }
+  // A wall along the fourth column's east edge, broken by a window.
+  for (int y = 1; y < side - 1; ++y)
+    grid.wall(grid.point_at(4 * WORLD_ONE, world_distance(y * WORLD_ONE)),
+              grid.point_at(4 * WORLD_ONE, world_distance((y + 1) * WORLD_ONE)), y == side / 2);
+  grid.player_start(0, WORLD_ONE / 2, WORLD_ONE / 2, 0);
+
+  scenario::compiled_level compiled = scenario::compile_level(grid);
+  scenario::clear_derived_data(compiled.endpoints, compiled.lines, compiled.sides, compiled.polygons);
+  level_records level = single_room_level();
+  level.points.clear();
+  for (const endpoint_data& endpoint : compiled.endpoints)
+    level.points.push_back(endpoint.vertex);
+  level.lines = compiled.lines;
+  level.sides = compiled.sides;
+  level.polygons = compiled.polygons;
+  level.objects = compiled.objects;
+  return level;
 }
 
 world_point2d pt(world_distance x, world_distance y)
@@ -421,6 +474,68 @@ TEST(Precompute, MapIndexesStopAtWhatSixteenBitsCount)
   EXPECT_EQ(1, counter);
   EXPECT_EQ(5, map_indexes.back());
   EXPECT_FALSE(precompute_map_indexes());
+}
+
+// The flood measures no distance from a point to a segment when the point
+// lies beyond the segment's box grown by the radius along an axis: the
+// rounded distance must then never come out below the radius.  Segments of
+// every length and direction (the longest are rounded the most), points one
+// to three units past the grown box on each side.
+TEST(Precompute, PointsBeyondASegmentsGrownBoxAreNeverNearIt)
+{
+  uint32 state = 12345;
+  auto next = [&state](int32 low, int32 high) {
+    state = state * 1103515245u + 12345u;
+    return low + int32((state >> 8) % uint32(high - low + 1));
+  };
+  int checked = 0;
+  for (world_distance radius : {EXCLUSION_ZONE_RADIUS, NEIGHBOR_RADIUS}) {
+    const uint32 radius_squared = uint32(int32(radius) * int32(radius));
+    for (int n = 0; n < 200000; ++n) {
+      const world_point2d a = pt(world_distance(next(-32768, 32767)), world_distance(next(-32768, 32767)));
+      const world_point2d b = n % 4 == 0 ? pt(world_distance(next(a.x - 2048 > -32768 ? a.x - 2048 : -32768,
+                                                                  a.x + 2048 < 32767 ? a.x + 2048 : 32767)),
+                                              world_distance(next(-32768, 32767)))
+                                         : pt(world_distance(next(-32768, 32767)), world_distance(next(-32768, 32767)));
+      const int32 past = radius + next(1, 3);
+      const int32 x0 = std::min(a.x, b.x) - past, x1 = std::max(a.x, b.x) + past;
+      const int32 y0 = std::min(a.y, b.y) - past, y1 = std::max(a.y, b.y) + past;
+      const int32 side = next(0, 3);
+      const int32 x = side == 0 ? x0 : side == 1 ? x1 : next(-32768, 32767);
+      const int32 y = side == 2 ? y0 : side == 3 ? y1 : next(-32768, 32767);
+      if (x < -32768 || x > 32767 || y < -32768 || y > 32767)
+        continue;
+      ++checked;
+      const world_point2d p = pt(world_distance(x), world_distance(y));
+      ASSERT_GE(point_to_segment_distance_squared(p, a, b), radius_squared)
+          << "(" << p.x << ", " << p.y << ") to (" << a.x << ", " << a.y << ")-(" << b.x << ", " << b.y << ")";
+    }
+  }
+  EXPECT_GT(checked, 100000);
+}
+
+// What is derived from a level of many rooms stays exactly what it was:
+// every derived field of the geometry and every list, by the hashes of
+// their stored forms.
+TEST(Precompute, GridOfRoomsDerivesTheSameDataAsEver)
+{
+  install_raw(stepped_grid(12));
+  precompute_all();
+  ASSERT_EQ(144, dynamic_world->polygon_count);
+  const struct {
+    const char* part;
+    uint64 hash;
+  } expected[] = {
+      {"endpoints", 0x2b070699afd9c180ULL}, {"lines", 0xc86ccaf47c0b35c6ULL},       {"sides", 0xbc8d5175457f994cULL},
+      {"polygons", 0xe27a769dbc7aa548ULL},  {"map indexes", 0xa7fea2da1b6dace5ULL},
+  };
+  const std::vector<world_hash_part> parts = world_state_hash_parts();
+  for (const auto& e : expected) {
+    const auto part = std::find_if(parts.begin(), parts.end(), [&](const world_hash_part& p) { return p.name == e.part; });
+    ASSERT_NE(parts.end(), part) << e.part;
+    EXPECT_EQ(e.hash, part->hash) << e.part << ": 0x" << std::hex << part->hash;
+  }
+  EXPECT_EQ(6615, dynamic_world->map_index_count);
 }
 
 // ---- Platforms' lists ----
