@@ -507,13 +507,17 @@ side_data* checked_side_data(int32 side_index);
 endpoint_data* checked_endpoint_data(int32 endpoint_index);
 
 namespace map_detail {
-// The record at index when index (compared as unsigned, so negative ones
-// fail too) lies below the stored count and the array's own length.
+// The record at index when the array is present and index (compared as
+// unsigned, so negative ones fail too) lies below the count that
+// dynamic_world keeps for it and the array's own length.
 template <typename T>
-inline T* counted_record(world_array<T>& records, int32 index, int16 count)
+inline T* counted_record(world_array<T>& records, int32 index, int16 dynamic_data::*count_field)
 {
+  if (!records)
+    return nullptr;
+  const int16 count = dynamic_world->*count_field;
   const uint32 at = uint32(index);
-  return records && count > 0 && at < uint32(count) && at < records.size() ? records.data() + at : nullptr;
+  return count > 0 && at < uint32(count) && at < records.size() ? records.data() + at : nullptr;
 }
 } // namespace map_detail
 
@@ -526,22 +530,22 @@ inline object_data* get_object_data(int32 object_index)
 }
 inline polygon_data* polygon_data_at(int32 polygon_index)
 {
-  polygon_data* polygon = map_detail::counted_record(map_polygons, polygon_index, dynamic_world->polygon_count);
+  polygon_data* polygon = map_detail::counted_record(map_polygons, polygon_index, &dynamic_data::polygon_count);
   return polygon ? polygon : checked_polygon_data(polygon_index);
 }
 inline line_data* line_data_at(int32 line_index)
 {
-  line_data* line = map_detail::counted_record(map_lines, line_index, dynamic_world->line_count);
+  line_data* line = map_detail::counted_record(map_lines, line_index, &dynamic_data::line_count);
   return line ? line : checked_line_data(line_index);
 }
 inline side_data* side_data_at(int32 side_index)
 {
-  side_data* side = map_detail::counted_record(map_sides, side_index, dynamic_world->side_count);
+  side_data* side = map_detail::counted_record(map_sides, side_index, &dynamic_data::side_count);
   return side ? side : checked_side_data(side_index);
 }
 inline endpoint_data* endpoint_data_at(int32 endpoint_index)
 {
-  endpoint_data* endpoint = map_detail::counted_record(map_endpoints, endpoint_index, dynamic_world->endpoint_count);
+  endpoint_data* endpoint = map_detail::counted_record(map_endpoints, endpoint_index, &dynamic_data::endpoint_count);
   return endpoint ? endpoint : checked_endpoint_data(endpoint_index);
 }
 
