@@ -938,12 +938,15 @@ void apply_external_velocity(int16 monster_index)
 
 // ---- Collisions ----
 
-bool gather_nearby_monsters(std::vector<int16>* list, size_t maximum_count, int16 polygon_index,
-                            bool with_solid_scenery)
+namespace {
+
+// The gathering of gather_nearby_monsters, into gathered.  Each object it
+// adds goes, in order, to added(object index, object, its monster or null);
+// a true from added ends the gathering there.
+template <typename F>
+bool gather_objects(std::vector<int16>& gathered, size_t maximum_count, int16 polygon_index, bool with_solid_scenery,
+                    F&& added)
 {
-  std::vector<int16>& gathered = list ? *list : nearby_objects;
-  if (!list)
-    gathered.clear();
   const polygon_data* polygon = polygon_data_at(polygon_index);
   const int16* neighbours = get_map_indexes(polygon->first_neighbor_index, polygon->neighbor_count);
   if (!neighbours)
@@ -966,13 +969,13 @@ bool gather_nearby_monsters(std::vector<int16>* list, size_t maximum_count, int1
       const uint16 flags = object->flags;
       if (flags & _object_is_invisible)
         continue;
+      const monster_data* monster = nullptr;
       bool wanted = false;
       switch (flags & 7) {
-      case _object_is_monster: {
-        const monster_data* monster = view.monster(object->permutation);
+      case _object_is_monster:
+        monster = view.monster(object->permutation);
         wanted = !MONSTER_IS_DYING(monster);
         break;
-      }
       case _object_is_scenery:
         wanted = with_solid_scenery && (flags & _object_is_solid);
         break;
@@ -986,16 +989,30 @@ bool gather_nearby_monsters(std::vector<int16>* list, size_t maximum_count, int1
         continue;
       if (marked) {
         uint32& mark = gathering_marks[size_t(here)];
-        if (mark != gathering_mark) {
-          mark = gathering_mark;
-          gathered.push_back(here);
-        }
-      } else if (std::find(gathered.begin(), gathered.end(), here) == gathered.end()) {
-        gathered.push_back(here);
+        if (mark == gathering_mark)
+          continue;
+        mark = gathering_mark;
+      } else if (std::find(gathered.begin(), gathered.end(), here) != gathered.end()) {
+        continue;
       }
+      gathered.push_back(here);
+      if (added(here, object, monster))
+        return found;
     }
   }
   return found;
+}
+
+} // namespace
+
+bool gather_nearby_monsters(std::vector<int16>* list, size_t maximum_count, int16 polygon_index,
+                            bool with_solid_scenery)
+{
+  std::vector<int16>& gathered = list ? *list : nearby_objects;
+  if (!list)
+    gathered.clear();
+  return gather_objects(gathered, maximum_count, polygon_index, with_solid_scenery,
+                        [](int16, const object_data*, const monster_data*) { return false; });
 }
 
 int16 find_blocking_object(int16 monster_index, angle facing, const world_coord3d& location)
@@ -1003,43 +1020,45 @@ int16 find_blocking_object(int16 monster_index, angle facing, const world_coord3
   const monster_data* monster = get_monster_data(monster_index);
   const monster_definition* definition = definition_of(monster);
   const object_data* object = object_of(monster);
-  gather_around(object->polygon);
-  const record_view view;
   const int16 own_object = monster->object_index;
   const int32 x = location.x, y = location.y, z = location.z;
   const int32 top = z + definition->height;
   const int32 own_radius = definition->radius;
-  for (int16 other_index : nearby_objects) {
-    if (other_index == own_object)
-      continue;
-    const object_data* other = view.object(other_index);
-    world_distance radius = 0, height = 0;
-    const monster_data* other_monster = nullptr;
-    if (GET_OBJECT_OWNER(other) == _object_is_monster) {
-      other_monster = view.monster(other->permutation);
-      const monster_definition* other_definition = definition_of_type(other_monster->type);
-      radius = other_definition->radius;
-      height = other_definition->height;
-    } else {
-      object_dimensions(other, radius, height);
-    }
-    const int32 other_z = other->location.z;
-    if (!(other_z < top && z < other_z + height))
-      continue;
-    int32 reach = int32(radius) + own_radius;
-    // Of two monsters walking into each other, the later one gives way a
-    // little, so that they do not both stop.
-    if (other_monster && other->permutation > monster_index && !MONSTER_IS_PLAYER(other_monster))
-      reach = reach / 2 + reach / 4;
-    const int32 dx = int32(other->location.x) - x;
-    const int32 dy = int32(other->location.y) - y;
-    if (std::abs(dx) >= reach || std::abs(dy) >= reach)
-      continue;
-    const angle direction = angle_of_vector(dx, dy);
-    if (NORMALIZE_ANGLE(direction - facing - EIGHTH_CIRCLE) > THREE_QUARTER_CIRCLE)
-      return other_index;
-  }
-  return NONE;
+  // The objects around, in the order gathered, each looked at as it is
+  // gathered: the first in the way ends the gathering.
+  int16 blocker = NONE;
+  nearby_objects.clear();
+  gather_objects(nearby_objects, dynamic_limit_value(_dynamic_limit_local_collision), object->polygon, true,
+                 [&](int16 other_index, const object_data* other, const monster_data* other_monster) {
+                   if (other_index == own_object)
+                     return false;
+                   world_distance radius = 0, height = 0;
+                   if (other_monster) {
+                     const monster_definition* other_definition = definition_of_type(other_monster->type);
+                     radius = other_definition->radius;
+                     height = other_definition->height;
+                   } else {
+                     object_dimensions(other, radius, height);
+                   }
+                   const int32 other_z = other->location.z;
+                   if (!(other_z < top && z < other_z + height))
+                     return false;
+                   int32 reach = int32(radius) + own_radius;
+                   // Of two monsters walking into each other, the later one
+                   // gives way a little, so that they do not both stop.
+                   if (other_monster && other->permutation > monster_index && !MONSTER_IS_PLAYER(other_monster))
+                     reach = reach / 2 + reach / 4;
+                   const int32 dx = int32(other->location.x) - x;
+                   const int32 dy = int32(other->location.y) - y;
+                   if (std::abs(dx) >= reach || std::abs(dy) >= reach)
+                     return false;
+                   const angle direction = angle_of_vector(dx, dy);
+                   if (NORMALIZE_ANGLE(direction - facing - EIGHTH_CIRCLE) <= THREE_QUARTER_CIRCLE)
+                     return false;
+                   blocker = other_index;
+                   return true;
+                 });
+  return blocker;
 }
 
 void monster_floor_moved(int16 monster_index, int16 polygon_index, world_distance new_floor_height)
