@@ -10,11 +10,11 @@
 #include "map.h"
 #include "player.h"
 
-namespace {
-
 // The values in force: the arrays were sized by them.  Constant-initialised,
 // so the arrays built at static initialisation can read them.
-uint16 dynamic_limits[NUMBER_OF_DYNAMIC_LIMITS] = {1024, 512, 128, 128, 128, 1024, 64, 256};
+uint16 dynamic_limits_in_force[NUMBER_OF_DYNAMIC_LIMITS] = {1024, 512, 128, 128, 128, 1024, 64, 256};
+
+namespace {
 // The values the configuration asked for last.
 uint16 requested_limits[NUMBER_OF_DYNAMIC_LIMITS] = {1024, 512, 128, 128, 128, 1024, 64, 256};
 bool limits_pending = false;
@@ -33,18 +33,12 @@ const uint16 minimum_limits[NUMBER_OF_DYNAMIC_LIMITS] = {
 
 void apply_requested_limits()
 {
-  memcpy(dynamic_limits, requested_limits, sizeof(dynamic_limits));
+  memcpy(dynamic_limits_in_force, requested_limits, sizeof(dynamic_limits_in_force));
   limits_pending = false;
   resize_dynamic_limit_arrays();
 }
 
 } // namespace
-
-uint16 dynamic_limit_value(size_t which)
-{
-  vassert(which < NUMBER_OF_DYNAMIC_LIMITS);
-  return dynamic_limits[which];
-}
 
 uint16 minimum_dynamic_limit_value(size_t which)
 {

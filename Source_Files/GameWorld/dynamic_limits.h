@@ -3,6 +3,7 @@
 #ifndef CORVANE_DYNAMIC_LIMITS_H
 #define CORVANE_DYNAMIC_LIMITS_H
 
+#include "csalerts.h"
 #include "cstypes.h"
 
 class XML_ElementParser;
@@ -19,8 +20,16 @@ enum {
   NUMBER_OF_DYNAMIC_LIMITS
 };
 
+// The values in force, read through dynamic_limit_value (inline: the world
+// reads them in its per-slot loops).
+extern uint16 dynamic_limits_in_force[NUMBER_OF_DYNAMIC_LIMITS];
+
 // The limit in force: the arrays are sized by exactly these values.
-uint16 dynamic_limit_value(size_t which);
+inline uint16 dynamic_limit_value(size_t which)
+{
+  vassert(which < NUMBER_OF_DYNAMIC_LIMITS);
+  return dynamic_limits_in_force[which];
+}
 
 // The values ZML may give a limit, inclusive.  A game needs a body for each
 // of up to eight players, a monster of two objects (legs and torso); the

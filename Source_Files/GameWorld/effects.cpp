@@ -236,10 +236,11 @@ void show_teleported_object(int16 object_index)
 void update_effects()
 {
   const size_t slots = effect_slot_count();
-  for (size_t i = 0; i < slots; ++i) {
+  for (size_t i = 0;; ++i) {
+    i = next_used_slot(effects.data(), i, slots);
+    if (i >= slots)
+      break;
     effect_data& effect = effects[i];
-    if (SLOT_IS_FREE(&effect))
-      continue;
     const effect_definition* definition = effect_definition_at(effect.type);
     if (!definition)
       continue;

@@ -273,10 +273,15 @@ int16 new_item(const object_location& location, int16 type)
 
 void animate_items()
 {
-  const size_t bound = object_slot_bound();
-  for (size_t index = 0; index < bound; ++index) {
-    object_data* object = &objects[index];
-    if (SLOT_IS_FREE(object) || GET_OBJECT_OWNER(object) != _object_is_item || OBJECT_IS_INVISIBLE(object))
+  for (size_t index = 0;; ++index) {
+    // The bound is read anew after each used slot, as the array may change
+    // under an animation.
+    const size_t bound = object_slot_bound();
+    index = next_used_slot(objects.data(), index, bound);
+    if (index >= bound)
+      break;
+    object_data* object = objects.data() + index;
+    if (GET_OBJECT_OWNER(object) != _object_is_item || OBJECT_IS_INVISIBLE(object))
       continue;
     const item_definition* definition = item_definition_at(object->permutation);
     if (!definition)

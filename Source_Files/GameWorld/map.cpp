@@ -112,7 +112,7 @@ bool world_has_live_records()
   return any_slot_used(objects) || any_slot_used(monsters) || any_slot_used(projectiles) || any_slot_used(effects);
 }
 
-object_data* get_object_data(int32 object_index)
+object_data* checked_object_data(int32 object_index)
 {
   object_data* object = objects.element_or_null(unsigned_index(object_index), objects.size());
   vassert_msg(object, format_into_buffer(shared_text_buffer, "object index #%d is out of range", int(object_index)));
@@ -121,7 +121,7 @@ object_data* get_object_data(int32 object_index)
   return object;
 }
 
-polygon_data* polygon_data_at(int32 polygon_index)
+polygon_data* checked_polygon_data(int32 polygon_index)
 {
   vassert(map_polygons);
   polygon_data* polygon =
@@ -131,7 +131,7 @@ polygon_data* polygon_data_at(int32 polygon_index)
   return polygon;
 }
 
-line_data* line_data_at(int32 line_index)
+line_data* checked_line_data(int32 line_index)
 {
   vassert(map_lines);
   line_data* line = map_lines.element_or_null(unsigned_index(line_index), count_bound(dynamic_world->line_count));
@@ -139,7 +139,7 @@ line_data* line_data_at(int32 line_index)
   return line;
 }
 
-side_data* side_data_at(int32 side_index)
+side_data* checked_side_data(int32 side_index)
 {
   vassert(map_sides);
   side_data* side = map_sides.element_or_null(unsigned_index(side_index), count_bound(dynamic_world->side_count));
@@ -147,7 +147,7 @@ side_data* side_data_at(int32 side_index)
   return side;
 }
 
-endpoint_data* endpoint_data_at(int32 endpoint_index)
+endpoint_data* checked_endpoint_data(int32 endpoint_index)
 {
   vassert(map_endpoints);
   endpoint_data* endpoint =

@@ -483,13 +483,71 @@ int16 highest_used_slot_count(const std::vector<T>& records)
   return 0;
 }
 
+// The index of the first used slot of records[from, count), or count.  Most
+// slots are free in play: four of them are passed over at a time.
+template <typename T>
+inline size_t next_used_slot(const T* records, size_t from, size_t count)
+{
+  while (from + 4 <= count &&
+         !((records[from].flags | records[from + 1].flags | records[from + 2].flags | records[from + 3].flags) &
+           SLOT_IS_USED_BIT))
+    from += 4;
+  while (from < count && SLOT_IS_FREE(records + from))
+    ++from;
+  return from;
+}
+
 // Bounded accessors: an index that is out of range (negative ones included)
-// or, for objects, unused, is fatal.
-object_data* get_object_data(int32 object_index);
-polygon_data* polygon_data_at(int32 polygon_index);
-line_data* line_data_at(int32 line_index);
-side_data* side_data_at(int32 side_index);
-endpoint_data* endpoint_data_at(int32 endpoint_index);
+// or, for objects, unused, is fatal.  Inline, for the world's inner loops;
+// the checked_ forms report the fault.
+object_data* checked_object_data(int32 object_index);
+polygon_data* checked_polygon_data(int32 polygon_index);
+line_data* checked_line_data(int32 line_index);
+side_data* checked_side_data(int32 side_index);
+endpoint_data* checked_endpoint_data(int32 endpoint_index);
+
+namespace map_detail {
+// The record at index when the array is present and index (compared as
+// unsigned, so negative ones fail too) lies below the count that
+// dynamic_world keeps for it and the array's own length.
+template <typename T>
+inline T* counted_record(world_array<T>& records, int32 index, int16 dynamic_data::*count_field)
+{
+  if (!records)
+    return nullptr;
+  const int16 count = dynamic_world->*count_field;
+  const uint32 at = uint32(index);
+  return count > 0 && at < uint32(count) && at < records.size() ? records.data() + at : nullptr;
+}
+} // namespace map_detail
+
+inline object_data* get_object_data(int32 object_index)
+{
+  const uint32 at = uint32(object_index);
+  if (at < objects.size() && SLOT_IS_USED(objects.data() + at))
+    return objects.data() + at;
+  return checked_object_data(object_index);
+}
+inline polygon_data* polygon_data_at(int32 polygon_index)
+{
+  polygon_data* polygon = map_detail::counted_record(map_polygons, polygon_index, &dynamic_data::polygon_count);
+  return polygon ? polygon : checked_polygon_data(polygon_index);
+}
+inline line_data* line_data_at(int32 line_index)
+{
+  line_data* line = map_detail::counted_record(map_lines, line_index, &dynamic_data::line_count);
+  return line ? line : checked_line_data(line_index);
+}
+inline side_data* side_data_at(int32 side_index)
+{
+  side_data* side = map_detail::counted_record(map_sides, side_index, &dynamic_data::side_count);
+  return side ? side : checked_side_data(side_index);
+}
+inline endpoint_data* endpoint_data_at(int32 endpoint_index)
+{
+  endpoint_data* endpoint = map_detail::counted_record(map_endpoints, endpoint_index, &dynamic_data::endpoint_count);
+  return endpoint ? endpoint : checked_endpoint_data(endpoint_index);
+}
 
 // Null unless index >= 0 and index + count lies within the map indexes.
 int16* get_map_indexes(int32 index, int32 count);

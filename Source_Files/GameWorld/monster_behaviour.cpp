@@ -749,11 +749,16 @@ void move_monsters()
   rotas.path_open = (dynamic_world->tick_count & 3) == 0;
   const bool path_rota_was_open = rotas.path_open;
 
-  for (int16 i = 0;; ++i) {
-    monster_data* monster = monster_slot_at(i);
-    if (!monster)
+  for (size_t slot = 0;; ++slot) {
+    // Most slots are free: they are passed over in a loop of their own.  The
+    // bound is read anew after each monster, whose acts may change the array.
+    const size_t count = monster_slot_count();
+    slot = next_used_slot(monsters.data(), slot, count);
+    if (slot >= count)
       break;
-    if (SLOT_IS_FREE(monster) || monster->type == _monster_marine)
+    const int16 i = int16(slot);
+    monster_data* monster = monsters.data() + slot;
+    if (monster->type == _monster_marine)
       continue;
     if (!MONSTER_IS_ACTIVE(monster)) {
       update_dormant_monster(i, monster, rotas);

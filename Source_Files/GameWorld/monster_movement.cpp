@@ -12,6 +12,7 @@
 #include "flood_map.h"
 #include "map_geometry.h"
 #include "media.h"
+#include "monster_definitions.h"
 #include "monsters.h"
 #include "objects.h"
 #include "pathfinding.h"
@@ -45,8 +46,61 @@ int32 saturating_add(int32 a, int64 b)
   return sum > std::numeric_limits<int32>::max() ? std::numeric_limits<int32>::max() : int32(sum);
 }
 
+// The objects and monsters arrays as they stand, for the collision loops,
+// which change neither: the accessors' checks on bounds kept in registers.
+struct record_view {
+  object_data* const objects_first = objects.data();
+  const uint32 object_count = uint32(objects.size());
+  monster_data* const monsters_first = monsters.data();
+  const uint32 monster_count = uint32(monster_slot_count());
+
+  // As get_object_data.
+  object_data* object(int32 object_index) const
+  {
+    const uint32 at = uint32(object_index);
+    return at < object_count && SLOT_IS_USED(objects_first + at) ? objects_first + at
+                                                                   : checked_object_data(object_index);
+  }
+  // As get_monster_data.
+  monster_data* monster(int16 monster_index) const
+  {
+    const uint32 at = uint16(monster_index);
+    return at < monster_count && SLOT_IS_USED(monsters_first + at) ? monsters_first + at
+                                                                    : checked_monster_data(monster_index);
+  }
+};
+
+// As monster_definition_at, inline for the collision loops.
+inline const monster_definition* definition_of_type(int16 type)
+{
+  return uint16(type) < NUMBER_OF_MONSTER_TYPES ? &monster_definitions[type] : monster_definition_at(type);
+}
+
 // The one list of nearby objects, emptied before each use.
 std::vector<int16> nearby_objects;
+
+// A gathering's mark on each object slot, so that it tells an object it holds
+// already without searching its list; made with the movement lists.
+std::vector<uint32> gathering_marks;
+uint32 gathering_mark = 0;
+
+// A new mark, on the objects the list holds already; false when the marks
+// do not cover the objects array (then the list is searched).
+bool mark_gathered(const std::vector<int16>& gathered)
+{
+  if (gathering_marks.size() < objects.size())
+    return false;
+  if (++gathering_mark == 0) {
+    std::fill(gathering_marks.begin(), gathering_marks.end(), 0);
+    gathering_mark = 1;
+  }
+  uint32* const marks = gathering_marks.data();
+  const size_t count = gathering_marks.size();
+  for (int16 object_index : gathered)
+    if (uint16(object_index) < count)
+      marks[uint16(object_index)] = gathering_mark;
+  return true;
+}
 
 monster_definition* definition_of(const monster_data* monster) { return monster_definition_at(monster->type); }
 
@@ -99,9 +153,13 @@ int32 monster_alert_cost(int16, int16 line_index, int16 destination_polygon_inde
 void object_dimensions(const object_data* object, world_distance& radius, world_distance& height)
 {
   switch (GET_OBJECT_OWNER(object)) {
-  case _object_is_monster:
-    get_monster_dimensions(object->permutation, &radius, &height);
+  case _object_is_monster: {
+    // As get_monster_dimensions.
+    const monster_definition* definition = definition_of_type(get_monster_data(object->permutation)->type);
+    radius = definition->radius;
+    height = definition->height;
     break;
+  }
   case _object_is_scenery:
     get_scenery_dimensions(object->permutation, radius, height);
     break;
@@ -880,46 +938,81 @@ void apply_external_velocity(int16 monster_index)
 
 // ---- Collisions ----
 
+namespace {
+
+// The gathering of gather_nearby_monsters, into gathered.  Each object it
+// adds goes, in order, to added(object index, object, its monster or null);
+// a true from added ends the gathering there.
+template <typename F>
+bool gather_objects(std::vector<int16>& gathered, size_t maximum_count, int16 polygon_index, bool with_solid_scenery,
+                    F&& added)
+{
+  const polygon_data* polygon = polygon_data_at(polygon_index);
+  const int16* neighbours = get_map_indexes(polygon->first_neighbor_index, polygon->neighbor_count);
+  if (!neighbours)
+    return false;
+  bool found = false;
+  const bool marked = mark_gathered(gathered);
+  const record_view view;
+  for (int16 n = 0; n < polygon->neighbor_count; ++n) {
+    const int16 neighbour = neighbours[n];
+    if (neighbour < 0 || neighbour >= dynamic_world->polygon_count ||
+        (polygon_data_at(neighbour)->flags & POLYGON_IS_DETACHED))
+      continue;
+    // The walk of for_each_object_in_polygon, with the arrays held in
+    // registers: a gathering changes neither.
+    int16 object_index = polygon_data_at(neighbour)->first_object;
+    for (size_t steps = view.object_count + 1; steps > 0 && object_index != NONE; --steps) {
+      const object_data* object = view.object(object_index);
+      const int16 here = object_index;
+      object_index = object->next_object;
+      const uint16 flags = object->flags;
+      if (flags & _object_is_invisible)
+        continue;
+      const monster_data* monster = nullptr;
+      bool wanted = false;
+      switch (flags & 7) {
+      case _object_is_monster:
+        monster = view.monster(object->permutation);
+        wanted = !MONSTER_IS_DYING(monster);
+        break;
+      case _object_is_scenery:
+        wanted = with_solid_scenery && (flags & _object_is_solid);
+        break;
+      default:
+        break;
+      }
+      if (!wanted)
+        continue;
+      found = true;
+      if (gathered.size() >= maximum_count)
+        continue;
+      if (marked) {
+        uint32& mark = gathering_marks[size_t(here)];
+        if (mark == gathering_mark)
+          continue;
+        mark = gathering_mark;
+      } else if (std::find(gathered.begin(), gathered.end(), here) != gathered.end()) {
+        continue;
+      }
+      gathered.push_back(here);
+      if (added(here, object, monster))
+        return found;
+    }
+  }
+  return found;
+}
+
+} // namespace
+
 bool gather_nearby_monsters(std::vector<int16>* list, size_t maximum_count, int16 polygon_index,
                             bool with_solid_scenery)
 {
   std::vector<int16>& gathered = list ? *list : nearby_objects;
   if (!list)
     gathered.clear();
-  const polygon_data* polygon = polygon_data_at(polygon_index);
-  const int16* neighbours = get_map_indexes(polygon->first_neighbor_index, polygon->neighbor_count);
-  if (!neighbours)
-    return false;
-  bool found = false;
-  for (int16 n = 0; n < polygon->neighbor_count; ++n) {
-    const int16 neighbour = neighbours[n];
-    if (neighbour < 0 || neighbour >= dynamic_world->polygon_count ||
-        (polygon_data_at(neighbour)->flags & POLYGON_IS_DETACHED))
-      continue;
-    for_each_object_in_polygon(neighbour, [&](int16 object_index, object_data* object) {
-      if (OBJECT_IS_INVISIBLE(object))
-        return true;
-      bool wanted = false;
-      switch (GET_OBJECT_OWNER(object)) {
-      case _object_is_monster:
-        wanted = !MONSTER_IS_DYING(get_monster_data(object->permutation));
-        break;
-      case _object_is_scenery:
-        wanted = with_solid_scenery && (object->flags & _object_is_solid);
-        break;
-      default:
-        break;
-      }
-      if (!wanted)
-        return true;
-      found = true;
-      if (gathered.size() < maximum_count &&
-          std::find(gathered.begin(), gathered.end(), object_index) == gathered.end())
-        gathered.push_back(object_index);
-      return true;
-    });
-  }
-  return found;
+  return gather_objects(gathered, maximum_count, polygon_index, with_solid_scenery,
+                        [](int16, const object_data*, const monster_data*) { return false; });
 }
 
 int16 find_blocking_object(int16 monster_index, angle facing, const world_coord3d& location)
@@ -927,31 +1020,45 @@ int16 find_blocking_object(int16 monster_index, angle facing, const world_coord3
   const monster_data* monster = get_monster_data(monster_index);
   const monster_definition* definition = definition_of(monster);
   const object_data* object = object_of(monster);
-  gather_around(object->polygon);
-  for (int16 other_index : nearby_objects) {
-    if (other_index == monster->object_index)
-      continue;
-    const object_data* other = get_object_data(other_index);
-    world_distance radius = 0, height = 0;
-    object_dimensions(other, radius, height);
-    if (!(int32(other->location.z) < int32(location.z) + definition->height &&
-          int32(location.z) < int32(other->location.z) + height))
-      continue;
-    int32 reach = int32(radius) + definition->radius;
-    // Of two monsters walking into each other, the later one gives way a
-    // little, so that they do not both stop.
-    if (GET_OBJECT_OWNER(other) == _object_is_monster && other->permutation > monster_index &&
-        !MONSTER_IS_PLAYER(get_monster_data(other->permutation)))
-      reach = reach / 2 + reach / 4;
-    const int32 dx = int32(other->location.x) - location.x;
-    const int32 dy = int32(other->location.y) - location.y;
-    if (std::abs(dx) >= reach || std::abs(dy) >= reach)
-      continue;
-    const angle direction = angle_of_vector(dx, dy);
-    if (NORMALIZE_ANGLE(direction - facing - EIGHTH_CIRCLE) > THREE_QUARTER_CIRCLE)
-      return other_index;
-  }
-  return NONE;
+  const int16 own_object = monster->object_index;
+  const int32 x = location.x, y = location.y, z = location.z;
+  const int32 top = z + definition->height;
+  const int32 own_radius = definition->radius;
+  // The objects around, in the order gathered, each looked at as it is
+  // gathered: the first in the way ends the gathering.
+  int16 blocker = NONE;
+  nearby_objects.clear();
+  gather_objects(nearby_objects, dynamic_limit_value(_dynamic_limit_local_collision), object->polygon, true,
+                 [&](int16 other_index, const object_data* other, const monster_data* other_monster) {
+                   if (other_index == own_object)
+                     return false;
+                   world_distance radius = 0, height = 0;
+                   if (other_monster) {
+                     const monster_definition* other_definition = definition_of_type(other_monster->type);
+                     radius = other_definition->radius;
+                     height = other_definition->height;
+                   } else {
+                     object_dimensions(other, radius, height);
+                   }
+                   const int32 other_z = other->location.z;
+                   if (!(other_z < top && z < other_z + height))
+                     return false;
+                   int32 reach = int32(radius) + own_radius;
+                   // Of two monsters walking into each other, the later one
+                   // gives way a little, so that they do not both stop.
+                   if (other_monster && other->permutation > monster_index && !MONSTER_IS_PLAYER(other_monster))
+                     reach = reach / 2 + reach / 4;
+                   const int32 dx = int32(other->location.x) - x;
+                   const int32 dy = int32(other->location.y) - y;
+                   if (std::abs(dx) >= reach || std::abs(dy) >= reach)
+                     return false;
+                   const angle direction = angle_of_vector(dx, dy);
+                   if (NORMALIZE_ANGLE(direction - facing - EIGHTH_CIRCLE) <= THREE_QUARTER_CIRCLE)
+                     return false;
+                   blocker = other_index;
+                   return true;
+                 });
+  return blocker;
 }
 
 void monster_floor_moved(int16 monster_index, int16 polygon_index, world_distance new_floor_height)
@@ -1000,4 +1107,6 @@ int16 find_monster_above(int16 monster_index, const world_coord3d& location, wor
 void reserve_monster_movement_lists()
 {
   nearby_objects.reserve(dynamic_limit_value(_dynamic_limit_local_collision));
+  gathering_marks.assign(objects.size(), 0);
+  gathering_mark = 0;
 }

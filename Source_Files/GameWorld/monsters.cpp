@@ -267,23 +267,7 @@ const char* restored_monsters_fault(const monster_data* records, size_t count, c
 
 // ---- Accessors ----
 
-namespace {
-
-// Slots below the dynamic limit that the array holds.
-size_t monster_slot_count()
-{
-  return std::min(size_t(dynamic_limit_value(_dynamic_limit_monsters)), monsters.size());
-}
-
-} // namespace
-
-monster_data* monster_slot_at(int16 monster_index)
-{
-  // Compared as unsigned, so a negative index lies beyond the limit too.
-  return monsters.element_or_null(size_t(uint16(monster_index)), monster_slot_count());
-}
-
-monster_data* get_monster_data(int16 monster_index)
+monster_data* checked_monster_data(int16 monster_index)
 {
   monster_data* monster = monster_slot_at(monster_index);
   vassert_msg(monster,

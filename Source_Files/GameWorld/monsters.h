@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "dynamic_limits.h"
 #include "map.h"
 #include "stored_record.h"
 
@@ -290,10 +291,27 @@ XML_ElementParser* damage_kicks_parser_tree();
 
 // ---- Accessors ----
 
+// The slots below the dynamic limit that the array holds.
+inline size_t monster_slot_count()
+{
+  const size_t limit = dynamic_limit_value(_dynamic_limit_monsters);
+  return limit < monsters.size() ? limit : monsters.size();
+}
+// The slot below the dynamic limit, used or not; null beyond it.  A
+// negative index is compared as unsigned, so it lies beyond the limit too.
+inline monster_data* monster_slot_at(int16 monster_index)
+{
+  const size_t at = uint16(monster_index);
+  return at < monster_slot_count() ? monsters.data() + at : nullptr;
+}
+// Reports the fault of an index that names no used slot.
+monster_data* checked_monster_data(int16 monster_index);
 // The record of a used slot; any other index is fatal.
-monster_data* get_monster_data(int16 monster_index);
-// The slot below the dynamic limit, used or not; null beyond it.
-monster_data* monster_slot_at(int16 monster_index);
+inline monster_data* get_monster_data(int16 monster_index)
+{
+  monster_data* monster = monster_slot_at(monster_index);
+  return monster && SLOT_IS_USED(monster) ? monster : checked_monster_data(monster_index);
+}
 // The definition of a type 0..46; any other type is fatal.
 monster_definition* monster_definition_at(int16 type);
 // The same, for the players and the level scripts.

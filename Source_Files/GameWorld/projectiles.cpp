@@ -844,9 +844,9 @@ void move_projectile(int16 projectile_index)
 void move_projectiles()
 {
   const size_t slots = projectile_slot_count();
-  for (size_t i = 0; i < slots; ++i)
-    if (SLOT_IS_USED(&projectiles[i]))
-      move_projectile(int16(i));
+  for (size_t i = next_used_slot(projectiles.data(), 0, slots); i < slots;
+       i = next_used_slot(projectiles.data(), i + 1, slots))
+    move_projectile(int16(i));
 }
 
 void detonate_projectile(const world_coord3d& origin, int16 polygon_index, int16 type, int16 owner_index,

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "effects.h"
 #include "lightsource.h"
@@ -218,6 +219,40 @@ TEST_F(MapArrays, RecountFindsTheHighestUsedSlot)
   lights.assign_zeroed(0);
   recalculate_map_counts();
   EXPECT_EQ(dynamic_world->light_count, 0);
+}
+
+TEST_F(MapArrays, NextUsedSlotWalksTheUsedSlotsInOrderWithinTheBound)
+{
+  // Eleven slots: the four-at-a-time pass ends on a part of four.
+  objects.resize_records(11);
+  struct walk_case {
+    std::vector<size_t> used;
+    size_t bound;
+    std::vector<size_t> walked;
+  };
+  const walk_case cases[] = {
+      {{}, 11, {}},
+      {{0}, 11, {0}},
+      {{10}, 11, {10}},
+      {{3, 4}, 11, {3, 4}},
+      {{1, 2, 7, 8, 9}, 11, {1, 2, 7, 8, 9}},
+      {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 11, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      {{5, 9}, 9, {5}},
+      {{2, 8}, 8, {2}},
+      {{0}, 0, {}},
+  };
+  for (const walk_case& c : cases) {
+    objects.zero_all();
+    for (size_t i : c.used)
+      MARK_SLOT_AS_USED(&objects[i]);
+    std::vector<size_t> walked;
+    for (size_t i = next_used_slot(objects.data(), 0, c.bound); i < c.bound;
+         i = next_used_slot(objects.data(), i + 1, c.bound))
+      walked.push_back(i);
+    EXPECT_EQ(c.walked, walked) << "bound " << c.bound;
+    EXPECT_EQ(c.bound, next_used_slot(objects.data(), c.bound, c.bound));
+  }
+  resize_dynamic_limit_arrays();
 }
 
 // Fills every byte of a record with a pattern.
