@@ -1,6 +1,7 @@
 #include "screen_composition.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 const view_size_entry view_sizes[NUMBER_OF_VIEW_SIZES] = {
@@ -83,10 +84,10 @@ bool clip_to_surface(pixel_rect& rect, int32 surface_width, int32 surface_height
 
 namespace {
 
-// The blocks of one source row into two distinct rows of the screen, or
-// into one where an edge cuts the blocks.
+// The plain form: one source pixel at a time into one row, or two.
 template <typename Pixel>
-inline void double_row_pair(const Pixel* __restrict source, Pixel* __restrict a, Pixel* __restrict b, int32 pairs)
+inline void double_span_plain(const Pixel* __restrict source, Pixel* __restrict a, Pixel* __restrict b,
+                              int32 pairs)
 {
   for (int32 i = 0; i < pairs; ++i) {
     const Pixel p = source[i];
@@ -98,13 +99,139 @@ inline void double_row_pair(const Pixel* __restrict source, Pixel* __restrict a,
 }
 
 template <typename Pixel>
-inline void double_row(const Pixel* __restrict source, Pixel* __restrict a, int32 pairs)
+inline void double_span_plain(const Pixel* __restrict source, Pixel* __restrict a, int32 pairs)
 {
   for (int32 i = 0; i < pairs; ++i) {
     const Pixel p = source[i];
     a[2 * i] = p;
     a[2 * i + 1] = p;
   }
+}
+
+#if defined(__arm__) && !defined(__thumb__) && defined(__ARMEL__)
+#define CORVANE_DOUBLING_IN_WORDS 1
+
+// The handheld's processor has no vector unit, and the compiler stores a
+// doubled pixel at a time: these loops take eight source pixels a step
+// (steps at least 1) and store each row's words with one instruction.  Both
+// rows are word aligned.
+typedef uint32 pixel_word;
+
+inline bool word_aligned(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 3) == 0; }
+
+// Eight halfword loads, eight orrs and one store of eight words a row.
+inline void double_eights(const uint16*& s, pixel_word*& a, pixel_word*& b, int32 steps)
+{
+  const uint16* const end = s + 8 * steps;
+  asm volatile("1:\n\t"
+               "ldrh r0, [%0]\n\t"
+               "ldrh r1, [%0, #2]\n\t"
+               "ldrh r2, [%0, #4]\n\t"
+               "ldrh r3, [%0, #6]\n\t"
+               "ldrh r4, [%0, #8]\n\t"
+               "ldrh r5, [%0, #10]\n\t"
+               "ldrh r6, [%0, #12]\n\t"
+               "ldrh r7, [%0, #14]\n\t"
+               "add %0, %0, #16\n\t"
+               "orr r0, r0, r0, lsl #16\n\t"
+               "orr r1, r1, r1, lsl #16\n\t"
+               "orr r2, r2, r2, lsl #16\n\t"
+               "orr r3, r3, r3, lsl #16\n\t"
+               "orr r4, r4, r4, lsl #16\n\t"
+               "orr r5, r5, r5, lsl #16\n\t"
+               "orr r6, r6, r6, lsl #16\n\t"
+               "orr r7, r7, r7, lsl #16\n\t"
+               "stmia %1!, {r0-r7}\n\t"
+               "stmia %2!, {r0-r7}\n\t"
+               "cmp %0, %3\n\t"
+               "bne 1b"
+               : "+r"(s), "+r"(a), "+r"(b)
+               : "r"(end)
+               : "r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7", "cc", "memory");
+}
+
+// Pairs of bytes p, q become the words p p q q.
+inline void double_eights(const uint8*& s, pixel_word*& a, pixel_word*& b, int32 steps)
+{
+  const uint8* const end = s + 8 * steps;
+  asm volatile("1:\n\t"
+               "ldrb r0, [%0]\n\t"
+               "ldrb r4, [%0, #1]\n\t"
+               "ldrb r1, [%0, #2]\n\t"
+               "ldrb r5, [%0, #3]\n\t"
+               "ldrb r2, [%0, #4]\n\t"
+               "ldrb r6, [%0, #5]\n\t"
+               "ldrb r3, [%0, #6]\n\t"
+               "ldrb r7, [%0, #7]\n\t"
+               "add %0, %0, #8\n\t"
+               "orr r0, r0, r4, lsl #16\n\t"
+               "orr r1, r1, r5, lsl #16\n\t"
+               "orr r2, r2, r6, lsl #16\n\t"
+               "orr r3, r3, r7, lsl #16\n\t"
+               "orr r0, r0, r0, lsl #8\n\t"
+               "orr r1, r1, r1, lsl #8\n\t"
+               "orr r2, r2, r2, lsl #8\n\t"
+               "orr r3, r3, r3, lsl #8\n\t"
+               "stmia %1!, {r0-r3}\n\t"
+               "stmia %2!, {r0-r3}\n\t"
+               "cmp %0, %3\n\t"
+               "bne 1b"
+               : "+r"(s), "+r"(a), "+r"(b)
+               : "r"(end)
+               : "r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7", "cc", "memory");
+}
+
+// Each pixel twice in ascending registers, four pixels at a time.
+inline void double_eights(const uint32*& s, pixel_word*& a, pixel_word*& b, int32 steps)
+{
+  const uint32* const end = s + 8 * steps;
+  asm volatile("1:\n\t"
+               "ldmia %0!, {r0-r3}\n\t"
+               "mov r7, r3\n\t"
+               "mov r6, r3\n\t"
+               "mov r5, r2\n\t"
+               "mov r4, r2\n\t"
+               "mov r3, r1\n\t"
+               "mov r2, r1\n\t"
+               "mov r1, r0\n\t"
+               "stmia %1!, {r0-r7}\n\t"
+               "stmia %2!, {r0-r7}\n\t"
+               "cmp %0, %3\n\t"
+               "bne 1b"
+               : "+r"(s), "+r"(a), "+r"(b)
+               : "r"(end)
+               : "r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7", "cc", "memory");
+}
+#endif
+
+// The blocks of `pairs` source pixels into the rows a and b (the same row
+// where an edge cuts the blocks).
+template <typename Pixel>
+inline void double_span(const Pixel* source, Pixel* a, Pixel* b, int32 pairs)
+{
+  if (a == b) {
+    double_span_plain(source, a, pairs);
+    return;
+  }
+#ifdef CORVANE_DOUBLING_IN_WORDS
+  // An 8-bit row two bytes past a word boundary is aligned after one block.
+  if (sizeof(Pixel) == 1 && pairs > 0 && !word_aligned(a) && word_aligned(a + 2)) {
+    const Pixel p = *source++;
+    a[0] = a[1] = b[0] = b[1] = p;
+    a += 2;
+    b += 2;
+    --pairs;
+  }
+  if (pairs >= 8 && word_aligned(a) && word_aligned(b)) {
+    pixel_word* wa = reinterpret_cast<pixel_word*>(a);
+    pixel_word* wb = reinterpret_cast<pixel_word*>(b);
+    double_eights(source, wa, wb, pairs / 8);
+    a = reinterpret_cast<Pixel*>(wa);
+    b = reinterpret_cast<Pixel*>(wb);
+    pairs %= 8;
+  }
+#endif
+  double_span_plain(source, a, b, pairs);
 }
 
 // Source rows are read once: each pixel goes to both rows of its block.
@@ -138,10 +265,7 @@ void double_rows(const pixel_plane& source, const pixel_plane& destination, int3
     }
     const Pixel* s = in + (dx - x) / 2;
     const int32 pairs = (x1 - dx) / 2;
-    if (a != b)
-      double_row_pair(s, a + dx, b + dx, pairs);
-    else
-      double_row(s, a + dx, pairs);
+    double_span(s, a + dx, b + dx, pairs);
     s += pairs;
     dx += 2 * pairs;
     if (dx < x1) {

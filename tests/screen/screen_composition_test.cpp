@@ -114,6 +114,48 @@ TEST(PixelDoubling, EveryWorldPixelBecomesATwoByTwoBlockClippedToTheScreen)
   }
 }
 
+// Rows long enough for the whole-word stores, with the screen's rows
+// starting at every byte of a word and the world's at odd bytes, against
+// the doubling written out pixel by pixel; every other byte stays.
+TEST(PixelDoubling, LongRowsAtEveryAlignmentMatchThePixelByPixelDoubling)
+{
+  const int32 widths[] = {8, 9, 17, 40};
+  const int32 x_offsets[] = {-3, 0, 1, 2, 5};
+  uint32 seed = 7;
+  const auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return uint8(seed >> 16);
+  };
+  for (int16 bytes : {int16(1), int16(2), int16(4)})
+    for (int32 width : widths)
+      for (int32 shift = 0; shift < 4; shift += bytes == 1 ? 1 : bytes)
+        for (int32 x : x_offsets)
+          for (int32 y : {-1, 0, 1}) {
+            const int32 height = 3, screen_width = 2 * width + 7, screen_height = 2 * height + 2;
+            const int32 source_pitch = width * bytes + 5 * bytes, screen_pitch = screen_width * bytes + 12;
+            std::vector<uint8> world(size_t(source_pitch * height + 8));
+            std::vector<uint8> screen(size_t(screen_pitch * screen_height + 8));
+            for (uint8& b : world)
+              b = next();
+            for (uint8& b : screen)
+              b = next();
+            std::vector<uint8> expected = screen;
+            const int32 world_shift = bytes == 1 ? shift : 0;
+            const pixel_plane source = {world.data() + world_shift, source_pitch, width, height};
+            const pixel_plane target = {screen.data() + shift, screen_pitch, screen_width, screen_height};
+            for (int32 row = 0; row < screen_height; ++row)
+              for (int32 column = 0; column < screen_width; ++column) {
+                const int32 sx = column - x, sy = row - y;
+                if (sx >= 0 && sy >= 0 && sx < 2 * width && sy < 2 * height)
+                  memcpy(&expected[size_t(shift + row * screen_pitch + column * bytes)],
+                         source.pixels + (sy / 2) * source_pitch + (sx / 2) * bytes, size_t(bytes));
+              }
+            double_pixels(source, target, x, y, bytes);
+            ASSERT_EQ(expected, screen) << bytes << " bytes, width " << width << ", screen at byte " << shift
+                                        << ", offset " << x << "," << y;
+          }
+}
+
 TEST(PixelDoubling, AnUnknownPixelSizeWritesNothing)
 {
   plane_buffer world(2, 2, 3, 1);
