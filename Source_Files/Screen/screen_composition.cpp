@@ -243,35 +243,45 @@ void double_rows(const pixel_plane& source, const pixel_plane& destination, int3
     return;
   const int32 x0 = visible.x, x1 = visible.x + visible.width;
   const int32 y0 = visible.y, y1 = visible.y + visible.height;
-  for (int32 sy = (y0 - y) / 2; sy <= (y1 - 1 - y) / 2; ++sy) {
-    const Pixel* in = reinterpret_cast<const Pixel*>(source.pixels + size_t(sy) * size_t(source.pitch));
-    const int32 upper = y + 2 * sy;
-    Pixel* a = upper >= y0 ? reinterpret_cast<Pixel*>(destination.pixels + size_t(upper) * size_t(destination.pitch))
-                           : nullptr;
-    Pixel* b = upper + 1 < y1
-                   ? reinterpret_cast<Pixel*>(destination.pixels + size_t(upper + 1) * size_t(destination.pitch))
-                   : nullptr;
-    // A block cut by the top or bottom edge has one row on the screen.
-    if (!a)
-      a = b;
-    if (!b)
-      b = a;
-    int32 dx = x0;
-    if ((dx - x) & 1) {
-      const Pixel p = in[(dx - x) / 2];
-      a[dx] = p;
-      b[dx] = p;
-      ++dx;
+  // Every row has the same columns: a block cut by the left edge, whole
+  // blocks, a block cut by the right edge.
+  const bool lead = ((x0 - x) & 1) != 0;
+  const int32 lead_source = (x0 - x) / 2;
+  const int32 start = lead ? x0 + 1 : x0;
+  const int32 first_source = (start - x) / 2;
+  const int32 pairs = (x1 - start) / 2;
+  const int32 tail_column = start + 2 * pairs;
+  const bool tail = tail_column < x1;
+  const auto blocks = [&](const Pixel* in, Pixel* a, Pixel* b) {
+    if (lead) {
+      const Pixel p = in[lead_source];
+      a[x0] = p;
+      b[x0] = p;
     }
-    const Pixel* s = in + (dx - x) / 2;
-    const int32 pairs = (x1 - dx) / 2;
-    double_span(s, a + dx, b + dx, pairs);
-    s += pairs;
-    dx += 2 * pairs;
-    if (dx < x1) {
-      a[dx] = *s;
-      b[dx] = *s;
+    double_span(in + first_source, a + start, b + start, pairs);
+    if (tail) {
+      const Pixel p = in[first_source + pairs];
+      a[tail_column] = p;
+      b[tail_column] = p;
     }
+  };
+  const size_t source_pitch = size_t(source.pitch), screen_pitch = size_t(destination.pitch);
+  int32 sy = (y0 - y) / 2;
+  const int32 last = (y1 - 1 - y) / 2;
+  const uint8* in = source.pixels + size_t(sy) * source_pitch;
+  // A block cut by the top edge has its lower row on the screen.
+  if (y + 2 * sy < y0) {
+    Pixel* b = reinterpret_cast<Pixel*>(destination.pixels + size_t(y0) * screen_pitch);
+    blocks(reinterpret_cast<const Pixel*>(in), b, b);
+    ++sy;
+    in += source_pitch;
+  }
+  uint8* out = destination.pixels + size_t(y + 2 * sy) * screen_pitch;
+  for (; sy <= last; ++sy, in += source_pitch, out += 2 * screen_pitch) {
+    Pixel* a = reinterpret_cast<Pixel*>(out);
+    // A block cut by the bottom edge has its upper row on the screen.
+    Pixel* b = y + 2 * sy + 1 < y1 ? reinterpret_cast<Pixel*>(out + screen_pitch) : a;
+    blocks(reinterpret_cast<const Pixel*>(in), a, b);
   }
 }
 

@@ -116,7 +116,8 @@ TEST(PixelDoubling, EveryWorldPixelBecomesATwoByTwoBlockClippedToTheScreen)
 
 // Rows long enough for the whole-word stores, with the screen's rows
 // starting at every byte of a word and the world's at odd bytes, against
-// the doubling written out pixel by pixel; every other byte stays.
+// the doubling written out pixel by pixel, the top or bottom blocks cut;
+// every other byte stays.
 TEST(PixelDoubling, LongRowsAtEveryAlignmentMatchThePixelByPixelDoubling)
 {
   const int32 widths[] = {8, 9, 17, 40};
@@ -131,7 +132,7 @@ TEST(PixelDoubling, LongRowsAtEveryAlignmentMatchThePixelByPixelDoubling)
       for (int32 shift = 0; shift < 4; shift += bytes == 1 ? 1 : bytes)
         for (int32 x : x_offsets)
           for (int32 y : {-1, 0, 1}) {
-            const int32 height = 3, screen_width = 2 * width + 7, screen_height = 2 * height + 2;
+            const int32 height = 3, screen_width = 2 * width + 7, screen_height = 2 * height;
             const int32 source_pitch = width * bytes + 5 * bytes, screen_pitch = screen_width * bytes + 12;
             std::vector<uint8> world(size_t(source_pitch * height + 8));
             std::vector<uint8> screen(size_t(screen_pitch * screen_height + 8));
