@@ -1,8 +1,9 @@
 // Frames of the composition alone, for callgrind to count: the pixel
 // doubling of a 320x160 world into the 640x320 area of the 640x480 screen,
-// or the blit of the HUD area (640x160) from a HUD buffer in the screen's
-// format.  bench/instructions_per_composition.sh runs it.
-//   bench_compose_run doubling|hud BYTES-PER-PIXEL FRAMES
+// the blit of the HUD area (640x160) from a HUD buffer in the screen's
+// format, or the blit of a 640x320 world at full size.
+// bench/instructions_per_composition.sh runs it.
+//   bench_compose_run doubling|hud|full BYTES-PER-PIXEL FRAMES
 // Or whole frames of a game of the sample scenario on the dummy display at
 // the handheld's mode (16 bits, the default size, doubled): its ticks with
 // the HUD's updates, each followed by its frame as the main loop draws it.
@@ -57,13 +58,33 @@ __attribute__((noinline)) void measure_doubling(SDL_Surface* world, SDL_Surface*
     double_pixels(source, target, 0, 0, int16(screen->format->BytesPerPixel));
 }
 
+// As the screen blits the HUD and the world at full size: SDL's blit at 8
+// bits, rows copied otherwise.
+void blit_as_the_screen(SDL_Surface* source, SDL_Rect from, SDL_Surface* screen, SDL_Rect to)
+{
+  if (source->format->BytesPerPixel == 1) {
+    SDL_BlitSurface(source, &from, screen, &to);
+    return;
+  }
+  pixel_rect r = {from.x, from.y, from.w, from.h};
+  int32 x = to.x, y = to.y;
+  if (!clip_blit(r, x, y, source->w, source->h, {0, 0, screen->w, screen->h}))
+    return;
+  const pixel_plane in = {static_cast<uint8*>(source->pixels), source->pitch, source->w, source->h};
+  const pixel_plane out = {static_cast<uint8*>(screen->pixels), screen->pitch, screen->w, screen->h};
+  copy_pixels(in, r, out, x, y, int16(source->format->BytesPerPixel));
+}
+
 __attribute__((noinline)) void measure_hud_blit(SDL_Surface* hud, SDL_Surface* screen, int frames)
 {
-  for (int f = 0; f < frames; ++f) {
-    SDL_Rect from = {0, 320, 640, 160};
-    SDL_Rect to = {0, 320, 640, 160};
-    SDL_BlitSurface(hud, &from, screen, &to);
-  }
+  for (int f = 0; f < frames; ++f)
+    blit_as_the_screen(hud, {0, 320, 640, 160}, screen, {0, 320, 640, 160});
+}
+
+__attribute__((noinline)) void measure_world_blit(SDL_Surface* world, SDL_Surface* screen, int frames)
+{
+  for (int f = 0; f < frames; ++f)
+    blit_as_the_screen(world, {0, 0, 640, 320}, screen, {0, 0, 640, 320});
 }
 
 // The settling ticks before the measured ones: a weapon comes up and the
@@ -120,8 +141,9 @@ int play_game(int frames, bool with_hud)
 int main(int argc, char** argv)
 {
   const bool game = argc == 4 && (strcmp(argv[1], "game") == 0 || strcmp(argv[1], "game-without-hud") == 0);
-  if (argc != 4 || (!game && strcmp(argv[1], "doubling") != 0 && strcmp(argv[1], "hud") != 0)) {
-    fprintf(stderr, "usage: %s doubling|hud BYTES-PER-PIXEL FRAMES\n       %s game|game-without-hud 2 FRAMES\n",
+  if (argc != 4 ||
+      (!game && strcmp(argv[1], "doubling") != 0 && strcmp(argv[1], "hud") != 0 && strcmp(argv[1], "full") != 0)) {
+    fprintf(stderr, "usage: %s doubling|hud|full BYTES-PER-PIXEL FRAMES\n       %s game|game-without-hud 2 FRAMES\n",
             argv[0], argv[0]);
     return 2;
   }
@@ -148,9 +170,12 @@ int main(int argc, char** argv)
   if (strcmp(argv[1], "doubling") == 0) {
     measure_doubling(other, screen, frames);
     printf("pixel doubling 320x160 into 640x320, %d bytes a pixel\n", bytes);
-  } else {
+  } else if (strcmp(argv[1], "hud") == 0) {
     measure_hud_blit(other, screen, frames);
     printf("HUD blit 640x160, %d bytes a pixel\n", bytes);
+  } else {
+    measure_world_blit(other, screen, frames);
+    printf("world blit 640x320 at full size, %d bytes a pixel\n", bytes);
   }
   SDL_FreeSurface(other);
   SDL_FreeSurface(screen);

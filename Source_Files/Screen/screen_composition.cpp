@@ -285,6 +285,41 @@ void double_rows(const pixel_plane& source, const pixel_plane& destination, int3
   }
 }
 
+// One row of bytes; rows at the same place within a word go a word at a
+// time, on ARM 64 bytes an iteration through eight registers.
+void copy_row(const uint8* from, uint8* to, size_t bytes)
+{
+#if defined(__arm__) && !defined(__thumb__)
+  const uintptr_t phase = reinterpret_cast<uintptr_t>(from) & 3;
+  if (bytes >= 64 && phase == (reinterpret_cast<uintptr_t>(to) & 3)) {
+    const size_t lead = (4 - phase) & 3;
+    if (lead) {
+      memcpy(to, from, lead);
+      from += lead;
+      to += lead;
+      bytes -= lead;
+    }
+    const size_t blocks = bytes / 64;
+    if (blocks) {
+      size_t count = blocks;
+      asm volatile("1:\n\t"
+                   "ldmia %0!, {r0-r7}\n\t"
+                   "stmia %1!, {r0-r7}\n\t"
+                   "ldmia %0!, {r0-r7}\n\t"
+                   "stmia %1!, {r0-r7}\n\t"
+                   "subs %2, %2, #1\n\t"
+                   "bne 1b"
+                   : "+r"(from), "+r"(to), "+r"(count)
+                   :
+                   : "r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7", "cc", "memory");
+      bytes -= blocks * 64;
+    }
+  }
+#endif
+  if (bytes)
+    memcpy(to, from, bytes);
+}
+
 template <typename Pixel>
 void shade_rows(const pixel_plane& plane, const pixel_rect& area, const pixel_rect& visible, Pixel black)
 {
@@ -324,4 +359,49 @@ pixel_rect shade_pixels(const pixel_plane& plane, pixel_rect area, int16 bytes_p
   default: return {0, 0, 0, 0};
   }
   return visible;
+}
+
+bool clip_blit(pixel_rect& from, int32& x, int32& y, int32 source_width, int32 source_height, const pixel_rect& clip)
+{
+  if (from.x < 0) {
+    from.width += from.x;
+    x -= from.x;
+    from.x = 0;
+  }
+  from.width = std::min(from.width, source_width - from.x);
+  if (from.y < 0) {
+    from.height += from.y;
+    y -= from.y;
+    from.y = 0;
+  }
+  from.height = std::min(from.height, source_height - from.y);
+  int32 d = clip.x - x;
+  if (d > 0) {
+    from.width -= d;
+    x += d;
+    from.x += d;
+  }
+  d = x + from.width - clip.x - clip.width;
+  if (d > 0)
+    from.width -= d;
+  d = clip.y - y;
+  if (d > 0) {
+    from.height -= d;
+    y += d;
+    from.y += d;
+  }
+  d = y + from.height - clip.y - clip.height;
+  if (d > 0)
+    from.height -= d;
+  return from.width > 0 && from.height > 0;
+}
+
+void copy_pixels(const pixel_plane& source, const pixel_rect& from, const pixel_plane& destination, int32 x, int32 y,
+                 int16 bytes_per_pixel)
+{
+  const size_t row_bytes = size_t(from.width) * size_t(bytes_per_pixel);
+  const uint8* in = source.pixels + size_t(from.y) * size_t(source.pitch) + size_t(from.x) * size_t(bytes_per_pixel);
+  uint8* out = destination.pixels + size_t(y) * size_t(destination.pitch) + size_t(x) * size_t(bytes_per_pixel);
+  for (int32 row = 0; row < from.height; ++row, in += source.pitch, out += destination.pitch)
+    copy_row(in, out, row_bytes);
 }
