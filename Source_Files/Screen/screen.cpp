@@ -136,7 +136,8 @@ void blit_frame_surface(SDL_Surface* source, const SDL_Rect& from, SDL_Surface* 
   const bool plain = (a.BytesPerPixel == 2 || a.BytesPerPixel == 4) && a.BytesPerPixel == b.BytesPerPixel &&
                      a.BitsPerPixel == b.BitsPerPixel && a.Rmask == b.Rmask && a.Gmask == b.Gmask &&
                      a.Bmask == b.Bmask && a.Amask == b.Amask && !(source->flags & SDL_SRCCOLORKEY) && opaque &&
-                     source != target && !SDL_MUSTLOCK(source) && !SDL_MUSTLOCK(target);
+                     source != target && !SDL_MUSTLOCK(source) && !SDL_MUSTLOCK(target) &&
+                     !source->locked && !target->locked;
   if (!plain) {
     SDL_Rect f = from, t = to;
     SDL_BlitSurface(source, &f, target, &t);
