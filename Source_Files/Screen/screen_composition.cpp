@@ -266,6 +266,23 @@ void double_rows(const pixel_plane& source, const pixel_plane& destination, int3
     }
   };
   const size_t source_pitch = size_t(source.pitch), screen_pitch = size_t(destination.pitch);
+#ifdef CORVANE_DOUBLING_IN_WORDS
+  // The usual frame: every row whole and of whole steps of eight blocks,
+  // the screen's rows word aligned; the rows go straight to the word loop.
+  uint8* const first_row = destination.pixels + size_t(y0) * screen_pitch + size_t(start) * sizeof(Pixel);
+  if (!lead && !tail && pairs >= 8 && pairs % 8 == 0 && y == y0 && y1 == y + 2 * source.height &&
+      screen_pitch % 4 == 0 && word_aligned(first_row)) {
+    const uint8* in = source.pixels + size_t(first_source) * sizeof(Pixel);
+    uint8* out = first_row;
+    for (int32 rows = source.height; rows > 0; --rows, in += source_pitch, out += 2 * screen_pitch) {
+      const Pixel* from = reinterpret_cast<const Pixel*>(in);
+      pixel_word* a = reinterpret_cast<pixel_word*>(out);
+      pixel_word* b = reinterpret_cast<pixel_word*>(out + screen_pitch);
+      double_eights(from, a, b, pairs / 8);
+    }
+    return;
+  }
+#endif
   int32 sy = (y0 - y) / 2;
   const int32 last = (y1 - 1 - y) / 2;
   const uint8* in = source.pixels + size_t(sy) * source_pitch;
