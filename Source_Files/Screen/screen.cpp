@@ -124,6 +124,35 @@ void update_clipped(SDL_Surface* surface, int32 x, int32 y, int32 width, int32 h
     SDL_UpdateRect(surface, Sint32(r.x), Sint32(r.y), Uint32(r.width), Uint32(r.height));
 }
 
+// A blit between surfaces of one format of 16 or 32 bits, the source
+// without a colour key and opaque (an alpha flag with the opaque value and
+// no alpha channel blends nothing), is SDL's plain copy of rows; it is made
+// here, 64 bytes at a time on ARM.  Any other blit is SDL's.
+void blit_frame_surface(SDL_Surface* source, const SDL_Rect& from, SDL_Surface* target, const SDL_Rect& to)
+{
+  const SDL_PixelFormat& a = *source->format;
+  const SDL_PixelFormat& b = *target->format;
+  const bool opaque = !(source->flags & SDL_SRCALPHA) || (a.alpha == SDL_ALPHA_OPAQUE && !a.Amask);
+  const bool plain = (a.BytesPerPixel == 2 || a.BytesPerPixel == 4) && a.BytesPerPixel == b.BytesPerPixel &&
+                     a.BitsPerPixel == b.BitsPerPixel && a.Rmask == b.Rmask && a.Gmask == b.Gmask &&
+                     a.Bmask == b.Bmask && a.Amask == b.Amask && !(source->flags & SDL_SRCCOLORKEY) && opaque &&
+                     source != target && !SDL_MUSTLOCK(source) && !SDL_MUSTLOCK(target) &&
+                     !source->locked && !target->locked;
+  if (!plain) {
+    SDL_Rect f = from, t = to;
+    SDL_BlitSurface(source, &f, target, &t);
+    return;
+  }
+  pixel_rect r = {from.x, from.y, from.w, from.h};
+  int32 x = to.x, y = to.y;
+  const pixel_rect clip = {target->clip_rect.x, target->clip_rect.y, target->clip_rect.w, target->clip_rect.h};
+  if (!clip_blit(r, x, y, source->w, source->h, clip))
+    return;
+  const pixel_plane in = {static_cast<uint8*>(source->pixels), source->pitch, source->w, source->h};
+  const pixel_plane out = {static_cast<uint8*>(target->pixels), target->pitch, target->w, target->h};
+  copy_pixels(in, r, out, x, y, int16(a.BytesPerPixel));
+}
+
 void color_table_to_sdl_colors(const color_table& table, SDL_Color* colors)
 {
   for (int i = 0; i < 256; ++i) {
@@ -435,9 +464,7 @@ void blit_hud_buffer(const SDL_Rect& destination)
   SDL_Surface* hud = hud_buffer_surface();
   if (!hud || !main_surface)
     return;
-  SDL_Rect source = {0, 320, 640, 160};
-  SDL_Rect target = destination;
-  SDL_BlitSurface(hud, &source, main_surface, &target);
+  blit_frame_surface(hud, {0, 320, 640, 160}, main_surface, destination);
   update_clipped(main_surface, destination.x, destination.y, destination.w, destination.h);
 }
 
@@ -670,8 +697,8 @@ void copy_world_to_screen(const frame_geometry& g)
 {
   SDL_Surface* main_surface = SDL_GetVideoSurface();
   if (g.high_resolution) {
-    SDL_Rect destination = {g.destination_x, g.destination_y, Uint16(g.view_width), Uint16(g.view_height)};
-    SDL_BlitSurface(world_pixels, nullptr, main_surface, &destination);
+    blit_frame_surface(world_pixels, {0, 0, Uint16(world_pixels->w), Uint16(world_pixels->h)}, main_surface,
+                       {g.destination_x, g.destination_y, Uint16(g.view_width), Uint16(g.view_height)});
   } else {
     if (SDL_MUSTLOCK(main_surface) && SDL_LockSurface(main_surface) < 0)
       return;

@@ -51,6 +51,18 @@ struct pixel_plane {
 void double_pixels(const pixel_plane& source, const pixel_plane& destination, int32 x, int32 y,
                    int16 bytes_per_pixel);
 
+// A blit's rectangles as SDL clips them: `from` to the source's width and
+// height (a cut on its left or top moving the corner (x, y) with it), then
+// the corner and the size to the destination's clip rectangle; false when
+// nothing is left.
+bool clip_blit(pixel_rect& from, int32& x, int32& y, int32 source_width, int32 source_height, const pixel_rect& clip);
+
+// The pixels of `from` (inside the source) to the corner (x, y) of the
+// destination (the rectangle inside it), byte for byte, for 1, 2 or 4 bytes
+// a pixel.
+void copy_pixels(const pixel_plane& source, const pixel_rect& from, const pixel_plane& destination, int32 x, int32 y,
+                 int16 bytes_per_pixel);
+
 // Black on every other pixel of the rectangle (row i from column i mod 2),
 // clipped to the plane; the rectangle actually shaded, empty when none.
 pixel_rect shade_pixels(const pixel_plane& plane, pixel_rect area, int16 bytes_per_pixel, uint32 black);

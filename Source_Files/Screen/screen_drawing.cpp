@@ -1,6 +1,7 @@
 // The interface tables, the drawing surface, rectangles and shapes.
 #include "screen_drawing.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #include <SDL.h>
@@ -9,6 +10,7 @@
 #include "csalerts.h"
 #include "game_window.h"
 #include "screen.h"
+#include "screen_composition.h"
 #include "screen_drawing_internal.h"
 #include "shapes.h"
 
@@ -185,6 +187,103 @@ void update_drawn_area(SDL_Surface* surface, int x, int y, int w, int h)
 
 // ---- Rectangles and shapes ----
 
+namespace {
+
+// One row of 8-bit pixels into 16-bit ones through a table of the
+// palette's colours (each in a word's low half).
+void convert_row(const uint8* in, uint16* out, int width, const uint32* colors)
+{
+  int x = 0;
+  if (width > 0 && (reinterpret_cast<uintptr_t>(out) & 3)) {
+    out[0] = uint16(colors[in[0]]);
+    x = 1;
+  }
+#if defined(__arm__) && !defined(__thumb__) && defined(__ARMEL__)
+  // Eight pixels a step, stored as four words with one instruction.
+  if (int steps = (width - x) / 8) {
+    const uint8* from = in + x;
+    uint16* to = out + x;
+    x += 8 * steps;
+    asm volatile("1:\n\t"
+                 "ldrb r0, [%0]\n\t"
+                 "ldrb r1, [%0, #1]\n\t"
+                 "ldrb r2, [%0, #2]\n\t"
+                 "ldrb r3, [%0, #3]\n\t"
+                 "ldrb r4, [%0, #4]\n\t"
+                 "ldrb r5, [%0, #5]\n\t"
+                 "ldrb r6, [%0, #6]\n\t"
+                 "ldrb r7, [%0, #7]\n\t"
+                 "add %0, %0, #8\n\t"
+                 "ldr r0, [%3, r0, lsl #2]\n\t"
+                 "ldr r1, [%3, r1, lsl #2]\n\t"
+                 "ldr r2, [%3, r2, lsl #2]\n\t"
+                 "ldr r3, [%3, r3, lsl #2]\n\t"
+                 "ldr r4, [%3, r4, lsl #2]\n\t"
+                 "ldr r5, [%3, r5, lsl #2]\n\t"
+                 "ldr r6, [%3, r6, lsl #2]\n\t"
+                 "ldr r7, [%3, r7, lsl #2]\n\t"
+                 "orr r0, r0, r1, lsl #16\n\t"
+                 "orr r2, r2, r3, lsl #16\n\t"
+                 "orr r4, r4, r5, lsl #16\n\t"
+                 "orr r6, r6, r7, lsl #16\n\t"
+                 "stmia %1!, {r0, r2, r4, r6}\n\t"
+                 "subs %2, %2, #1\n\t"
+                 "bne 1b"
+                 : "+r"(from), "+r"(to), "+r"(steps)
+                 : "r"(colors)
+                 : "r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7", "cc", "memory");
+  }
+#endif
+  for (; x < width; ++x)
+    out[x] = uint16(colors[in[x]]);
+}
+
+// An 8-bit picture with neither a colour key nor alpha onto a 16-bit
+// surface without an alpha channel: the pixels SDL's blit writes (the
+// palette's colours packed into the target's format as SDL packs them, the
+// rectangles clipped as SDL clips them), SDL's pixel at a time made eight
+// at a time.  False for other surfaces, which SDL blits.
+bool blit_indexed_picture(SDL_Surface* picture, const SDL_Rect* from, SDL_Surface* target, SDL_Rect* to)
+{
+  const SDL_PixelFormat& f = *target->format;
+  const SDL_Palette* palette = picture->format->palette;
+  if (picture->format->BitsPerPixel != 8 || !palette || (picture->flags & (SDL_SRCCOLORKEY | SDL_SRCALPHA)) ||
+      f.BytesPerPixel != 2 || f.Amask || SDL_MUSTLOCK(picture) || SDL_MUSTLOCK(target) || picture->locked ||
+      target->locked)
+    return false;
+  pixel_rect r = from ? pixel_rect{from->x, from->y, from->w, from->h} : pixel_rect{0, 0, picture->w, picture->h};
+  int32 x = to->x, y = to->y;
+  const pixel_rect clip = {target->clip_rect.x, target->clip_rect.y, target->clip_rect.w, target->clip_rect.h};
+  if (!clip_blit(r, x, y, picture->w, picture->h, clip)) {
+    to->w = to->h = 0;
+    return true;
+  }
+  to->x = Sint16(x);
+  to->y = Sint16(y);
+  to->w = Uint16(r.width);
+  to->h = Uint16(r.height);
+  uint32 colors[256] = {};
+  const int count = palette->ncolors < 256 ? palette->ncolors : 256;
+  for (int i = 0; i < count; ++i) {
+    const SDL_Color& c = palette->colors[i];
+    colors[i] = uint32(c.r >> f.Rloss) << f.Rshift | uint32(c.g >> f.Gloss) << f.Gshift |
+                uint32(c.b >> f.Bloss) << f.Bshift;
+  }
+  const uint8* in = static_cast<const uint8*>(picture->pixels) + r.y * picture->pitch + r.x;
+  uint8* out = static_cast<uint8*>(target->pixels) + y * target->pitch + 2 * x;
+  for (int32 row = 0; row < r.height; ++row, in += picture->pitch, out += target->pitch)
+    convert_row(in, reinterpret_cast<uint16*>(out), r.width, colors);
+  return true;
+}
+
+} // namespace
+
+void blit_picture(SDL_Surface* picture, SDL_Rect* from, SDL_Surface* target, SDL_Rect* to)
+{
+  if (!blit_indexed_picture(picture, from, target, to))
+    SDL_BlitSurface(picture, from, target, to);
+}
+
 void draw_shape_in_rect(uint16 shape, const screen_rectangle* destination, const screen_rectangle* source)
 {
   SDL_Surface* target = current_drawing_surface();
@@ -198,7 +297,7 @@ void draw_shape_in_rect(uint16 shape, const screen_rectangle* destination, const
   }
   SDL_Rect from = source ? sdl_rect_of(source) : SDL_Rect{0, 0, Uint16(picture->w), Uint16(picture->h)};
   SDL_Rect to = sdl_rect_of(destination);
-  SDL_BlitSurface(picture, &from, target, &to);
+  blit_picture(picture, &from, target, &to);
   SDL_FreeSurface(picture);
   free(storage);
   update_drawn_area(target, destination->left, destination->top, RECTANGLE_WIDTH(destination),
@@ -218,7 +317,7 @@ void draw_shape_at(uint16 shape, int16 x, int16 y)
   }
   SDL_Rect to = {x, y, Uint16(picture->w), Uint16(picture->h)};
   const int w = picture->w, h = picture->h;
-  SDL_BlitSurface(picture, nullptr, target, &to);
+  blit_picture(picture, nullptr, target, &to);
   SDL_FreeSurface(picture);
   free(storage);
   update_drawn_area(target, x, y, w, h);

@@ -14,6 +14,7 @@
 #include "drawing_pictures.h"
 #include "font_fixtures.h"
 #include "screen_drawing.h"
+#include "screen_drawing_internal.h"
 #include "sdl_fonts.h"
 #include "zml_fixtures.h"
 
@@ -336,6 +337,69 @@ TEST_F(DrawingSurface, RedirectionIsOneLevelDeep)
   EXPECT_DEATH(redirect_drawing_to_hud(), "screen_drawing_sdl.h:73");
   restore_drawing_surface();
   EXPECT_EQ(video, current_drawing_surface());
+}
+
+// The shapes' blit: an 8-bit picture onto 16-bit surfaces gives SDL's
+// pixels and rectangles, the picture whole or in part, inside the target,
+// across each edge and outside it, the target's rows starting at either
+// half of a word; a picture with a colour key is SDL's own blit.
+TEST(ShapeBlits, AnIndexedPictureLandsAsSdlBlitsIt)
+{
+  struct blit_case {
+    bool whole;
+    int from_x, from_y, from_w, from_h, to_x, to_y;
+  };
+  const blit_case cases[] = {
+      {true, 0, 0, 0, 0, 0, 0},       {true, 0, 0, 0, 0, 1, 3},      {true, 0, 0, 0, 0, -5, -2},
+      {true, 0, 0, 0, 0, 60, 9},      {true, 0, 0, 0, 0, 200, 0},    {false, 3, 2, 40, 5, 7, 1},
+      {false, -2, -1, 30, 4, 0, 0},   {false, 10, 0, 100, 20, 2, 2}, {false, 0, 0, 0, 3, 4, 4},
+      {false, 40, 8, 9, 9, 70, 12},
+  };
+  uint32 seed = 5;
+  const auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return uint8(seed >> 16);
+  };
+  SDL_Surface* picture = SDL_CreateRGBSurface(SDL_SWSURFACE, 45, 11, 8, 0, 0, 0, 0);
+  ASSERT_NE(nullptr, picture);
+  SDL_Color palette[256];
+  for (SDL_Color& c : palette)
+    c = {next(), next(), next(), 0};
+  SDL_SetColors(picture, palette, 0, 256);
+  const struct {
+    Uint32 r, g, b;
+  } formats[] = {{0xF800, 0x07E0, 0x001F}, {0x7C00, 0x03E0, 0x001F}};
+  for (bool keyed : {false, true}) {
+    SDL_SetColorKey(picture, keyed ? SDL_SRCCOLORKEY : 0, 7);
+    for (const auto& format : formats)
+      for (const blit_case& c : cases) {
+        for (int y = 0; y < picture->h; ++y)
+          for (int x = 0; x < picture->w; ++x)
+            static_cast<uint8*>(picture->pixels)[y * picture->pitch + x] = next() % 16 == 0 ? 7 : next();
+        SDL_Surface* by_sdl = SDL_CreateRGBSurface(SDL_SWSURFACE, 73, 15, 16, format.r, format.g, format.b, 0);
+        SDL_Surface* ours = SDL_CreateRGBSurface(SDL_SWSURFACE, 73, 15, 16, format.r, format.g, format.b, 0);
+        ASSERT_TRUE(by_sdl && ours);
+        for (int i = 0; i < by_sdl->pitch * by_sdl->h; ++i)
+          static_cast<uint8*>(by_sdl->pixels)[i] = next();
+        memcpy(ours->pixels, by_sdl->pixels, size_t(by_sdl->pitch * by_sdl->h));
+        SDL_Rect from = {Sint16(c.from_x), Sint16(c.from_y), Uint16(c.from_w), Uint16(c.from_h)};
+        SDL_Rect sdl_from = from, sdl_to = {Sint16(c.to_x), Sint16(c.to_y), 3, 3}, to = sdl_to;
+        SDL_BlitSurface(picture, c.whole ? nullptr : &sdl_from, by_sdl, &sdl_to);
+        blit_picture(picture, c.whole ? nullptr : &from, ours, &to);
+        const std::string where = std::string(keyed ? "keyed, " : "") + "red mask " + std::to_string(format.r) +
+                                  ", to " + std::to_string(c.to_x) + "," + std::to_string(c.to_y);
+        EXPECT_EQ(0, memcmp(by_sdl->pixels, ours->pixels, size_t(by_sdl->pitch * by_sdl->h))) << where;
+        EXPECT_EQ(sdl_to.w, to.w) << where;
+        EXPECT_EQ(sdl_to.h, to.h) << where;
+        if (sdl_to.w && sdl_to.h) {
+          EXPECT_EQ(sdl_to.x, to.x) << where;
+          EXPECT_EQ(sdl_to.y, to.y) << where;
+        }
+        SDL_FreeSurface(ours);
+        SDL_FreeSurface(by_sdl);
+      }
+  }
+  SDL_FreeSurface(picture);
 }
 
 TEST(TextLayout, OverlappingLabelsStackUpward)

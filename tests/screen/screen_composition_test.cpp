@@ -2,6 +2,8 @@
 // display.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cstring>
 #include <vector>
 
@@ -114,6 +116,49 @@ TEST(PixelDoubling, EveryWorldPixelBecomesATwoByTwoBlockClippedToTheScreen)
   }
 }
 
+// Rows long enough for the whole-word stores, with the screen's rows
+// starting at every byte of a word and the world's at odd bytes, against
+// the doubling written out pixel by pixel, the top or bottom blocks cut;
+// every other byte stays.
+TEST(PixelDoubling, LongRowsAtEveryAlignmentMatchThePixelByPixelDoubling)
+{
+  const int32 widths[] = {8, 9, 17, 40};
+  const int32 x_offsets[] = {-3, 0, 1, 2, 5};
+  uint32 seed = 7;
+  const auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return uint8(seed >> 16);
+  };
+  for (int16 bytes : {int16(1), int16(2), int16(4)})
+    for (int32 width : widths)
+      for (int32 shift = 0; shift < 4; shift += bytes == 1 ? 1 : bytes)
+        for (int32 x : x_offsets)
+          for (int32 y : {-1, 0, 1}) {
+            const int32 height = 3, screen_width = 2 * width + 7, screen_height = 2 * height;
+            const int32 source_pitch = width * bytes + 5 * bytes, screen_pitch = screen_width * bytes + 12;
+            std::vector<uint8> world(size_t(source_pitch * height + 8));
+            std::vector<uint8> screen(size_t(screen_pitch * screen_height + 8));
+            for (uint8& b : world)
+              b = next();
+            for (uint8& b : screen)
+              b = next();
+            std::vector<uint8> expected = screen;
+            const int32 world_shift = bytes == 1 ? shift : 0;
+            const pixel_plane source = {world.data() + world_shift, source_pitch, width, height};
+            const pixel_plane target = {screen.data() + shift, screen_pitch, screen_width, screen_height};
+            for (int32 row = 0; row < screen_height; ++row)
+              for (int32 column = 0; column < screen_width; ++column) {
+                const int32 sx = column - x, sy = row - y;
+                if (sx >= 0 && sy >= 0 && sx < 2 * width && sy < 2 * height)
+                  memcpy(&expected[size_t(shift + row * screen_pitch + column * bytes)],
+                         source.pixels + (sy / 2) * source_pitch + (sx / 2) * bytes, size_t(bytes));
+              }
+            double_pixels(source, target, x, y, bytes);
+            ASSERT_EQ(expected, screen) << bytes << " bytes, width " << width << ", screen at byte " << shift
+                                        << ", offset " << x << "," << y;
+          }
+}
+
 TEST(PixelDoubling, AnUnknownPixelSizeWritesNothing)
 {
   plane_buffer world(2, 2, 3, 1);
@@ -159,6 +204,68 @@ TEST(ViewShading, ClippingARectangle)
   EXPECT_EQ(470, r.height);
   pixel_rect outside = {640, 0, 10, 10};
   EXPECT_FALSE(clip_to_surface(outside, 640, 480));
+}
+
+// The screen's blits of the HUD and of the world at full size copy rows
+// themselves: the same pixels as SDL's blit between surfaces of one format,
+// with the same clipping, for rectangles inside, across every edge and
+// outside, rows starting at every place in a word.
+TEST(FrameBlits, RowCopiesMatchSdlsBlitOfOneFormat)
+{
+  struct blit_case {
+    int from_x, from_y, from_w, from_h, to_x, to_y;
+  };
+  const blit_case cases[] = {
+      {0, 0, 90, 7, 0, 0},     {3, 1, 61, 5, 5, 2},    {1, 0, 90, 7, 0, 3},   {-4, -2, 50, 6, 10, 1},
+      {10, 2, 200, 9, -7, -3}, {0, 0, 90, 7, 80, 10},  {5, 5, 40, 1, 33, 11}, {0, 0, 90, 7, 200, 0},
+      {0, 0, 90, 7, -100, 0},  {88, 6, 10, 10, 1, 1},  {0, 0, 0, 7, 0, 0},    {2, 3, 77, 2, 1, 0},
+  };
+  uint32 seed = 11;
+  const auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return uint8(seed >> 16);
+  };
+  for (int bytes : {2, 4}) {
+    const Uint32 r = bytes == 2 ? 0xF800 : 0xFF0000, g = bytes == 2 ? 0x07E0 : 0x00FF00, b = bytes == 2 ? 0x001F : 0xFF;
+    SDL_Surface* source = SDL_CreateRGBSurface(SDL_SWSURFACE, 90, 7, bytes * 8, r, g, b, 0);
+    // As the HUD buffer made by SDL_DisplayFormat: an alpha flag, opaque.
+    if (bytes == 4 && source)
+      SDL_SetAlpha(source, SDL_SRCALPHA, SDL_ALPHA_OPAQUE);
+    SDL_Surface* by_sdl = SDL_CreateRGBSurface(SDL_SWSURFACE, 97, 13, bytes * 8, r, g, b, 0);
+    SDL_Surface* by_rows = SDL_CreateRGBSurface(SDL_SWSURFACE, 97, 13, bytes * 8, r, g, b, 0);
+    ASSERT_TRUE(source && by_sdl && by_rows);
+    uint8* source_pixels = static_cast<uint8*>(source->pixels);
+    for (int i = 0; i < source->pitch * source->h; ++i)
+      source_pixels[i] = next();
+    for (const blit_case& c : cases) {
+      uint8* sdl_pixels = static_cast<uint8*>(by_sdl->pixels);
+      for (int i = 0; i < by_sdl->pitch * by_sdl->h; ++i)
+        sdl_pixels[i] = next();
+      memcpy(by_rows->pixels, by_sdl->pixels, size_t(by_sdl->pitch * by_sdl->h));
+      SDL_Rect from = {Sint16(c.from_x), Sint16(c.from_y), Uint16(c.from_w), Uint16(c.from_h)};
+      SDL_Rect to = {Sint16(c.to_x), Sint16(c.to_y), 0, 0};
+      SDL_BlitSurface(source, &from, by_sdl, &to);
+
+      pixel_rect rect = {c.from_x, c.from_y, c.from_w, c.from_h};
+      int32 x = c.to_x, y = c.to_y;
+      const bool left = clip_blit(rect, x, y, source->w, source->h, {0, 0, by_rows->w, by_rows->h});
+      EXPECT_EQ(left, to.w > 0 && to.h > 0) << bytes << " bytes, case at " << c.to_x << "," << c.to_y;
+      if (left) {
+        EXPECT_EQ(to.x, x);
+        EXPECT_EQ(to.y, y);
+        EXPECT_EQ(to.w, rect.width);
+        EXPECT_EQ(to.h, rect.height);
+        const pixel_plane in = {source_pixels, source->pitch, source->w, source->h};
+        const pixel_plane out = {static_cast<uint8*>(by_rows->pixels), by_rows->pitch, by_rows->w, by_rows->h};
+        copy_pixels(in, rect, out, x, y, int16(bytes));
+      }
+      EXPECT_EQ(0, memcmp(by_sdl->pixels, by_rows->pixels, size_t(by_sdl->pitch * by_sdl->h)))
+          << bytes << " bytes, from " << c.from_x << "," << c.from_y << " to " << c.to_x << "," << c.to_y;
+    }
+    SDL_FreeSurface(by_rows);
+    SDL_FreeSurface(by_sdl);
+    SDL_FreeSurface(source);
+  }
 }
 
 } // namespace
