@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "cstypes.h"
@@ -411,9 +412,27 @@ public:
   void assign_zeroed(size_t count)
   {
     this->assign(count, T());
+    zero_bytes();
     present = true;
   }
-  void zero_all() { this->assign(this->size(), T()); }
+  void zero_all()
+  {
+    this->assign(this->size(), T());
+    zero_bytes();
+  }
+
+private:
+  // A copy of T() need not copy its padding: plain records are cleared byte
+  // by byte, so that a cleared array holds no byte of what it held before.
+  void zero_bytes()
+  {
+    if constexpr (std::is_trivially_default_constructible<T>::value && std::is_trivially_copyable<T>::value) {
+      if (!this->empty())
+        std::memset(static_cast<void*>(this->data()), 0, this->size() * sizeof(T));
+    }
+  }
+
+public:
   void release()
   {
     std::vector<T>().swap(*this);
