@@ -33,6 +33,16 @@ texture_scratch& scratch_tables()
   return *scratch;
 }
 
+// n / d, truncated toward zero as the 64-bit division gives it, through the
+// 32-bit division wherever both fit: the handheld has no divide instruction,
+// and its 32-bit division routine is several times shorter than the 64-bit one.
+inline int64 quotient(int64 n, int64 d)
+{
+  if (n == int32(n) && d == int32(d) && d != -1)
+    return int32(n) / int32(d);
+  return n / d;
+}
+
 inline int32 clamp32(int64 value, int64 low, int64 high)
 {
   return int32(std::min(std::max(value, low), high));
@@ -282,15 +292,15 @@ void Rasterizer_SW_Class::texture_rows(const textured_polygon& p, const mapper_s
     if (M == 0)
       M = 1;
     const int64 d = int64(t.first_edge[size_t(y)]) - view->half_screen_width;
-    const int64 du = -(h * sine) / M, dv = (h * cosine) / M;
+    const int64 du = quotient(-(h * sine), M), dv = quotient(h * cosine, M);
     RENDER_COUNT(divisions, tinted ? 4 : 5);
     int64 u, v;
     if (h >= -1023 && h <= 1023) {
-      u = (h * cosine * K - d * h * sine) / M + ox;
-      v = (h * sine * K + d * h * cosine) / M + oy;
+      u = quotient(h * cosine * K - d * h * sine, M) + ox;
+      v = quotient(h * sine * K + d * h * cosine, M) + oy;
     } else {
-      u = ox + h * ((cosine * K - d * sine) / M);
-      v = oy + h * ((sine * K + d * cosine) / M);
+      u = ox + h * quotient(cosine * K - d * sine, M);
+      v = oy + h * quotient(sine * K + d * cosine, M);
     }
     mapper_row& row = t.rows[size_t(k)];
     row.u = uint32(u) << 12;
@@ -301,7 +311,7 @@ void Rasterizer_SW_Class::texture_rows(const textured_polygon& p, const mapper_s
     if (tinted) {
       row.shading_table = static_cast<const uint8*>(p.shading_tables);
     } else {
-      const int64 depth = std::min<int64>(std::abs(h * K / M), 32767);
+      const int64 depth = std::min<int64>(std::abs(quotient(h * K, M)), 32767);
       row.shading_table =
           static_cast<const uint8*>(select_shading_table(view, p.shading_tables, int32(depth), p.ambient_shade));
     }
@@ -416,7 +426,7 @@ void Rasterizer_SW_Class::draw_vertical_polygon(textured_polygon& p)
     }
     if (ww == 0)
       ww = 1;
-    const int32 texture_column = int32(((tt << 7) / ww) & 127);
+    const int32 texture_column = int32(quotient(tt << 7, ww) & 127);
     RENDER_COUNT(divisions, 2);
     while (tt + 0x8000 < 0 || tt + 0x8000 > 0xFFFF) {
       tt >>= 1;
@@ -424,7 +434,7 @@ void Rasterizer_SW_Class::draw_vertical_polygon(textured_polygon& p)
     }
     if (ww == 0)
       ww = 1;
-    const int64 f = (tt << 16) / ww;
+    const int64 f = quotient(tt << 16, ww);
     const int64 depth = std::abs(ox + ((vx * f) >> 16));
 
     int64 H = depth * (horizon - tops[i]) - K * oz, G = G0;
@@ -442,8 +452,8 @@ void Rasterizer_SW_Class::draw_vertical_polygon(textured_polygon& p)
       continue;
     }
     RENDER_COUNT(divisions, 2);
-    c.v = uint32(int32((H << 16) / G)) << 16;
-    c.dv = uint32(int32((-J << 16) / G2)) << 8;
+    c.v = uint32(int32(quotient(H << 16, G))) << 16;
+    c.dv = uint32(int32(quotient(-J << 16, G2))) << 8;
     c.texels = pixels + p.texture->row_offsets[size_t(texture_column)];
     c.shading_table = tinted ? static_cast<const uint8*>(p.shading_tables)
                              : static_cast<const uint8*>(select_shading_table(
@@ -545,8 +555,8 @@ void Rasterizer_SW_Class::draw_rectangle(textured_rectangle& r)
     int64 skip = 0;
     RENDER_COUNT(divisions, (F > vt ? 1 : 0) + (L > vt ? 1 : 0));
     if (F > vt)
-      skip = (F - vt + dv - 1) / dv;
-    const int64 keep = L > vt ? (L - vt + dv - 1) / dv : 0;
+      skip = quotient(F - vt + dv - 1, dv);
+    const int64 keep = L > vt ? quotient(L - vt + dv - 1, dv) : 0;
     const int32 row0 = int32(std::min<int64>(top + skip, bottom));
     const int32 row1 = int32(std::max<int64>(std::min<int64>(top + keep, bottom), row0));
     tops[i] = int16(row0);
