@@ -207,9 +207,40 @@ void* select_shading_table(const world_view_state* view, void* tables, int32 dep
   return static_cast<uint8*>(tables) + size_t(index) * size_t(shading_table_bytes);
 }
 
+void Rasterizer_SW_Class::start_frame()
+{
+  checked = checked_surface{};
+  mapper_surface s;
+  if (!check_surface(s))
+    return;
+  const bitmap_record* d = destination;
+  checked = checked_surface{d, d->row_offsets.data(), d->row_offsets.size(), d->pixel_base(), d->pixel_length(), s};
+}
+
+void Rasterizer_SW_Class::finish_frame()
+{
+  checked = checked_surface{};
+}
+
+// The surface checked at the start of the frame while the destination is
+// still that record with the same rows and depth; checked again otherwise.
+bool Rasterizer_SW_Class::surface_ready(mapper_surface& s) const
+{
+  const bitmap_record* d = destination;
+  if (d && d == checked.record && view && d->row_offsets.data() == checked.offsets &&
+      d->row_offsets.size() == checked.offset_count && d->pixel_base() == checked.base &&
+      d->pixel_length() == checked.length && d->width == checked.surface.width &&
+      d->height == checked.surface.height && d->bit_depth == checked.surface.bit_depth &&
+      d->bit_depth == current_world_pixel_format().bit_depth && d->bit_depth / 8 * 256 == shading_table_bytes) {
+    s = checked.surface;
+    return true;
+  }
+  return check_surface(s);
+}
+
 // The destination must be a surface of rows at the world's depth, no larger
 // than the scratch tables, each row inside its pixels and aligned.
-bool Rasterizer_SW_Class::surface_ready(mapper_surface& s) const
+bool Rasterizer_SW_Class::check_surface(mapper_surface& s) const
 {
   const bitmap_record* d = destination;
   if (!d || !view)
@@ -225,16 +256,25 @@ bool Rasterizer_SW_Class::surface_ready(mapper_surface& s) const
   // depth was checked: a mask tells the alignment.
   if (!d->pixel_base() || (reinterpret_cast<uintptr_t>(d->pixel_base()) & (bytes - 1)))
     return false;
-  for (int32 y = 0; y < d->height; ++y) {
-    const uint32 offset = d->row_offsets[size_t(y)];
-    if ((offset & (bytes - 1)) || uint64(offset) + uint64(d->width) * bytes > d->pixel_length())
+  const uint32* offsets = d->row_offsets.data();
+  const uint64 last = d->pixel_length() - uint64(d->width) * bytes; // the last offset a row may start at
+  if (uint64(d->width) * bytes > d->pixel_length())
+    return false;
+  const uint32 pitch = d->height > 1 ? offsets[1] - offsets[0] : 0;
+  bool uniform = pitch > 0 && pitch <= 0x7FFFFFFF;
+  uint64 expected = offsets[0];
+  for (int32 y = 0; y < d->height; ++y, expected += pitch) {
+    const uint32 offset = offsets[y];
+    if ((offset & (bytes - 1)) || offset > last)
       return false;
+    uniform = uniform && offset == expected;
   }
   s.pixels = const_cast<uint8*>(d->pixel_base());
-  s.row_offsets = d->row_offsets.data();
+  s.row_offsets = offsets;
   s.width = d->width;
   s.height = d->height;
   s.bit_depth = d->bit_depth;
+  s.pitch = uniform ? int32(pitch) : 0;
   return true;
 }
 

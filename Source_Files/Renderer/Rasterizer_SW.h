@@ -22,15 +22,31 @@ public:
   void draw_horizontal_polygon(textured_polygon& polygon) override;
   void draw_vertical_polygon(textured_polygon& polygon) override;
   void draw_rectangle(textured_rectangle& rectangle) override;
+  // The destination's rows are checked once a frame; they must stay as they
+  // are until the frame is finished.
+  void start_frame() override;
+  void finish_frame() override;
 
   uint16 static_noise() const { return static_noise_state; }
 
 private:
   bool surface_ready(mapper_surface& surface) const;
+  bool check_surface(mapper_surface& surface) const;
   void landscape_rows(const textured_polygon& polygon, const mapper_surface& surface, int16 first_row,
                       int16 row_count);
   void texture_rows(const textured_polygon& polygon, const mapper_surface& surface, int16 first_row,
                     int16 row_count);
+
+  // The destination as checked at the start of the frame.
+  struct checked_surface {
+    const bitmap_record* record;
+    const uint32* offsets;
+    size_t offset_count;
+    const uint8* base;
+    size_t length;
+    mapper_surface surface;
+  };
+  checked_surface checked{};
 
   // The static noise: the mapper's own, never the world's generators.
   uint16 static_noise_state = 6906;

@@ -982,3 +982,70 @@ TEST(TextureMapperEdges, FloorMeetsTheWallOnItsEdge)
   for (int32 x = 0; x < 64; ++x)
     EXPECT_EQ(f.blank(), f.at(x, 47));
 }
+
+// Walls and sprites step a pointer down rows that lie a pitch apart; rows
+// stored bottom-up are mapped row by row instead.  Both give the same
+// picture, inside a frame (the rows checked once) and outside one.
+TEST_P(TextureMapper, RowsAnyWayRoundDrawTheSamePicture)
+{
+  bitmap_record opaque = make_wall_texture(wall_texel);
+  bitmap_record clear = make_wall_texture(
+      [](int32 column, int32 row) { return uint8((column + row) % 5 == 0 ? 0 : wall_texel(column, row)); }, true);
+  const std::vector<int16> first = {0, 2, 1, 0, 3, 0, 0, 7}, last = {8, 6, 8, 1, 5, 8, 4, 8};
+  bitmap_record sprite =
+      make_sprite(8, 8, first, last, [](int32 column, int32 row) { return uint8((column + row) % 3 ? 9 * row + column : 0); });
+  auto draw = [&](raster_fixture& f, bool in_frame) {
+    if (in_frame)
+      f.raster.start_frame();
+    for (bitmap_record* texture : {&opaque, &clear}) {
+      textured_polygon p{};
+      p.transfer_mode = _textured_transfer;
+      p.texture = texture;
+      p.shading_tables = f.shading();
+      p.ambient_shade = 0x9000;
+      p.origin_x = 1024;
+      p.origin_y = texture == &opaque ? -900 : -300;
+      p.origin_z = 700;
+      p.vector_x = 776;
+      p.vector_y = 668;
+      p.vector_z = -1024;
+      p.vertex_count = 4;
+      p.vertices[0] = {4, 3};
+      p.vertices[1] = {41, 12};
+      p.vertices[2] = {41, 29};
+      p.vertices[3] = {4, 45};
+      f.raster.draw_vertical_polygon(p);
+    }
+    textured_rectangle r{};
+    r.texture = &sprite;
+    r.x0 = 20;
+    r.y0 = 5;
+    r.x1 = 43; // an odd width and height: pixels left over from the pairs
+    r.y1 = 40;
+    r.clip_right = 64;
+    r.clip_bottom = 48;
+    r.depth = 1500;
+    r.ambient_shade = 0x7000;
+    r.shading_tables = f.shading();
+    r.transfer_mode = _textured_transfer;
+    f.raster.draw_rectangle(r);
+    if (in_frame)
+      f.raster.finish_frame();
+  };
+  raster_fixture even(GetParam());
+  draw(even, true);
+  EXPECT_GT(even.touched(), 1000);
+  for (bool in_frame : {false, true}) {
+    raster_fixture upside(GetParam());
+    const uint32 pitch = upside.surface.row_offsets[1];
+    for (int32 y = 0; y < upside.surface.height; ++y)
+      upside.surface.row_offsets[size_t(y)] = uint32(upside.surface.height - 1 - y) * pitch;
+    draw(upside, in_frame);
+    int32 wrong = 0;
+    for (int32 y = 0; y < even.surface.height; ++y)
+      for (int32 x = 0; x < even.surface.width; ++x)
+        if (even.at(x, y) != upside.at(x, y) && ++wrong <= 8)
+          ADD_FAILURE() << "pixel (" << x << ", " << y << ")" << (in_frame ? " in a frame" : "");
+    EXPECT_EQ(0, wrong);
+  }
+}
