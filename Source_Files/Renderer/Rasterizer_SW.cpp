@@ -332,15 +332,16 @@ void Rasterizer_SW_Class::texture_rows(const textured_polygon& p, const mapper_s
     if (M == 0)
       M = 1;
     const int64 d = int64(t.first_edge[size_t(y)]) - view->half_screen_width;
-    const int64 du = quotient(-(h * sine), M), dv = quotient(h * cosine, M);
+    const repeated_divisor by_m(M);
+    const int64 du = by_m(-(h * sine)), dv = by_m(h * cosine);
     RENDER_COUNT(divisions, tinted ? 4 : 5);
     int64 u, v;
     if (h >= -1023 && h <= 1023) {
-      u = quotient(h * cosine * K - d * h * sine, M) + ox;
-      v = quotient(h * sine * K + d * h * cosine, M) + oy;
+      u = by_m(h * cosine * K - d * h * sine) + ox;
+      v = by_m(h * sine * K + d * h * cosine) + oy;
     } else {
-      u = ox + h * quotient(cosine * K - d * sine, M);
-      v = oy + h * quotient(sine * K + d * cosine, M);
+      u = ox + h * by_m(cosine * K - d * sine);
+      v = oy + h * by_m(sine * K + d * cosine);
     }
     mapper_row& row = t.rows[size_t(k)];
     row.u = uint32(u) << 12;
@@ -351,7 +352,7 @@ void Rasterizer_SW_Class::texture_rows(const textured_polygon& p, const mapper_s
     if (tinted) {
       row.shading_table = static_cast<const uint8*>(p.shading_tables);
     } else {
-      const int64 depth = std::min<int64>(std::abs(quotient(h * K, M)), 32767);
+      const int64 depth = std::min<int64>(std::abs(by_m(h * K)), 32767);
       row.shading_table =
           static_cast<const uint8*>(select_shading_table(view, p.shading_tables, int32(depth), p.ambient_shade));
     }
@@ -451,6 +452,7 @@ void Rasterizer_SW_Class::draw_vertical_polygon(textured_polygon& p)
   const uint8* pixels = p.texture->pixels.data();
   const int64 horizon = int64(view->half_screen_height) + view->pitch_shift;
 
+  repeated_divisor by_g(G0), by_g2(G1);
   int64 d = int64(first_column) - view->half_screen_width;
   int64 t_run = W * oy - ox * d, w_run = vx * d - vy * W;
   for (int32 i = 0; i < column_count; ++i, t_run -= ox, w_run += vx) {
@@ -492,8 +494,13 @@ void Rasterizer_SW_Class::draw_vertical_polygon(textured_polygon& p)
       continue;
     }
     RENDER_COUNT(divisions, 2);
-    c.v = uint32(int32(quotient(H << 16, G))) << 16;
-    c.dv = uint32(int32(quotient(-J << 16, G2))) << 8;
+    // The divisors change only where a column's values had to be halved.
+    if (G != by_g.divisor())
+      by_g = repeated_divisor(G);
+    if (G2 != by_g2.divisor())
+      by_g2 = repeated_divisor(G2);
+    c.v = uint32(int32(by_g(H << 16))) << 16;
+    c.dv = uint32(int32(by_g2(-J << 16))) << 8;
     c.texels = pixels + p.texture->row_offsets[size_t(texture_column)];
     c.shading_table = tinted ? static_cast<const uint8*>(p.shading_tables)
                              : static_cast<const uint8*>(select_shading_table(
@@ -569,6 +576,7 @@ void Rasterizer_SW_Class::draw_rectangle(textured_rectangle& r)
   int16* tops = t.first_edge.data();
   int16* bottoms = t.second_edge.data();
   const bool packed = b->bytes_per_row == -1;
+  const repeated_divisor by_dv(dv);
   for (int32 x = left, i = 0; x < right; ++x, ++i, u += du) {
     mapper_column& c = t.columns[size_t(i)];
     tops[i] = bottoms[i] = int16(top);
@@ -595,8 +603,8 @@ void Rasterizer_SW_Class::draw_rectangle(textured_rectangle& r)
     int64 skip = 0;
     RENDER_COUNT(divisions, (F > vt ? 1 : 0) + (L > vt ? 1 : 0));
     if (F > vt)
-      skip = quotient(F - vt + dv - 1, dv);
-    const int64 keep = L > vt ? quotient(L - vt + dv - 1, dv) : 0;
+      skip = by_dv(F - vt + dv - 1);
+    const int64 keep = L > vt ? by_dv(L - vt + dv - 1) : 0;
     const int32 row0 = int32(std::min<int64>(top + skip, bottom));
     const int32 row1 = int32(std::max<int64>(std::min<int64>(top + keep, bottom), row0));
     tops[i] = int16(row0);

@@ -13,6 +13,58 @@
 // by the light the viewer carries.
 void* select_shading_table(const world_view_state* view, void* tables, int32 depth, _fixed ambient);
 
+// Many quotients by one divisor, each exactly n / d truncated toward zero as
+// the 64-bit division gives it: the handheld has no divide instruction, so
+// a quotient is estimated from the divisor's reciprocal (one multiply) and
+// put right by its remainder.  Numerators below 2^32 in size take one such
+// step; below 2^47 by a divisor below 2^16, two; anything else divides.
+class repeated_divisor {
+public:
+  explicit repeated_divisor(int64 d)
+      : value(d), usable(d == int32(d) && d != 0 && d != -1), negative(d < 0),
+        magnitude(usable ? uint32(negative ? -d : d) : 1), reciprocal(0xFFFFFFFFu / magnitude)
+  {
+  }
+  int64 divisor() const { return value; }
+  int64 operator()(int64 n) const
+  {
+    if (!usable)
+      return n / value;
+    const bool below = n < 0;
+    const uint64 a = below ? uint64(0) - uint64(n) : uint64(n);
+    uint64 q;
+    if (a <= 0xFFFFFFFF) {
+      q = unsigned_quotient(uint32(a));
+    } else if (a < (uint64(1) << 47) && magnitude < 0x10000) {
+      // Base 2^16 long division: the remainder of the high part and the low
+      // 16 bits stay below 2^32.
+      const uint32 high = uint32(a >> 16);
+      const uint32 q1 = unsigned_quotient(high);
+      const uint32 rest = ((high - q1 * magnitude) << 16) | uint32(a & 0xFFFF);
+      q = (uint64(q1) << 16) + unsigned_quotient(rest);
+    } else {
+      return n / value;
+    }
+    return below != negative ? -int64(q) : int64(q);
+  }
+
+private:
+  // The estimate is at most one short of the quotient.
+  uint32 unsigned_quotient(uint32 n) const
+  {
+    uint32 q = uint32((uint64(n) * reciprocal) >> 32);
+    uint32 r = n - q * magnitude;
+    while (r >= magnitude) {
+      ++q;
+      r -= magnitude;
+    }
+    return q;
+  }
+  int64 value;
+  bool usable, negative;
+  uint32 magnitude, reciprocal;
+};
+
 // The most rows and columns a view may have.
 const int16 MAXIMUM_SCRATCH_LINES = 2048;
 

@@ -1049,3 +1049,44 @@ TEST_P(TextureMapper, RowsAnyWayRoundDrawTheSamePicture)
     EXPECT_EQ(0, wrong);
   }
 }
+
+// Against the 64-bit division: every divisor a floor's rows can have (the
+// rows' distances from the horizon) and the wider ones of walls and sprites,
+// each with numerators at and around its multiples near every width the
+// mapper uses, the ends of the ranges and spread values.
+TEST(RepeatedDivisor, EveryQuotientAsTheDivisionGivesIt)
+{
+  std::vector<int64> divisors;
+  for (int64 d = 1; d <= 4096; ++d) {
+    divisors.push_back(d);
+    divisors.push_back(-d);
+  }
+  for (int64 d : {int64(65535), int64(65536), int64(65537), int64(1024) * 32767, int64(3) << 20 | 1,
+                  int64(0x7FFFFFFF), -int64(0x7FFFFFFF), -int64(0x80000000), int64(0x80000000), int64(1) << 40,
+                  int64(-1)})
+    divisors.push_back(d);
+  uint64 seed = 12345;
+  auto spread = [&seed] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return int64(seed >> (1 + (seed >> 58) % 62)); // widths from 2 to 63 bits
+  };
+  int32 wrong = 0;
+  for (const int64 d : divisors) {
+    const repeated_divisor by(d);
+    std::vector<int64> numerators = {0, 1, d - 1, d, d + 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, int64(1) << 32,
+                                     (int64(1) << 47) - 1, int64(1) << 47, int64(1) << 62};
+    for (const int64 top : {int64(1) << 31, int64(1) << 32, int64(1) << 47}) {
+      const int64 k = top / d;
+      for (int64 j = k - 2; j <= k + 1; ++j)
+        for (int64 e : {int64(-1), int64(0), int64(1)})
+          numerators.push_back(j * d + e);
+    }
+    for (int32 i = 0; i < 24; ++i)
+      numerators.push_back(spread());
+    for (const int64 m : numerators)
+      for (const int64 n : {m, -m})
+        if (by(n) != n / d && ++wrong <= 8)
+          ADD_FAILURE() << n << " / " << d << ": " << by(n) << " wanted " << n / d;
+  }
+  EXPECT_EQ(0, wrong);
+}
