@@ -33,16 +33,6 @@ texture_scratch& scratch_tables()
   return *scratch;
 }
 
-// n / d, truncated toward zero as the 64-bit division gives it, through the
-// 32-bit division wherever both fit: the handheld has no divide instruction,
-// and its 32-bit division routine is several times shorter than the 64-bit one.
-inline int64 quotient(int64 n, int64 d)
-{
-  if (n == int32(n) && d == int32(d) && d != -1)
-    return int32(n) / int32(d);
-  return n / d;
-}
-
 inline int32 clamp32(int64 value, int64 low, int64 high)
 {
   return int32(std::min(std::max(value, low), high));
@@ -375,8 +365,8 @@ void Rasterizer_SW_Class::landscape_rows(const textured_polygon& p, const mapper
     ++k;
   const int32 L = o.horizontal_exponent, V = o.vertical_exponent;
   const uint32 start = shift_left(int32(o.azimuth) + view->landscape_yaw, L + k + 7);
-  const uint32 step = uint32(int64(int32(shift_left(view->cone_angle, L + k + 8))) / view->reference_width);
-  const int64 q = int64(int32(shift_left(view->cone_angle, k + V + 8))) / view->reference_width;
+  const uint32 step = uint32(quotient(int32(shift_left(view->cone_angle, L + k + 8)), view->reference_width));
+  const int64 q = quotient(int32(shift_left(view->cone_angle, k + V + 8)), view->reference_width);
   RENDER_COUNT(divisions, 2);
   const uint8* shade = (p.flags & _SHADELESS_BIT)
                            ? static_cast<const uint8*>(p.shading_tables)
@@ -554,8 +544,8 @@ void Rasterizer_SW_Class::draw_rectangle(textured_rectangle& r)
   if (left >= right || top >= bottom || left >= s.width || top >= s.height)
     return;
 
-  int64 du = (int64(b->width) << 16) / (int32(r.x1) - r.x0);
-  const int64 dv = (int64(b->height) << 16) / (int32(r.y1) - r.y0);
+  int64 du = quotient(int64(b->width) << 16, int32(r.x1) - r.x0);
+  const int64 dv = quotient(int64(b->height) << 16, int32(r.y1) - r.y0);
   RENDER_COUNT(divisions, 2);
   if (du == 0 || dv == 0)
     return;

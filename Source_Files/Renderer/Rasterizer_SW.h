@@ -13,6 +13,16 @@
 // by the light the viewer carries.
 void* select_shading_table(const world_view_state* view, void* tables, int32 depth, _fixed ambient);
 
+// n / d, truncated toward zero as the 64-bit division gives it, through the
+// 32-bit division wherever both fit: the handheld has no divide instruction,
+// and its 32-bit division routine is less than half as long as the 64-bit one.
+inline int64 quotient(int64 n, int64 d)
+{
+  if (n == int32(n) && d == int32(d) && d != -1)
+    return int32(n) / int32(d);
+  return n / d;
+}
+
 // Many quotients by one divisor, each exactly n / d truncated toward zero as
 // the 64-bit division gives it: the handheld has no divide instruction, so
 // a quotient is estimated from the divisor's reciprocal (one multiply) and
