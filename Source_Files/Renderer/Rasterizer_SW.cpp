@@ -38,6 +38,19 @@ inline int32 clamp32(int64 value, int64 low, int64 high)
   return int32(std::min(std::max(value, low), high));
 }
 
+// The one of the last two divisors that is d, else d in place of the older.
+inline const repeated_divisor& pick_divisor(repeated_divisor (&last)[2], int64 d)
+{
+  if (d == last[0].divisor())
+    return last[0];
+  if (d != last[1].divisor()) {
+    last[1] = last[0];
+    last[0] = repeated_divisor(d);
+    return last[0];
+  }
+  return last[1];
+}
+
 // Shifts that come from settings: left by s, right for a negative s, and
 // nothing left of a 32-bit value for 32 or more.
 inline uint32 shift_left(int64 value, int32 s)
@@ -185,15 +198,16 @@ void allocate_texture_scratch()
 void* select_shading_table(const world_view_state* view, void* tables, int32 depth, _fixed ambient)
 {
   const int32 down = 16 - shading_shift;
-  int64 index;
+  // Unsigned 32 bits hold every sum: ambient is below 2^31 and e at most 2^16.
+  uint32 light;
   if (ambient < 0) {
-    index = (-int64(ambient)) >> down;
+    light = 0u - uint32(ambient);
   } else {
-    const int64 e = clamp32(int64(view->carried_light_intensity) - 8 * int64(depth), 0, FIXED_ONE);
-    const int64 light = e < ambient ? ambient + (e >> 1) : e + (int64(ambient) >> 1);
-    index = light >> down;
+    const uint32 e = uint32(clamp32(int64(view->carried_light_intensity) - 8 * int64(depth), 0, FIXED_ONE));
+    const uint32 a = uint32(ambient);
+    light = e < a ? a + (e >> 1) : e + (a >> 1);
   }
-  index = std::min<int64>(index, shading_table_count - 1);
+  const int64 index = std::min<int64>(light >> down, shading_table_count - 1);
   return static_cast<uint8*>(tables) + size_t(index) * size_t(shading_table_bytes);
 }
 
@@ -442,7 +456,8 @@ void Rasterizer_SW_Class::draw_vertical_polygon(textured_polygon& p)
   const uint8* pixels = p.texture->pixels.data();
   const int64 horizon = int64(view->half_screen_height) + view->pitch_shift;
 
-  repeated_divisor by_g(G0), by_g2(G1);
+  repeated_divisor by_g[2] = {repeated_divisor(G0), repeated_divisor(G0)};
+  repeated_divisor by_g2[2] = {repeated_divisor(G1), repeated_divisor(G1)};
   int64 d = int64(first_column) - view->half_screen_width;
   int64 t_run = W * oy - ox * d, w_run = vx * d - vy * W;
   for (int32 i = 0; i < column_count; ++i, t_run -= ox, w_run += vx) {
@@ -484,13 +499,10 @@ void Rasterizer_SW_Class::draw_vertical_polygon(textured_polygon& p)
       continue;
     }
     RENDER_COUNT(divisions, 2);
-    // The divisors change only where a column's values had to be halved.
-    if (G != by_g.divisor())
-      by_g = repeated_divisor(G);
-    if (G2 != by_g2.divisor())
-      by_g2 = repeated_divisor(G2);
-    c.v = uint32(int32(by_g(H << 16))) << 16;
-    c.dv = uint32(int32(by_g2(-J << 16))) << 8;
+    // The divisors change only where a column's values had to be halved,
+    // mostly between two neighbours.
+    c.v = uint32(int32(pick_divisor(by_g, G)(H << 16))) << 16;
+    c.dv = uint32(int32(pick_divisor(by_g2, G2)(-J << 16))) << 8;
     c.texels = pixels + p.texture->row_offsets[size_t(texture_column)];
     c.shading_table = tinted ? static_cast<const uint8*>(p.shading_tables)
                              : static_cast<const uint8*>(select_shading_table(
