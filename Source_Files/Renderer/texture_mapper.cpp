@@ -83,11 +83,27 @@ void landscape_rows(const mapper_surface& s, const mapper_rows& r, int16 texel_s
     const uint32 du = row.du;
     const uint8* texels = row.texels;
     const uint8* shade = row.shading_table;
-    uint8* out = s.row(y);
-    for (int32 x = x0; x < x1; ++x) {
-      const uint8 texel = texels[uint64(u) >> texel_shift];
-      store_pixel<T>(out, x, load_entry<T>(shade, texel));
+    uint8* out = s.row(y) + size_t(x0) * sizeof(T);
+    uint8* const end = out + size_t(x1 - x0) * sizeof(T);
+    if (texel_shift >= 32) {
+      const T value = load_entry<T>(shade, texels[0]);
+      for (; out != end; out += sizeof(T))
+        store_pixel<T>(out, 0, value);
+      continue;
+    }
+    // Four pixels a turn after the odd ones.
+    const auto pixel = [&] {
+      store_pixel<T>(out, 0, load_entry<T>(shade, texels[u >> texel_shift]));
+      out += sizeof(T);
       u += du;
+    };
+    for (int32 n = (x1 - x0) & 3; n; --n)
+      pixel();
+    while (out != end) {
+      pixel();
+      pixel();
+      pixel();
+      pixel();
     }
   }
 }

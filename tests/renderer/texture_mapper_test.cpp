@@ -1090,3 +1090,30 @@ TEST(RepeatedDivisor, EveryQuotientAsTheDivisionGivesIt)
   }
   EXPECT_EQ(0, wrong);
 }
+
+// A landscape one texel high: every row shows texel 0 of its column.
+TEST_P(TextureMapper, LandscapeOneTexelHigh)
+{
+  raster_fixture f(GetParam());
+  f.view.yaw = 100;
+  f.view.landscape_yaw = angle(100 - f.view.cone_angle);
+  f.view.pitch_shift = 4;
+  bitmap_record texture = make_landscape(20, 1, [](int32 k, int32) { return uint8(3 + k * 11); });
+  textured_polygon p = quad(3, 0, 61, 30);
+  p.transfer_mode = _big_landscaped_transfer;
+  p.texture = &texture;
+  p.shading_tables = f.shading();
+  p.ambient_shade = 0x1000;
+  p.shape_descriptor = 0x0503;
+  f.raster.draw_horizontal_polygon(p);
+  const int64 q = (int64(f.view.cone_angle) << (1 + 8)) / f.view.reference_width;
+  const int32 table = expected_table(f.view, f.depth, 0, 0x10000);
+  f.expect_pixels([&](int32 x, int32 y, uint32& want) {
+    if (x < 3 || x >= 61 || y >= 30)
+      return false;
+    const int32 w = std::max(10 + int32((q * (y - 24 - 4)) >> 16), 0);
+    want = f.shaded(table, 3 + (20 - std::min(w, 19) - 1) * 11);
+    return true;
+  });
+  EXPECT_NE(f.at(5, 0), f.at(5, 29));
+}
