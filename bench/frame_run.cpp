@@ -1,6 +1,6 @@
 // Draws frames of one of the sample scenario's fixed scenes, for counting
 // the instructions of a frame with callgrind (bench/instructions_per_frame.sh):
-//   bench_frame_run SCENE WARM-UP-FRAMES MEASURED-FRAMES
+//   bench_frame_run SCENE WARM-UP-FRAMES MEASURED-FRAMES [WIDTHxHEIGHT]
 //   bench_frame_run --list
 // The measured frames all run inside run_measured_frames, which the script
 // has callgrind count alone.  The first line printed names the scene and its
@@ -77,14 +77,28 @@ int main(int argc, char** argv)
   }
   long warm_up = 0, measured = 0;
   render_view::scene s;
-  if (argc != 4 || !read_count(argv[2], 0, 1000000, warm_up) || !read_count(argv[3], 1, 1000000, measured)) {
-    std::fprintf(stderr, "usage: bench_frame_run SCENE WARM-UP-FRAMES MEASURED-FRAMES\n"
+  long width = 0, height = 0;
+  if (argc == 5) {
+    // A view of another size than the scene's (640x320: the full-size view).
+    const std::string size = argv[4];
+    const size_t x = size.find('x');
+    if (x == std::string::npos || !read_count(size.substr(0, x).c_str(), 16, 2048, width) ||
+        !read_count(size.substr(x + 1).c_str(), 16, 2048, height))
+      width = -1;
+  }
+  if ((argc != 4 && argc != 5) || width < 0 || !read_count(argv[2], 0, 1000000, warm_up) ||
+      !read_count(argv[3], 1, 1000000, measured)) {
+    std::fprintf(stderr, "usage: bench_frame_run SCENE WARM-UP-FRAMES MEASURED-FRAMES [WIDTHxHEIGHT]\n"
                          "       bench_frame_run --list\n");
     return 2;
   }
   if (!render_view::sample_scene(directory + "/data", argv[1], s)) {
     std::fprintf(stderr, "bench_frame_run: no scene named %s (--list names them)\n", argv[1]);
     return 2;
+  }
+  if (width > 0) {
+    s.width = int16(width);
+    s.height = int16(height);
   }
   render_view::scene_renderer renderer;
   if (!renderer.start(s, error)) {

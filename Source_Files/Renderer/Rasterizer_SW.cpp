@@ -38,6 +38,19 @@ inline int32 clamp32(int64 value, int64 low, int64 high)
   return int32(std::min(std::max(value, low), high));
 }
 
+// The one of the last two divisors that is d, else d in place of the older.
+inline const repeated_divisor& pick_divisor(repeated_divisor (&last)[2], int64 d)
+{
+  if (d == last[0].divisor())
+    return last[0];
+  if (d != last[1].divisor()) {
+    last[1] = last[0];
+    last[0] = repeated_divisor(d);
+    return last[0];
+  }
+  return last[1];
+}
+
 // Shifts that come from settings: left by s, right for a negative s, and
 // nothing left of a 32-bit value for 32 or more.
 inline uint32 shift_left(int64 value, int32 s)
@@ -185,21 +198,53 @@ void allocate_texture_scratch()
 void* select_shading_table(const world_view_state* view, void* tables, int32 depth, _fixed ambient)
 {
   const int32 down = 16 - shading_shift;
-  int64 index;
+  // Unsigned 32 bits hold every sum: ambient is below 2^31 and e at most 2^16.
+  uint32 light;
   if (ambient < 0) {
-    index = (-int64(ambient)) >> down;
+    light = 0u - uint32(ambient);
   } else {
-    const int64 e = clamp32(int64(view->carried_light_intensity) - 8 * int64(depth), 0, FIXED_ONE);
-    const int64 light = e < ambient ? ambient + (e >> 1) : e + (int64(ambient) >> 1);
-    index = light >> down;
+    const uint32 e = uint32(clamp32(int64(view->carried_light_intensity) - 8 * int64(depth), 0, FIXED_ONE));
+    const uint32 a = uint32(ambient);
+    light = e < a ? a + (e >> 1) : e + (a >> 1);
   }
-  index = std::min<int64>(index, shading_table_count - 1);
+  const int64 index = std::min<int64>(light >> down, shading_table_count - 1);
   return static_cast<uint8*>(tables) + size_t(index) * size_t(shading_table_bytes);
+}
+
+void Rasterizer_SW_Class::start_frame()
+{
+  checked = checked_surface{};
+  mapper_surface s;
+  if (!check_surface(s))
+    return;
+  const bitmap_record* d = destination;
+  checked = checked_surface{d, d->row_offsets.data(), d->row_offsets.size(), d->pixel_base(), d->pixel_length(), s};
+}
+
+void Rasterizer_SW_Class::finish_frame()
+{
+  checked = checked_surface{};
+}
+
+// The surface checked at the start of the frame while the destination is
+// still that record with the same rows and depth; checked again otherwise.
+bool Rasterizer_SW_Class::surface_ready(mapper_surface& s) const
+{
+  const bitmap_record* d = destination;
+  if (d && d == checked.record && view && d->row_offsets.data() == checked.offsets &&
+      d->row_offsets.size() == checked.offset_count && d->pixel_base() == checked.base &&
+      d->pixel_length() == checked.length && d->width == checked.surface.width &&
+      d->height == checked.surface.height && d->bit_depth == checked.surface.bit_depth &&
+      d->bit_depth == current_world_pixel_format().bit_depth && d->bit_depth / 8 * 256 == shading_table_bytes) {
+    s = checked.surface;
+    return true;
+  }
+  return check_surface(s);
 }
 
 // The destination must be a surface of rows at the world's depth, no larger
 // than the scratch tables, each row inside its pixels and aligned.
-bool Rasterizer_SW_Class::surface_ready(mapper_surface& s) const
+bool Rasterizer_SW_Class::check_surface(mapper_surface& s) const
 {
   const bitmap_record* d = destination;
   if (!d || !view)
@@ -215,16 +260,25 @@ bool Rasterizer_SW_Class::surface_ready(mapper_surface& s) const
   // depth was checked: a mask tells the alignment.
   if (!d->pixel_base() || (reinterpret_cast<uintptr_t>(d->pixel_base()) & (bytes - 1)))
     return false;
-  for (int32 y = 0; y < d->height; ++y) {
-    const uint32 offset = d->row_offsets[size_t(y)];
-    if ((offset & (bytes - 1)) || uint64(offset) + uint64(d->width) * bytes > d->pixel_length())
+  const uint32* offsets = d->row_offsets.data();
+  const uint64 last = d->pixel_length() - uint64(d->width) * bytes; // the last offset a row may start at
+  if (uint64(d->width) * bytes > d->pixel_length())
+    return false;
+  const uint32 pitch = d->height > 1 ? offsets[1] - offsets[0] : 0;
+  bool uniform = pitch > 0 && pitch <= 0x7FFFFFFF;
+  uint64 expected = offsets[0];
+  for (int32 y = 0; y < d->height; ++y, expected += pitch) {
+    const uint32 offset = offsets[y];
+    if ((offset & (bytes - 1)) || offset > last)
       return false;
+    uniform = uniform && offset == expected;
   }
   s.pixels = const_cast<uint8*>(d->pixel_base());
-  s.row_offsets = d->row_offsets.data();
+  s.row_offsets = offsets;
   s.width = d->width;
   s.height = d->height;
   s.bit_depth = d->bit_depth;
+  s.pitch = uniform ? int32(pitch) : 0;
   return true;
 }
 
@@ -282,15 +336,16 @@ void Rasterizer_SW_Class::texture_rows(const textured_polygon& p, const mapper_s
     if (M == 0)
       M = 1;
     const int64 d = int64(t.first_edge[size_t(y)]) - view->half_screen_width;
-    const int64 du = -(h * sine) / M, dv = (h * cosine) / M;
+    const repeated_divisor by_m(M);
+    const int64 du = by_m(-(h * sine)), dv = by_m(h * cosine);
     RENDER_COUNT(divisions, tinted ? 4 : 5);
     int64 u, v;
     if (h >= -1023 && h <= 1023) {
-      u = (h * cosine * K - d * h * sine) / M + ox;
-      v = (h * sine * K + d * h * cosine) / M + oy;
+      u = by_m(h * cosine * K - d * h * sine) + ox;
+      v = by_m(h * sine * K + d * h * cosine) + oy;
     } else {
-      u = ox + h * ((cosine * K - d * sine) / M);
-      v = oy + h * ((sine * K + d * cosine) / M);
+      u = ox + h * by_m(cosine * K - d * sine);
+      v = oy + h * by_m(sine * K + d * cosine);
     }
     mapper_row& row = t.rows[size_t(k)];
     row.u = uint32(u) << 12;
@@ -301,7 +356,7 @@ void Rasterizer_SW_Class::texture_rows(const textured_polygon& p, const mapper_s
     if (tinted) {
       row.shading_table = static_cast<const uint8*>(p.shading_tables);
     } else {
-      const int64 depth = std::min<int64>(std::abs(h * K / M), 32767);
+      const int64 depth = std::min<int64>(std::abs(by_m(h * K)), 32767);
       row.shading_table =
           static_cast<const uint8*>(select_shading_table(view, p.shading_tables, int32(depth), p.ambient_shade));
     }
@@ -324,8 +379,8 @@ void Rasterizer_SW_Class::landscape_rows(const textured_polygon& p, const mapper
     ++k;
   const int32 L = o.horizontal_exponent, V = o.vertical_exponent;
   const uint32 start = shift_left(int32(o.azimuth) + view->landscape_yaw, L + k + 7);
-  const uint32 step = uint32(int64(int32(shift_left(view->cone_angle, L + k + 8))) / view->reference_width);
-  const int64 q = int64(int32(shift_left(view->cone_angle, k + V + 8))) / view->reference_width;
+  const uint32 step = uint32(quotient(int32(shift_left(view->cone_angle, L + k + 8)), view->reference_width));
+  const int64 q = quotient(int32(shift_left(view->cone_angle, k + V + 8)), view->reference_width);
   RENDER_COUNT(divisions, 2);
   const uint8* shade = (p.flags & _SHADELESS_BIT)
                            ? static_cast<const uint8*>(p.shading_tables)
@@ -401,6 +456,8 @@ void Rasterizer_SW_Class::draw_vertical_polygon(textured_polygon& p)
   const uint8* pixels = p.texture->pixels.data();
   const int64 horizon = int64(view->half_screen_height) + view->pitch_shift;
 
+  repeated_divisor by_g[2] = {repeated_divisor(G0), repeated_divisor(G0)};
+  repeated_divisor by_g2[2] = {repeated_divisor(G1), repeated_divisor(G1)};
   int64 d = int64(first_column) - view->half_screen_width;
   int64 t_run = W * oy - ox * d, w_run = vx * d - vy * W;
   for (int32 i = 0; i < column_count; ++i, t_run -= ox, w_run += vx) {
@@ -416,7 +473,7 @@ void Rasterizer_SW_Class::draw_vertical_polygon(textured_polygon& p)
     }
     if (ww == 0)
       ww = 1;
-    const int32 texture_column = int32(((tt << 7) / ww) & 127);
+    const int32 texture_column = int32(quotient(tt << 7, ww) & 127);
     RENDER_COUNT(divisions, 2);
     while (tt + 0x8000 < 0 || tt + 0x8000 > 0xFFFF) {
       tt >>= 1;
@@ -424,7 +481,7 @@ void Rasterizer_SW_Class::draw_vertical_polygon(textured_polygon& p)
     }
     if (ww == 0)
       ww = 1;
-    const int64 f = (tt << 16) / ww;
+    const int64 f = quotient(tt << 16, ww);
     const int64 depth = std::abs(ox + ((vx * f) >> 16));
 
     int64 H = depth * (horizon - tops[i]) - K * oz, G = G0;
@@ -442,8 +499,10 @@ void Rasterizer_SW_Class::draw_vertical_polygon(textured_polygon& p)
       continue;
     }
     RENDER_COUNT(divisions, 2);
-    c.v = uint32(int32((H << 16) / G)) << 16;
-    c.dv = uint32(int32((-J << 16) / G2)) << 8;
+    // The divisors change only where a column's values had to be halved,
+    // mostly between two neighbours.
+    c.v = uint32(int32(pick_divisor(by_g, G)(H << 16))) << 16;
+    c.dv = uint32(int32(pick_divisor(by_g2, G2)(-J << 16))) << 8;
     c.texels = pixels + p.texture->row_offsets[size_t(texture_column)];
     c.shading_table = tinted ? static_cast<const uint8*>(p.shading_tables)
                              : static_cast<const uint8*>(select_shading_table(
@@ -497,8 +556,8 @@ void Rasterizer_SW_Class::draw_rectangle(textured_rectangle& r)
   if (left >= right || top >= bottom || left >= s.width || top >= s.height)
     return;
 
-  int64 du = (int64(b->width) << 16) / (int32(r.x1) - r.x0);
-  const int64 dv = (int64(b->height) << 16) / (int32(r.y1) - r.y0);
+  int64 du = quotient(int64(b->width) << 16, int32(r.x1) - r.x0);
+  const int64 dv = quotient(int64(b->height) << 16, int32(r.y1) - r.y0);
   RENDER_COUNT(divisions, 2);
   if (du == 0 || dv == 0)
     return;
@@ -519,6 +578,7 @@ void Rasterizer_SW_Class::draw_rectangle(textured_rectangle& r)
   int16* tops = t.first_edge.data();
   int16* bottoms = t.second_edge.data();
   const bool packed = b->bytes_per_row == -1;
+  const repeated_divisor by_dv(dv);
   for (int32 x = left, i = 0; x < right; ++x, ++i, u += du) {
     mapper_column& c = t.columns[size_t(i)];
     tops[i] = bottoms[i] = int16(top);
@@ -545,8 +605,8 @@ void Rasterizer_SW_Class::draw_rectangle(textured_rectangle& r)
     int64 skip = 0;
     RENDER_COUNT(divisions, (F > vt ? 1 : 0) + (L > vt ? 1 : 0));
     if (F > vt)
-      skip = (F - vt + dv - 1) / dv;
-    const int64 keep = L > vt ? (L - vt + dv - 1) / dv : 0;
+      skip = by_dv(F - vt + dv - 1);
+    const int64 keep = L > vt ? by_dv(L - vt + dv - 1) : 0;
     const int32 row0 = int32(std::min<int64>(top + skip, bottom));
     const int32 row1 = int32(std::max<int64>(std::min<int64>(top + keep, bottom), row0));
     tops[i] = int16(row0);

@@ -13,6 +13,68 @@
 // by the light the viewer carries.
 void* select_shading_table(const world_view_state* view, void* tables, int32 depth, _fixed ambient);
 
+// n / d, truncated toward zero as the 64-bit division gives it, through the
+// 32-bit division wherever both fit: the handheld has no divide instruction,
+// and its 32-bit division routine is less than half as long as the 64-bit one.
+inline int64 quotient(int64 n, int64 d)
+{
+  if (n == int32(n) && d == int32(d) && d != -1)
+    return int32(n) / int32(d);
+  return n / d;
+}
+
+// Many quotients by one divisor, each exactly n / d truncated toward zero as
+// the 64-bit division gives it: the handheld has no divide instruction, so
+// a quotient is estimated from the divisor's reciprocal (one multiply) and
+// put right by its remainder.  Numerators below 2^32 in size take one such
+// step; below 2^47 by a divisor below 2^16, two; anything else divides.
+class repeated_divisor {
+public:
+  explicit repeated_divisor(int64 d)
+      : value(d), usable(d == int32(d) && d != 0 && d != -1), negative(d < 0),
+        magnitude(usable ? uint32(negative ? -d : d) : 1), reciprocal(0xFFFFFFFFu / magnitude)
+  {
+  }
+  int64 divisor() const { return value; }
+  int64 operator()(int64 n) const
+  {
+    if (!usable)
+      return n / value;
+    const bool below = n < 0;
+    const uint64 a = below ? uint64(0) - uint64(n) : uint64(n);
+    uint64 q;
+    if (a <= 0xFFFFFFFF) {
+      q = unsigned_quotient(uint32(a));
+    } else if (a < (uint64(1) << 47) && magnitude < 0x10000) {
+      // Base 2^16 long division: the remainder of the high part and the low
+      // 16 bits stay below 2^32.
+      const uint32 high = uint32(a >> 16);
+      const uint32 q1 = unsigned_quotient(high);
+      const uint32 rest = ((high - q1 * magnitude) << 16) | uint32(a & 0xFFFF);
+      q = (uint64(q1) << 16) + unsigned_quotient(rest);
+    } else {
+      return n / value;
+    }
+    return below != negative ? -int64(q) : int64(q);
+  }
+
+private:
+  // The estimate is at most one short of the quotient.
+  uint32 unsigned_quotient(uint32 n) const
+  {
+    uint32 q = uint32((uint64(n) * reciprocal) >> 32);
+    uint32 r = n - q * magnitude;
+    while (r >= magnitude) {
+      ++q;
+      r -= magnitude;
+    }
+    return q;
+  }
+  int64 value;
+  bool usable, negative;
+  uint32 magnitude, reciprocal;
+};
+
 // The most rows and columns a view may have.
 const int16 MAXIMUM_SCRATCH_LINES = 2048;
 
@@ -22,15 +84,31 @@ public:
   void draw_horizontal_polygon(textured_polygon& polygon) override;
   void draw_vertical_polygon(textured_polygon& polygon) override;
   void draw_rectangle(textured_rectangle& rectangle) override;
+  // The destination's rows are checked once a frame; they must stay as they
+  // are until the frame is finished.
+  void start_frame() override;
+  void finish_frame() override;
 
   uint16 static_noise() const { return static_noise_state; }
 
 private:
   bool surface_ready(mapper_surface& surface) const;
+  bool check_surface(mapper_surface& surface) const;
   void landscape_rows(const textured_polygon& polygon, const mapper_surface& surface, int16 first_row,
                       int16 row_count);
   void texture_rows(const textured_polygon& polygon, const mapper_surface& surface, int16 first_row,
                     int16 row_count);
+
+  // The destination as checked at the start of the frame.
+  struct checked_surface {
+    const bitmap_record* record;
+    const uint32* offsets;
+    size_t offset_count;
+    const uint8* base;
+    size_t length;
+    mapper_surface surface;
+  };
+  checked_surface checked{};
 
   // The static noise: the mapper's own, never the world's generators.
   uint16 static_noise_state = 6906;

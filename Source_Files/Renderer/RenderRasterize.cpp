@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "Rasterizer_SW.h"
 #include "animated_textures.h"
 #include "csalerts.h"
 #include "lightsource.h"
@@ -65,7 +66,7 @@ bool crossing(const clip_vertex& a_in, const clip_vertex& b_in, const clip_vecto
   }
   if (d == 0)
     return false;
-  const int32 t = int32(int64(n) / d);
+  const int32 t = int32(quotient(n, d));
   RENDER_COUNT(divisions, 1);
   out.depth = a.depth + (mul32(d_depth, t) >> 16);
   out.lateral = a.lateral + (mul32(d_lateral, t) >> 16);
@@ -290,7 +291,7 @@ int16 RenderRasterize::screen_x(const clipping_window& window, const clip_vertex
   if (v.flags & _clip_right)
     return window.x1;
   const int64 depth = v.depth == 0 ? 1 : v.depth;
-  const int64 x = int64(v.lateral) * view->world_to_screen_x / depth + view->half_screen_width;
+  const int64 x = quotient(int64(v.lateral) * view->world_to_screen_x, depth) + view->half_screen_width;
   RENDER_COUNT(divisions, 1);
   return int16(std::min<int64>(std::max<int64>(x, 0), view->screen_width));
 }
@@ -303,7 +304,7 @@ int16 RenderRasterize::screen_y(const clipping_window& window, const clip_vertex
     return window.bottom_y;
   const int64 depth = v.depth == 0 ? 1 : v.depth;
   const int64 y = int64(view->half_screen_height) + view->pitch_shift -
-                  int64(view->world_to_screen_y) * v.height / depth;
+                  quotient(int64(view->world_to_screen_y) * v.height, depth);
   RENDER_COUNT(divisions, 1);
   return int16(std::min<int64>(std::max<int64>(y, 0), view->screen_height));
 }
@@ -395,11 +396,11 @@ void RenderRasterize::render_node_side(const clipping_window& window, const vert
   const int64 length = surface.length == 0 ? 1 : surface.length;
   const int64 dx = int64(surface.p1.x) - surface.p0.x, dy = int64(surface.p1.y) - surface.p0.y;
   const int64 x0 = surface.texture_x0 & 1023, y0 = surface.texture_y0 & 1023;
-  p.vector_x = int16(dx * 1024 / length);
-  p.vector_y = int16(dy * 1024 / length);
+  p.vector_x = int16(quotient(dx * 1024, length));
+  p.vector_y = int16(quotient(dy * 1024, length));
   p.vector_z = -1024;
-  p.origin_x = int32(surface.p0.x - dx * x0 / length);
-  p.origin_y = int32(surface.p0.y - dy * x0 / length);
+  p.origin_x = int32(surface.p0.x - quotient(dx * x0, length));
+  p.origin_y = int32(surface.p0.y - quotient(dy * x0, length));
   RENDER_COUNT(divisions, 4);
   p.origin_z = int32(y0 + surface.texture_top);
   if (!find_texture(texture, p.texture, p.shading_tables))

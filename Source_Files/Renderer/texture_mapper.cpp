@@ -47,12 +47,24 @@ void texture_rows(const mapper_surface& s, const mapper_rows& r, const uint8* te
     uint32 u = row.u, v = row.v;
     const uint32 du = row.du, dv = row.dv;
     const uint8* shade = row.shading_table;
-    uint8* out = s.row(y);
-    for (int32 x = x0; x < x1; ++x) {
-      const uint8 texel = texture[((v >> 25) << 7) + (u >> 25)];
-      store_pixel<T>(out, x, load_entry<T>(shade, texel));
+    uint8* out = s.row(y) + size_t(x0) * sizeof(T);
+    uint8* const end = out + size_t(x1 - x0) * sizeof(T);
+    // The texture line's address, then the texel off it by u: a shifted
+    // register offset on ARM.  Four pixels a turn after the odd ones.
+    const auto pixel = [&] {
+      const uint8* line = texture + ((v >> 25) << 7);
+      store_pixel<T>(out, 0, load_entry<T>(shade, line[u >> 25]));
+      out += sizeof(T);
       u += du;
       v += dv;
+    };
+    for (int32 n = (x1 - x0) & 3; n; --n)
+      pixel();
+    while (out != end) {
+      pixel();
+      pixel();
+      pixel();
+      pixel();
     }
   }
 }
@@ -71,11 +83,27 @@ void landscape_rows(const mapper_surface& s, const mapper_rows& r, int16 texel_s
     const uint32 du = row.du;
     const uint8* texels = row.texels;
     const uint8* shade = row.shading_table;
-    uint8* out = s.row(y);
-    for (int32 x = x0; x < x1; ++x) {
-      const uint8 texel = texels[uint64(u) >> texel_shift];
-      store_pixel<T>(out, x, load_entry<T>(shade, texel));
+    uint8* out = s.row(y) + size_t(x0) * sizeof(T);
+    uint8* const end = out + size_t(x1 - x0) * sizeof(T);
+    if (texel_shift >= 32) {
+      const T value = load_entry<T>(shade, texels[0]);
+      for (; out != end; out += sizeof(T))
+        store_pixel<T>(out, 0, value);
+      continue;
+    }
+    // Four pixels a turn after the odd ones.
+    const auto pixel = [&] {
+      store_pixel<T>(out, 0, load_entry<T>(shade, texels[u >> texel_shift]));
+      out += sizeof(T);
       u += du;
+    };
+    for (int32 n = (x1 - x0) & 3; n; --n)
+      pixel();
+    while (out != end) {
+      pixel();
+      pixel();
+      pixel();
+      pixel();
     }
   }
 }
@@ -119,6 +147,59 @@ void walk_columns(const mapper_surface& s, const mapper_columns& c, Op& op)
       ++x;
     }
   }
+}
+
+// Walls and sprites on a surface whose rows lie a pitch apart: one column at
+// a time, all its values in registers, a pointer stepping down the rows.
+// Each pixel of a column depends only on its row, so the order in which the
+// columns are drawn does not matter.  Returns the pixels written.
+template <typename T, int downshift, bool transparent>
+uint32 column_run(uint8* out, int32 pitch, int32 n, const uint8* texels, const uint8* shade, uint32 v, uint32 dv)
+{
+  uint32 written = 0;
+  const auto pixel = [&] {
+    const uint8 texel = texels[v >> downshift];
+    v += dv;
+    if (!transparent || texel) {
+      store_pixel<T>(out, 0, load_entry<T>(shade, texel));
+#ifdef CORVANE_RENDER_COUNTERS
+      ++written;
+#endif
+    }
+    out += pitch;
+  };
+  // Two pixels a turn after an odd one.
+  if (n & 1)
+    pixel();
+  for (n >>= 1; n; --n) {
+    pixel();
+    pixel();
+  }
+  return written;
+}
+
+template <typename T, int downshift, bool transparent>
+uint32 pitched_columns(const mapper_surface& s, const mapper_columns& c)
+{
+  uint32 written = 0;
+  uint8* column = s.pixels + size_t(c.first_column) * sizeof(T);
+  for (int32 i = 0; i < c.column_count; ++i, column += sizeof(T)) {
+    const int32 y0 = c.top[i], y1 = c.bottom[i];
+    if (y1 <= y0)
+      continue;
+    const mapper_column& col = c.columns[i];
+    written += column_run<T, downshift, transparent>(column + s.row_offsets[y0], s.pitch, y1 - y0, col.texels,
+                                                     col.shading_table, col.v, col.dv);
+  }
+  return written;
+}
+
+template <typename T>
+uint32 pitched_columns_at(const mapper_surface& s, const mapper_columns& c, bool transparent)
+{
+  if (c.downshift == 25)
+    return transparent ? pitched_columns<T, 25, true>(s, c) : pitched_columns<T, 25, false>(s, c);
+  return transparent ? pitched_columns<T, 16, true>(s, c) : pitched_columns<T, 16, false>(s, c);
 }
 
 // The per-pixel work of one column loop, and its walk down one column.
@@ -326,6 +407,26 @@ auto nothing = [](auto&) {};
 
 void map_texture_columns(const mapper_surface& surface, const mapper_columns& columns, bool transparent)
 {
+  if (surface.pitch > 0 && (columns.downshift == 25 || columns.downshift == 16)) {
+    uint32 written = 0;
+    switch (surface.bit_depth) {
+      case 8:
+        written = pitched_columns_at<uint8>(surface, columns, transparent);
+        break;
+      case 16:
+        written = pitched_columns_at<uint16>(surface, columns, transparent);
+        break;
+      case 32:
+        written = pitched_columns_at<uint32>(surface, columns, transparent);
+        break;
+    }
+#ifdef CORVANE_RENDER_COUNTERS
+    (columns.downshift == 25 ? render_counters_now.wall_pixels : render_counters_now.sprite_pixels) += written;
+#else
+    (void)written;
+#endif
+    return;
+  }
   if (transparent)
     walk_at_depth<transparent_op>(surface, columns, nothing, nothing);
   else

@@ -14,6 +14,9 @@ struct mapper_surface {
   const uint32* row_offsets;
   int16 width, height;
   int16 bit_depth; // 8, 16 or 32
+  // The bytes from each row to the next when every row lies that far past
+  // the one before it, else 0: columns then step a pointer down the rows.
+  int32 pitch = 0;
   uint8* row(int32 y) const { return pixels + row_offsets[y]; }
 };
 
@@ -57,7 +60,7 @@ struct mapper_columns {
   int16 first_column, column_count;
   const int16* top;
   const int16* bottom;
-  mapper_column* columns; // v advances as the columns are drawn
+  mapper_column* columns; // v may advance as the columns are drawn
 };
 
 // Floors and ceilings: a 128x128 texture, texel (v >> 25) * 128 + (u >> 25).

@@ -982,3 +982,138 @@ TEST(TextureMapperEdges, FloorMeetsTheWallOnItsEdge)
   for (int32 x = 0; x < 64; ++x)
     EXPECT_EQ(f.blank(), f.at(x, 47));
 }
+
+// Walls and sprites step a pointer down rows that lie a pitch apart; rows
+// stored bottom-up are mapped row by row instead.  Both give the same
+// picture, inside a frame (the rows checked once) and outside one.
+TEST_P(TextureMapper, RowsAnyWayRoundDrawTheSamePicture)
+{
+  bitmap_record opaque = make_wall_texture(wall_texel);
+  bitmap_record clear = make_wall_texture(
+      [](int32 column, int32 row) { return uint8((column + row) % 5 == 0 ? 0 : wall_texel(column, row)); }, true);
+  const std::vector<int16> first = {0, 2, 1, 0, 3, 0, 0, 7}, last = {8, 6, 8, 1, 5, 8, 4, 8};
+  bitmap_record sprite =
+      make_sprite(8, 8, first, last, [](int32 column, int32 row) { return uint8((column + row) % 3 ? 9 * row + column : 0); });
+  auto draw = [&](raster_fixture& f, bool in_frame) {
+    if (in_frame)
+      f.raster.start_frame();
+    for (bitmap_record* texture : {&opaque, &clear}) {
+      textured_polygon p{};
+      p.transfer_mode = _textured_transfer;
+      p.texture = texture;
+      p.shading_tables = f.shading();
+      p.ambient_shade = 0x9000;
+      p.origin_x = 1024;
+      p.origin_y = texture == &opaque ? -900 : -300;
+      p.origin_z = 700;
+      p.vector_x = 776;
+      p.vector_y = 668;
+      p.vector_z = -1024;
+      p.vertex_count = 4;
+      p.vertices[0] = {4, 3};
+      p.vertices[1] = {41, 12};
+      p.vertices[2] = {41, 29};
+      p.vertices[3] = {4, 45};
+      f.raster.draw_vertical_polygon(p);
+    }
+    textured_rectangle r{};
+    r.texture = &sprite;
+    r.x0 = 20;
+    r.y0 = 5;
+    r.x1 = 43; // an odd width and height: pixels left over from the pairs
+    r.y1 = 40;
+    r.clip_right = 64;
+    r.clip_bottom = 48;
+    r.depth = 1500;
+    r.ambient_shade = 0x7000;
+    r.shading_tables = f.shading();
+    r.transfer_mode = _textured_transfer;
+    f.raster.draw_rectangle(r);
+    if (in_frame)
+      f.raster.finish_frame();
+  };
+  raster_fixture even(GetParam());
+  draw(even, true);
+  EXPECT_GT(even.touched(), 1000);
+  for (bool in_frame : {false, true}) {
+    raster_fixture upside(GetParam());
+    const uint32 pitch = upside.surface.row_offsets[1];
+    for (int32 y = 0; y < upside.surface.height; ++y)
+      upside.surface.row_offsets[size_t(y)] = uint32(upside.surface.height - 1 - y) * pitch;
+    draw(upside, in_frame);
+    int32 wrong = 0;
+    for (int32 y = 0; y < even.surface.height; ++y)
+      for (int32 x = 0; x < even.surface.width; ++x)
+        if (even.at(x, y) != upside.at(x, y) && ++wrong <= 8)
+          ADD_FAILURE() << "pixel (" << x << ", " << y << ")" << (in_frame ? " in a frame" : "");
+    EXPECT_EQ(0, wrong);
+  }
+}
+
+// Against the 64-bit division: every divisor a floor's rows can have (the
+// rows' distances from the horizon) and the wider ones of walls and sprites,
+// each with numerators at and around its multiples near every width the
+// mapper uses, the ends of the ranges and spread values.
+TEST(RepeatedDivisor, EveryQuotientAsTheDivisionGivesIt)
+{
+  std::vector<int64> divisors;
+  for (int64 d = 1; d <= 4096; ++d) {
+    divisors.push_back(d);
+    divisors.push_back(-d);
+  }
+  for (int64 d : {int64(65535), int64(65536), int64(65537), int64(1024) * 32767, int64(3) << 20 | 1,
+                  int64(0x7FFFFFFF), -int64(0x7FFFFFFF), -int64(0x80000000), int64(0x80000000), int64(1) << 40,
+                  int64(-1)})
+    divisors.push_back(d);
+  uint64 seed = 12345;
+  auto spread = [&seed] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return int64(seed >> (1 + (seed >> 58) % 62)); // widths from 2 to 63 bits
+  };
+  int32 wrong = 0;
+  for (const int64 d : divisors) {
+    const repeated_divisor by(d);
+    std::vector<int64> numerators = {0, 1, d - 1, d, d + 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, int64(1) << 32,
+                                     (int64(1) << 47) - 1, int64(1) << 47, int64(1) << 62};
+    for (const int64 top : {int64(1) << 31, int64(1) << 32, int64(1) << 47}) {
+      const int64 k = top / d;
+      for (int64 j = k - 2; j <= k + 1; ++j)
+        for (int64 e : {int64(-1), int64(0), int64(1)})
+          numerators.push_back(j * d + e);
+    }
+    for (int32 i = 0; i < 24; ++i)
+      numerators.push_back(spread());
+    for (const int64 m : numerators)
+      for (const int64 n : {m, -m})
+        if (by(n) != n / d && ++wrong <= 8)
+          ADD_FAILURE() << n << " / " << d << ": " << by(n) << " wanted " << n / d;
+  }
+  EXPECT_EQ(0, wrong);
+}
+
+// A landscape one texel high: every row shows texel 0 of its column.
+TEST_P(TextureMapper, LandscapeOneTexelHigh)
+{
+  raster_fixture f(GetParam());
+  f.view.yaw = 100;
+  f.view.landscape_yaw = angle(100 - f.view.cone_angle);
+  f.view.pitch_shift = 4;
+  bitmap_record texture = make_landscape(20, 1, [](int32 k, int32) { return uint8(3 + k * 11); });
+  textured_polygon p = quad(3, 0, 61, 30);
+  p.transfer_mode = _big_landscaped_transfer;
+  p.texture = &texture;
+  p.shading_tables = f.shading();
+  p.ambient_shade = 0x1000;
+  p.shape_descriptor = 0x0503;
+  f.raster.draw_horizontal_polygon(p);
+  const int64 q = (int64(f.view.cone_angle) << (1 + 8)) / f.view.reference_width;
+  const int32 table = expected_table(f.view, f.depth, 0, 0x10000);
+  f.expect_pixels([&](int32 x, int32 y, uint32& want) {
+    if (x < 3 || x >= 61 || y >= 30)
+      return false;
+    const int32 w = std::max(10 + int32((q * (y - 24 - 4)) >> 16), 0);
+    want = f.shaded(table, 3 + (20 - std::min(w, 19) - 1) * 11);
+    return true;
+  });
+  EXPECT_NE(f.at(5, 0), f.at(5, 29));
+}
