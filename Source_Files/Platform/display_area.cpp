@@ -26,7 +26,7 @@ void sample_positions(int start, int length, int limit, int count, std::vector<i
   }
 }
 
-void scale_rows(SDL_Surface* from, const display_area& area, SDL_Surface* to)
+void scale_rows(SDL_Surface* from, const display_area& area, SDL_Surface* to, int first_row, int end_row)
 {
   const int bytes = to->format->BytesPerPixel;
   const Uint8* source = static_cast<const Uint8*>(from->pixels);
@@ -35,7 +35,7 @@ void scale_rows(SDL_Surface* from, const display_area& area, SDL_Surface* to)
                       area.y + area.height <= from->h;
 
   if (inside && area.width == to->w && area.height == to->h) {
-    for (int y = 0; y < to->h; ++y)
+    for (int y = first_row; y < end_row; ++y)
       std::memcpy(target + y * to->pitch, source + (area.y + y) * from->pitch + area.x * bytes,
                   static_cast<size_t>(to->w) * bytes);
     return;
@@ -45,7 +45,7 @@ void scale_rows(SDL_Surface* from, const display_area& area, SDL_Surface* to)
       (reinterpret_cast<uintptr_t>(from->pixels) & 3) == 0) {
     // Every other pixel of every other row: the first of each pair of
     // 16-bit pixels, read as one 32-bit word.
-    for (int y = 0; y < to->h; ++y) {
+    for (int y = first_row; y < end_row; ++y) {
       const uint32* pairs =
           reinterpret_cast<const uint32*>(source + (area.y + 2 * y) * from->pitch + area.x * 2);
       uint16* out = reinterpret_cast<uint16*>(target + y * to->pitch);
@@ -62,7 +62,7 @@ void scale_rows(SDL_Surface* from, const display_area& area, SDL_Surface* to)
   static std::vector<int> columns, rows;
   sample_positions(area.x, area.width, from->w, to->w, columns);
   sample_positions(area.y, area.height, from->h, to->h, rows);
-  for (int y = 0; y < to->h; ++y) {
+  for (int y = first_row; y < end_row; ++y) {
     Uint8* out = target + y * to->pitch;
     if (rows[y] < 0) {
       std::memset(out, 0, static_cast<size_t>(to->w) * bytes);
@@ -80,7 +80,25 @@ void scale_rows(SDL_Surface* from, const display_area& area, SDL_Surface* to)
 
 }  // namespace
 
-bool show_display_area(SDL_Surface* from, const display_area& area, SDL_Surface* to)
+void lcd_rows_showing(const display_area& area, int lcd_height, int top, int bottom, int& first_row, int& end_row)
+{
+  const int area_bottom = area.y + area.height;
+  if (top < area.y)
+    top = area.y;
+  if (bottom > area_bottom)
+    bottom = area_bottom;
+  if (area.height <= 0 || bottom <= top) {
+    first_row = end_row = 0;
+    return;
+  }
+  // LCD row j shows source row area.y + j * area.height / lcd_height.
+  first_row = (top - area.y) * lcd_height / area.height;
+  end_row = ((bottom - area.y) * lcd_height + area.height - 1) / area.height + 1;
+  if (end_row > lcd_height)
+    end_row = lcd_height;
+}
+
+bool show_display_area(SDL_Surface* from, const display_area& area, SDL_Surface* to, int first_row, int end_row)
 {
   if (!from || !to || area.width <= 0 || area.height <= 0 ||
       from->format->BytesPerPixel != to->format->BytesPerPixel)
@@ -91,7 +109,7 @@ bool show_display_area(SDL_Surface* from, const display_area& area, SDL_Surface*
     unlock(from);
     return false;
   }
-  scale_rows(from, area, to);
+  scale_rows(from, area, to, first_row < 0 ? 0 : first_row, end_row < 0 || end_row > to->h ? to->h : end_row);
   unlock(to);
   unlock(from);
   return true;
@@ -136,11 +154,16 @@ SDL_Surface* program_surface()
   return drawn;
 }
 
-void show_on_lcd()
+// Shows the LCD rows that show the program surface's rows [top, bottom).
+void show_on_lcd(int top = 0, int bottom = 1 << 30)
 {
   if (!program_surface())
     return;
-  show_display_area(drawn, shown, lcd);
+  int first_row, end_row;
+  lcd_rows_showing(shown, lcd->h, top, bottom, first_row, end_row);
+  if (first_row >= end_row)
+    return;
+  show_display_area(drawn, shown, lcd, first_row, end_row);
   if (double_buffered)
     __real_SDL_Flip(lcd);
   else
@@ -179,17 +202,21 @@ extern "C" SDL_Surface* __wrap_SDL_GetVideoSurface()
 
 extern "C" void __wrap_SDL_UpdateRect(SDL_Surface* s, Sint32 x, Sint32 y, Uint32 w, Uint32 h)
 {
-  if (s && s == program_surface())
-    show_on_lcd();
-  else
+  if (s && s == program_surface()) {
+    if (x == 0 && y == 0 && w == 0 && h == 0)
+      show_on_lcd();
+    else
+      show_on_lcd(y, y + Sint32(h));
+  } else {
     __real_SDL_UpdateRect(s, x, y, w, h);
+  }
 }
 
 extern "C" void __wrap_SDL_UpdateRects(SDL_Surface* s, int count, SDL_Rect* rects)
 {
   if (s && s == program_surface()) {
-    if (count > 0)
-      show_on_lcd();
+    for (int i = 0; i < count; ++i)
+      show_on_lcd(rects[i].y, rects[i].y + rects[i].h);
   } else {
     __real_SDL_UpdateRects(s, count, rects);
   }

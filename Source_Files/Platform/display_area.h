@@ -21,10 +21,16 @@ const int LCD_WIDTH = 320;
 const int LCD_HEIGHT = 240;
 
 // Scales the area of `from` to fill all of `to` (nearest pixel; a part of the
-// area outside `from` shows as pixel value 0). Both surfaces have the same
-// bytes per pixel; false, with nothing drawn, when they have not or the area
-// is empty.
-bool show_display_area(SDL_Surface* from, const display_area& area, SDL_Surface* to);
+// area outside `from` shows as pixel value 0), or only the rows of `to` from
+// first_row up to end_row (-1: its last). Both surfaces have the same bytes
+// per pixel; false, with nothing drawn, when they have not or the area is
+// empty.
+bool show_display_area(SDL_Surface* from, const display_area& area, SDL_Surface* to, int first_row = 0,
+                       int end_row = -1);
+// The rows of an LCD lcd_height tall, from first_row up to end_row, that show
+// rows of the surface from top up to bottom when it shows the area (a row
+// or so more at the end, never one too few).
+void lcd_rows_showing(const display_area& area, int lcd_height, int top, int bottom, int& first_row, int& end_row);
 
 // The surface the LCD shows: on the handheld the 320x240 video surface behind
 // the one the program draws into, elsewhere the video surface itself.

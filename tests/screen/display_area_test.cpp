@@ -117,6 +117,51 @@ TEST(DisplayArea, NothingIsDrawnForAnEmptyAreaOrSurfacesOfTwoDepths)
   SDL_FreeSurface(from);
 }
 
+TEST(DisplayArea, OnlyTheRowsAskedForAreDrawn)
+{
+  SDL_Surface* from = surface_of(640, 480, 2);
+  SDL_Surface* lcd = surface_of(LCD_WIDTH, LCD_HEIGHT, 2);
+  SDL_Surface* whole = surface_of(LCD_WIDTH, LCD_HEIGHT, 2);
+  fill_pattern(from);
+  for (const area_case& c : areas) {
+    SDL_FillRect(lcd, nullptr, 7);
+    ASSERT_TRUE(show_display_area(from, c.area, lcd, 50, 90)) << c.what;
+    ASSERT_TRUE(show_display_area(from, c.area, whole)) << c.what;
+    for (int j = 0; j < LCD_HEIGHT; ++j)
+      for (int i = 0; i < LCD_WIDTH; i += 37) {
+        const uint32 want = j >= 50 && j < 90 ? pixel_at(whole, i, j) : 7u;
+        ASSERT_EQ(pixel_at(lcd, i, j), want) << c.what << ", LCD (" << i << ", " << j << ")";
+      }
+  }
+  SDL_FreeSurface(whole);
+  SDL_FreeSurface(lcd);
+  SDL_FreeSurface(from);
+}
+
+// An update of some rows of the surface redraws every LCD row that shows
+// one of them, and hardly more.
+TEST(DisplayArea, TheLcdRowsOfUpdatedRowsCoverEveryRowShowingThem)
+{
+  for (const area_case& c : areas) {
+    const display_area& a = c.area;
+    for (int top = -20; top < 500; top += 7)
+      for (int bottom = top; bottom < top + 200; bottom += 13) {
+        int first = 0, end = 0;
+        lcd_rows_showing(a, LCD_HEIGHT, top, bottom, first, end);
+        int shown = 0;
+        for (int j = 0; j < LCD_HEIGHT; ++j) {
+          const int y = a.y + j * a.height / LCD_HEIGHT;
+          if (y >= top && y < bottom) {
+            ++shown;
+            ASSERT_TRUE(j >= first && j < end)
+                << c.what << ": rows " << top << " to " << bottom << " miss LCD row " << j;
+          }
+        }
+        ASSERT_LE(end - first, shown + 2) << c.what << ": rows " << top << " to " << bottom;
+      }
+  }
+}
+
 class ProgramScreen : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError(); }
@@ -162,6 +207,17 @@ TEST_F(ProgramScreen, UpdatesShowTheDisplayAreaOnTheLcd)
   put_pixel(screen, 20, 20, 0x5678);
   SDL_UpdateRects(screen, 1, &rect);
   EXPECT_EQ(first_wrong_pixel(screen, {0, 0, 640, 480}, lcd), "") << "an update of rectangles";
+
+  // An update of the world's rows redraws the LCD's rows of the world, not
+  // those of the HUD below it.
+  put_pixel(screen, 20, 20, 0x1111);
+  put_pixel(screen, 20, 400, 0x2222);
+  SDL_UpdateRect(screen, 0, 0, 640, 320);
+  EXPECT_EQ(pixel_at(lcd, 10, 10), 0x1111u);
+  EXPECT_NE(pixel_at(lcd, 10, 200), 0x2222u);
+  SDL_Rect hud = {0, 320, 640, 160};
+  SDL_UpdateRects(screen, 1, &hud);
+  EXPECT_EQ(pixel_at(lcd, 10, 200), 0x2222u);
 
   // A new mode gives a new surface of the size asked for.
   SDL_Surface* again = SDL_SetVideoMode(640, 480, 16, SDL_SWSURFACE);
