@@ -13,6 +13,7 @@
 
 #include "counted_allocations.h"
 #include "render_counters.h"
+#include "run_arguments.h"
 #include "sample_game.h"
 #include "sample_scenes.h"
 #include "scenario_writer.h"
@@ -34,13 +35,6 @@ __attribute__((noinline)) void run_measured_frames(render_view::scene_renderer& 
     frame.heap_allocations = allocations.count();
     add_render_counters(sum, frame);
   }
-}
-
-bool read_count(const char* text, long low, long high, long& value)
-{
-  char* end = nullptr;
-  value = std::strtol(text, &end, 10);
-  return *text && end && !*end && value >= low && value <= high;
 }
 
 // The counts of the measured frames, per frame, on two lines.

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "map.h"
+#include "run_arguments.h"
 #include "sample_game.h"
 #include "scenario_writer.h"
 #include "trace_game.h"
@@ -66,13 +67,6 @@ __attribute__((noinline)) bool run_measured_loads(trace::scripted_game& game, co
     if (!game.start(start, error))
       return false;
   return true;
-}
-
-bool read_count(const char* text, long low, long high, long& value)
-{
-  char* end = nullptr;
-  value = std::strtol(text, &end, 10);
-  return *text && end && !*end && value >= low && value <= high;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "map.h"
 #include "monsters.h"
+#include "run_arguments.h"
 #include "sample_game.h"
 
 namespace {
@@ -30,13 +31,6 @@ int16 living_monsters()
   for (const monster_data& monster : monsters)
     count += SLOT_IS_USED(&monster) && monster.type != _monster_marine && monster.vitality != 0;
   return count;
-}
-
-bool read_count(const char* text, long low, long high, long& value)
-{
-  char* end = nullptr;
-  value = std::strtol(text, &end, 10);
-  return *text && end && !*end && value >= low && value <= high;
 }
 
 } // namespace
