@@ -34,6 +34,21 @@ inline T load_pixel(const uint8* row, int32 x)
 
 // ---- Rows ----
 
+// Draws count pixels, from out up to end: the odd ones, then four a turn.
+// pixel() draws one and moves out on.
+template <typename Pixel>
+inline void four_a_turn(uint8* const& out, const uint8* end, int32 count, const Pixel& pixel)
+{
+  for (int32 n = count & 3; n; --n)
+    pixel();
+  while (out != end) {
+    pixel();
+    pixel();
+    pixel();
+    pixel();
+  }
+}
+
 template <typename T>
 void texture_rows(const mapper_surface& s, const mapper_rows& r, const uint8* texture)
 {
@@ -50,7 +65,7 @@ void texture_rows(const mapper_surface& s, const mapper_rows& r, const uint8* te
     uint8* out = s.row(y) + size_t(x0) * sizeof(T);
     uint8* const end = out + size_t(x1 - x0) * sizeof(T);
     // The texture line's address, then the texel off it by u: a shifted
-    // register offset on ARM.  Four pixels a turn after the odd ones.
+    // register offset on ARM.
     const auto pixel = [&] {
       const uint8* line = texture + ((v >> 25) << 7);
       store_pixel<T>(out, 0, load_entry<T>(shade, line[u >> 25]));
@@ -58,14 +73,7 @@ void texture_rows(const mapper_surface& s, const mapper_rows& r, const uint8* te
       u += du;
       v += dv;
     };
-    for (int32 n = (x1 - x0) & 3; n; --n)
-      pixel();
-    while (out != end) {
-      pixel();
-      pixel();
-      pixel();
-      pixel();
-    }
+    four_a_turn(out, end, x1 - x0, pixel);
   }
 }
 
@@ -91,20 +99,12 @@ void landscape_rows(const mapper_surface& s, const mapper_rows& r, int16 texel_s
         store_pixel<T>(out, 0, value);
       continue;
     }
-    // Four pixels a turn after the odd ones.
     const auto pixel = [&] {
       store_pixel<T>(out, 0, load_entry<T>(shade, texels[u >> texel_shift]));
       out += sizeof(T);
       u += du;
     };
-    for (int32 n = (x1 - x0) & 3; n; --n)
-      pixel();
-    while (out != end) {
-      pixel();
-      pixel();
-      pixel();
-      pixel();
-    }
+    four_a_turn(out, end, x1 - x0, pixel);
   }
 }
 
