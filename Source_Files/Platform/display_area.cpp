@@ -26,6 +26,49 @@ void sample_positions(int start, int length, int limit, int count, std::vector<i
   }
 }
 
+#if defined(__arm__) && !defined(__thumb__) && SDL_BYTEORDER == SDL_LIL_ENDIAN
+// Sixteen pairs of 16-bit pixels a turn become their sixteen first pixels:
+// eight words in and four out, twice; two instructions a pixel.
+void halve_row(const uint32* pairs, uint16* out, int turns)
+{
+  const uint32* const end = pairs + 16 * turns;
+  asm volatile("1:\n\t"
+               "ldmia %0!, {r0-r7}\n\t"
+               "mov r0, r0, lsl #16\n\t"
+               "mov r0, r0, lsr #16\n\t"
+               "orr r0, r0, r1, lsl #16\n\t"
+               "mov r2, r2, lsl #16\n\t"
+               "mov r2, r2, lsr #16\n\t"
+               "orr r1, r2, r3, lsl #16\n\t"
+               "mov r4, r4, lsl #16\n\t"
+               "mov r4, r4, lsr #16\n\t"
+               "orr r2, r4, r5, lsl #16\n\t"
+               "mov r6, r6, lsl #16\n\t"
+               "mov r6, r6, lsr #16\n\t"
+               "orr r3, r6, r7, lsl #16\n\t"
+               "stmia %1!, {r0-r3}\n\t"
+               "ldmia %0!, {r0-r7}\n\t"
+               "mov r0, r0, lsl #16\n\t"
+               "mov r0, r0, lsr #16\n\t"
+               "orr r0, r0, r1, lsl #16\n\t"
+               "mov r2, r2, lsl #16\n\t"
+               "mov r2, r2, lsr #16\n\t"
+               "orr r1, r2, r3, lsl #16\n\t"
+               "mov r4, r4, lsl #16\n\t"
+               "mov r4, r4, lsr #16\n\t"
+               "orr r2, r4, r5, lsl #16\n\t"
+               "mov r6, r6, lsl #16\n\t"
+               "mov r6, r6, lsr #16\n\t"
+               "orr r3, r6, r7, lsl #16\n\t"
+               "stmia %1!, {r0-r3}\n\t"
+               "cmp %0, %2\n\t"
+               "bne 1b"
+               : "+r"(pairs), "+r"(out)
+               : "r"(end)
+               : "r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7", "cc", "memory");
+}
+#endif
+
 void scale_rows(SDL_Surface* from, const display_area& area, SDL_Surface* to, int first_row, int end_row)
 {
   const int bytes = to->format->BytesPerPixel;
@@ -49,6 +92,12 @@ void scale_rows(SDL_Surface* from, const display_area& area, SDL_Surface* to, in
       const uint32* pairs =
           reinterpret_cast<const uint32*>(source + (area.y + 2 * y) * from->pitch + area.x * 2);
       uint16* out = reinterpret_cast<uint16*>(target + y * to->pitch);
+#if defined(__arm__) && !defined(__thumb__) && SDL_BYTEORDER == SDL_LIL_ENDIAN
+      if (to->w > 0 && (to->w & 15) == 0 && (reinterpret_cast<uintptr_t>(out) & 3) == 0) {
+        halve_row(pairs, out, to->w / 16);
+        continue;
+      }
+#endif
       for (int x = 0; x < to->w; ++x) {
         uint32 pair = pairs[x];
         if (SDL_BYTEORDER == SDL_BIG_ENDIAN)
