@@ -27,26 +27,12 @@ void sample_positions(int start, int length, int limit, int count, std::vector<i
 }
 
 #if defined(__arm__) && !defined(__thumb__) && SDL_BYTEORDER == SDL_LIL_ENDIAN
-// Sixteen pairs of 16-bit pixels a turn become their sixteen first pixels:
-// eight words in and four out, twice; two instructions a pixel.
+// Eight pairs of 16-bit pixels a turn become their eight first pixels:
+// eight words in, four out, two instructions a pixel.
 void halve_row(const uint32* pairs, uint16* out, int turns)
 {
-  const uint32* const end = pairs + 16 * turns;
+  const uint32* const end = pairs + 8 * turns;
   asm volatile("1:\n\t"
-               "ldmia %0!, {r0-r7}\n\t"
-               "mov r0, r0, lsl #16\n\t"
-               "mov r0, r0, lsr #16\n\t"
-               "orr r0, r0, r1, lsl #16\n\t"
-               "mov r2, r2, lsl #16\n\t"
-               "mov r2, r2, lsr #16\n\t"
-               "orr r1, r2, r3, lsl #16\n\t"
-               "mov r4, r4, lsl #16\n\t"
-               "mov r4, r4, lsr #16\n\t"
-               "orr r2, r4, r5, lsl #16\n\t"
-               "mov r6, r6, lsl #16\n\t"
-               "mov r6, r6, lsr #16\n\t"
-               "orr r3, r6, r7, lsl #16\n\t"
-               "stmia %1!, {r0-r3}\n\t"
                "ldmia %0!, {r0-r7}\n\t"
                "mov r0, r0, lsl #16\n\t"
                "mov r0, r0, lsr #16\n\t"
@@ -93,8 +79,8 @@ void scale_rows(SDL_Surface* from, const display_area& area, SDL_Surface* to, in
           reinterpret_cast<const uint32*>(source + (area.y + 2 * y) * from->pitch + area.x * 2);
       uint16* out = reinterpret_cast<uint16*>(target + y * to->pitch);
 #if defined(__arm__) && !defined(__thumb__) && SDL_BYTEORDER == SDL_LIL_ENDIAN
-      if (to->w > 0 && (to->w & 15) == 0 && (reinterpret_cast<uintptr_t>(out) & 3) == 0) {
-        halve_row(pairs, out, to->w / 16);
+      if (to->w > 0 && (to->w & 7) == 0 && (reinterpret_cast<uintptr_t>(out) & 3) == 0) {
+        halve_row(pairs, out, to->w / 8);
         continue;
       }
 #endif
