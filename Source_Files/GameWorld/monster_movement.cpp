@@ -1048,8 +1048,9 @@ inline bool stands_in_the_way(int16 monster_index, angle facing, int32 x, int32 
 }
 
 // Whether a gathering takes the object: a visible living monster (its
-// record in monster, else null) or solid scenery.
-inline bool gathering_takes(const record_view& view, const object_data* object, const monster_data*& monster)
+// record in monster, else null) or solid scenery when asked.
+inline bool gathering_takes(const record_view& view, const object_data* object, const monster_data*& monster,
+                            bool with_solid_scenery = true)
 {
   monster = nullptr;
   const uint16 flags = object->flags;
@@ -1060,11 +1061,45 @@ inline bool gathering_takes(const record_view& view, const object_data* object, 
     monster = view.monster(object->permutation);
     return !MONSTER_IS_DYING(monster);
   case _object_is_scenery:
-    return (flags & _object_is_solid) != 0;
+    return with_solid_scenery && (flags & _object_is_solid);
   default:
     return false;
   }
 }
+
+} // namespace
+
+bool gathering_takes_object(const object_data* object, bool with_solid_scenery)
+{
+  const monster_data* monster;
+  return gathering_takes(record_view(), object, monster, with_solid_scenery);
+}
+
+int32 gathering_cut(int32 limit, int32 up_to, bool with_solid_scenery)
+{
+  if (limit <= 0)
+    return 0;
+  // The lists in the query's order, until the limit is reached, or until
+  // the objects left up to up_to could not reach it.
+  const record_view view;
+  int32 at = 0, taken = 0;
+  for (int16 polygon_index : object_positions.query_polygons) {
+    for (int16 object_index = polygon_data_at(polygon_index)->first_object;
+         object_index != NONE && taken + up_to + 1 - at >= limit; ++at) {
+      const object_data* object = view.object(object_index);
+      const monster_data* monster;
+      taken += gathering_takes(view, object, monster, with_solid_scenery);
+      if (taken >= limit)
+        return at + 1;
+      object_index = object->next_object;
+    }
+    if (taken + up_to + 1 - at < limit)
+      break;
+  }
+  return INT32_MAX;
+}
+
+namespace {
 
 // find_blocking_object by walking the lists.
 int16 blocking_object_by_walking(int16 monster_index, angle facing, const world_coord3d& location)
@@ -1137,31 +1172,7 @@ bool blocking_object_by_position(int16 monster_index, angle facing, const world_
   // The walk gathers as many objects as the limit allows: the blocker is
   // among them when fewer than that were taken before it.
   const int32 limit = int32(dynamic_limit_value(_dynamic_limit_local_collision));
-  if (first_place < limit)
-    return true;
-  // The walk stops once the count is known to reach the limit, or known
-  // to stay below it whatever the objects left are.
-  int32 place = 0, gathered = 0;
-  for (int16 n = 0; n < polygon->neighbor_count && gathered < limit && gathered + first_place - place >= limit;
-       ++n) {
-    const int16 neighbour = neighbours[n];
-    if (neighbour < 0 || neighbour >= dynamic_world->polygon_count ||
-        (polygon_data_at(neighbour)->flags & POLYGON_IS_DETACHED))
-      continue;
-    bool repeated = false;
-    for (int16 m = 0; m < n && !repeated; ++m)
-      repeated = neighbours[m] == neighbour;
-    if (repeated)
-      continue;
-    for (int16 other_index = polygon_data_at(neighbour)->first_object;
-         other_index != NONE && gathered < limit && gathered + first_place - place >= limit; ++place) {
-      const object_data* other = view.object(other_index);
-      const monster_data* other_monster;
-      gathered += gathering_takes(view, other, other_monster);
-      other_index = other->next_object;
-    }
-  }
-  if (gathered >= limit)
+  if (first_place >= limit && first_place >= gathering_cut(limit, first_place, true))
     blocker = NONE;
   return true;
 }

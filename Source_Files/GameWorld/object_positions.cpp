@@ -1,7 +1,9 @@
-// Where the objects of the polygons' lists stand, for the monsters' pass.
+// Where the objects of the polygons' lists stand, for the projectiles' and
+// the monsters' passes.
 #include "object_positions.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "monsters.h"
 #include "scenery.h"
@@ -62,6 +64,8 @@ void fit_arrays(object_position_index& index)
   index.list_length.assign(polygon_slots, 0);
   index.polygon_query.assign(polygon_slots, 0);
   index.objects_before.assign(polygon_slots, 0);
+  index.query_polygons.clear();
+  index.query_polygons.reserve(polygon_slots);
   index.object_serial.assign(object_slots, 0);
   index.listed_polygon.assign(object_slots, NONE);
   index.places_from_end.assign(object_slots, 0);
@@ -101,6 +105,7 @@ void raise_largest_radius(object_position_index& index, const object_data* objec
   default:
     return;
   }
+  radius = radius < 0 ? -radius : radius;
   if (radius > index.largest_radius)
     index.largest_radius = radius;
 }
@@ -157,9 +162,17 @@ void end_object_position_pass() { object_positions.in_pass = false; }
 void object_positions_pushed(int16 object_index, int16 polygon_index)
 {
   object_position_index& index = object_positions;
-  if (!index.in_pass || !taken(index, polygon_index))
-    return;
   const size_t at = size_t(uint16(object_index));
+  if (!index.in_pass || at >= index.object_slots)
+    return;
+  if (!taken(index, polygon_index)) {
+    // Its list is taken afresh when a query needs it.
+    if (index.object_serial[at] == index.serial) {
+      index.object_serial[at] = 0;
+      unfile(index, at);
+    }
+    return;
+  }
   int16& length = index.list_length[size_t(polygon_index)];
   index.object_serial[at] = index.serial;
   index.listed_polygon[at] = polygon_index;
@@ -172,10 +185,21 @@ void object_positions_pushed(int16 object_index, int16 polygon_index)
 void object_positions_removing(int16 object_index, int16 polygon_index)
 {
   object_position_index& index = object_positions;
-  if (!index.in_pass || !taken(index, polygon_index))
+  if (!index.in_pass)
     return;
   const size_t at = size_t(uint16(object_index));
-  if (index.object_serial[at] != index.serial || index.listed_polygon[at] != polygon_index) {
+  if (at >= index.object_slots)
+    return;
+  // Whatever the list's state, the object no longer claims a place in it.
+  const bool placed = index.object_serial[at] == index.serial && index.listed_polygon[at] == polygon_index;
+  if (placed) {
+    index.object_serial[at] = 0;
+    index.listed_polygon[at] = NONE;
+    unfile(index, at);
+  }
+  if (!taken(index, polygon_index))
+    return;
+  if (!placed) {
     index.polygon_serial[size_t(polygon_index)] = 0;
     return;
   }
@@ -185,14 +209,10 @@ void object_positions_removing(int16 object_index, int16 polygon_index)
     index.places_from_end[size_t(other)] = int16(index.places_from_end[size_t(other)] - 1);
     other = objects[size_t(other)].next_object;
   }
-  if (other != object_index) {
+  if (other != object_index)
     index.polygon_serial[size_t(polygon_index)] = 0;
-    return;
-  }
-  index.list_length[size_t(polygon_index)] = int16(index.list_length[size_t(polygon_index)] - 1);
-  index.object_serial[at] = 0;
-  index.listed_polygon[at] = NONE;
-  unfile(index, at);
+  else
+    index.list_length[size_t(polygon_index)] = int16(index.list_length[size_t(polygon_index)] - 1);
 }
 
 void object_positions_reordered(int16 polygon_index)
@@ -225,6 +245,7 @@ void begin_object_position_query()
     index.query_serial = 1;
   }
   index.query_objects = 0;
+  index.query_polygons.clear();
 }
 
 bool take_object_positions_of(int16 polygon_index)
@@ -240,6 +261,7 @@ bool take_object_positions_of(int16 polygon_index)
   index.polygon_query[at] = index.query_serial;
   index.objects_before[at] = index.query_objects;
   index.query_objects += index.list_length[at];
+  index.query_polygons.push_back(polygon_index);
   return true;
 }
 
@@ -247,5 +269,6 @@ void object_positions_monster_made(int16 type)
 {
   object_position_index& index = object_positions;
   if (index.in_pass)
-    index.largest_radius = std::max<int32>(index.largest_radius, monster_definition_at(type)->radius);
+    index.largest_radius =
+        std::max<int32>(index.largest_radius, std::abs(int32(monster_definition_at(type)->radius)));
 }

@@ -1,5 +1,5 @@
 // Where the objects of the polygons' lists stand, for the neighbourhood
-// queries of the monsters' pass: a grid of cells half a world unit square
+// queries of the projectiles' and the monsters' passes: a grid of cells half a world unit square
 // over the map, each listed object filed in the cell of its location, and
 // each object's place in its polygon's list, so that a query finds the
 // objects near a point, and the order a walk of the lists would meet them
@@ -45,6 +45,8 @@ struct object_position_index {
   int32 query_objects = 0;
   std::vector<uint32> polygon_query;
   std::vector<int32> objects_before;
+  // The polygons the query took, in order.
+  std::vector<int16> query_polygons;
 
   // The largest radius of a monster or scenery in a list taken in the pass
   // (or made in it).
@@ -62,7 +64,7 @@ inline int object_cell_of(int32 coordinate) { return (coordinate >> OBJECT_CELL_
 // The arrays for the level's objects and polygons, made when a level is
 // entered so that a pass allocates nothing.
 void reserve_object_positions();
-// The monsters' pass.
+// A pass: move_projectiles or move_monsters.
 void begin_object_position_pass();
 void end_object_position_pass();
 
@@ -94,26 +96,25 @@ inline int32 query_place_of(int16 object_index)
   return index.objects_before[size_t(polygon)] + index.list_length[size_t(polygon)] - 1 - index.places_from_end[at];
 }
 
-// The largest radius of any monster or scenery the taken lists hold, for
-// bounding a query; a monster made during the pass is told (its object is
-// pushed before it is a monster).
+// The largest radius (or negative radius) of any monster or scenery the
+// taken lists hold, for bounding a query; a monster made during the pass is
+// told (its object is pushed before it is a monster).
 inline int32 largest_object_radius() { return object_positions.largest_radius; }
 void object_positions_monster_made(int16 type);
 
 // Calls f(object_index, place) for each object filed in a list the query
-// took whose location lies strictly within reach of (x, y) on both axes.
+// took whose location lies in the box from (low_x, low_y) to (high_x,
+// high_y), edges included.
 template <typename F>
-void for_each_object_near(int32 x, int32 y, int32 reach, F&& f)
+void for_each_object_within(int32 low_x, int32 low_y, int32 high_x, int32 high_y, F&& f)
 {
-  if (reach <= 0)
-    return;
-  const object_position_index& index = object_positions;
-  const int32 low_x = x - reach + 1 < -32768 ? -32768 : x - reach + 1;
-  const int32 high_x = x + reach - 1 > 32767 ? 32767 : x + reach - 1;
-  const int32 low_y = y - reach + 1 < -32768 ? -32768 : y - reach + 1;
-  const int32 high_y = y + reach - 1 > 32767 ? 32767 : y + reach - 1;
+  low_x = low_x < -32768 ? -32768 : low_x;
+  low_y = low_y < -32768 ? -32768 : low_y;
+  high_x = high_x > 32767 ? 32767 : high_x;
+  high_y = high_y > 32767 ? 32767 : high_y;
   if (low_x > high_x || low_y > high_y)
     return;
+  const object_position_index& index = object_positions;
   const int first_column = object_cell_of(low_x), last_column = object_cell_of(high_x);
   const int last_row = object_cell_of(high_y);
   const object_data* const first_object = objects.data();
@@ -122,8 +123,8 @@ void for_each_object_near(int32 x, int32 y, int32 reach, F&& f)
       for (int16 object_index = index.cell_first[size_t(row * OBJECT_CELLS_ACROSS + column)]; object_index != NONE;
            object_index = index.cell_next[size_t(object_index)]) {
         const object_data* object = first_object + object_index;
-        const int32 dx = int32(object->location.x) - x, dy = int32(object->location.y) - y;
-        if (dx <= -reach || dx >= reach || dy <= -reach || dy >= reach)
+        if (object->location.x < low_x || object->location.x > high_x || object->location.y < low_y ||
+            object->location.y > high_y)
           continue;
         const int32 place = query_place_of(object_index);
         if (place >= 0)
@@ -131,6 +132,14 @@ void for_each_object_near(int32 x, int32 y, int32 reach, F&& f)
       }
     }
   }
+}
+
+// The same for the objects strictly within reach of (x, y) on both axes.
+template <typename F>
+void for_each_object_near(int32 x, int32 y, int32 reach, F&& f)
+{
+  if (reach > 0)
+    for_each_object_within(x - reach + 1, y - reach + 1, x + reach - 1, y + reach - 1, f);
 }
 
 #endif
