@@ -749,10 +749,7 @@ void move_monsters()
 {
   // The neighbourhood queries of the pass find the objects by where they
   // stand, in the order the lists hold them.
-  struct position_pass {
-    position_pass() { begin_object_position_pass(); }
-    ~position_pass() { end_object_position_pass(); }
-  } positions;
+  const ObjectPositionPass positions;
   monster_rotas rotas;
   rotas.path_open = (dynamic_world->tick_count & 3) == 0;
   const bool path_rota_was_open = rotas.path_open;

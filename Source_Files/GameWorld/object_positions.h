@@ -64,9 +64,28 @@ inline int object_cell_of(int32 coordinate) { return (coordinate >> OBJECT_CELL_
 // The arrays for the level's objects and polygons, made when a level is
 // entered so that a pass allocates nothing.
 void reserve_object_positions();
-// A pass: move_projectiles or move_monsters.
+// A pass: the projectiles' moves and the monsters'.
 void begin_object_position_pass();
 void end_object_position_pass();
+// A pass for as long as it lives, unless one runs already.
+class ObjectPositionPass {
+public:
+  ObjectPositionPass() : began(!object_positions.in_pass)
+  {
+    if (began)
+      begin_object_position_pass();
+  }
+  ~ObjectPositionPass()
+  {
+    if (began)
+      end_object_position_pass();
+  }
+  ObjectPositionPass(const ObjectPositionPass&) = delete;
+  ObjectPositionPass& operator=(const ObjectPositionPass&) = delete;
+
+private:
+  const bool began;
+};
 
 // Kept by the object list and movement operations.
 void object_positions_pushed(int16 object_index, int16 polygon_index);

@@ -1014,10 +1014,7 @@ void move_projectile(int16 projectile_index)
 void move_projectiles()
 {
   // The sweeps find the objects by where they stand.
-  struct position_pass {
-    position_pass() { begin_object_position_pass(); }
-    ~position_pass() { end_object_position_pass(); }
-  } positions;
+  const ObjectPositionPass positions;
   const size_t slots = projectile_slot_count();
   for (size_t i = next_used_slot(projectiles.data(), 0, slots); i < slots;
        i = next_used_slot(projectiles.data(), i + 1, slots))
