@@ -118,7 +118,9 @@ void monster_attack(int32, int16 mode, float op1, float op2, float)
   }
   monster_data* attacker = scripted_monster(variable(op1));
   monster_data* target = scripted_monster(variable(op2));
-  if (attacker && target)
+  // A player's body goes where its player's input takes it: the monsters'
+  // code may not wake it (Monster_Select of type 0 finds the bodies too).
+  if (attacker && target && !MONSTER_IS_PLAYER(attacker))
     monster_retarget(index_of(attacker), index_of(target));
 }
 
@@ -130,7 +132,7 @@ void monster_move(int32, int16 mode, float op1, float op2, float)
   }
   monster_data* monster = scripted_monster(variable(op1));
   const int32 polygon_index = script_truncate(script_operand(mode, 1, op2));
-  if (!monster || !polygon_exists(polygon_index))
+  if (!monster || MONSTER_IS_PLAYER(monster) || !polygon_exists(polygon_index))
     return;
   const int16 monster_index = index_of(monster);
   const monster_definition* definition = monster_definition_lookup(monster->type);

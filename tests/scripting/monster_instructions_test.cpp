@@ -185,6 +185,27 @@ TEST_F(MonsterInstructions, MonstersAreWokenSentHurtSetOnEachOtherAndPutToSleep)
   EXPECT_FALSE(MONSTER_IS_ACTIVE(&monster(c))) << "a monster standing still goes back to sleep";
 }
 
+// Monster_Select of type 0 finds the players' bodies, which only their
+// players' input moves.
+TEST_F(MonsterInstructions, APlayersBodyIsNeitherSentNorSetOnAnother)
+{
+  const int16 a = made(TYPE, 0);
+  run("Monster_Select v0 0 0", {UNTOUCHED});
+  const int16 body = int16(variable(0));
+  ASSERT_EQ(body, player()->monster_index);
+  const monster_data before = monster(body);
+
+  run("Monster_Move v0 2", {float(body)});
+  run("Monster_Attack v0 v1", {float(body), float(a)});
+  EXPECT_FALSE(MONSTER_IS_ACTIVE(&monster(body)));
+  EXPECT_EQ(monster(body).path, before.path);
+  EXPECT_EQ(monster(body).target_index, before.target_index);
+
+  // A monster may still be set on a player.
+  run("Monster_Attack v0 v1", {float(a), float(body)});
+  EXPECT_EQ(monster(a).target_index, body);
+}
+
 TEST_F(MonsterInstructions, AMonsterIsAskedThroughTheModesEachInstructionAccepts)
 {
   const int16 a = made(TYPE, 1);
