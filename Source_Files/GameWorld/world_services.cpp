@@ -110,6 +110,11 @@ constexpr world_services nothing_table = {
   [](int16, int16, int16, int16, int16, int16) { }, // script_hook_player_damaged
   [](int16, int16, int16) { }, // script_hook_monster_killed
   [](int16, int16, int16, const world_coord3d&) { }, // script_hook_projectile_detonated
+  // Level scripts: player and world instructions.
+  []() -> int16 { return NONE; }, // view_size
+  [](int16) -> int16 { return NONE; }, // view_size_without_hud
+  [](int16) { }, // apply_view_size
+  []() { }, // draw_hud_panels
 };
 
 const world_services* installed = &nothing_table;

@@ -136,6 +136,14 @@ struct world_services {
   void (*script_hook_monster_killed)(int16 monster_index, int16 aggressor_player_index, int16 projectile_index);
   void (*script_hook_projectile_detonated)(int16 projectile_type, int16 owner_index, int16 polygon_index,
                                            const world_coord3d& location);
+
+  // ---- Level scripts: player and world instructions ----
+  // The active view size, and the one of the same kind without the HUD.
+  int16 (*view_size)();
+  int16 (*view_size_without_hud)(int16 size);
+  // Makes the size the active one and applies the screen mode.
+  void (*apply_view_size)(int16 size);
+  void (*draw_hud_panels)();
 };
 
 // The table that does nothing.

@@ -1,14 +1,10 @@
-// Stand-ins for the level scripts, the script's action queues and cameras,
-// and its movies and end screens.
+// Stand-ins for the level scripts, the script's cameras, and its movies and
+// end screens.
 #include "XML_LevelScript.h"
 #include "script_interpreter.h"
 #include "script_state.h"
 #include "standin_hooks.h"
 
-ActionQueues* standin_script_action_queues = nullptr;
-
-// Stands in for the script's action queues: none unless a test sets them.
-ActionQueues* get_script_action_queues() { return standin_script_action_queues; }
 // Stand in for the script's cameras and paths: none drives the view, none
 // is kept.
 bool advance_script_camera() { return false; }

@@ -328,6 +328,8 @@ void fill_script_name_tables()
 {
   fill_predefined_symbols();
   install_flow_instructions();
+  install_world_instructions();
+  install_monster_instructions();
 }
 
 // ---- Events ----

@@ -193,6 +193,11 @@ world_services recording_table()
   HEAR(script_hook_player_damaged);
   HEAR(script_hook_monster_killed);
   HEAR(script_hook_projectile_detonated);
+  // Level scripts: player and world instructions.
+  HEAR(view_size);
+  HEAR(view_size_without_hud);
+  HEAR(apply_view_size);
+  HEAR(draw_hud_panels);
   return table;
 }
 #undef HEAR
@@ -200,7 +205,7 @@ world_services recording_table()
 const world_services recording = recording_table();
 
 // Every entry is set above.
-static_assert(sizeof(world_services) == 100 * sizeof(void (*)()), "the recorder hears every entry");
+static_assert(sizeof(world_services) == 104 * sizeof(void (*)()), "the recorder hears every entry");
 
 } // namespace
 
