@@ -1,7 +1,6 @@
-// Stand-ins for the level scripts, the script's interpreter, its event traps
-// and its movies and end screens.
-#include "XML_LevelScript.h"
+// Stand-ins for the script's interpreter and its event traps.
 #include "script_interpreter.h"
+#include "script_state.h"
 #include "standin_hooks.h"
 
 namespace {
@@ -34,23 +33,12 @@ bool script_has_instructions() { return standin_script_loaded; }
 void run_script_tick() { report_standin_call("run_script_tick", {}); }
 void run_script_level_events(bool restoring) { report_standin_call("run_script_level_events", {restoring}); }
 ActionQueues* get_script_action_queues() { return standin_script_action_queues; }
-// Stands in for the script's camera paths: none drives the view.
-bool advance_script_camera() { return false; }
-// Stand in for the map files' level scripts until level scripting is built:
-// nothing runs, the calls are reported.
-void run_map_script(FileSpecifier&) { report_standin_call("run_map_script", {}); }
-void run_restore_level_scripts() { report_standin_call("run_restore_level_scripts", {}); }
-void start_level_scripts(int16 level_index) { report_standin_call("start_level_scripts", {level_index}); }
 
-// Stand in for the level script's movies and end screens: none.
-void select_level_movie(int16 level) { standin_says("select_level_movie", {level}); }
-void select_end_screens(int16* first_picture, int16* count)
-{
-  *first_picture = 0;
-  *count = int16(report_standin_call("select_end_screens", {}, 0));
-}
-
-FileSpecifier* (*standin_next_song)() = nullptr;
-
-// Stands in for the level playlist: empty unless a test fills it.
-FileSpecifier* next_song_in_playlist() { return standin_next_song ? standin_next_song() : nullptr; }
+// Stand in for the interpreter's side of the script state: no script is
+// ever compiled, the handlers are not kept.
+int load_script_text(const char*, size_t) { return 0; }
+float get_script_variable(int32) { return 0.0f; }
+void set_script_handler(int32, script_instruction_handler) {}
+bool script_exclusive_run() { return false; }
+int32 script_instruction_pointer() { return 0; }
+void set_script_instruction_pointer(int32) {}
