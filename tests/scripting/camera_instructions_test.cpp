@@ -239,6 +239,27 @@ TEST_F(CameraInstructions, APathPointOutsideTheMapsPolygonsIsPlacedByItsLocation
   EXPECT_EQ(2, f.view.polygon_index);
 }
 
+// Neighbour links that lead round a loop (room 1's far line back into room
+// 0) end the walk after as many crossings as the map has polygons.
+TEST_F(CameraInstructions, ThePolygonWalkAlongAPathIsBoundedByThePolygonCount)
+{
+  world_map_builder map;
+  map.add_corridor(3, 0, 0, 1024, 1024);
+  map.install();
+  line_data* far = line_data_at(map.line_between(point2d(2048, 0), point2d(2048, 1024)));
+  far->clockwise_polygon_owner = 1;
+  far->counterclockwise_polygon_owner = 0;
+  enter("_procedure init\n"
+        "Init_Cameras 1\nInit_Paths 1\nSelect_Path 1\nNew_Path 1 2\nSet_Path_Move_Speed 1\n"
+        "Select_Point 0\nSet_Point_Pos 0.5 0.5 0\nSelect_Point 1\nSet_Point_Pos 2.5 0.5 0\n"
+        "Select_Camera 1\nStart_Camera_On_Path 1\nEnd\n");
+  const frame f = next_frame();
+  ASSERT_TRUE(f.shown);
+  EXPECT_EQ(2560, f.view.location.x);
+  EXPECT_GE(f.view.polygon_index, 0);
+  EXPECT_LT(f.view.polygon_index, 3);
+}
+
 // Wait_For_Path holds an idle procedure until the path ends; at level entry
 // it does not wait.
 TEST_F(CameraInstructions, WaitForPathHoldsTheIdleProcedureUntilThePathEnds)
