@@ -330,6 +330,7 @@ void fill_script_name_tables()
   install_flow_instructions();
   install_world_instructions();
   install_monster_instructions();
+  install_camera_instructions();
 }
 
 // ---- Events ----

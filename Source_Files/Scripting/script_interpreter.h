@@ -20,10 +20,6 @@ void run_script_level_events(bool restoring);
 ActionQueues* get_script_action_queues();
 // Empties them, when the world's own queues are emptied.
 void empty_script_action_queues();
-// Declared ahead of its module.
-// True while a scripted camera path drives the view; it then sets the
-// view's camera itself.
-bool advance_script_camera();
 
 // Arm the traps light_activated and platform_activated.
 void raise_light_activated_event(int16 light_index);

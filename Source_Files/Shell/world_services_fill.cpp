@@ -6,6 +6,8 @@
 
 #include "ChaseCam.h"
 #include "HUDRenderer_SW.h"
+#include "XML_Loader_SDL.h"
+#include "XML_ParseTreeRoot.h"
 #include "animated_textures.h"
 #include "fades.h"
 #include "films.h"
@@ -137,6 +139,20 @@ world_services filled()
     change_screen_mode(mode, true);
   };
   table.draw_hud_panels = &draw_hud_panels;
+  table.scenario_text_resource = &scenario_text_resource;
+  table.reset_configuration_values = &reset_configuration_values;
+  table.load_zml_scripts = &load_zml_scripts;
+  table.fade_out_music = &fade_out_music;
+  table.start_level_music = &start_level_music;
+  table.read_world_view = [](scripted_view& view) {
+    view = scripted_view();
+    if (world_view) {
+      view.location = world_view->origin;
+      view.polygon_index = world_view->origin_polygon_index;
+      view.yaw = world_view->yaw;
+      view.pitch = world_view->pitch;
+    }
+  };
   return table;
 }
 

@@ -37,6 +37,14 @@ void load_script_watch()
   load_script_text(WATCH_SCRIPT, strlen(WATCH_SCRIPT));
 }
 
+std::vector<fixture_resource> script_watch_resources(const std::string& more_level_scripts)
+{
+  const std::string document = "<solenari_levels><default><vhuultran resource=\"129\"/></default>" +
+                               more_level_scripts + "</solenari_levels>";
+  return {{four_chars("TEXT"), 128, bytes(document.begin(), document.end()), ""},
+          {four_chars("TEXT"), 129, bytes(WATCH_SCRIPT, WATCH_SCRIPT + strlen(WATCH_SCRIPT)), ""}};
+}
+
 script_watch_loaded::script_watch_loaded() { load_script_watch(); }
 script_watch_loaded::~script_watch_loaded() { load_script_text(nullptr, 0); }
 

@@ -7,11 +7,18 @@
 
 #include <vector>
 
+#include <string>
+
 #include "cstypes.h"
+#include "fork_fixtures.h"
 #include "world_call_recorder.h"
 
 // Fills the script's name tables and loads the script in place of any other.
 void load_script_watch();
+// A map's text resources that load the script at every level start: its
+// level-script document (128), whose default script loads it (from 129),
+// with the map's other level scripts inside.
+std::vector<fixture_resource> script_watch_resources(const std::string& more_level_scripts = "");
 // The script loaded while it lives, none afterwards.
 struct script_watch_loaded {
   script_watch_loaded();

@@ -21,9 +21,14 @@
 
 namespace {
 
+// Room for many is kept, so that keeping them allocates nothing.
 std::vector<sound_manager_request>& sound_calls()
 {
-  static std::vector<sound_manager_request> calls;
+  static std::vector<sound_manager_request> calls = [] {
+    std::vector<sound_manager_request> room;
+    room.reserve(1 << 12);
+    return room;
+  }();
   return calls;
 }
 
@@ -292,27 +297,6 @@ void set_pending_sound_device_open(bool open)
   start_sound_manager(preferences);
 }
 
-namespace {
-std::vector<FileSpecifier> pending_playlist;
-size_t pending_playlist_next = 0;
-
-FileSpecifier* next_pending_song()
-{
-  if (pending_playlist.empty())
-    return nullptr;
-  FileSpecifier* song = &pending_playlist[pending_playlist_next];
-  if (pending_playlist_next + 1 < pending_playlist.size())
-    ++pending_playlist_next;
-  return song;
-}
-} // namespace
-
-void set_pending_playlist(const std::vector<FileSpecifier>& songs)
-{
-  pending_playlist = songs;
-  pending_playlist_next = 0;
-  standin_next_song = songs.empty() ? nullptr : next_pending_song;
-}
 
 
 
