@@ -51,6 +51,31 @@ inline const repeated_divisor& pick_divisor(repeated_divisor (&last)[2], int64 d
   return last[1];
 }
 
+// The shading tables of one surface by depth: past the depth at which the
+// light the viewer carries has died out, and at every depth when the ambient
+// light is negative, the one table of the farthest depth.
+class depth_shading {
+public:
+  depth_shading(const world_view_state* v, void* t, _fixed a)
+      : view(v), tables(t), ambient(a),
+        beyond(a < 0 ? 0 : int32(std::min<int64>(std::max<int64>((int64(v->carried_light_intensity) + 7) >> 3, 0), 32768))),
+        far(static_cast<const uint8*>(select_shading_table(v, t, 32767, a)))
+  {
+  }
+  // depth from 0 to 32767.
+  const uint8* at(int32 depth) const
+  {
+    return depth >= beyond ? far : static_cast<const uint8*>(select_shading_table(view, tables, depth, ambient));
+  }
+
+private:
+  const world_view_state* view;
+  void* tables;
+  _fixed ambient;
+  int32 beyond;
+  const uint8* far;
+};
+
 // Shifts that come from settings: left by s, right for a negative s, and
 // nothing left of a 32-bit value for 32 or more.
 inline uint32 shift_left(int64 value, int32 s)
@@ -455,17 +480,14 @@ void Rasterizer_SW_Class::draw_vertical_polygon(textured_polygon& p)
   const bool tinted = (p.flags & _SHADELESS_BIT) != 0;
   const uint8* pixels = p.texture->pixels.data();
   const int64 horizon = int64(view->half_screen_height) + view->pitch_shift;
+  const depth_shading shading(view, p.shading_tables, p.ambient_shade);
+  const int64 Koz = K * oz;
 
   repeated_divisor by_g[2] = {repeated_divisor(G0), repeated_divisor(G0)};
   repeated_divisor by_g2[2] = {repeated_divisor(G1), repeated_divisor(G1)};
-  int64 d = int64(first_column) - view->half_screen_width;
-  int64 t_run = W * oy - ox * d, w_run = vx * d - vy * W;
-  for (int32 i = 0; i < column_count; ++i, t_run -= ox, w_run += vx) {
-    const int32 x = first_column + i;
-    mapper_column& c = t.columns[size_t(i)];
-    // The tables are indexed from the first column from here on.
-    tops[i] = tops[x];
-    bottoms[i] = bottoms[x];
+  mapper_column* records = t.columns.data();
+  // One column from its runs, in 64 bits; false when it is too steep to map.
+  const auto wide_column = [&](int32 i, int64 t_run, int64 w_run) {
     int64 tt = t_run, ww = w_run;
     while (tt + (int64(1) << 24) < 0 || tt + (int64(1) << 24) > (int64(1) << 25) - 1) {
       tt >>= 1;
@@ -484,7 +506,7 @@ void Rasterizer_SW_Class::draw_vertical_polygon(textured_polygon& p)
     const int64 f = quotient(tt << 16, ww);
     const int64 depth = std::abs(ox + ((vx * f) >> 16));
 
-    int64 H = depth * (horizon - tops[i]) - K * oz, G = G0;
+    int64 H = depth * (horizon - tops[i]) - Koz, G = G0;
     while (H + 0x8000 < 0 || H + 0x8000 > 0xFFFF) {
       H >>= 1;
       G >>= 1;
@@ -494,19 +516,98 @@ void Rasterizer_SW_Class::draw_vertical_polygon(textured_polygon& p)
       J >>= 1;
       G2 >>= 1;
     }
-    if (G == 0 || G2 == 0) {
-      bottoms[i] = tops[i]; // too steep to map: the column stays empty
-      continue;
-    }
+    if (G == 0 || G2 == 0)
+      return false;
     RENDER_COUNT(divisions, 2);
     // The divisors change only where a column's values had to be halved,
     // mostly between two neighbours.
+    mapper_column& c = records[i];
     c.v = uint32(int32(pick_divisor(by_g, G)(H << 16))) << 16;
     c.dv = uint32(int32(pick_divisor(by_g2, G2)(-J << 16))) << 8;
     c.texels = pixels + p.texture->row_offsets[size_t(texture_column)];
     c.shading_table = tinted ? static_cast<const uint8*>(p.shading_tables)
-                             : static_cast<const uint8*>(select_shading_table(
-                                   view, p.shading_tables, int32(std::min<int64>(depth, 32767)), p.ambient_shade));
+                             : shading.at(int32(std::min<int64>(depth, 32767)));
+    return true;
+  };
+
+  const int64 d = int64(first_column) - view->half_screen_width;
+  const int64 t_first = W * oy - ox * d, w_first = vx * d - vy * W;
+  const int64 t_last = t_first - ox * (column_count - 1), w_last = w_first + vx * (column_count - 1);
+  // The runs step linearly, so their ends bound every column's.  Where they
+  // need no halving to 25 bits and fit 32, and the origin's depth leaves room
+  // for the wall's offset along it, every value of a column fits 32 bits.
+  const auto within = [](int64 v, int64 low, int64 high) { return v >= low && v <= high; };
+  const bool narrow = within(t_first, -(int64(1) << 24), (int64(1) << 24) - 1) &&
+                      within(t_last, -(int64(1) << 24), (int64(1) << 24) - 1) && w_first == int32(w_first) &&
+                      w_last == int32(w_last) && within(ox, -(int64(1) << 30) + 1, (int64(1) << 30) - 1) &&
+                      G0 == int32(G0);
+  int32 t32 = int32(t_first), w32 = int32(w_first);
+  const int32 ox32 = int32(ox), vx32 = int32(vx), G0_32 = int32(G0), G1_32 = int32(G1);
+  for (int32 i = 0; i < column_count;
+       ++i, t32 = int32(uint32(t32) - uint32(ox32)), w32 = int32(uint32(w32) + uint32(vx32))) {
+    const int32 x = first_column + i;
+    // The tables are indexed from the first column from here on.
+    tops[i] = tops[x];
+    bottoms[i] = bottoms[x];
+    if (!narrow) {
+      if (!wide_column(i, t_first - ox * i, w_first + vx * i))
+        bottoms[i] = tops[i]; // too steep to map: the column stays empty
+      continue;
+    }
+    int32 tt = t32, ww = w32;
+    if (ww == 0)
+      ww = 1;
+    if (ww == -1) {
+      if (!wide_column(i, t32, w32))
+        bottoms[i] = tops[i];
+      continue;
+    }
+    // tt below 2^24 in size: tt * 128 fits, and the quotient's low bits are
+    // the same whatever its sign.
+    const int32 texture_column = int32(uint32(divide_signed(int32(uint32(tt) << 7), ww)) & 127);
+    while (uint32(tt) + 0x8000u > 0xFFFFu) {
+      tt >>= 1;
+      ww >>= 1;
+    }
+    if (ww == 0)
+      ww = 1;
+    if (ww == -1) {
+      // The one quotient that may not fit 32 bits.
+      if (!wide_column(i, t32, w32))
+        bottoms[i] = tops[i];
+      continue;
+    }
+    // |f| <= 2^30, so |vx * f| >> 16 < 2^29 and the depth fits.
+    const int32 f = divide_signed(int32(uint32(tt) << 16), ww);
+    const int32 at = ox32 + int32((int64(vx32) * f) >> 16);
+    const int32 depth = at < 0 ? -at : at;
+    const int64 H64 = int64(depth) * (horizon - tops[i]) - Koz;
+    if (H64 != int32(H64)) {
+      if (!wide_column(i, t32, w32))
+        bottoms[i] = tops[i];
+      continue;
+    }
+    int32 H = int32(H64), G = G0_32;
+    while (uint32(H) + 0x8000u > 0xFFFFu) {
+      H >>= 1;
+      G >>= 1;
+    }
+    int32 J = depth, G2 = G1_32;
+    while (J > 0x7FFF) {
+      J >>= 1;
+      G2 >>= 1;
+    }
+    if (G == 0 || G2 == 0 || G == -1 || G2 == -1) {
+      if (!wide_column(i, t32, w32))
+        bottoms[i] = tops[i];
+      continue;
+    }
+    RENDER_COUNT(divisions, 4);
+    mapper_column& c = records[i];
+    c.v = pick_divisor(by_g, G).low_bits(int32(uint32(H) << 16)) << 16;
+    c.dv = pick_divisor(by_g2, G2).low_bits(int32(0u - (uint32(J) << 16))) << 8;
+    c.texels = pixels + p.texture->row_offsets[size_t(texture_column)];
+    c.shading_table = tinted ? static_cast<const uint8*>(p.shading_tables) : shading.at(std::min(depth, 32767));
   }
   const mapper_columns columns{25, first_column, column_count, tops, bottoms, t.columns.data()};
   map_texture_columns(s, columns, (p.texture->flags & _TRANSPARENT_BIT) != 0);
