@@ -3,6 +3,8 @@
 #include "texture_mapper.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "render_counters.h"
@@ -49,6 +51,73 @@ inline void four_a_turn(uint8* const& out, const uint8* end, int32 count, const 
   }
 }
 
+#if defined(__arm__) && !defined(__thumb__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define CORVANE_FLOOR_ROW_ASSEMBLY 1
+// The 16-bit floor row on ARM: the compiler spills the eleven values the row
+// needs, so the loop is written out.  Sixteen pixels a turn, each pair of
+// them one word, four words a store: seven instructions a pixel for the
+// texel and its shade, and one for the pairing, the stores and the turn
+// together.
+struct floor_row_state {
+  const uint8* texture;
+  const uint8* shade;
+  uint32 u, v, du, dv;
+};
+static_assert(sizeof(void*) == 4 && offsetof(floor_row_state, v) == 12, "the assembly's offsets");
+extern "C" void corvane_floor_row16(uint8* out, uint32 turns, floor_row_state* state);
+asm(R"(
+	.text
+	.arm
+	.align	2
+	.hidden	corvane_floor_row16
+	.global	corvane_floor_row16
+	.type	corvane_floor_row16, %function
+@ r0 the first pixel (word aligned), r1 the turns (at least one), r2 the
+@ state, whose u and v are stored back.  r2 texture, r3 shade, r4 u, r5 v,
+@ r6 du, r7 dv, r8-r11 the words of a store, ip and lr the texels.
+	.macro	corvane_floor_pair word
+	mov	ip, r5, lsr #25
+	add	ip, r2, ip, lsl #7
+	ldrb	ip, [ip, r4, lsr #25]
+	add	r4, r4, r6
+	add	r5, r5, r7
+	mov	lr, r5, lsr #25
+	add	lr, r2, lr, lsl #7
+	ldrb	lr, [lr, r4, lsr #25]
+	add	r4, r4, r6
+	add	r5, r5, r7
+	mov	ip, ip, lsl #1
+	ldrh	\word, [r3, ip]
+	mov	lr, lr, lsl #1
+	ldrh	lr, [r3, lr]
+	orr	\word, \word, lr, lsl #16
+	.endm
+corvane_floor_row16:
+	push	{r2, r4, r5, r6, r7, r8, r9, r10, r11, lr}
+	ldm	r2, {r2, r3, r4, r5, r6, r7}
+1:
+	corvane_floor_pair r8
+	corvane_floor_pair r9
+	corvane_floor_pair r10
+	corvane_floor_pair r11
+	stmia	r0!, {r8, r9, r10, r11}
+	corvane_floor_pair r8
+	corvane_floor_pair r9
+	corvane_floor_pair r10
+	corvane_floor_pair r11
+	stmia	r0!, {r8, r9, r10, r11}
+	subs	r1, r1, #1
+	bne	1b
+	pop	{r2}
+	str	r4, [r2, #8]
+	str	r5, [r2, #12]
+	pop	{r4, r5, r6, r7, r8, r9, r10, r11, lr}
+	bx	lr
+	.size	corvane_floor_row16, .-corvane_floor_row16
+	.purgem	corvane_floor_pair
+)");
+#endif
+
 template <typename T>
 void texture_rows(const mapper_surface& s, const mapper_rows& r, const uint8* texture)
 {
@@ -63,7 +132,7 @@ void texture_rows(const mapper_surface& s, const mapper_rows& r, const uint8* te
     const uint32 du = row.du, dv = row.dv;
     const uint8* shade = row.shading_table;
     uint8* out = s.row(y) + size_t(x0) * sizeof(T);
-    uint8* const end = out + size_t(x1 - x0) * sizeof(T);
+    int32 count = x1 - x0;
     // The texture line's address, then the texel off it by u: a shifted
     // register offset on ARM.
     const auto pixel = [&] {
@@ -73,7 +142,21 @@ void texture_rows(const mapper_surface& s, const mapper_rows& r, const uint8* te
       u += du;
       v += dv;
     };
-    four_a_turn(out, end, x1 - x0, pixel);
+#ifdef CORVANE_FLOOR_ROW_ASSEMBLY
+    if (sizeof(T) == 2 && count >= 17) {
+      if (reinterpret_cast<uintptr_t>(out) & 2) {
+        pixel();
+        --count;
+      }
+      floor_row_state state{texture, shade, u, v, du, dv};
+      corvane_floor_row16(out, uint32(count) >> 4, &state);
+      u = state.u;
+      v = state.v;
+      out += size_t(count & ~15) * 2;
+      count &= 15;
+    }
+#endif
+    four_a_turn(out, out + size_t(count) * sizeof(T), count, pixel);
   }
 }
 
