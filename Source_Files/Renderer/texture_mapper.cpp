@@ -54,17 +54,13 @@ inline void four_a_turn(uint8* const& out, const uint8* end, int32 count, const 
 #if defined(__arm__) && !defined(__thumb__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 #define CORVANE_FLOOR_ROW_ASSEMBLY 1
 // The 16-bit floor row on ARM: the compiler spills the eleven values the row
-// needs, so the loop is written out.  Sixteen pixels a turn, each pair of
+// needs, so the loop is written out.  Thirty-two pixels a turn, each pair of
 // them one word, four words a store: seven instructions a pixel for the
-// texel and its shade, and one for the pairing, the stores and the turn
-// together.
-struct floor_row_state {
-  const uint8* texture;
-  const uint8* shade;
-  uint32 u, v, du, dv;
-};
-static_assert(sizeof(void*) == 4 && offsetof(floor_row_state, v) == 12, "the assembly's offsets");
-extern "C" void corvane_floor_row16(uint8* out, uint32 turns, floor_row_state* state);
+// texel and its shade, and less than one for the pairing, the stores and the
+// turn together.  An odd first pixel aligns the words; the last 31 at most go
+// sixteen, eight, four, two and one at a time.
+static_assert(sizeof(void*) == 4 && offsetof(mapper_row, shading_table) == 16, "the assembly's offsets");
+extern "C" void corvane_floor_row16(uint8* out, int32 count, const mapper_row* row, const uint8* texture);
 asm(R"(
 	.text
 	.arm
@@ -72,9 +68,9 @@ asm(R"(
 	.hidden	corvane_floor_row16
 	.global	corvane_floor_row16
 	.type	corvane_floor_row16, %function
-@ r0 the first pixel (word aligned), r1 the turns (at least one), r2 the
-@ state, whose u and v are stored back.  r2 texture, r3 shade, r4 u, r5 v,
-@ r6 du, r7 dv, r8-r11 the words of a store, ip and lr the texels.
+@ r0 the first pixel (halfword aligned), r1 the pixels (at least one), r2
+@ the row, r3 the texture.  r2 texture, r3 shade, r4 u, r5 v, r6 du, r7 dv,
+@ r8-r11 the words of a store, ip and lr the texels.
 	.macro	corvane_floor_pair word
 	mov	ip, r5, lsr #25
 	add	ip, r2, ip, lsl #7
@@ -92,10 +88,29 @@ asm(R"(
 	ldrh	lr, [r3, lr]
 	orr	\word, \word, lr, lsl #16
 	.endm
+	.macro	corvane_floor_one
+	mov	ip, r5, lsr #25
+	add	ip, r2, ip, lsl #7
+	ldrb	ip, [ip, r4, lsr #25]
+	add	r4, r4, r6
+	add	r5, r5, r7
+	mov	ip, ip, lsl #1
+	ldrh	ip, [r3, ip]
+	strh	ip, [r0], #2
+	.endm
 corvane_floor_row16:
-	push	{r2, r4, r5, r6, r7, r8, r9, r10, r11, lr}
-	ldm	r2, {r2, r3, r4, r5, r6, r7}
+	push	{r4, r5, r6, r7, r8, r9, r10, r11, lr}
+	ldm	r2, {r4, r5, r6, r7, r8}
+	mov	r2, r3
+	mov	r3, r8
+	tst	r0, #2
+	beq	1f
+	corvane_floor_one
+	sub	r1, r1, #1
 1:
+	subs	r1, r1, #32
+	bmi	3f
+2:
 	corvane_floor_pair r8
 	corvane_floor_pair r9
 	corvane_floor_pair r10
@@ -106,15 +121,60 @@ corvane_floor_row16:
 	corvane_floor_pair r10
 	corvane_floor_pair r11
 	stmia	r0!, {r8, r9, r10, r11}
-	subs	r1, r1, #1
-	bne	1b
-	pop	{r2}
-	str	r4, [r2, #8]
-	str	r5, [r2, #12]
+	corvane_floor_pair r8
+	corvane_floor_pair r9
+	corvane_floor_pair r10
+	corvane_floor_pair r11
+	stmia	r0!, {r8, r9, r10, r11}
+	corvane_floor_pair r8
+	corvane_floor_pair r9
+	corvane_floor_pair r10
+	corvane_floor_pair r11
+	stmia	r0!, {r8, r9, r10, r11}
+	subs	r1, r1, #32
+	bpl	2b
+3:
+	tst	r1, #16
+	beq	8f
+	corvane_floor_pair r8
+	corvane_floor_pair r9
+	corvane_floor_pair r10
+	corvane_floor_pair r11
+	stmia	r0!, {r8, r9, r10, r11}
+	corvane_floor_pair r8
+	corvane_floor_pair r9
+	corvane_floor_pair r10
+	corvane_floor_pair r11
+	stmia	r0!, {r8, r9, r10, r11}
+8:
+	tst	r1, #8
+	beq	4f
+	corvane_floor_pair r8
+	corvane_floor_pair r9
+	corvane_floor_pair r10
+	corvane_floor_pair r11
+	stmia	r0!, {r8, r9, r10, r11}
+4:
+	tst	r1, #4
+	beq	5f
+	corvane_floor_pair r8
+	corvane_floor_pair r9
+	stmia	r0!, {r8, r9}
+5:
+	tst	r1, #2
+	beq	6f
+	corvane_floor_pair r8
+	str	r8, [r0], #4
+6:
+	tst	r1, #1
+	beq	7f
+	corvane_floor_one
+7:
 	pop	{r4, r5, r6, r7, r8, r9, r10, r11, lr}
 	bx	lr
 	.size	corvane_floor_row16, .-corvane_floor_row16
 	.purgem	corvane_floor_pair
+	.purgem	corvane_floor_one
 )");
 #endif
 
@@ -143,17 +203,9 @@ void texture_rows(const mapper_surface& s, const mapper_rows& r, const uint8* te
       v += dv;
     };
 #ifdef CORVANE_FLOOR_ROW_ASSEMBLY
-    if (sizeof(T) == 2 && count >= 17) {
-      if (reinterpret_cast<uintptr_t>(out) & 2) {
-        pixel();
-        --count;
-      }
-      floor_row_state state{texture, shade, u, v, du, dv};
-      corvane_floor_row16(out, uint32(count) >> 4, &state);
-      u = state.u;
-      v = state.v;
-      out += size_t(count & ~15) * 2;
-      count &= 15;
+    if (sizeof(T) == 2) {
+      corvane_floor_row16(out, count, &row, texture);
+      continue;
     }
 #endif
     four_a_turn(out, out + size_t(count) * sizeof(T), count, pixel);
