@@ -15,17 +15,17 @@ void* select_shading_table(const world_view_state* view, void* tables, int32 dep
 
 // Division without a divide instruction.  A quotient is built from estimates,
 // each the remainder times the reciprocal of a divisor a little larger than
-// d, taken from a table by d's top eight bits: an estimate never exceeds the
-// quotient of what is left, and each leaves at most a 129th of it plus two,
-// so a quotient below 2^18 takes about four.
+// d, taken from a table by d's top nine bits: an estimate never exceeds the
+// quotient of what is left, and each leaves at most a 257th of it plus two,
+// so a quotient below 2^18 takes about three.
 struct division_tables {
-  uint32 reciprocal[257]; // floor((2^32 - 1) / k)
+  uint32 reciprocal[513]; // floor((2^32 - 1) / k)
   uint8 length[256];      // the bits of k
 };
 constexpr division_tables make_division_tables()
 {
   division_tables t{};
-  for (uint32 k = 1; k <= 256; ++k)
+  for (uint32 k = 1; k <= 512; ++k)
     t.reciprocal[k] = 0xFFFFFFFFu / k;
   for (uint32 k = 1; k < 256; ++k)
     t.length[k] = uint8(t.length[k >> 1] + 1);
@@ -41,14 +41,14 @@ inline uint32 high_product(uint32 a, uint32 b)
 // n / d rounded down, for any d but 0.
 inline uint32 table_quotient(uint32 n, uint32 d)
 {
-  if (d <= 256) {
+  if (d <= 512) {
     // The divisor's own reciprocal: at most one short.
     uint32 q = high_product(n, division_table.reciprocal[d]);
     if (n - q * d >= d)
       ++q;
     return q;
   }
-  // s makes d >> s eight bits long; the estimates divide by
+  // s makes d >> s nine bits long; the estimates divide by
   // ((d >> s) + 1) << s, which exceeds d.
   uint32 top = d, s = 0;
   if (top >> 16) {
@@ -59,7 +59,7 @@ inline uint32 table_quotient(uint32 n, uint32 d)
     top >>= 8;
     s += 8;
   }
-  s += division_table.length[top] - 8u;
+  s += division_table.length[top] - 9u;
   const uint32 reciprocal = division_table.reciprocal[(d >> s) + 1];
   uint32 q = 0, r = n;
   while (r >= d) {

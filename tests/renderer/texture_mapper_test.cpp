@@ -1176,7 +1176,7 @@ TEST(RepeatedDivisor, EveryQuotientAsTheDivisionGivesIt)
 }
 
 // Against the processor's division: every numerator and divisor below 2^11;
-// every divisor below 2^16, and every top eight bits of a divisor at every
+// every divisor below 2^16, and every top nine bits of a divisor at every
 // shift, with numerators at and around multiples of it for quotients of
 // every length and at the ends of the range; spread values.  The signed form
 // with both signs of each.
@@ -1202,8 +1202,8 @@ TEST(TableQuotient, EveryQuotientAsTheDivisionGivesIt)
   std::vector<uint32> divisors;
   for (uint32 d = 1; d < 0x10000; ++d)
     divisors.push_back(d);
-  for (uint32 top = 128; top < 256; ++top)
-    for (uint32 s = 8; s <= 24; ++s)
+  for (uint32 top = 256; top < 512; ++top)
+    for (uint32 s = 8; s <= 23; ++s)
       for (const uint32 low : {0u, 1u, (1u << s) - 1})
         divisors.push_back((top << s) | low);
   for (const uint32 d : {0x7FFFFFFFu, 0x80000000u, 0x80000001u, 0xFFFFFFFEu, 0xFFFFFFFFu})
