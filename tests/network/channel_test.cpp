@@ -479,13 +479,18 @@ TEST_F(ChannelTest, WaitForOneTypeTimesOutHavingPassedOnEveryOther)
 
 TEST_F(ChannelTest, FlushWaitsForTheQueueToDrainOrForTheTimeOuts)
 {
-  // The peer reads nothing: megabytes past the sockets' buffers stay queued
-  // until the inactivity time-out ends the flush.
-  std::vector<uint8> data(4 * 1024 * 1024);
+  // The peer reads nothing: megabytes past the sockets' buffers (kept small
+  // here) stay queued until the inactivity time-out ends the flush.
+  const int descriptor = descriptor_with_peer_port(listener.port());
+  ASSERT_GE(descriptor, 0);
+  const int small = 64 * 1024;
+  ASSERT_EQ(setsockopt(descriptor, SOL_SOCKET, SO_SNDBUF, &small, sizeof(small)), 0);
+  ASSERT_EQ(setsockopt(peer->socket_descriptor(), SOL_SOCKET, SO_RCVBUF, &small, sizeof(small)), 0);
+  std::vector<uint8> data(1024 * 1024);
   for (size_t i = 0; i < data.size(); ++i)
     data[i] = uint8(i ^ (i >> 11));
   const MapMessage map(data.data(), uint32(data.size()));
-  const size_t count = 6;
+  const size_t count = 3;
   for (size_t i = 0; i < count; ++i)
     channel.enqueue_outgoing_message(map);
   ASSERT_TRUE(peer->write_all(python_frames({"frame", "702", "0009"})));
@@ -506,7 +511,7 @@ TEST_F(ChannelTest, FlushWaitsForTheQueueToDrainOrForTheTimeOuts)
   ASSERT_EQ(got.size(), count * (8 + data.size()));
   for (size_t k = 0; k < count; ++k) {
     const size_t at = k * (8 + data.size());
-    EXPECT_EQ(hex_of_bytes(byte_string(got.begin() + long(at), got.begin() + long(at) + 8)), "dead02c200400008");
+    EXPECT_EQ(hex_of_bytes(byte_string(got.begin() + long(at), got.begin() + long(at) + 8)), "dead02c200100008");
     EXPECT_TRUE(std::equal(data.begin(), data.end(), got.begin() + long(at) + 8)) << k;
   }
 

@@ -30,6 +30,7 @@ public:
   explicit LoopbackPeer(int descriptor);
   ~LoopbackPeer();
   bool valid() const { return descriptor >= 0; }
+  int socket_descriptor() const { return descriptor; }
   // Writes every byte (one write when it fits the socket).
   bool write_all(const byte_string& bytes);
   // Writes what the socket takes now; the count written.
