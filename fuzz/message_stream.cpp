@@ -2,7 +2,9 @@
 // real loopback TCP connection.  The channel frames, inflates (with the
 // opaque, dataless and one-value messages the network layer knows) and
 // dispatches everything that arrives until the peer closes; then every
-// message it handed out must be whole and its body within the bound.
+// message it handed out must be whole and its body within the bound.  The
+// seeds (corpus/message_stream/seed-*) are frames written by
+// tests/network/frame_encoder.py.
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
