@@ -17,6 +17,11 @@ struct packing {
   typedef uint8* bytes;
   typedef const uint8* member;
 
+  static void integers8(bytes& S, member m, size_t count)
+  {
+    std::memcpy(S, m, count);
+    S += count;
+  }
   static void integers16(bytes& S, member m, size_t count)
   {
     for (size_t i = 0; i < count; ++i, m += 2) {
@@ -52,6 +57,11 @@ struct unpacking {
   typedef const uint8* bytes;
   typedef uint8* member;
 
+  static void integers8(bytes& S, member m, size_t count)
+  {
+    std::memcpy(m, S, count);
+    S += count;
+  }
   static void integers16(bytes& S, member m, size_t count)
   {
     for (size_t i = 0; i < count; ++i, m += 2) {
@@ -92,7 +102,9 @@ typename Move::bytes walk(const stored_layout& layout, typename Move::bytes S, t
     typename Move::member member = record + f->offset;
     switch (f->kind) {
       case stored_integer:
-        if (f->width == 2)
+        if (f->width == 1)
+          Move::integers8(S, member, f->count);
+        else if (f->width == 2)
           Move::integers16(S, member, f->count);
         else
           Move::integers32(S, member, f->count);

@@ -26,7 +26,7 @@
 struct stored_layout;
 
 enum stored_kind : uint8 {
-  stored_integer,    // a 16- or 32-bit member, or an array of them
+  stored_integer,    // an 8-, 16- or 32-bit member, or an array of them
   stored_characters, // a character array moved whole, whatever follows its zero
   stored_name,       // a character array whose last byte is cleared on reading
   stored_reserved,   // bytes with no member: written as zeros, skipped on reading
@@ -56,7 +56,7 @@ struct stored_layout {
 constexpr size_t stored_field_bytes(const stored_field& field) { return size_t(field.width) * field.count; }
 
 // What is wrong with a table, or nullptr when nothing is: the stored widths
-// must add up to the stored size, integers be 2 or 4 bytes wide, and every
+// must add up to the stored size, integers be 1, 2 or 4 bytes wide, and every
 // member lie inside the record, apart from every other.  Nested tables are
 // checked where they are defined.
 constexpr const char* stored_layout_fault(const stored_layout& layout)
@@ -68,8 +68,8 @@ constexpr const char* stored_layout_fault(const stored_layout& layout)
       return "a field without elements";
     switch (f.kind) {
       case stored_integer:
-        if ((f.width != 2 && f.width != 4) || f.element_size != f.width)
-          return "an integer that is neither 16 nor 32 bits wide in both forms";
+        if ((f.width != 1 && f.width != 2 && f.width != 4) || f.element_size != f.width)
+          return "an integer that is neither 8, 16 nor 32 bits wide in both forms";
         break;
       case stored_characters:
       case stored_name:
@@ -161,8 +161,9 @@ constexpr stored_field integer_field(size_t offset)
 {
   typedef typename elements<Member>::type element;
   static_assert(std::is_integral<element>::value && !std::is_same<element, bool>::value &&
-                    (sizeof(element) == 2 || sizeof(element) == 4),
-                "a stored integer is a 16- or 32-bit integer, or an array of them");
+                    !std::is_same<element, char>::value &&
+                    (sizeof(element) == 1 || sizeof(element) == 2 || sizeof(element) == 4),
+                "a stored integer is an 8-, 16- or 32-bit integer, or an array of them (texts are characters)");
   return member_field<Record, Member>(stored_integer, std::is_signed<element>::value, offset, sizeof(element),
                                       nullptr);
 }

@@ -33,6 +33,7 @@
 #include "effects.h"
 #include "media.h"
 #include "monsters.h"
+#include "network_data_formats.h"
 #include "objects.h"
 #include "physics.h"
 #include "physics_models.h"
@@ -827,6 +828,49 @@ void sound_resource_seeds(seed_sink& sink)
   }
 }
 
+// Game datagrams as peers send them, each after the byte that gives the
+// game's player count: ring packets of several phases, one with a gone player
+// and one full, an acknowledgement, distributions (network audio and the
+// largest), a ring packet cut short and a distribution claiming more data
+// than it holds.
+void game_datagrams_seeds(seed_sink& sink)
+{
+  uint8 datagram[ddpMaxData];
+  const auto add = [&](const char* name, uint8 players, size_t size) {
+    byte_vector bytes = {uint8(players - 1)};
+    bytes.insert(bytes.end(), datagram, datagram + size);
+    sink.add(name, bytes);
+  };
+  std::vector<uint32> flags(MAXIMUM_FLAGS_PER_NET_PACKET);
+  for (size_t i = 0; i < flags.size(); ++i)
+    flags[i] = uint32(0x01000193u * (i + 1));
+
+  NetPacket round = {RING_PHASE_ROUND, 0, 1200, 1, {1, 2, -1, 1, 0, 0, 0, 0}};
+  const uint16 round_size = write_ring_datagram(datagram, tagRING_PACKET, 41, round, flags.data());
+  add("ring-round-of-four", 4, round_size);
+  add("ring-round-cut-short", 4, round_size - 2);
+  NetPacket forming = {RING_PHASE_FORMING, 0, 0, 1, {0, 0, 0, 0, 0, 0, 0, 0}};
+  add("ring-forming-of-two", 2, write_ring_datagram(datagram, tagRING_PACKET, 1, forming, flags.data()));
+  NetPacket full = {RING_PHASE_ENDING, 7, 0x7FFFFFF0, 16, {16, 16, 16, 16, 16, 16, 16, 16}};
+  add("ring-full-from-new-neighbour", 8, write_ring_datagram(datagram, tagCHANGE_RING_PACKET, 9000, full, flags.data()));
+  add("acknowledgement", 3, write_acknowledgement_datagram(datagram, 41));
+
+  uint8 audio[SIZEOF_network_audio_header + 20];
+  const network_audio_header header = {0, NETWORK_AUDIO_FOR_TEAM_ONLY};
+  pack_network_audio_header(audio, &header, 1);
+  for (size_t i = SIZEOF_network_audio_header; i < sizeof audio; ++i)
+    audio[i] = uint8(0x80 + 9 * i);
+  const NetDistributionPacket sound = {1, 1, int16(sizeof audio)};
+  add("distribution-of-audio", 3, write_distribution_datagram(datagram, tagLOSSY_DISTRIBUTION, sound, audio));
+  std::vector<uint8> data(MAXIMUM_DISTRIBUTION_DATA_SIZE, 0x5A);
+  const NetDistributionPacket largest = {0, 5, MAXIMUM_DISTRIBUTION_DATA_SIZE};
+  add("distribution-largest", 8, write_distribution_datagram(datagram, tagLOSSLESS_DISTRIBUTION, largest, data.data()));
+  const NetDistributionPacket claims = {1, 0, 10};
+  write_distribution_datagram(datagram, tagLOSSY_DISTRIBUTION, claims, data.data());
+  datagram[13] = 100;
+  add("distribution-claiming-more", 2, DISTRIBUTION_DATA_OFFSET + 10);
+}
+
 const struct {
   const char* target;
   void (*write)(seed_sink&);
@@ -839,6 +883,7 @@ const struct {
     {"level_fresh", level_fresh_seeds},     {"level_restore", level_restore_seeds},
     {"physics_tick", physics_tick_seeds},   {"physics_file", physics_file_seeds},
     {"bitmap_font", bitmap_font_seeds},     {"vhuultran_script", vhuultran_script_seeds},     {"theme_picture", theme_picture_seeds},
+    {"game_datagrams", game_datagrams_seeds},
 };
 
 } // namespace

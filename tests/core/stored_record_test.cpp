@@ -141,7 +141,7 @@ TEST(StoredRecord, BrokenTablesAreNamed)
       {{"twice", 4, 4, x_twice, 2}, "two fields share a member"},
       {{"outside", 4, 2, sample_point_fields, 2}, "a member outside the record"},
       {{"empty", 4, 4, no_bytes, 3}, "a field without elements"},
-      {{"odd", 4, 4, odd_width, 2}, "an integer that is neither 16 nor 32 bits wide in both forms"},
+      {{"odd", 4, 4, odd_width, 2}, "an integer that is neither 8, 16 nor 32 bits wide in both forms"},
       {{"cleared", 4, 4, stored_and_cleared, 2}, "a member both stored and cleared"},
   };
   for (const broken& c : cases) {
