@@ -1,41 +1,19 @@
-// Stand-ins for the level scripts, the script's interpreter, its event traps
+// Stand-ins for the level scripts, the script's action queues and cameras,
 // and its movies and end screens.
 #include "XML_LevelScript.h"
 #include "script_interpreter.h"
+#include "script_state.h"
 #include "standin_hooks.h"
 
-namespace {
-void raised(const char* name, int16 value) { report_standin_call(name, {value}); }
-} // namespace
-
-bool standin_script_loaded = false;
 ActionQueues* standin_script_action_queues = nullptr;
 
-// Stands in for arming the script's light_activated trap.
-void raise_light_activated_event(int16) {}
-
-// Stands in for arming the script's platform_activated trap.
-void raise_platform_activated_event(int16) {}
-
-// Stand in for arming the traps of panels and items.
-void raise_tag_switch_event(int16 tag) { raised("raise_tag_switch_event", tag); }
-void raise_light_switch_event(int16 light_index) { raised("raise_light_switch_event", light_index); }
-void raise_platform_switch_event(int16 polygon_index) { raised("raise_platform_switch_event", polygon_index); }
-void raise_terminal_enter_event(int16 terminal_id) { raised("raise_terminal_enter_event", terminal_id); }
-void raise_terminal_exit_event(int16 terminal_id) { raised("raise_terminal_exit_event", terminal_id); }
-void raise_pattern_buffer_event(int16 permutation) { raised("raise_pattern_buffer_event", permutation); }
-void raise_got_item_event(int16 item_type) { raised("raise_got_item_event", item_type); }
-
-// Stands in for the script language's name tables: there is no language yet.
-void fill_script_name_tables() {}
-
-// Stands in for the compiled script: none unless a test loads one.
-bool script_has_instructions() { return standin_script_loaded; }
-void run_script_tick() { report_standin_call("run_script_tick", {}); }
-void run_script_level_events(bool restoring) { report_standin_call("run_script_level_events", {restoring}); }
+// Stands in for the script's action queues: none unless a test sets them.
 ActionQueues* get_script_action_queues() { return standin_script_action_queues; }
-// Stands in for the script's camera paths: none drives the view.
+// Stand in for the script's cameras and paths: none drives the view, none
+// is kept.
 bool advance_script_camera() { return false; }
+void discard_script_cameras() {}
+void clear_script_camera_active() {}
 // Stand in for the map files' level scripts until level scripting is built:
 // nothing runs, the calls are reported.
 void run_map_script(FileSpecifier&) { report_standin_call("run_map_script", {}); }

@@ -64,6 +64,12 @@ void set_script_instruction_pointer(int32 index);
 int16 current_script_trap();
 bool script_exclusive_run();
 void set_script_exclusive_run(bool on);
+// Runs the rest of the current trap's procedure at once, from the instruction
+// pointer, until the block ends (Block_Start).
+void run_script_block();
+// The most instructions one run at once (the load or init procedure, a block)
+// may take before its trap is stopped.
+const int32 SCRIPT_AT_ONCE_LIMIT = 100000;
 
 // ---- Traps ----
 script_event_trap& script_trap(int16 number);

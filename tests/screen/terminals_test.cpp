@@ -12,6 +12,8 @@
 #include "log_capture.h"
 #include "map.h"
 #include "player.h"
+#include "script_state.h"
+#include "script_watch.h"
 #include "screen_drawing.h"
 #include "standin_records.h"
 #include "terminal_fixtures.h"
@@ -32,9 +34,11 @@ protected:
     reset_terminal_states();
     clear_sound_manager_requests();
     clear_named_calls();
+    load_script_watch();
   }
   void TearDown() override
   {
+    load_script_text(nullptr, 0);
     reset_terminal_states();
     game_is_networked = false;
     dynamic_world->player_count = 0;
@@ -250,7 +254,7 @@ TEST_F(Terminals, TheNextKeyMovesOnAtTheLastLineAndLeavesAfterTheLastGroup)
 
   keys(_terminal_next_state);
   EXPECT_FALSE(player_at_terminal(0));
-  EXPECT_EQ(std::vector<int32>{0}, named_calls_of("raise_terminal_exit_event")[0].arguments);
+  EXPECT_EQ(std::vector<int32>{0}, take_script_event(_trap_terminal_exit));
 }
 
 TEST_F(Terminals, ScrollingAboveTheFirstLineShowsTheGroupBefore)
@@ -389,7 +393,7 @@ TEST_F(Terminals, AnEndGroupLeaves)
   load(groups_of({_end_group, _information_group}));
   open_terminal(0, 0, 0);
   EXPECT_FALSE(player_at_terminal(0));
-  EXPECT_EQ(std::vector<int32>{0}, named_calls_of("raise_terminal_exit_event")[0].arguments);
+  EXPECT_EQ(std::vector<int32>{0}, take_script_event(_trap_terminal_exit));
 }
 
 TEST_F(Terminals, AHurtPlayerIsKickedOnce)
@@ -397,11 +401,12 @@ TEST_F(Terminals, AHurtPlayerIsKickedOnce)
   load(groups_of({_information_group}));
   open_terminal(0, 0, 0);
   kick_player_from_terminal(0);
+  EXPECT_EQ(1u, take_script_event(_trap_terminal_exit).size());
   kick_player_from_terminal(0);
   EXPECT_FALSE(player_at_terminal(0));
-  EXPECT_EQ(1u, named_calls_of("raise_terminal_exit_event").size());
+  EXPECT_TRUE(take_script_event(_trap_terminal_exit).empty()) << "once";
   leave_terminal(0);
-  EXPECT_EQ(1u, named_calls_of("raise_terminal_exit_event").size()) << "nobody was reading";
+  EXPECT_TRUE(take_script_event(_trap_terminal_exit).empty()) << "nobody was reading";
 }
 
 TEST_F(Terminals, ASavedGameRestoresATerminalMidPage)

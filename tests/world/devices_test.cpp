@@ -30,6 +30,8 @@
 #include "terminal_fixtures.h"
 #include "terminals.h"
 #include "wad_fixtures.h"
+#include "script_state.h"
+#include "script_watch.h"
 #include "world_call_recorder.h"
 #include "world_fixtures.h"
 #include "zml_fixtures.h"
@@ -73,13 +75,9 @@ const std::string CREATED = "Created new saved game 'Automatic Save'";
 const std::string REPLACED = "Replaced existing saved game 'Automatic Save'";
 const std::string FAILED = "Unable to save game as 'Automatic Save'";
 
-std::vector<int32> told(const char* name)
-{
-  std::vector<int32> values;
-  for (const named_call& call : named_calls_of(name))
-    values.push_back(call.arguments[0]);
-  return values;
-}
+// The value of the event the level script's trap was armed by since the
+// last look, none when it was not.
+std::vector<int32> told(int16 trap) { return take_script_event(trap); }
 
 class Panels : public testing::Test {
 protected:
@@ -91,9 +89,11 @@ protected:
     saved_games_dir = FileSpecifier(saves.path());
     reset_saved_game_file();
     game_is_networked = false;
+    load_script_watch();
   }
   void TearDown() override
   {
+    load_script_text(nullptr, 0);
     root.reset_descendant_values();
     set_pending_game_state(_game_in_progress, true);
     saved_games_dir = FileSpecifier();
@@ -282,7 +282,7 @@ TEST_F(Panels, LightSwitchTurnsItsLightWithSoundEventAndTexture)
   EXPECT_EQ(texture(side), 0x1101);
   // Once as the switch follows its light, once for the player's use.
   EXPECT_EQ(take_sounds_played(), (std::vector<int16>{13, 13}));
-  EXPECT_EQ(told("raise_light_switch_event"), std::vector<int32>{0});
+  EXPECT_EQ(told(_trap_light_switch), std::vector<int32>{0});
 
   press();
   EXPECT_TRUE(light_is_on(0));
@@ -326,7 +326,7 @@ TEST_F(Panels, PlatformSwitchAsksItsPlatformAndFollowsIt)
   EXPECT_TRUE(platform_is_active(0));
   EXPECT_TRUE(active(side));
   EXPECT_EQ(texture(side), 0x1100);
-  EXPECT_EQ(told("raise_platform_switch_event"), std::vector<int32>{2});
+  EXPECT_EQ(told(_trap_platform_switch), std::vector<int32>{2});
   const std::vector<int16> sounds = take_sounds_played();
   EXPECT_EQ(std::count(sounds.begin(), sounds.end(), int16(12)), 2) << "follows, and was used";
 
@@ -353,7 +353,7 @@ TEST_F(Panels, TagSwitchTurnsItsLightsAndPlatforms)
   EXPECT_TRUE(platform_is_active(0));
   EXPECT_TRUE(active(side));
   EXPECT_EQ(texture(side), 0x1100);
-  EXPECT_EQ(told("raise_tag_switch_event"), std::vector<int32>{5});
+  EXPECT_EQ(told(_trap_tag_switch), std::vector<int32>{5});
   const std::vector<int16> sounds = take_sounds_played();
   EXPECT_EQ(std::count(sounds.begin(), sounds.end(), int16(12)), 1);
 
@@ -375,7 +375,7 @@ TEST_F(Panels, AChipSwitchTakesTheChipOnceAndStaysOn)
   press();
   EXPECT_FALSE(active(side)) << "no chip carried";
   EXPECT_TRUE(take_sounds_played().empty());
-  EXPECT_TRUE(told("raise_tag_switch_event").empty());
+  EXPECT_TRUE(told(_trap_tag_switch).empty());
 
   players[0].items[_item_uplink_chip] = 2;
   press();
@@ -397,10 +397,11 @@ TEST_F(Panels, ADestroyableSwitchWorksOnceThenIsAWall)
   EXPECT_EQ(texture(side), 0x1101);
   EXPECT_EQ(take_sounds_played(), std::vector<int16>{17});
   EXPECT_EQ(side_data_at(side)->flags & _side_is_control_panel, 0);
+  EXPECT_EQ(told(_trap_tag_switch).size(), 1u);
   press();
   EXPECT_TRUE(active(side));
   EXPECT_TRUE(take_sounds_played().empty());
-  EXPECT_EQ(told("raise_tag_switch_event").size(), 1u);
+  EXPECT_TRUE(told(_trap_tag_switch).empty()) << "it worked once";
 }
 
 TEST_F(Panels, ALightedSwitchWorksOnlyInTheLight)
@@ -460,7 +461,7 @@ TEST_F(Panels, PatternBufferSavesByNameAtMostOnceInSixtyTicks)
   EXPECT_EQ(save_messages(), std::vector<std::string>{CREATED});
   EXPECT_EQ(wadfx::file_names(saves.path()), std::vector<std::string>{"Automatic Save"});
   EXPECT_EQ(take_sounds_played(), std::vector<int16>{16});
-  EXPECT_EQ(told("raise_pattern_buffer_event"), std::vector<int32>{44});
+  EXPECT_EQ(told(_trap_pattern_buffer), std::vector<int32>{44});
   EXPECT_EQ(players[0].ticks_at_last_successful_save, 1000);
 
   dynamic_world->tick_count = 1060;
@@ -532,7 +533,7 @@ TEST_F(Panels, TerminalsOpenForPlayersInAGameOnly)
   press();
   ASSERT_TRUE(player_at_terminal(0));
   EXPECT_EQ(17, get_player_terminal_data(0)->terminal_id);
-  EXPECT_EQ(told("raise_terminal_enter_event"), std::vector<int32>{17});
+  EXPECT_EQ(told(_trap_terminal_enter), std::vector<int32>{17});
   leave_terminal(0);
 
   for (uint16 flag : {_player_panel_lockout, _player_shows_overhead_map}) {

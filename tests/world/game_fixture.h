@@ -30,6 +30,8 @@
 #include "wad_fixtures.h"
 #include "world.h"
 #include "heard_steps.h"
+#include "script_watch.h"
+#include "script_state.h"
 #include "world_call_recorder.h"
 
 class GameFixture : public ::testing::Test {
@@ -47,9 +49,11 @@ public:
     saved_games_dir = FileSpecifier(dir.path());
     // The images file start-up opens: the HUD asks it for its panel.
     open_images_file();
+    load_script_watch();
   }
   void TearDown() override
   {
+    load_script_text(nullptr, 0);
     forget_games();
     restore_builtin_tables();
     saved_games_dir = FileSpecifier();
@@ -163,20 +167,14 @@ public:
     }
   }
 
-  // The world's own steps: entering a level runs the level script's events
-  // (a stand-in, with whether a saved game is resumed), leaving a level
-  // runs the level-leaving hook.
-  static constexpr const char* LEVEL_ENTERED = "run_script_level_events";
+  // The world's own steps: entering a level runs the level script's load
+  // procedure (and its init procedure unless a saved game is resumed), which
+  // show their messages; leaving a level runs the level-leaving hook.
+  static constexpr auto LEVEL_ENTERED = &world_services::show_screen_message;
   static constexpr auto LEVEL_LEFT = &world_services::script_hook_level_leaving;
   // Whether a saved game was resumed, for each level entry since the last
   // clear.
-  static std::vector<int32> level_entries()
-  {
-    std::vector<int32> restoring;
-    for (const named_call& call : named_calls_of(LEVEL_ENTERED))
-      restoring.push_back(call.arguments.at(0));
-    return restoring;
-  }
+  std::vector<int32> level_entries() const { return level_entries_heard(heard); }
 
   // The stand-ins' and the world's calls heard since, none.
   void clear_calls()

@@ -28,6 +28,8 @@
 #include "player.h"
 #include "standin_records.h"
 #include "weapons.h"
+#include "script_state.h"
+#include "script_watch.h"
 #include "world_call_recorder.h"
 #include "world_fixtures.h"
 #include "zml_fixtures.h"
@@ -54,9 +56,11 @@ protected:
     heard.clear();
     clear_named_calls();
     clear_shape_animations();
+    load_script_watch();
   }
   void TearDown() override
   {
+    load_script_text(nullptr, 0);
     root.reset_descendant_values();
     clear_placement_rules();
     clear_shape_animations();
@@ -237,7 +241,7 @@ TEST_F(ItemsWorld, CountedItemsUpToTheirMaximumWithAmmunitionUnlimitedAtTheHighe
     const bool magnum = r.taken && r.type == _item_magnum;
     EXPECT_EQ(magnum && r.after == 1 ? 8 : 0, get_trigger(0, _weapon_magnum, 0)->rounds_loaded);
     EXPECT_EQ(magnum && r.after == 2 ? 8 : 0, get_trigger(0, _weapon_magnum, 1)->rounds_loaded);
-    EXPECT_EQ(named_calls_of("raise_got_item_event").size(), r.taken ? 1u : 0u);
+    EXPECT_EQ(take_script_event(_trap_got_item).size(), r.taken ? 1u : 0u);
     EXPECT_EQ(started_world_fades(), r.taken ? std::vector<int32>{_fade_bonus} : std::vector<int32>{});
   }
   EXPECT_FALSE(give_item_to_player(0, NUMBER_OF_DEFINED_ITEMS));
@@ -253,8 +257,7 @@ TEST_F(ItemsWorld, OnlyTheViewedPlayerHearsAndSeesTheBonus)
   ASSERT_TRUE(give_item_to_player(1, _item_magnum));
   EXPECT_TRUE(take_sounds_played().empty());
   EXPECT_TRUE(started_world_fades().empty());
-  ASSERT_EQ(named_calls_of("raise_got_item_event").size(), 1u);
-  EXPECT_EQ(named_calls_of("raise_got_item_event")[0].arguments[0], _item_magnum);
+  EXPECT_EQ(take_script_event(_trap_got_item), std::vector<int32>{_item_magnum});
   // The weapons of the player who took it hear of it.
   EXPECT_EQ(8, get_trigger(1, _weapon_magnum, 0)->rounds_loaded);
   EXPECT_EQ(0, get_trigger(0, _weapon_magnum, 0)->rounds_loaded);

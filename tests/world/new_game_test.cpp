@@ -343,7 +343,11 @@ void note_game_step(const char* name)
 {
   if (strcmp(name, "start_level_scripts") == 0)
     at_scripts = world_now();
-  else if (strcmp(name, GameFixture::LEVEL_ENTERED) == 0)
+}
+
+void note_level_entry(const world_call& call)
+{
+  if (is_level_entry(call))
     at_entry = world_now();
 }
 
@@ -360,11 +364,13 @@ TEST_F(NewGames, ANewGameStartsOnTheEntrysLevelWithItsPlayers)
   const entry_point entry = entry_for(1, "Second");
   at_scripts = at_entry = world_at_step();
   set_named_call_probe(note_game_step);
+  heard.set_probe(note_level_entry);
   const chase_cam_data kept_chase_cam = *get_chase_cam_settings();
   get_chase_cam_settings()->flags = CHASE_CAM_ON_AT_START;
   chase_cam_set_on(false);
   ASSERT_TRUE(new_game(1, false, &setup, &start, &entry));
   set_named_call_probe(nullptr);
+  heard.set_probe(nullptr);
   EXPECT_FALSE(game_error_pending());
   EXPECT_TRUE(chase_cam_on()) << "the chase camera is on from the start, as the preference says";
   chase_cam_set_on(false);
@@ -583,8 +589,10 @@ TEST_F(NewGames, TheExitLeadsToTheNextLevelWithTheInventoryAndTheLastExitEndsThe
   const entry_point next = entry_for(int16(destination[0][0]));
   at_scripts = at_entry = world_at_step();
   set_named_call_probe(note_game_step);
+  heard.set_probe(note_level_entry);
   ASSERT_TRUE(change_level(&next, false));
   set_named_call_probe(nullptr);
+  heard.set_probe(nullptr);
   EXPECT_TRUE(called_in_order({LEVEL_LEFT, &world_services::stop_all_sounds_and_unload, "start_level_scripts", LEVEL_ENTERED}));
   EXPECT_EQ(std::vector<int32>{0}, level_entries());
   ASSERT_TRUE(at_entry.seen);

@@ -19,6 +19,8 @@
 #include "physics.h"
 #include "projectiles.h"
 #include "player_fixture.h"
+#include "script_state.h"
+#include "script_watch.h"
 #include "solenari2.h"
 #include "world_hash.h"
 #include "zml_fixtures.h"
@@ -659,6 +661,7 @@ TEST_F(PlayerTick, KillsCountAsTheNetworkGameRulesSay)
 
 TEST_F(PlayerTick, AHurtReaderLeavesTheTerminal)
 {
+  const script_watch_loaded script;
   add_player();
   load_test_terminals(1);
   open_terminal(0, 0, 0);
@@ -667,9 +670,7 @@ TEST_F(PlayerTick, AHurtReaderLeavesTheTerminal)
   player(0)->invincibility_duration = 10;
   player_take_damage(player(0)->monster_index, NONE, NONE, hit(_damage_projectile, 1), NONE);
   EXPECT_FALSE(player_at_terminal(0));
-  const std::vector<named_call> exits = named_calls_of("raise_terminal_exit_event");
-  ASSERT_EQ(1u, exits.size()) << "the terminal tells the script it was left";
-  EXPECT_EQ(std::vector<int32>{0}, exits[0].arguments);
+  EXPECT_EQ(std::vector<int32>{0}, take_script_event(_trap_terminal_exit)) << "the terminal tells the script it was left";
 }
 
 // ---- Death ----

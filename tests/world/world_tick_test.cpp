@@ -45,6 +45,9 @@
 #include "texture_environments.h"
 #include "solenari2.h"
 #include "heard_steps.h"
+#include "script_watch.h"
+#include "script_interpreter.h"
+#include "script_state.h"
 #include "standin_records.h"
 #include "world.h"
 #include "world_call_recorder.h"
@@ -221,7 +224,7 @@ protected:
     set_pending_net_time(0);
     set_pending_net_game_over(false);
     set_pending_net_protocol_starts(true);
-    set_pending_script(false, nullptr);
+    set_pending_script_queues(nullptr);
     set_named_call_probe(nullptr);
     local_player_index = NONE;
     local_player = nullptr;
@@ -234,7 +237,8 @@ protected:
   {
     set_world_prediction(false);
     set_named_call_probe(nullptr);
-    set_pending_script(false, nullptr);
+    set_pending_script_queues(nullptr);
+    load_script_text(nullptr, 0);
     set_pending_net_game_over(false);
     set_pending_game_state(_game_in_progress);
     local_player_index = NONE;
@@ -408,7 +412,7 @@ bool fade_stepped_before_the_hud = false;
 // marks that the players and the panels make on their way, which show when
 // those ran.
 const std::vector<heard_step> OBSERVED_STEPS = {
-    "run_script_tick",
+    &world_services::show_screen_message,
     &world_services::script_hook_world_tick,
     "net_process_messages_in_game",
     &world_services::flag_oxygen_redraw,
@@ -568,7 +572,6 @@ protected:
 
   void run_observed_tick()
   {
-    set_pending_script(true, nullptr);
     queue(0, {_af_move_forward | _af_trigger});
     heartbeat(1);
     light_before = current_light_intensity(0);
@@ -581,6 +584,11 @@ protected:
     texture_before = animate_texture_descriptor(ANIMATED_TEXTURE);
     camera_before = chase_cam_x();
     clear_recorders();
+
+    // A level script whose idle procedure shows a message in every tick.
+    const char script[] = "_procedure idle\nDebug_Message 1\n";
+    ASSERT_EQ(1, load_script_text(script, strlen(script)));
+    arm_script_trap(_trap_idle);
 
     snapshots.clear();
     fade.reset(new steppable_fade);
@@ -668,7 +676,7 @@ TEST_F(WorldTickOrder, TheObservedStepsComeInTheirOrderOnceEach)
 TEST_F(WorldTickOrder, TheScriptAndTheNetworkComeBeforeTheLights)
 {
   ASSERT_NE(light_before, current_light_intensity(0)) << "the light climbs in this tick";
-  for (const heard_step& step : std::vector<heard_step>{"run_script_tick", &world_services::script_hook_world_tick,
+  for (const heard_step& step : std::vector<heard_step>{&world_services::show_screen_message, &world_services::script_hook_world_tick,
                                                        "net_process_messages_in_game"}) {
     SCOPED_TRACE(step);
     const step_snapshot& seen = at(step);
@@ -872,7 +880,7 @@ TEST_F(WorldTick, AFlagOfTheScriptReplacesTheRealOneWhichIsStillTaken)
   // The scripted flag shows the map, which the real one would not.
   const uint32 scripted = _af_auto_map;
   script.enqueue(0, &scripted, 1);
-  set_pending_script(false, &script);
+  set_pending_script_queues(&script);
   queue(0, {0x11, 0x12, 0x13});
   queue(1, {0x21, 0x22});
   heartbeat(5);
@@ -883,8 +891,8 @@ TEST_F(WorldTick, AFlagOfTheScriptReplacesTheRealOneWhichIsStillTaken)
   EXPECT_EQ((std::vector<uint32>{0x21, 0x22}), real_flags_used_by(1));
   EXPECT_EQ(1u, real_action_queues()->count_available(0));
   EXPECT_EQ(0u, script.count_available(0));
-  EXPECT_EQ(0, count_calls("run_script_tick")) << "no compiled script is loaded";
-  set_pending_script(false, nullptr);
+  EXPECT_FALSE(script_has_instructions()) << "no compiled script is loaded";
+  set_pending_script_queues(nullptr);
 }
 
 // ---- Level changes and the end of the game ----
@@ -1377,6 +1385,7 @@ TEST_F(WorldTick, EnteringALevelAsksForItsCollectionsAndResetsTheQueues)
   EXPECT_EQ(player_shapes.collection, expected[environment_count + 1].at(0));
   clear_recorders();
 
+  load_script_watch();
   level_steps.clear();
   const steppable_fade fade;
   set_liquid_fade_effect(2);
@@ -1387,7 +1396,9 @@ TEST_F(WorldTick, EnteringALevelAsksForItsCollectionsAndResetsTheQueues)
   const std::vector<heard_step> entry_steps = {&world_services::request_interface_collection,
                                                &world_services::stop_sounds,
                                                &world_services::load_needed_collections,
-                                               "run_script_level_events",
+                                               // the level script's load and init procedures
+                                               &world_services::show_screen_message,
+                                               &world_services::show_screen_message,
                                                &world_services::script_hook_level_entered,
                                                "net_set_chat_callbacks"};
   EXPECT_EQ(entry_steps, heard_steps(*heard, entry_steps));
@@ -1403,11 +1414,12 @@ TEST_F(WorldTick, EnteringALevelAsksForItsCollectionsAndResetsTheQueues)
   ASSERT_NE(nullptr, level_step_named(&world_services::load_needed_collections));
   EXPECT_EQ(expected.size(), level_step_named(&world_services::load_needed_collections)->collection_requests);
   EXPECT_EQ(0u, level_step_named(&world_services::load_needed_collections)->sounds_loaded);
-  ASSERT_NE(nullptr, level_step_named("run_script_level_events"));
-  EXPECT_GT(level_step_named("run_script_level_events")->sounds_loaded, 0u) << "the placed monster's sounds";
-  EXPECT_EQ(sounds_loaded(), level_step_named("run_script_level_events")->sounds_loaded);
+  // The level script's load procedure shows its message.
+  ASSERT_NE(nullptr, level_step_named(&world_services::show_screen_message));
+  EXPECT_GT(level_step_named(&world_services::show_screen_message)->sounds_loaded, 0u) << "the placed monster's sounds";
+  EXPECT_EQ(sounds_loaded(), level_step_named(&world_services::show_screen_message)->sounds_loaded);
   EXPECT_EQ(1, count_calls(&world_services::request_interface_collection, {1}));
-  EXPECT_EQ(1, count_calls("run_script_level_events", {0}));
+  EXPECT_EQ(std::vector<int32>{0}, level_entries_heard(*heard));
   EXPECT_EQ(1, count_calls("net_set_chat_callbacks", {1})) << "the in-game receiver";
   EXPECT_EQ(NONE, current_liquid_fade_effect()) << "and the liquid tint goes";
 
@@ -1431,12 +1443,13 @@ TEST_F(WorldTick, RestoringOrPlayingAloneSkipsTheGameTypesLevelSetUp)
     int16 players;
     int set_ups;
   } cases[] = {{false, 2, 1}, {true, 2, 0}, {false, 1, 0}};
+  load_script_watch();
   for (const auto& c : cases) {
     dynamic_world->player_count = c.players;
     clear_recorders();
     ASSERT_TRUE(enter_level(c.restoring));
     EXPECT_EQ(c.set_ups, count_calls("prepare_net_game_level"));
-    EXPECT_EQ(1, count_calls("run_script_level_events", {c.restoring}));
+    EXPECT_EQ(std::vector<int32>{c.restoring}, level_entries_heard(*heard));
   }
 }
 
