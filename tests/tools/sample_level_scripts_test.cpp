@@ -4,6 +4,7 @@
 // the data path and the end screens' pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@
 #include "images_writer.h"
 #include "music_writer.h"
 #include "resource_manager.h"
+#include "script_compiler.h"
+#include "script_interpreter.h"
+#include "script_state.h"
 #include "sample_level_scripts.h"
 #include "sample_levels.h"
 #include "scenario_writer.h"
@@ -150,6 +154,64 @@ TEST_F(SampleLevelScripts, TheZmlBlocksChangeTheConfiguration)
   reset_configuration_values();
   delete_string_set(SAMPLE_SCRIPT_MESSAGES);
   EXPECT_EQ(normal, normal_fov_setting());
+}
+
+// The scripts compile without an error, with the procedures they are
+// written for; what they name of their levels (messages, rooms, lights) is
+// there, so that a change of the levels that moves a room shows here.
+TEST_F(SampleLevelScripts, TheScriptsCompileAndNameWhatTheirLevelsHold)
+{
+  fill_script_name_tables();
+  const std::vector<level> levels = sample_levels();
+  const struct {
+    int16 resource;
+    size_t level;
+    std::vector<int16> procedures;
+    // These opcodes name a room: Set_Point_Poly, Monster_New (operand 3),
+    // Monster_Move (operand 2), Set_Platform_State.
+    std::vector<std::pair<int32, const char*>> rooms;
+  } scripts[] = {
+      {CISTERN_GATE_SCRIPT,
+       0,
+       {_trap_load, _trap_init, _trap_idle, _trap_got_item},
+       {{46, "gallery"}, {46, "step"}, {46, "hall"}, {58, "hall"}, {62, "high ledge"}, {58, "walkway"}, {62, "high ledge"}}},
+      {EMBER_WORKS_SCRIPT, 1, {_trap_load, _trap_terminal_enter, _trap_tag_switch}, {{81, "crawl door"}}},
+  };
+  for (const auto& script : scripts) {
+    SCOPED_TRACE("script " + std::to_string(script.resource));
+    std::string text;
+    ASSERT_TRUE(map_text(script.resource, text));
+    ASSERT_EQ(1, load_script_text(text.data(), text.size()));
+    EXPECT_TRUE(script_compile_errors().empty()) << "line " << script_compile_errors().front().line;
+    for (int16 t = 1; t < NUMBER_OF_SCRIPT_TRAPS; ++t) {
+      const bool wanted =
+          std::find(script.procedures.begin(), script.procedures.end(), t) != script.procedures.end();
+      EXPECT_EQ(wanted, script_trap(t).has_procedure) << "trap " << t;
+    }
+    int32 count = 0;
+    const compiled_instruction* list = script_instruction_list(&count);
+    std::vector<std::pair<int32, const char*>> rooms_named;
+    for (int32 i = 0; i < count; ++i) {
+      const compiled_instruction& in = list[i];
+      EXPECT_NE(0, in.opcode) << "instruction " << i;
+      EXPECT_NE(-1, in.mode) << "instruction " << i;
+      if (in.opcode == 110) { // Display_Message
+        EXPECT_EQ(SAMPLE_SCRIPT_MESSAGES, in.op1);
+        EXPECT_LT(in.op2, NUMBER_OF_SAMPLE_SCRIPT_MESSAGES);
+      }
+      const float room = in.opcode == 58 ? in.op3 : in.opcode == 62 ? in.op2 : in.op1;
+      if (in.opcode == 46 || in.opcode == 58 || in.opcode == 62 || in.opcode == 81) {
+        ASSERT_LT(size_t(room), levels[script.level].rooms.size());
+        rooms_named.push_back({in.opcode, levels[script.level].rooms[size_t(room)].name.c_str()});
+      }
+    }
+    ASSERT_EQ(script.rooms.size(), rooms_named.size());
+    for (size_t r = 0; r < rooms_named.size(); ++r) {
+      EXPECT_EQ(script.rooms[r].first, rooms_named[r].first);
+      EXPECT_STREQ(script.rooms[r].second, rooms_named[r].second);
+    }
+  }
+  load_script_text(nullptr, 0);
 }
 
 } // namespace
