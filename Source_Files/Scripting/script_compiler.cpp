@@ -324,7 +324,7 @@ void compile_script(const char* text, std::vector<compiled_instruction>& instruc
           if (strcmp(operand, event_names[e]) == 0) {
             script_event_trap& trap = script_trap(int16(e + 1));
             trap = script_event_trap{};
-            trap.current = int16(k);
+            trap.current = k <= 32767 ? int16(k) : int16(-1);
             trap.start = k;
             trap.has_procedure = true;
             return;

@@ -14,6 +14,9 @@ int32 script_timer_start = 0;
 float var(float x) { return get_script_variable(script_truncate(x)); }
 void set_var(float x, float value) { set_script_variable(script_truncate(x), value); }
 
+// A set or an index past int16 names no entry, never a wrapped one.
+int16 held_to_int16(int32 value) { return int16(value < -32768 ? -32768 : value > 32767 ? 32767 : value); }
+
 void jump_to(float target) { set_script_instruction_pointer(script_round_down(target)); }
 
 void wait_ticks(int32, int16 mode, float op1, float, float)
@@ -133,8 +136,8 @@ void display_message(int32, int16 mode, float op1, float op2, float)
 {
   if (mode < 0 || mode > 3)
     return;
-  const int16 set = int16(script_truncate(script_operand(mode, 0, op1)));
-  const int16 index = int16(script_truncate(script_operand(mode, 1, op2)));
+  const int16 set = held_to_int16(script_truncate(script_operand(mode, 0, op1)));
+  const int16 index = held_to_int16(script_truncate(script_operand(mode, 1, op2)));
   const char* text = get_cstring_from_set(set, index);
   screen_message("%s", text ? text : "");
 }

@@ -36,6 +36,10 @@ int32 at_once_steps = 0;
 
 int run_script_tick_once();
 
+// A trap keeps its position in 16 bits: one past them stays outside the
+// list, never wrapping onto another instruction.
+int16 kept_position(int32 index) { return index >= 0 && index <= 32767 ? int16(index) : int16(-1); }
+
 bool trap_number_valid(int16 number) { return number > 0 && number < NUMBER_OF_SCRIPT_TRAPS; }
 
 // One instruction of trap t: handlers see the index of the next one.
@@ -160,7 +164,7 @@ int run_script_tick_once()
     if (!step_trap(trap))
       return 0;
     if (script_trap_active(current_trap))
-      trap.current = int16(script_ip);
+      trap.current = kept_position(script_ip);
     return 1;
   }
   const uint32 now = script_clock_ms();
@@ -172,7 +176,7 @@ int run_script_tick_once()
     if (!step_trap(trap))
       return 0;
     if (script_trap_active(t)) {
-      trap.current = int16(script_ip);
+      trap.current = kept_position(script_ip);
     } else if (t == _trap_idle) {
       reset_script_trap(t);
       arm_script_trap(t);
@@ -205,7 +209,7 @@ void run_script_block()
   const int16 trap = current_trap;
   if (!script_trap_active(trap))
     return;
-  script_traps[trap].current = int16(script_ip);
+  script_traps[trap].current = kept_position(script_ip);
   const bool joined = at_once_depth > 0 && exclusive_run;
   exclusive_run = true;
   // Inside a run at once the block goes on in that run's own loop.
@@ -260,7 +264,7 @@ void reset_script_trap(int16 number)
   if (!trap_number_valid(number))
     return;
   script_event_trap& trap = script_traps[number];
-  trap.current = int16(trap.start);
+  trap.current = kept_position(trap.start);
   trap.wait = 0;
   trap.armed = false;
 }

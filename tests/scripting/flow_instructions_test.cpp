@@ -1,3 +1,4 @@
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -6,6 +7,8 @@
 #include "world.h"
 
 namespace {
+
+bool same(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
 // Each line runs as the one instruction of a got_item procedure, with three
 // variables a, b and c defined before it, on the world's tick of the case.
@@ -47,6 +50,7 @@ TEST_F(FlowInstructions, EachLineLeavesItsState)
       // Jumps: rounded down; only mode 1 reads op1 through a variable.
       {"Jump 7.9", {0, 0, 0}, {7, 0, 0, 0, 0, {}}},
       {"Jump -0.5", {0, 0, 0}, {-1, 0, 0, 0, 0, {}}},
+      {"Jump 65539", {0, 0, 0}, {-1, 0, 0, 0, 0, {}}},
       {"Jump a", {5.5f, 0, 0}, {5, 5.5f, 0, 0, 0, {}}},
       {"Jump 2 a", {5.5f, 0, 0}, {2, 5.5f, 0, 0, 0, {}}},
       {"Call 9", {0, 0, 0}, {9, 0, 0, 0, 0, {}}},
@@ -73,7 +77,7 @@ TEST_F(FlowInstructions, EachLineLeavesItsState)
       {"If_!= 1 2 9.7", {0, 0, 0}, {9, 0, 0, 0, 0, {}}},
       {"If_Not_Equal 1 1 9", {0, 0, 0}, {4, 0, 0, 0, 0, {}}},
       {"If_!Equal 1 2 c", {0, 0, 7}, {7, 0, 0, 7, 0, {}}},
-      {"If_= 1 1 -2.5", {0, 0, 0}, {-3, 0, 0, 0, 0, {}}},
+      {"If_= 1 1 -2.5", {0, 0, 0}, {-1, 0, 0, 0, 0, {}}},
       // Not: op1 always names a variable.
       {"Not a", {0, 0, 0}, {4, 1, 0, 0, 0, {}}},
       {"! a", {0.5f, 0, 0}, {4, 1, 0, 0, 0, {}}},
@@ -100,6 +104,17 @@ TEST_F(FlowInstructions, EachLineLeavesItsState)
       {"Display_Message 9000 1.9", {0, 0, 0}, {4, 0, 0, 0, 0, {"second"}}},
       {"Display_Message 9000 7", {0, 0, 0}, {4, 0, 0, 0, 0, {""}}},
       {"Display_Message 9000 1 c", {0, 0, 0}, {4, 0, 0, 0, 0, {}}},
+      // Operands that are no numbers, or too big for one, convert to the
+      // nearest integer there is: NaN to 0, infinities to the ends of int32.
+      {"Not a", {NAN, 0, 0}, {4, 1, 0, 0, 0, {}}},
+      {"Not a", {INFINITY, 0, 0}, {4, 0, 0, 0, 0, {}}},
+      {"Jump a", {NAN, 0, 0}, {0, NAN, 0, 0, 0, {}}},
+      {"Wait_Ticks a", {NAN, 0, 0}, {4, NAN, 0, 0, 1000, {}}},
+      {"Wait_Ticks a", {INFINITY, 0, 0}, {4, INFINITY, 0, 0, 1000u + 2147483647u, {}}},
+      {"Wait_Ticks a", {-INFINITY, 0, 0}, {4, -INFINITY, 0, 0, 1000, {}}},
+      {"If_= a a 9", {NAN, 0, 0}, {4, NAN, 0, 0, 0, {}}},
+      {"If_!= a a 9", {NAN, 0, 0}, {9, NAN, 0, 0, 0, {}}},
+      {"Display_Message 9000 a", {-INFINITY, 0, 0}, {4, -INFINITY, 0, 0, 0, {""}}},
       // No handlers.
       {"Set_Motion_Sensor_State 1", {0, 0, 0}, {4, 0, 0, 0, 0, {}}},
       {"Get_Motion_Sensor_State a", {0, 0, 0}, {4, 0, 0, 0, 0, {}}},
@@ -111,9 +126,9 @@ TEST_F(FlowInstructions, EachLineLeavesItsState)
     SCOPED_TRACE(c.line);
     const after seen = run(c.line, c.before);
     EXPECT_EQ(c.expected.current, seen.current);
-    EXPECT_EQ(c.expected.a, seen.a);
-    EXPECT_EQ(c.expected.b, seen.b);
-    EXPECT_EQ(c.expected.c, seen.c);
+    EXPECT_TRUE(same(c.expected.a, seen.a)) << seen.a;
+    EXPECT_TRUE(same(c.expected.b, seen.b)) << seen.b;
+    EXPECT_TRUE(same(c.expected.c, seen.c)) << seen.c;
     EXPECT_EQ(c.expected.wait, seen.wait);
     EXPECT_EQ(c.expected.messages, seen.messages);
   }
