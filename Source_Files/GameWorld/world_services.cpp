@@ -110,6 +110,12 @@ constexpr world_services nothing_table = {
   [](int16, int16, int16, int16, int16, int16) { }, // script_hook_player_damaged
   [](int16, int16, int16) { }, // script_hook_monster_killed
   [](int16, int16, int16, const world_coord3d&) { }, // script_hook_projectile_detonated
+  [](int16, ResourceBlock&) -> bool { return false; }, // scenario_text_resource
+  []() { }, // reset_configuration_values
+  []() { }, // load_zml_scripts
+  [](int16) { }, // fade_out_music
+  []() { }, // start_level_music
+  [](scripted_view& view) { view = scripted_view(); }, // read_world_view
 };
 
 const world_services* installed = &nothing_table;

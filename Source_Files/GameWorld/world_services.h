@@ -14,6 +14,15 @@
 #include "world.h"
 
 class FileSpecifier;
+class ResourceBlock;
+
+// Where a view stands: what a script's camera reads from the frame's view
+// and gives back to it.
+struct scripted_view {
+  world_coord3d location;
+  int16 polygon_index;
+  angle yaw, pitch;
+};
 
 // One player's terminal state as a saved game keeps it.
 const size_t SIZEOF_player_terminal_data = 20;
@@ -136,6 +145,19 @@ struct world_services {
   void (*script_hook_monster_killed)(int16 monster_index, int16 aggressor_player_index, int16 projectile_index);
   void (*script_hook_projectile_detonated)(int16 projectile_type, int16 owner_index, int16 polygon_index,
                                            const world_coord3d& location);
+
+  // ---- Level scripts: the map's commands, the playlist and the cameras ----
+  // The current map file's text resource of that id; false when it has none.
+  bool (*scenario_text_resource)(int16 id, ResourceBlock& block);
+  // Every value of the configuration tree back to its built-in default.
+  void (*reset_configuration_values)();
+  // The ZML files of the data directories read again.
+  void (*load_zml_scripts)();
+  void (*fade_out_music)(int16 duration_ms);
+  // Opens the level playlist's first song.
+  void (*start_level_music)();
+  // Where the frame's view stands now (all zero without a view).
+  void (*read_world_view)(scripted_view& view);
 };
 
 // The table that does nothing.

@@ -47,9 +47,6 @@ inline bool standin_says(const char* name, std::initializer_list<int32> argument
 
 
 
-// The level playlist: the next song (none while unset).
-class FileSpecifier;
-extern FileSpecifier* (*standin_next_song)();
 
 // The network: the local player's index in the topology.
 extern int16 standin_local_player_index;

@@ -31,11 +31,12 @@
 #include "render.h"
 #include "screen_composition.h"
 #include "screen_drawing.h"
+#include "script_cameras.h"
 #include "script_hooks.h"
-#include "script_interpreter.h"
 #include "sdl_fonts.h"
 #include "shapes.h"
 #include "terminals.h"
+#include "world_services.h"
 
 namespace {
 
@@ -778,7 +779,16 @@ void render_screen(int16 ticks_elapsed)
 
   view.origin = viewed.camera_location;
   view.origin_polygon_index = viewed.camera_polygon_index;
-  if (!script_hook_camera_active() && !advance_script_camera()) {
+  scripted_view camera;
+  if (script_hook_camera_active()) {
+    // The hooks' camera has the view.
+  } else if (advance_script_camera(camera)) {
+    view.origin = camera.location;
+    view.origin_polygon_index = camera.polygon_index;
+    view.yaw = camera.yaw;
+    view.pitch = camera.pitch;
+    view.weapons_in_hand_shown = false;
+  } else {
     world_coord3d position = view.origin;
     int16 polygon = view.origin_polygon_index;
     angle yaw = view.yaw, pitch = view.pitch;

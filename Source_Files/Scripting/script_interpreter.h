@@ -18,10 +18,6 @@ void run_script_level_events(bool restoring);
 // The queues through which a script controls players, or null; a flag there
 // replaces the player's real flag for the tick.
 ActionQueues* get_script_action_queues();
-// Declared ahead of its module.
-// True while a scripted camera path drives the view; it then sets the
-// view's camera itself.
-bool advance_script_camera();
 
 // Arm the traps light_activated and platform_activated.
 void raise_light_activated_event(int16 light_index);

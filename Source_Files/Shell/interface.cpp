@@ -194,6 +194,7 @@ void expire_begin_epilogue()
   game_state.current_screen = 0;
   picture_timer(0);
   hide_mouse_cursor();
+  select_end_movie();
   int16 first = 0;
   int16 count = 0;
   select_end_screens(&first, &count);

@@ -5,6 +5,8 @@
 #include "world_services.h"
 
 #include "ChaseCam.h"
+#include "XML_Loader_SDL.h"
+#include "XML_ParseTreeRoot.h"
 #include "animated_textures.h"
 #include "fades.h"
 #include "films.h"
@@ -127,6 +129,20 @@ world_services filled()
   table.script_hook_player_damaged = &script_hook_player_damaged;
   table.script_hook_monster_killed = &script_hook_monster_killed;
   table.script_hook_projectile_detonated = &script_hook_projectile_detonated;
+  table.scenario_text_resource = &scenario_text_resource;
+  table.reset_configuration_values = &reset_configuration_values;
+  table.load_zml_scripts = &load_zml_scripts;
+  table.fade_out_music = &fade_out_music;
+  table.start_level_music = &start_level_music;
+  table.read_world_view = [](scripted_view& view) {
+    view = scripted_view();
+    if (world_view) {
+      view.location = world_view->origin;
+      view.polygon_index = world_view->origin_polygon_index;
+      view.yaw = world_view->yaw;
+      view.pitch = world_view->pitch;
+    }
+  };
   return table;
 }
 

@@ -191,9 +191,21 @@ void play_intro_music()
   music.playing = true;
 }
 
+namespace {
+
+// The playlist's next song, opened (a copy: the playlist is emptied at a
+// level start while the old song may still be fading).
+void open_next_level_song()
+{
+  FileSpecifier song;
+  open_music(next_song_in_playlist(song) ? &song : nullptr);
+}
+
+} // namespace
+
 void start_level_music()
 {
-  open_music(next_song_in_playlist());
+  open_next_level_song();
   if (music.file_open) {
     music.playing = true;
     music.level_music = true;
@@ -210,7 +222,7 @@ void music_idle()
 
   if (!music_channel().active && music.playing) {
     if (music.level_music) {
-      open_music(next_song_in_playlist());
+      open_next_level_song();
       start_music_playback();
     } else if (music.intro_available) {
       open_music(&music.intro_file);

@@ -37,7 +37,6 @@
 #include "sdl_widgets.h"
 #include "shell.h"
 #include "fake_machine_clock.h"
-#include "standin_hooks.h"
 #include "standin_records.h"
 #include "program_child.h"
 
@@ -170,12 +169,6 @@ void note_dialog_pass(dialog& d)
     d.close_with(0);
 }
 
-// The answers of the stand-ins: the game's end shows one end screen (the
-// first level's picture).
-int32 stand_in(const char* name, const int32*, size_t, const char*, int32 answer)
-{
-  return std::string(name) == "select_end_screens" ? 1 : answer;
-}
 
 // Runs after every exit handler of the program: how long the quit took.
 void write_quit_report()
@@ -196,7 +189,6 @@ void write_quit_report()
   set_game_state_observer(note_state);
   set_text_drawing_observer(note_text);
   set_dialog_pass_hook(note_dialog_pass);
-  standin_world_call = stand_in;
   take_game_flow_requests(false); // the world's requests go to the real game flow
 
   // As the program's entry does.
@@ -217,8 +209,15 @@ const std::string& scenario_folder()
     folder = new ScratchFolder;
     std::string error;
     const std::string data = folder->file("data");
+    // The game's end shows one end screen, the first level's picture, as
+    // the map's level script says.
+    std::vector<scenario::resource_plan> resources = scenario::sample_scenario_picture_resources(
+        scenario::sample_levels().size());
+    const std::string script = "<solenari_levels><end_screens index=\"0\" count=\"1\"/></solenari_levels>";
+    resources.push_back({four_chars("TEXT"), 128, std::vector<uint8>(script.begin(), script.end())});
     if (!scenario::write_sample_scenario(data, error) ||
-        !scenario::write_levels(data + "/Map", scenario::exit_pair_levels(), error))
+        !scenario::write_levels(data + "/Map", scenario::exit_pair_levels(), error) ||
+        !scenario::write_resource_file(data + "/Map.resources", resources, error))
       ADD_FAILURE() << error;
   }
   return folder->path();

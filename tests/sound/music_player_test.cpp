@@ -38,7 +38,7 @@ protected:
   void TearDown() override
   {
     stop_and_close_music();
-    set_pending_playlist({});
+    set_level_playlist({});
     set_pending_sound_device_open(false);
     install_function_clock(nullptr);
   }
@@ -102,7 +102,7 @@ TEST_F(MusicPlayer, TheIntroAiffPlaysWholeAndLoops)
 TEST_F(MusicPlayer, AWaveSongReachesTheMixerBigEndian)
 {
   const std::string path = music_file("song.wav", "-r 22050 -b 16 -c 2 -t wav", "3.2");
-  set_pending_playlist({FileSpecifier(path)});
+  set_level_playlist({FileSpecifier(path)});
   start_level_music();
   EXPECT_FALSE(music_is_playing()) << "it starts at the next idle step";
   music_idle();
@@ -118,7 +118,7 @@ TEST_F(MusicPlayer, The8BitKindsKeepTheirEncodings)
   const std::string wave = music_file("8.wav", "-r 11025 -b 8 -c 1 -t wav", "0.2");
   for (const auto& [path, is_signed] : {std::pair<std::string, bool>{aiff, true}, {wave, false}}) {
     SCOPED_TRACE(path);
-    set_pending_playlist({FileSpecifier(path)});
+    set_level_playlist({FileSpecifier(path)});
     start_level_music();
     music_idle();
     ASSERT_TRUE(music_is_playing());
@@ -136,7 +136,7 @@ TEST_F(MusicPlayer, APlaylistAdvancesWhenASongEnds)
 {
   const std::string first = music_file("first.wav", "-r 22050 -b 16 -c 2 -t wav", "0.2");
   const std::string second = music_file("second.aiff", "-r 44100 -b 8 -c 1 -t aiff", "0.2");
-  set_pending_playlist({FileSpecifier(first), FileSpecifier(second)});
+  set_level_playlist({FileSpecifier(first), FileSpecifier(second)});
   start_level_music();
   music_idle();
   ASSERT_TRUE(music_is_playing());
@@ -147,6 +147,11 @@ TEST_F(MusicPlayer, APlaylistAdvancesWhenASongEnds)
   EXPECT_EQ(1, channel().bytes_per_frame);
   EXPECT_EQ(0x20000u, channel().rate);
   EXPECT_TRUE(play_to_end() == sox_samples(second, 8));
+
+  music_idle();
+  ASSERT_TRUE(music_is_playing()) << "the first song comes round again";
+  EXPECT_EQ(4, channel().bytes_per_frame);
+  EXPECT_TRUE(play_to_end() == sox_samples(first, 16));
 
   stop_and_close_music();
   music_idle();
@@ -260,7 +265,7 @@ TEST_F(MusicPlayer, AFileOfAnotherKindPlaysNothingAndIsNamed)
 {
   const std::string path = dir.file("not music");
   wadfx::write_file(path, wadfx::byte_vector(300, 0x41));
-  set_pending_playlist({FileSpecifier(path)});
+  set_level_playlist({FileSpecifier(path)});
   testing::internal::CaptureStderr();
   start_level_music();
   music_idle();
@@ -278,7 +283,7 @@ TEST_F(MusicPlayer, ASongCutShortPlaysWhatIsLeftAndIsNamedOnce)
   cut.resize(cut.size() - 1001);
   const std::string path = dir.file("cut.wav");
   wadfx::write_file(path, cut);
-  set_pending_playlist({FileSpecifier(path), FileSpecifier(path)});
+  set_level_playlist({FileSpecifier(path), FileSpecifier(path)});
   testing::internal::CaptureStderr();
   start_level_music();
   music_idle();
@@ -296,7 +301,7 @@ TEST_F(MusicPlayer, ASongCutShortPlaysWhatIsLeftAndIsNamedOnce)
 TEST_F(MusicPlayer, StopAndCloseEndsTheSongForGood)
 {
   const std::string path = music_file("song.wav", "-r 22050 -b 16 -c 2 -t wav", "0.2");
-  set_pending_playlist({FileSpecifier(path)});
+  set_level_playlist({FileSpecifier(path)});
   start_level_music();
   music_idle();
   ASSERT_TRUE(music_is_playing());

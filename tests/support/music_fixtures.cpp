@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "FileHandler.h"
+#include "XML_LevelScript.h"
 #include "music_writer.h"
 
 namespace musicfx {
@@ -44,6 +46,14 @@ std::vector<std::string> words(const std::string& text)
 }
 
 } // namespace
+
+void set_level_playlist(const std::vector<FileSpecifier>& songs)
+{
+  empty_level_playlist();
+  set_playlist_random_order(false);
+  for (const FileSpecifier& song : songs)
+    append_to_level_playlist(song);
+}
 
 bytes synthesised(const std::string& format_words, const std::string& seconds)
 {

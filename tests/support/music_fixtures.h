@@ -8,6 +8,8 @@
 
 #include "cstypes.h"
 
+class FileSpecifier;
+
 namespace musicfx {
 
 typedef std::vector<uint8> bytes;
@@ -20,6 +22,9 @@ bytes synthesised(const std::string& format_words, const std::string& seconds);
 bytes sox_samples(const std::string& path, int bits, const char* encoding = "signed-integer");
 // soxi's answer for one option ("-r", "-c", "-b", "-e", "-t", "-s").
 std::string soxi(const std::string& path, const char* option);
+
+// The level playlist holds these songs, in order, played in that order.
+void set_level_playlist(const std::vector<FileSpecifier>& songs);
 
 // Pieces of hand-made files.
 void put_be32(bytes& b, uint32 v);

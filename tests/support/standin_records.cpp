@@ -292,27 +292,6 @@ void set_pending_sound_device_open(bool open)
   start_sound_manager(preferences);
 }
 
-namespace {
-std::vector<FileSpecifier> pending_playlist;
-size_t pending_playlist_next = 0;
-
-FileSpecifier* next_pending_song()
-{
-  if (pending_playlist.empty())
-    return nullptr;
-  FileSpecifier* song = &pending_playlist[pending_playlist_next];
-  if (pending_playlist_next + 1 < pending_playlist.size())
-    ++pending_playlist_next;
-  return song;
-}
-} // namespace
-
-void set_pending_playlist(const std::vector<FileSpecifier>& songs)
-{
-  pending_playlist = songs;
-  pending_playlist_next = 0;
-  standin_next_song = songs.empty() ? nullptr : next_pending_song;
-}
 
 
 

@@ -25,10 +25,6 @@ void take_game_flow_requests(bool take);
 // Sounds: the sound manager started with the default preferences, its
 // device paused, or stopped (closed at first).
 void set_pending_sound_device_open(bool open);
-// The level playlist: the songs the music player is given in turn, the last
-// one over and over (none when empty).
-class FileSpecifier;
-void set_pending_playlist(const std::vector<FileSpecifier>& songs);
 
 // The network: the local player's index that the topology answers.
 void set_pending_local_player_index(int16 index);

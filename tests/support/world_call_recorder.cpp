@@ -193,6 +193,12 @@ world_services recording_table()
   HEAR(script_hook_player_damaged);
   HEAR(script_hook_monster_killed);
   HEAR(script_hook_projectile_detonated);
+  HEAR(scenario_text_resource);
+  HEAR(reset_configuration_values);
+  HEAR(load_zml_scripts);
+  HEAR(fade_out_music);
+  HEAR(start_level_music);
+  HEAR(read_world_view);
   return table;
 }
 #undef HEAR
@@ -200,7 +206,7 @@ world_services recording_table()
 const world_services recording = recording_table();
 
 // Every entry is set above.
-static_assert(sizeof(world_services) == 100 * sizeof(void (*)()), "the recorder hears every entry");
+static_assert(sizeof(world_services) == 106 * sizeof(void (*)()), "the recorder hears every entry");
 
 } // namespace
 

@@ -85,12 +85,14 @@ public:
   }
 
   // A map file of the scratch directory with the levels (74 bytes of
-  // directory data each, wad version 4, data version 1).
+  // directory data each, wad version 4, data version 1), and beside it the
+  // level scripts that load the watch at every level start.
   std::string write_map(const std::vector<level_records>& levels, const std::string& name = "Map")
   {
     const std::string path = dir.file(name);
     std::string why;
     EXPECT_TRUE(write_map_file(path, levels, 4, 1, &why)) << why;
+    write_bytes(path + ".resources", build_resource_fork(script_watch_resources()));
     return path;
   }
   static void choose_map(const std::string& path)

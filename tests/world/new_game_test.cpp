@@ -37,22 +37,34 @@ TEST_F(NewGames, ChoosingAMapFileRestoresTheScriptsOfTheOneBeforeAndClearsTheErr
 {
   const std::string first = write_map({exit_room("One", 1)}, "First");
   const std::string second = write_map({exit_room("Two", 1)}, "Second");
-  // The first map's pictures lie in a resource fork beside it.
-  write_bytes(first + ".resources", build_resource_fork({{four_chars("PICT"), 1500, bytes(16, 0), ""}}));
+  // The first map's pictures and level scripts lie in a resource fork
+  // beside it: its restore script reads its text resource 300.
+  const std::string script = "<solenari_levels><restore><zml resource=\"300\"/></restore></solenari_levels>";
+  const std::string block = "<solenari/>";
+  write_bytes(first + ".resources", build_resource_fork({{four_chars("PICT"), 1500, bytes(16, 0), ""},
+                                                         {four_chars("TEXT"), 128, bytes(script.begin(), script.end()), ""},
+                                                         {four_chars("TEXT"), 300, bytes(block.begin(), block.end()), ""}}));
   EXPECT_FALSE(map_file_is_set());
+  auto texts_asked = [this]() {
+    std::vector<int32> ids;
+    for (const std::vector<int32>& numbers : heard.numbers_of(&world_services::scenario_text_resource))
+      ids.push_back(numbers.at(0));
+    return ids;
+  };
 
   game_error_set(gameError, errWadIndexOutOfRange);
   choose_map(first);
   EXPECT_TRUE(map_file_is_set());
   EXPECT_FALSE(game_error_pending());
   EXPECT_EQ(first, current_map_file().get_path_string());
-  EXPECT_EQ((std::vector<std::string>{"run_map_script"}), called());
+  EXPECT_EQ(std::vector<int32>{128}, texts_asked()) << "its level scripts are read";
   EXPECT_TRUE(scenario_has_picture(1500)) << "its pictures are the scenario's";
 
   clear_calls();
   choose_map(second);
   EXPECT_EQ(second, current_map_file().get_path_string());
-  EXPECT_EQ((std::vector<std::string>{"run_restore_level_scripts", "run_map_script"}), called());
+  EXPECT_EQ((std::vector<int32>{300, 128}), texts_asked())
+      << "the first map's restore script, from the first map, then the second map's scripts";
   EXPECT_FALSE(scenario_has_picture(1500));
 
   unset_map_file();
@@ -339,21 +351,29 @@ world_at_step world_now()
   return now;
 }
 
-void note_game_step(const char* name)
+// The level's scripts have run when its music starts; the level is entered
+// when its script's load procedure speaks.
+void note_world_step(const world_call& call)
 {
-  if (strcmp(name, "start_level_scripts") == 0)
+  if (world_call_recorder::is(call, &world_services::start_level_music))
     at_scripts = world_now();
-}
-
-void note_level_entry(const world_call& call)
-{
   if (is_level_entry(call))
     at_entry = world_now();
 }
 
+// The map's level-script document, in a resource fork beside it: the level
+// of that index reads its text resource 400 (after the default's watch).
+void give_level_script(const std::string& map, int16 level)
+{
+  const std::string script = "<level index=\"" + std::to_string(level) + "\"><zml resource=\"400\"/></level>";
+  write_bytes(map + ".resources", build_resource_fork(script_watch_resources(script)));
+}
+
 TEST_F(NewGames, ANewGameStartsOnTheEntrysLevelWithItsPlayers)
 {
-  choose_map(write_map({exit_room("First", 1), populated_exit_room("Second", 256)}));
+  const std::string map = write_map({exit_room("First", 1), populated_exit_room("Second", 256)});
+  give_level_script(map, 1);
+  choose_map(map);
   clear_calls();
   set_revert_to_saved_game(FileSpecifier(dir.file("Earlier save")));
 
@@ -363,13 +383,11 @@ TEST_F(NewGames, ANewGameStartsOnTheEntrysLevelWithItsPlayers)
   const player_start_data start = start_for(3, 4, 0x4005, "A name of thirty-three characters");
   const entry_point entry = entry_for(1, "Second");
   at_scripts = at_entry = world_at_step();
-  set_named_call_probe(note_game_step);
-  heard.set_probe(note_level_entry);
+  heard.set_probe(note_world_step);
   const chase_cam_data kept_chase_cam = *get_chase_cam_settings();
   get_chase_cam_settings()->flags = CHASE_CAM_ON_AT_START;
   chase_cam_set_on(false);
   ASSERT_TRUE(new_game(1, false, &setup, &start, &entry));
-  set_named_call_probe(nullptr);
   heard.set_probe(nullptr);
   EXPECT_FALSE(game_error_pending());
   EXPECT_TRUE(chase_cam_on()) << "the chase camera is on from the start, as the preference says";
@@ -405,9 +423,12 @@ TEST_F(NewGames, ANewGameStartsOnTheEntrysLevelWithItsPlayers)
   EXPECT_EQ(1, at_entry.knives);
   EXPECT_TRUE(at_entry.panel_set);
   EXPECT_EQ(1, at_entry.players);
-  EXPECT_TRUE(called_in_order({"start_level_scripts", LEVEL_ENTERED, &world_services::clear_motion_sensor}));
+  EXPECT_TRUE(called_in_order({&world_services::fade_out_music, &world_services::scenario_text_resource,
+                               &world_services::start_level_music, LEVEL_ENTERED,
+                               &world_services::clear_motion_sensor}));
   EXPECT_EQ(std::vector<int32>{0}, level_entries());
-  EXPECT_EQ(std::vector<int32>{1}, named_calls_of("start_level_scripts").at(0).arguments);
+  EXPECT_EQ((std::vector<std::vector<int32>>{{401}, {400}}), heard.numbers_of(&world_services::scenario_text_resource))
+      << "level 1's scripts";
   // The knife was placed before the body was made: it holds the lower slot.
   int16 knife = NONE;
   for (size_t i = 0; i < objects.size(); ++i)
@@ -471,7 +492,7 @@ TEST_F(NewGames, StartDataFromOutsideAreRefusedBeforeAnythingChanges)
     EXPECT_EQ(gameError, type);
     EXPECT_EQ(0, dynamic_world->player_count);
     EXPECT_EQ(77, dynamic_world->game_information.kill_limit);
-    EXPECT_EQ(0, count_of("start_level_scripts"));
+    EXPECT_EQ(0, count_of(&world_services::start_level_music)) << "no level scripts";
     EXPECT_FALSE(game_is_networked);
   }
 }
@@ -588,12 +609,11 @@ TEST_F(NewGames, TheExitLeadsToTheNextLevelWithTheInventoryAndTheLastExitEndsThe
   clear_calls();
   const entry_point next = entry_for(int16(destination[0][0]));
   at_scripts = at_entry = world_at_step();
-  set_named_call_probe(note_game_step);
-  heard.set_probe(note_level_entry);
+  heard.set_probe(note_world_step);
   ASSERT_TRUE(change_level(&next, false));
-  set_named_call_probe(nullptr);
   heard.set_probe(nullptr);
-  EXPECT_TRUE(called_in_order({LEVEL_LEFT, &world_services::stop_all_sounds_and_unload, "start_level_scripts", LEVEL_ENTERED}));
+  EXPECT_TRUE(called_in_order({LEVEL_LEFT, &world_services::stop_all_sounds_and_unload,
+                               &world_services::fade_out_music, &world_services::start_level_music, LEVEL_ENTERED}));
   EXPECT_EQ(std::vector<int32>{0}, level_entries());
   ASSERT_TRUE(at_entry.seen);
   EXPECT_EQ(1, at_entry.players);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../tools/map_file_reader.h"
+#include "XML_LevelScript.h"
 #include "file_faults.h"
 #include "film_fixtures.h"
 #include "films.h"
@@ -293,7 +294,7 @@ TEST_F(SavedGames, ARestoredGameIsTheSavedWorldAndRunsOnTheSameWay)
   // The map it was played on, found by its checksum, with the level's
   // scripts.
   EXPECT_EQ(map_path, current_map_file().get_path_string());
-  EXPECT_EQ(1, count_of("start_level_scripts"));
+  EXPECT_EQ(1, count_of(&world_services::start_level_music)) << "the level's scripts";
   EXPECT_TRUE(level_entries().empty()) << "the caller resumes the game";
 
   run_world(20);
@@ -366,7 +367,7 @@ TEST_F(SavedGames, WithoutItsMapTheGameGoesOnOnTheDefaultMap)
   ASSERT_TRUE(restore_from(path));
   EXPECT_NE(std::string::npos, log.body().find("alert (ID=0): The scenario file that this saved game was from"));
   EXPECT_EQ(data + "/Map", current_map_file().get_path_string());
-  EXPECT_EQ(0, count_of("start_level_scripts"));
+  EXPECT_EQ(0, count_of(&world_services::start_level_music)) << "no level scripts";
   // The level itself comes from the saved game.
   EXPECT_EQ("", differing_world_hash_parts(saved, world_state_hash_parts()));
 }
@@ -477,6 +478,20 @@ TEST_F(SavedGames, ThePlayersWeaponsComeBackWholeAndABadStateIsRefused)
 TEST_F(SavedGames, ASaveThatDoesNotLoadChangesNothing)
 {
   start_three_room_game();
+  // The map's restore script reads its text resource 302: the map's own
+  // scripts are back when that is read again.
+  const std::string script = "<solenari_levels><restore><zml resource=\"302\"/></restore></solenari_levels>";
+  const std::string block = "<solenari/>";
+  write_bytes(map_path + ".resources",
+              build_resource_fork({{four_chars("TEXT"), 128, bytes(script.begin(), script.end()), ""},
+                                   {four_chars("TEXT"), 302, bytes(block.begin(), block.end()), ""}}));
+  choose_map(map_path);
+  auto texts_asked = [this]() {
+    std::vector<int32> ids;
+    for (const std::vector<int32>& numbers : heard.numbers_of(&world_services::scenario_text_resource))
+      ids.push_back(numbers.at(0));
+    return ids;
+  };
   const std::string good = dir.file("Good");
   ASSERT_TRUE(save_to(good));
   FileSpecifier remembered_before;
@@ -504,8 +519,12 @@ TEST_F(SavedGames, ASaveThatDoesNotLoadChangesNothing)
     FileSpecifier remembered;
     get_saved_game_file(remembered);
     EXPECT_EQ(remembered_before.get_path_string(), remembered.get_path_string());
-    // The map's own scripts again, after the saved game's.
-    EXPECT_TRUE(called_in_order({"run_map_script", "run_restore_level_scripts", "run_map_script"}));
+    // The map's restore script as the saved game's file is chosen, that
+    // file's scripts (none), and the map's own scripts again.
+    EXPECT_EQ((std::vector<int32>{302, 128, 128}), texts_asked());
+    clear_calls();
+    run_restore_level_scripts();
+    EXPECT_EQ(std::vector<int32>{302}, texts_asked());
   }
 
   // Without a map before, none after.

@@ -1488,7 +1488,7 @@ TEST_F(WorldTick, ALevelWhoseNetworkProtocolCannotStartIsLeftAgain)
   const musicfx::bytes song = musicfx::synthesised("-r 22050 -b 16 -c 2 -t wav", "0.2");
   wadfx::write_file(music_dir.file("song"), wadfx::byte_vector(song.begin(), song.end()));
   set_pending_sound_device_open(true);
-  set_pending_playlist({FileSpecifier(music_dir.file("song"))});
+  musicfx::set_level_playlist({FileSpecifier(music_dir.file("song"))});
   start_level_music();
   music_idle();
   ASSERT_TRUE(music_is_playing());
@@ -1503,7 +1503,7 @@ TEST_F(WorldTick, ALevelWhoseNetworkProtocolCannotStartIsLeftAgain)
   EXPECT_FALSE(music_is_playing());
   music_idle();
   EXPECT_FALSE(music_is_playing()) << "closed, no next song";
-  set_pending_playlist({});
+  musicfx::set_level_playlist({});
   set_pending_sound_device_open(false);
   ricochet->flags = ricochet_flags;
   EXPECT_TRUE(SLOT_IS_FREE(&projectiles[size_t(rocket)]));
