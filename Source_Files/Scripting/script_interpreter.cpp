@@ -328,6 +328,7 @@ void fill_script_name_tables()
 {
   fill_predefined_symbols();
   install_flow_instructions();
+  install_camera_instructions();
 }
 
 // ---- Events ----
