@@ -108,7 +108,21 @@ constexpr stored_field monster_definition_fields[] = {
 };
 STORED_LAYOUT(monster_definition);
 
-STORED_FORM_ROUTINES(monster_data, vassert)
+// The selection mark is not stored: a monster read or made afresh has none.
+const uint8* unpack_monster_data(const uint8* Stream, monster_data* Objects, size_t Count)
+{
+  const uint8* S = unpack_records(monster_data_layout, Stream, Objects, Count);
+  STORED_LENGTH_CHECK(vassert, monster_data);
+  for (size_t i = 0; i < Count; ++i)
+    Objects[i].selection_mark = NONE;
+  return S;
+}
+uint8* pack_monster_data(uint8* Stream, const monster_data* Objects, size_t Count)
+{
+  uint8* S = pack_records(monster_data_layout, Stream, Objects, Count);
+  STORED_LENGTH_CHECK(vassert, monster_data);
+  return S;
+}
 
 const uint8* unpack_monster_definitions(const uint8* Stream, size_t Count)
 {

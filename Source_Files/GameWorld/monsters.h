@@ -169,6 +169,9 @@ struct monster_data {
   world_coord3d sound_location;
   int16 sound_polygon_index;
   world_distance random_flight_height;
+  // The polygon in which the level script last picked the monster, NONE
+  // before; the script's own working state, neither stored nor hashed.
+  int16 selection_mark;
 };
 
 // Sized by the dynamic limits.

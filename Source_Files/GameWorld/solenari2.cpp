@@ -269,6 +269,8 @@ void reset_world_queues()
 {
   if (world_action_queues)
     world_action_queues->reset_all();
+  // Flags a script queued belong to the game that queued them.
+  empty_script_action_queues();
   memset(last_real_flags, 0, sizeof(last_real_flags));
   predicted_tick_count = 0;
 }

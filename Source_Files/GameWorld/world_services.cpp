@@ -116,6 +116,11 @@ constexpr world_services nothing_table = {
   [](int16) { }, // fade_out_music
   []() { }, // start_level_music
   [](scripted_view& view) { view = scripted_view(); }, // read_world_view
+  // Level scripts: player and world instructions.
+  []() -> int16 { return NONE; }, // view_size
+  [](int16) -> int16 { return NONE; }, // view_size_without_hud
+  [](int16) { }, // apply_view_size
+  []() { }, // draw_hud_panels
 };
 
 const world_services* installed = &nothing_table;

@@ -158,6 +158,14 @@ struct world_services {
   void (*start_level_music)();
   // Where the frame's view stands now (all zero without a view).
   void (*read_world_view)(scripted_view& view);
+
+  // ---- Level scripts: player and world instructions ----
+  // The active view size, and the one of the same kind without the HUD.
+  int16 (*view_size)();
+  int16 (*view_size_without_hud)(int16 size);
+  // Makes the size the active one and applies the screen mode.
+  void (*apply_view_size)(int16 size);
+  void (*draw_hud_panels)();
 };
 
 // The table that does nothing.

@@ -25,9 +25,6 @@ extern int32 standin_net_time;
 extern bool standin_net_protocol_starts;
 extern bool standin_net_game_over;
 
-// The level script's queues (none unset).
-class ActionQueues;
-extern ActionQueues* standin_script_action_queues;
 
 
 

@@ -18,6 +18,8 @@ void run_script_level_events(bool restoring);
 // The queues through which a script controls players, or null; a flag there
 // replaces the player's real flag for the tick.
 ActionQueues* get_script_action_queues();
+// Empties them, when the world's own queues are emptied.
+void empty_script_action_queues();
 
 // Arm the traps light_activated and platform_activated.
 void raise_light_activated_event(int16 light_index);

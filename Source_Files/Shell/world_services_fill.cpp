@@ -7,6 +7,7 @@
 #include "ChaseCam.h"
 #include "XML_Loader_SDL.h"
 #include "XML_ParseTreeRoot.h"
+#include "HUDRenderer_SW.h"
 #include "animated_textures.h"
 #include "fades.h"
 #include "films.h"
@@ -143,6 +144,15 @@ world_services filled()
       view.pitch = world_view->pitch;
     }
   };
+  // Level scripts: player and world instructions.
+  table.view_size = []() { return current_screen_mode()->size; };
+  table.view_size_without_hud = &GetSizeWithoutHUD;
+  table.apply_view_size = [](int16 size) {
+    screen_mode_data* mode = current_screen_mode();
+    mode->size = size;
+    change_screen_mode(mode, true);
+  };
+  table.draw_hud_panels = &draw_hud_panels;
   return table;
 }
 

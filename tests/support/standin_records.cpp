@@ -304,7 +304,6 @@ void set_pending_net_time(int32 time) { standin_net_time = time; }
 void set_pending_net_protocol_starts(bool starts) { standin_net_protocol_starts = starts; }
 void set_pending_net_game_over(bool over) { standin_net_game_over = over; }
 
-void set_pending_script_queues(ActionQueues* queues) { standin_script_action_queues = queues; }
 
 
 

@@ -46,9 +46,6 @@ void set_pending_net_time(int32 time);
 void set_pending_net_protocol_starts(bool starts);
 void set_pending_net_game_over(bool over);
 
-// The level script's action queues (null: none).
-class ActionQueues;
-void set_pending_script_queues(ActionQueues* queues);
 
 
 // Shapes: the animation records sequence_animation_info answers with.  The

@@ -199,6 +199,11 @@ world_services recording_table()
   HEAR(fade_out_music);
   HEAR(start_level_music);
   HEAR(read_world_view);
+  // Level scripts: player and world instructions.
+  HEAR(view_size);
+  HEAR(view_size_without_hud);
+  HEAR(apply_view_size);
+  HEAR(draw_hud_panels);
   return table;
 }
 #undef HEAR
@@ -206,7 +211,7 @@ world_services recording_table()
 const world_services recording = recording_table();
 
 // Every entry is set above.
-static_assert(sizeof(world_services) == 106 * sizeof(void (*)()), "the recorder hears every entry");
+static_assert(sizeof(world_services) == 110 * sizeof(void (*)()), "the recorder hears every entry");
 
 } // namespace
 

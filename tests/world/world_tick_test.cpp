@@ -224,7 +224,6 @@ protected:
     set_pending_net_time(0);
     set_pending_net_game_over(false);
     set_pending_net_protocol_starts(true);
-    set_pending_script_queues(nullptr);
     set_named_call_probe(nullptr);
     local_player_index = NONE;
     local_player = nullptr;
@@ -237,7 +236,6 @@ protected:
   {
     set_world_prediction(false);
     set_named_call_probe(nullptr);
-    set_pending_script_queues(nullptr);
     load_script_text(nullptr, 0);
     set_pending_net_game_over(false);
     set_pending_game_state(_game_in_progress);
@@ -874,25 +872,24 @@ TEST_F(WorldTick, AFlagMovedWhileTheClockHoldsWaitsForTheNextCall)
 TEST_F(WorldTick, AFlagOfTheScriptReplacesTheRealOneWhichIsStillTaken)
 {
   install_rooms();
-  add_player(point3d(512, 512, 0), 0);
-  add_player(point3d(1536, 512, 0), 1);
-  ActionQueues script(MAXIMUM_NUMBER_OF_PLAYERS, 1024, true);
-  // The scripted flag shows the map, which the real one would not.
-  const uint32 scripted = _af_auto_map;
-  script.enqueue(0, &scripted, 1);
-  set_pending_script_queues(&script);
-  queue(0, {0x11, 0x12, 0x13});
-  queue(1, {0x21, 0x22});
-  heartbeat(5);
+  select_local(add_player(point3d(512, 512, 0), 0));
+  // The script's init walks the player forward for one tick; the real flags
+  // would have it stand still.
+  const std::string script = "_procedure init\ncode: Define 0\nPlayer_Control code 1\nEnd\n";
+  ASSERT_EQ(1, load_script_text(script.c_str(), script.size()));
+  run_script_level_events(false);
+  ActionQueues* queued = get_script_action_queues();
+  ASSERT_NE(nullptr, queued);
+  ASSERT_EQ(1u, queued->count_available(0));
+  queue(0, {0, 0});
+  heartbeat(2);
+  const _fixed x_before = players[0].variables.position.x;
   EXPECT_EQ(2, world_tick().ticks);
-  EXPECT_TRUE(players[0].flags & _player_shows_overhead_map) << "the scripted flag was used";
-  EXPECT_FALSE(players[1].flags & _player_shows_overhead_map);
-  EXPECT_EQ((std::vector<uint32>{0x11, 0x12}), real_flags_used_by(0)) << "the real one taken all the same";
-  EXPECT_EQ((std::vector<uint32>{0x21, 0x22}), real_flags_used_by(1));
-  EXPECT_EQ(1u, real_action_queues()->count_available(0));
-  EXPECT_EQ(0u, script.count_available(0));
-  EXPECT_FALSE(script_has_instructions()) << "no compiled script is loaded";
-  set_pending_script_queues(nullptr);
+  EXPECT_GT(players[0].variables.position.x, x_before) << "the scripted flag was used";
+  EXPECT_EQ((std::vector<uint32>{0, 0}), real_flags_used_by(0)) << "the real one taken all the same";
+  EXPECT_EQ(0u, real_action_queues()->count_available(0));
+  EXPECT_EQ(0u, queued->count_available(0));
+  discard_script();
 }
 
 // ---- Level changes and the end of the game ----
