@@ -109,7 +109,7 @@ _procedure got_item
                 Monster_New guard _monster_minor_fighter 7     # on the walkway
                 Monster_Move guard 2
                 Set stagger _moving_backward
-                Player_Control stagger 8
+                Player_Control stagger 15
 item_done:      End
 )";
 
