@@ -39,7 +39,7 @@ namespace {
 
 // Rooms, lights and terminals of the levels (sample_levels.cpp).
 const int16 HALL = 0, STEP = 1, HIGH_LEDGE = 2, GALLERY = 4, WALKWAY = 7;
-const int16 CRAWL_DOOR = 3, SWITCH_NICHE = 5, CRAWL_DOOR_LAMP = 4, FURNACE_LAMPS_TAG = 1;
+const int16 CRAWL_DOOR = 3, SWITCH_NICHE = 5, FURNACE_LAMPS = 2, CRAWL_DOOR_LAMP = 4, FURNACE_LAMPS_TAG = 1;
 
 class SampleScriptedLevels : public testing::Test {
 protected:
@@ -211,26 +211,36 @@ TEST_F(SampleScriptedLevels, EmberWorksTerminalsGreetWhoeverOpensThem)
   EXPECT_TRUE(message_shown(SAMPLE_SCRIPT_MESSAGE_TEXTS[MESSAGE_RELAY]));
 }
 
-// The furnace lamps' tag switch: the lamps light, the crawl door's lamp goes
+// The furnace lamps' tag switch, thrown by the player in its niche (the
+// Normal playthrough's way there): the lamps light, the crawl door's lamp goes
 // out, and a second later it comes back as the crawl door opens.
 TEST_F(SampleScriptedLevels, TheFurnaceLampsSwitchSetsOffTheCrawlDoorsSequence)
 {
   start(1);
-  play(10);
-  int16 lamp_switch = NONE;
-  for (size_t s = 0; s < map_sides.size(); ++s)
-    if ((map_sides[s].flags & _side_is_control_panel) && map_sides[s].polygon_index == SWITCH_NICHE &&
-        map_sides[s].control_panel_permutation == FURNACE_LAMPS_TAG)
-      lamp_switch = int16(s);
-  ASSERT_NE(NONE, lamp_switch);
+  trace::flag_script script;
+  std::string error;
+  ASSERT_TRUE(trace::parse_flag_script(golden::read_text(golden::trace_directory() + "playthrough_ember_works_2.script"),
+                                       1, script, error))
+      << error;
   const int16 door = polygon_data_at(CRAWL_DOOR)->permutation;
-  ASSERT_TRUE(light_is_on(CRAWL_DOOR_LAMP));
+  size_t tick = 0;
+  bool thrown = false;
+  for (; tick < script.length() && !thrown; ++tick) {
+    ASSERT_TRUE(game->tick({script.at(0, tick)}, error)) << error;
+    for (const std::string& event : game->take_events())
+      thrown = thrown || event.find("uses the tag switch of tag 1") != std::string::npos;
+    if (!thrown) {
+      ASSERT_TRUE(light_is_on(CRAWL_DOOR_LAMP)) << "tick " << tick;
+    }
+  }
+  ASSERT_TRUE(thrown);
+  EXPECT_EQ(SWITCH_NICHE, local_player->supporting_polygon_index);
+  EXPECT_TRUE(light_is_on(FURNACE_LAMPS)) << "the lamps are lit";
   ASSERT_FALSE(platform_is_active(door));
 
-  change_panel_state(0, lamp_switch);
   int went_out = -1, came_back = -1, opened = -1;
-  for (int t = 1; t <= 60; ++t) {
-    play(1);
+  for (int t = 1; t <= 60; ++t, ++tick) {
+    ASSERT_TRUE(game->tick({script.at(0, tick)}, error)) << error;
     if (went_out < 0 && !light_is_on(CRAWL_DOOR_LAMP))
       went_out = t;
     if (went_out >= 0 && came_back < 0 && light_is_on(CRAWL_DOOR_LAMP))
@@ -243,6 +253,27 @@ TEST_F(SampleScriptedLevels, TheFurnaceLampsSwitchSetsOffTheCrawlDoorsSequence)
   EXPECT_LE(came_back - went_out, 32);
   EXPECT_EQ(came_back + 1, opened) << "the door opens as the lamp comes back";
   EXPECT_TRUE(message_shown(SAMPLE_SCRIPT_MESSAGE_TEXTS[MESSAGE_FURNACE_LIT]));
+}
+
+// A shot that flips the switch while the player is elsewhere sets nothing
+// going.
+TEST_F(SampleScriptedLevels, TheFurnaceLampsSwitchFlippedFromAfarChangesNothingElse)
+{
+  start(1);
+  play(10);
+  int16 lamp_switch = NONE;
+  for (size_t s = 0; s < map_sides.size(); ++s)
+    if ((map_sides[s].flags & _side_is_control_panel) && map_sides[s].polygon_index == SWITCH_NICHE &&
+        map_sides[s].control_panel_permutation == FURNACE_LAMPS_TAG)
+      lamp_switch = int16(s);
+  ASSERT_NE(NONE, lamp_switch);
+  const int16 door = polygon_data_at(CRAWL_DOOR)->permutation;
+  change_panel_state(0, lamp_switch);
+  for (int t = 0; t < 60; ++t) {
+    play(1);
+    ASSERT_TRUE(light_is_on(CRAWL_DOOR_LAMP)) << t;
+    ASSERT_FALSE(platform_is_active(door)) << t;
+  }
 }
 
 // The arena's ZML block widens the view while the arena is played, and the

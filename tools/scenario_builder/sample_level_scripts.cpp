@@ -114,14 +114,17 @@ item_done:      End
 )";
 
 // Terminals: 0 the console, 1 the relay.  Light 4 is the crawl door's lamp,
-// polygon 3 the crawl door; tag 1 the furnace lamps.
+// polygon 3 the crawl door, polygon 5 the switch's niche; tag 1 the furnace
+// lamps.
 const char EMBER_WORKS[] = R"(# Ember Works.  The console and the relay greet whoever opens them.  The
-# furnace lamps' switch sets the foundry going: the crawl door's lamp dies,
-# and a second later it comes back as the door grinds open.
+# furnace lamps' switch, thrown by the player in its niche (a stray shot that
+# flips it does not count), sets the foundry going: the crawl door's lamp
+# dies, and a second later it comes back as the door grinds open.
 
 _procedure load
 terminal:       Define 0
 tag:            Define 0
+where:          Define 0
                 End
 
 _procedure terminal_enter
@@ -135,6 +138,8 @@ relay:          Display_Message 7000 2
 _procedure tag_switch
                 Get_My_Value tag
                 If_Not_Equal tag 1 tag_done
+                Get_Player_Poly where
+                If_Not_Equal where 5 tag_done
                 Set_Light_State 4 0
                 Wait_Ticks 1000
                 Set_Light_State 4 1
