@@ -45,11 +45,14 @@ trace::game_start alarm_start()
   return start;
 }
 
-int monsters_in_play()
+// The level's minor fighters: one in the gallery, and those the alarm sends.
+int fighters_in_play()
 {
   int count = 0;
-  for (size_t i = 0; i < monster_slot_count(); ++i)
-    count += SLOT_IS_USED(monster_slot_at(int16(i)));
+  for (size_t i = 0; i < monster_slot_count(); ++i) {
+    const monster_data* monster = monster_slot_at(int16(i));
+    count += SLOT_IS_USED(monster) && monster->type == _monster_minor_fighter;
+  }
   return count;
 }
 
@@ -68,11 +71,11 @@ protected:
     filmfx::forget_the_game();
   }
 
-  // The world's state after each tick, from the start; and the monsters in
-  // play at the end.
+  // The world's state after each tick, from the start; and the fighters in
+  // play at the start and at the end.
   struct played {
     std::vector<uint64> states;
-    int monsters = 0;
+    int fighters_at_start = 0, fighters = 0;
   };
 
   played record(const trace::flag_script& script)
@@ -82,6 +85,7 @@ protected:
     std::string error;
     const trace::game_start start = alarm_start();
     EXPECT_TRUE(game.start(start, error)) << error;
+    game_played.fighters_at_start = fighters_in_play();
     set_world_prediction(false);
     player_start_data starts[MAXIMUM_NUMBER_OF_PLAYERS] = {};
     std::snprintf(starts[0].name, sizeof starts[0].name, "Player 0");
@@ -98,7 +102,7 @@ protected:
     }
     finish_film();
     EXPECT_FALSE(film_was_cut_short());
-    game_played.monsters = monsters_in_play();
+    game_played.fighters = fighters_in_play();
     return game_played;
   }
 
@@ -130,7 +134,7 @@ protected:
         game_played.states.push_back(world_state_hash());
     }
     EXPECT_EQ(_switch_demo, pending_game_state()) << "the film ran out";
-    game_played.monsters = monsters_in_play();
+    game_played.fighters = fighters_in_play();
     set_keyboard_controller_status(false);
     stop_replay();
     return game_played;
@@ -145,6 +149,7 @@ TEST_F(ScriptedLevelFilm, TheAlarmReplaysToTheWorldsItWasPlayedIn)
   std::string error;
   ASSERT_TRUE(trace::parse_flag_script(golden_text("cistern_gate_alarm.script"), 1, script, error)) << error;
   const played original = record(script);
+  EXPECT_EQ(original.fighters_at_start + 2, original.fighters) << "the alarm sent two fighters";
 
   for (int16 speed : {int16(1), int16(3)}) {
     SCOPED_TRACE("speed " + std::to_string(speed));
@@ -156,7 +161,7 @@ TEST_F(ScriptedLevelFilm, TheAlarmReplaysToTheWorldsItWasPlayedIn)
         ASSERT_EQ(original.states[t], replayed.states[t]) << "the worlds part at tick " << t;
       }
     }
-    EXPECT_EQ(original.monsters, replayed.monsters) << "the alarm's fighters";
+    EXPECT_EQ(original.fighters, replayed.fighters) << "the alarm's fighters";
   }
 }
 
