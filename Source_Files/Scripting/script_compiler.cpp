@@ -1,6 +1,8 @@
 #include "script_compiler.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,7 +88,13 @@ float number_of(const char* token)
   const size_t n = std::min(size_t(p - start), sizeof(number) - 1);
   memcpy(number, start, n);
   number[n] = 0;
-  return float(strtod(number, nullptr));
+  // Past the floats' range a number is an infinity, never an undefined narrowing.
+  const double value = strtod(number, nullptr);
+  if (value > double(FLT_MAX))
+    return INFINITY;
+  if (value < -double(FLT_MAX))
+    return -INFINITY;
+  return float(value);
 }
 
 // An operand's value and kind.

@@ -2,13 +2,14 @@
 #include <limits>
 
 #include "TextStrings.h"
+#include "map.h"
 #include "script_state.h"
 #include "world.h"
 #include "world_services.h"
 
 namespace {
 
-int32 script_timer_start = 0;
+int32 script_timer_start = 0; // the world's tick at the last Timer_Start
 
 // var(x): the variable whose index is x truncated.
 float var(float x) { return get_script_variable(script_truncate(x)); }
@@ -114,16 +115,21 @@ void debug_message(int32, int16 mode, float op1, float op2, float op3)
 
 void not_of(int32, int16, float op1, float, float) { set_var(op1, script_truncate(var(op1)) == 0 ? 1.0f : 0.0f); }
 
+// The timer counts the world's ticks: the input's count differs from machine
+// to machine in a network game and between a film and its replay, and a
+// script that tests it would split the worlds.
+int32 world_ticks() { return dynamic_world ? dynamic_world->tick_count : 0; }
+
 void timer_start(int32, int16 mode, float, float, float)
 {
   if (mode == 0)
-    script_timer_start = services().get_input_tick_count();
+    script_timer_start = world_ticks();
 }
 
 void timer_get(int32, int16 mode, float op1, float, float)
 {
   if (mode == 1)
-    set_var(op1, float(services().get_input_tick_count() - script_timer_start));
+    set_var(op1, float(world_ticks() - script_timer_start));
 }
 
 void timer_stop(int32, int16 mode, float, float, float)

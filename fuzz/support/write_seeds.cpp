@@ -276,6 +276,51 @@ bool load_from_map(const std::string& path, int16 level)
 
 // ---- The targets' seeds ----
 
+void vhuultran_script_seeds(seed_sink& sink)
+{
+  sink.add_text("flow.vhu",
+                "count: Define 0\n"
+                "_procedure load\n"
+                "Set count 3\n"
+                "End\n"
+                "_procedure init\n"
+                "Block_Start\n"
+                "loop: Subtract count 1\n"
+                "If_> count 0 loop\n"
+                "Block_End\n"
+                "End\n"
+                "_procedure idle\n"
+                "Wait_Ticks 500\n"
+                "Call show\n"
+                "Get_Random count\n"
+                "Not count\n"
+                "End\n"
+                "show: Debug_Message count 1 2\n"
+                "Display_Message 128 count\n"
+                "Return\n");
+  sink.add_text("events.vhu",
+                "value: Define 0\r\n"
+                "_procedure got_item\r\n"
+                "Get_My_Value value\r\n"
+                "If_= value 42 done\r\n"
+                "Timer_Start\r\n"
+                "Timer_Get value\r\n"
+                "done: End\r\n"
+                "_procedure tag_switch\r\n"
+                "Script_End\r\n"
+                "_report_errors false\r\n"
+                "_procedure nothing\r\n"
+                "Leap 1, 2, 3\r\n");
+  sink.add_text("runaway.vhu",
+                "_procedure load\n"
+                "again: Block_Start\n"
+                "Jump again\n"
+                "_procedure idle\n"
+                "Jump 70000\n");
+  sink.add_text("long-lines.vhu", std::string(300, 'x') + ":" + std::string(300, ' ') + "Jump " +
+                                     std::string(100, '9') + "\x11" "after the end\n");
+}
+
 void level_fresh_seeds(seed_sink& sink)
 {
   wadfx::scratch_dir scratch;
@@ -793,7 +838,7 @@ const struct {
     {"resource_fork", resource_fork_seeds}, {"zml_config", zml_config_seeds},
     {"level_fresh", level_fresh_seeds},     {"level_restore", level_restore_seeds},
     {"physics_tick", physics_tick_seeds},   {"physics_file", physics_file_seeds},
-    {"bitmap_font", bitmap_font_seeds},     {"theme_picture", theme_picture_seeds},
+    {"bitmap_font", bitmap_font_seeds},     {"vhuultran_script", vhuultran_script_seeds},     {"theme_picture", theme_picture_seeds},
 };
 
 } // namespace

@@ -615,6 +615,9 @@ TEST(TickAllocations, MonstersLivingFightingAndDyingAllocateNothing)
 
   auto recorder = standin_world_call;
   standin_world_call = nullptr;
+  // Nor the test's own record of the sounds, which hears them once a game
+  // started by an earlier test left the presentation's table in place.
+  const sound_request_listener* sounds = set_sound_request_listener(nullptr);
   allocation_count counted;
   const damage_definition blast = {_damage_explosion, 0, 20, 10, FIXED_ONE};
   for (int tick = 0; tick < 200; ++tick) {
@@ -626,6 +629,7 @@ TEST(TickAllocations, MonstersLivingFightingAndDyingAllocateNothing)
     move_monsters();
   }
   const size_t allocated = counted.count();
+  set_sound_request_listener(sounds);
   standin_world_call = recorder;
   EXPECT_EQ(0u, allocated);
 

@@ -229,18 +229,20 @@ TEST_F(FlowInstructions, RandomNumbersComeFromTheWorldsGenerator)
   EXPECT_EQ(0x1234, get_random_seed()) << "and nothing drawn";
 }
 
-TEST_F(FlowInstructions, TimersCountInputTicks)
+// The timer counts the world's ticks, whatever the input's count.
+TEST_F(FlowInstructions, TimersCountTheWorldsTicks)
 {
-  heard->answer(&world_services::get_input_tick_count, 50);
-  EXPECT_EQ(50.0f, run("Timer_Get a", {7, 0, 0}).a) << "the whole count before a start";
-  run("Timer_Start", {0, 0, 0});
-  heard->answer(&world_services::get_input_tick_count, 80);
-  EXPECT_EQ(30.0f, run("Timer_Get a", {0, 0, 0}).a);
-  EXPECT_EQ(0.0f, run("Timer_Get 0", {0, 0, 0}).a) << "mode 0: nothing";
-  run("Timer_Start a", {0, 0, 0}); // mode 1: nothing
-  EXPECT_EQ(30.0f, run("Timer_Get a", {0, 0, 0}).a);
-  run("Timer_Stop", {0, 0, 0});
-  EXPECT_EQ(80.0f, run("Timer_Get a", {0, 0, 0}).a) << "the whole count after a stop";
+  heard->answer(&world_services::get_input_tick_count, 5000);
+  EXPECT_EQ(50.0f, run("Timer_Get a", {7, 0, 0}, 50).a) << "the whole count before a start";
+  run("Timer_Start", {0, 0, 0}, 60);
+  EXPECT_EQ(30.0f, run("Timer_Get a", {0, 0, 0}, 90).a);
+  EXPECT_EQ(0.0f, run("Timer_Get 0", {0, 0, 0}, 90).a) << "mode 0: nothing";
+  run("Timer_Start a", {0, 0, 0}, 100); // mode 1: nothing
+  EXPECT_EQ(40.0f, run("Timer_Get a", {0, 0, 0}, 100).a);
+  run("Timer_Stop a", {0, 0, 0}, 100); // mode 1: nothing
+  EXPECT_EQ(45.0f, run("Timer_Get a", {0, 0, 0}, 105).a);
+  run("Timer_Stop", {0, 0, 0}, 105);
+  EXPECT_EQ(110.0f, run("Timer_Get a", {0, 0, 0}, 110).a) << "the whole count after a stop";
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@ TEST_F(Compiler, TextsGiveTheirInstructionRecords)
        {{5, 0, 0, NO, 0}, {5, 0, 25, NO, 0}, {5, 0, -0.5f, NO, 0}, {5, 0, 7, NO, 0}, {5, 0, 0, NO, 0},
         {5, 0, 0, NO, 0}}},
       {"Wait_Ticks with no operand", "Wait_Ticks\n", {{3, 0, NO, 0, 0}}},
+      {"numbers past the floats' range", "Debug_Message 1e39 -1e39 3.4e38\n", {{93, 0, INFINITY, -INFINITY, 3.4e38f}}},
       {"commas, tabs and comments", "Jump\t1,2 , 3 # a comment: no label\n# only a comment\n",
        {{5, 0, 1, 2, 3}}},
       {"no last line feed", "Jump 1\nJump 2", {{5, 0, 1, NO, 0}, {5, 0, 2, NO, 0}}},
