@@ -171,9 +171,9 @@ void monster_select(int32, int16 mode, float op1, float op2, float op3)
   if (!polygon_exists(polygon_index))
     return;
   const size_t limit = dynamic_limit_value(_dynamic_limit_local_collision);
+  const size_t room = monster_selection.capacity();
   monster_selection.clear();
-  gather_nearby_monsters(&monster_selection, limit < monster_selection.capacity() ? limit : monster_selection.capacity(),
-                         int16(polygon_index), false);
+  gather_nearby_monsters(&monster_selection, limit < room ? limit : room, int16(polygon_index), false);
   for (int16 object_index : monster_selection) {
     const object_data* object = get_object_data(object_index);
     monster_data* monster = monster_slot_at(object->permutation);
@@ -216,7 +216,8 @@ void get_mask_bit(mask_kind kind, const char* refusal, int16 mode, float op1, fl
   if (!monster)
     return;
   const int32 bit = bit_number(mode == 7 ? variable(op2) : op2);
-  const uint32 value = names_a_bit(bit) ? mask_of(monster_definition_lookup(monster->type), kind) & (uint32(1) << bit) : 0;
+  const uint32 mask = mask_of(monster_definition_lookup(monster->type), kind);
+  const uint32 value = names_a_bit(bit) ? mask & (uint32(1) << bit) : 0;
   const bool is_signed = kind == _friends || kind == _enemies;
   set_variable(op3, is_signed ? float(int32(value)) : float(value));
 }

@@ -12,6 +12,7 @@
 #include "ActionQueues.h"
 #include "action_flags.h"
 #include "log_capture.h"
+#include "map_geometry.h"
 #include "script_world_fixture.h"
 #include "weapons.h"
 #include "world_hash.h"
@@ -322,6 +323,57 @@ TEST_F(WorldInstructions, PlatformsAreCommandedThroughTheirPolygons)
   EXPECT_EQ(door()->speed, INT16_MAX);
   run("Set_Platform_Speed 3 5 v0", {1});
   EXPECT_EQ(door()->speed, INT16_MAX) << "mode 4 does nothing";
+}
+
+// A panel of the type on room 0's side of one of its walls: 0 south,
+// 1 west; room 0's east side is open to room 1.
+int16 panel_on_room_0(int wall, int16 type, int16 permutation)
+{
+  const world_point2d ends[2][2] = {{{0, 0}, {1024, 0}}, {{0, 1024}, {0, 0}}};
+  for (int16 line_index = 0; line_index < dynamic_world->line_count; ++line_index) {
+    const line_data* line = line_data_at(line_index);
+    const world_point2d& a = endpoint_data_at(line->endpoint_indexes[0])->vertex;
+    const world_point2d& b = endpoint_data_at(line->endpoint_indexes[1])->vertex;
+    const world_point2d& p = ends[wall][0];
+    const world_point2d& q = ends[wall][1];
+    const bool forward = a.x == p.x && a.y == p.y && b.x == q.x && b.y == q.y;
+    const bool backward = a.x == q.x && a.y == q.y && b.x == p.x && b.y == p.y;
+    if (!forward && !backward)
+      continue;
+    const int16 side_index = adjacent_side_of_line(0, line_index);
+    side_data* side = side_data_at(side_index);
+    side->flags = _side_is_control_panel;
+    side->control_panel_type = type;
+    side->control_panel_permutation = permutation;
+    return side_index;
+  }
+  ADD_FAILURE() << "no wall " << wall;
+  return NONE;
+}
+bool panel_is_on(int16 side_index) { return (side_data_at(side_index)->flags & _control_panel_status) != 0; }
+
+// Panel types of the built-in table.
+const int16 LIGHT_SWITCH_PANEL = 4;
+const int16 PLATFORM_SWITCH_PANEL = 5;
+const int16 TAG_SWITCH_PANEL = 6;
+
+TEST_F(WorldInstructions, TheSwitchesOfATagALightAndAPlatformFollowWhatTheScriptSets)
+{
+  const int16 tag_switch = panel_on_room_0(0, TAG_SWITCH_PANEL, TAG);
+  const int16 light_switch = panel_on_room_0(1, LIGHT_SWITCH_PANEL, 0);
+  run("Set_Tag_State 5 1");
+  EXPECT_TRUE(panel_is_on(tag_switch));
+  run("Set_Tag_State 5 0");
+  EXPECT_FALSE(panel_is_on(tag_switch));
+  run("Set_Light_State 0 1");
+  EXPECT_TRUE(panel_is_on(light_switch)) << "light 0 was on already: the switch follows all the same";
+  run("Set_Light_State 0 0");
+  EXPECT_FALSE(panel_is_on(light_switch));
+
+  side_data_at(light_switch)->control_panel_type = PLATFORM_SWITCH_PANEL;
+  side_data_at(light_switch)->control_panel_permutation = DOOR_POLYGON;
+  run("Set_Platform_State 3 1");
+  EXPECT_TRUE(panel_is_on(light_switch));
 }
 
 // ---- The interface and sound ----
