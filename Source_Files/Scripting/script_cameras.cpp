@@ -374,6 +374,8 @@ world_distance step_towards(world_distance value, world_distance target, int32 s
 // view was in; when the walk stays there, the polygon holding the new point.
 int16 polygon_after_move(int16 polygon_index, const world_coord3d& from, const world_coord3d& to)
 {
+  if (!dynamic_world || dynamic_world->polygon_count <= 0)
+    return polygon_index;
   const world_point2d p0 = {from.x, from.y}, p1 = {to.x, to.y};
   int16 reached = polygon_index;
   if (polygon_exists(polygon_index)) {

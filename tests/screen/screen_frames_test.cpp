@@ -21,6 +21,8 @@
 #include "crosshairs.h"
 #include "terminal_fixtures.h"
 #include "terminals.h"
+#include "script_interpreter.h"
+#include "script_state.h"
 #include "cscluts.h"
 #include "shapes.h"
 #include "fake_machine_clock.h"
@@ -457,3 +459,29 @@ TEST_F(ScreenFrames, TheCrosshairIsDrawnIntoTheWorldViewOnly)
 }
 
 } // namespace
+
+// A script camera takes the frame's view and hides the weapons in hand;
+// Use_Camera 0 gives both back to the player.
+TEST_F(ScreenFrames, AScriptCameraTakesTheViewAndUseCameraZeroGivesItBack)
+{
+  const std::string script = "_procedure init\n"
+                             "Init_Cameras 1\nUse_Camera 1\nSet_Camera_Pos 0.25 0.75 0.5\nSet_Camera_YP 90 0\nEnd\n"
+                             "_procedure got_item\nUse_Camera 0\nEnd\n";
+  ASSERT_EQ(1, load_script_text(script.data(), script.size()));
+  run_script_level_events(false);
+  render_screen(1);
+  EXPECT_EQ(256, world_view->origin.x);
+  EXPECT_EQ(768, world_view->origin.y);
+  EXPECT_EQ(512, world_view->origin.z);
+  EXPECT_EQ(0, world_view->origin_polygon_index);
+  EXPECT_EQ(128, world_view->yaw);
+  EXPECT_FALSE(world_view->weapons_in_hand_shown);
+
+  raise_got_item_event(1);
+  run_script_tick();
+  render_screen(1);
+  EXPECT_EQ(current_player->camera_location.x, world_view->origin.x);
+  EXPECT_EQ(current_player->camera_location.y, world_view->origin.y);
+  EXPECT_EQ(current_player->facing, world_view->yaw);
+  EXPECT_TRUE(world_view->weapons_in_hand_shown);
+}

@@ -15,6 +15,8 @@
 #include "XML_LevelScript.h"
 #include "XML_ParseTreeRoot.h"
 #include "log_capture.h"
+#include "script_interpreter.h"
+#include "script_state.h"
 #include "resource_manager.h"
 #include "wad_fixtures.h"
 #include "world_call_recorder.h"
@@ -327,6 +329,24 @@ TEST_F(LevelScripts, MoviesTheDefaultsAndTheLevelsOrTheEnds)
   ASSERT_TRUE(get_level_movie(movie, &size));
   EXPECT_EQ(e, movie.get_path_string());
   EXPECT_EQ(1.5f, size);
+}
+
+// A level's Vhuultran command loads its script; a level without one runs
+// none, and a missing resource loads nothing.
+TEST_F(LevelScripts, AVhuultranCommandLoadsTheLevelsScriptAndALevelWithoutOneRunsNone)
+{
+  fill_script_name_tables();
+  map_texts[50] = "_procedure idle\nEnd\n";
+  choose_map(levels("<level index=\"1\"><vhuultran resource=\"50\"/></level>"
+                    "<level index=\"3\"><vhuultran resource=\"51\"/></level>"));
+  start_level_scripts(1);
+  EXPECT_TRUE(script_has_instructions());
+  start_level_scripts(2);
+  EXPECT_FALSE(script_has_instructions());
+  start_level_scripts(1);
+  ASSERT_TRUE(script_has_instructions());
+  start_level_scripts(3);
+  EXPECT_FALSE(script_has_instructions());
 }
 
 TEST_F(LevelScripts, AMapWithoutScriptsRunsNothingAndPlaysNoMusic)

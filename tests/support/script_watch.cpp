@@ -37,17 +37,16 @@ void load_script_watch()
   load_script_text(WATCH_SCRIPT, strlen(WATCH_SCRIPT));
 }
 
+std::vector<fixture_resource> script_watch_resources(const std::string& more_level_scripts)
+{
+  const std::string document = "<solenari_levels><default><vhuultran resource=\"129\"/></default>" +
+                               more_level_scripts + "</solenari_levels>";
+  return {{four_chars("TEXT"), 128, bytes(document.begin(), document.end()), ""},
+          {four_chars("TEXT"), 129, bytes(WATCH_SCRIPT, WATCH_SCRIPT + strlen(WATCH_SCRIPT)), ""}};
+}
+
 script_watch_loaded::script_watch_loaded() { load_script_watch(); }
 script_watch_loaded::~script_watch_loaded() { load_script_text(nullptr, 0); }
-
-std::vector<fixture_resource> script_watch_resources(const std::string& more_scripts)
-{
-  const std::string document =
-      "<solenari_levels><default><vhuultran resource=\"401\"/></default>" + more_scripts + "</solenari_levels>";
-  const std::string watch = WATCH_SCRIPT;
-  return {{four_chars("TEXT"), 128, bytes(document.begin(), document.end()), ""},
-          {four_chars("TEXT"), 401, bytes(watch.begin(), watch.end()), ""}};
-}
 
 bool is_level_entry(const world_call& call) { return is_message(call, LOAD_MESSAGE); }
 

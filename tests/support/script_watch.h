@@ -5,8 +5,9 @@
 #ifndef CORVANE_TEST_SCRIPT_WATCH_H
 #define CORVANE_TEST_SCRIPT_WATCH_H
 
-#include <string>
 #include <vector>
+
+#include <string>
 
 #include "cstypes.h"
 #include "fork_fixtures.h"
@@ -14,6 +15,10 @@
 
 // Fills the script's name tables and loads the script in place of any other.
 void load_script_watch();
+// A map's text resources that load the script at every level start: its
+// level-script document (128), whose default script loads it (from 129),
+// with the map's other level scripts inside.
+std::vector<fixture_resource> script_watch_resources(const std::string& more_level_scripts = "");
 // The script loaded while it lives, none afterwards.
 struct script_watch_loaded {
   script_watch_loaded();
@@ -21,12 +26,6 @@ struct script_watch_loaded {
   script_watch_loaded(const script_watch_loaded&) = delete;
   script_watch_loaded& operator=(const script_watch_loaded&) = delete;
 };
-// The text resources of a map's resource fork whose level scripts load the
-// watch at every level start: the level-script document (128), whose
-// "default" loads the watch (resource 401), with the elements given inside
-// it after the default.  A level start discards a script that no command
-// of the map loaded.
-std::vector<fixture_resource> script_watch_resources(const std::string& more_scripts = "");
 // The message of the load procedure: heard once at each level entry.
 bool is_level_entry(const world_call& call);
 // For each level entry heard, in order, whether it resumed a saved game

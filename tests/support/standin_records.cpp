@@ -21,9 +21,14 @@
 
 namespace {
 
+// Room for many is kept, so that keeping them allocates nothing.
 std::vector<sound_manager_request>& sound_calls()
 {
-  static std::vector<sound_manager_request> calls;
+  static std::vector<sound_manager_request> calls = [] {
+    std::vector<sound_manager_request> room;
+    room.reserve(1 << 12);
+    return room;
+  }();
   return calls;
 }
 

@@ -85,8 +85,9 @@ public:
   }
 
   // A map file of the scratch directory with the levels (74 bytes of
-  // directory data each, wad version 4, data version 1), and beside it the
-  // level scripts that load the watch at every level start.
+  // directory data each, wad version 4, data version 1); its level scripts,
+  // in a resource fork beside it, load the watching script at every level
+  // start.
   std::string write_map(const std::vector<level_records>& levels, const std::string& name = "Map")
   {
     const std::string path = dir.file(name);

@@ -39,11 +39,11 @@ TEST_F(NewGames, ChoosingAMapFileRestoresTheScriptsOfTheOneBeforeAndClearsTheErr
   const std::string second = write_map({exit_room("Two", 1)}, "Second");
   // The first map's pictures and level scripts lie in a resource fork
   // beside it: its restore script reads its text resource 300.
-  const std::string script = "<solenari_levels><restore><zml resource=\"300\"/></restore></solenari_levels>";
+  std::vector<fixture_resource> resources = script_watch_resources("<restore><zml resource=\"300\"/></restore>");
   const std::string block = "<solenari/>";
-  write_bytes(first + ".resources", build_resource_fork({{four_chars("PICT"), 1500, bytes(16, 0), ""},
-                                                         {four_chars("TEXT"), 128, bytes(script.begin(), script.end()), ""},
-                                                         {four_chars("TEXT"), 300, bytes(block.begin(), block.end()), ""}}));
+  resources.push_back({four_chars("PICT"), 1500, bytes(16, 0), ""});
+  resources.push_back({four_chars("TEXT"), 300, bytes(block.begin(), block.end()), ""});
+  write_bytes(first + ".resources", build_resource_fork(resources));
   EXPECT_FALSE(map_file_is_set());
   auto texts_asked = [this]() {
     std::vector<int32> ids;
@@ -63,8 +63,8 @@ TEST_F(NewGames, ChoosingAMapFileRestoresTheScriptsOfTheOneBeforeAndClearsTheErr
   clear_calls();
   choose_map(second);
   EXPECT_EQ(second, current_map_file().get_path_string());
-  EXPECT_EQ((std::vector<int32>{300, 128}), texts_asked())
-      << "the first map's restore script, from the first map, then the second map's scripts";
+  EXPECT_EQ((std::vector<int32>{129, 300, 128}), texts_asked())
+      << "the first map's default and restore scripts, from the first map, then the second map's scripts";
   EXPECT_FALSE(scenario_has_picture(1500));
 
   unset_map_file();
@@ -351,22 +351,24 @@ world_at_step world_now()
   return now;
 }
 
+
 // The level's scripts have run when its music starts; the level is entered
-// when its script's load procedure speaks.
+// when the level script's load procedure runs.
 void note_world_step(const world_call& call)
 {
   if (world_call_recorder::is(call, &world_services::start_level_music))
     at_scripts = world_now();
-  if (is_level_entry(call))
+  else if (is_level_entry(call))
     at_entry = world_now();
 }
 
-// The map's level-script document, in a resource fork beside it: the level
-// of that index reads its text resource 400 (after the default's watch).
+// The map's level scripts, in a resource fork beside it: the default loads
+// the watching script (text resource 129), the level of that index reads its
+// text resource 400.
 void give_level_script(const std::string& map, int16 level)
 {
-  const std::string script = "<level index=\"" + std::to_string(level) + "\"><zml resource=\"400\"/></level>";
-  write_bytes(map + ".resources", build_resource_fork(script_watch_resources(script)));
+  write_bytes(map + ".resources", build_resource_fork(script_watch_resources(
+                                      "<level index=\"" + std::to_string(level) + "\"><zml resource=\"400\"/></level>")));
 }
 
 TEST_F(NewGames, ANewGameStartsOnTheEntrysLevelWithItsPlayers)
@@ -427,8 +429,8 @@ TEST_F(NewGames, ANewGameStartsOnTheEntrysLevelWithItsPlayers)
                                &world_services::start_level_music, LEVEL_ENTERED,
                                &world_services::clear_motion_sensor}));
   EXPECT_EQ(std::vector<int32>{0}, level_entries());
-  EXPECT_EQ((std::vector<std::vector<int32>>{{401}, {400}}), heard.numbers_of(&world_services::scenario_text_resource))
-      << "level 1's scripts";
+  EXPECT_EQ((std::vector<std::vector<int32>>{{129}, {400}}), heard.numbers_of(&world_services::scenario_text_resource))
+      << "the default's script, then level 1's";
   // The knife was placed before the body was made: it holds the lower slot.
   int16 knife = NONE;
   for (size_t i = 0; i < objects.size(); ++i)

@@ -480,11 +480,10 @@ TEST_F(SavedGames, ASaveThatDoesNotLoadChangesNothing)
   start_three_room_game();
   // The map's restore script reads its text resource 302: the map's own
   // scripts are back when that is read again.
-  const std::string script = "<solenari_levels><restore><zml resource=\"302\"/></restore></solenari_levels>";
+  std::vector<fixture_resource> resources = script_watch_resources("<restore><zml resource=\"302\"/></restore>");
   const std::string block = "<solenari/>";
-  write_bytes(map_path + ".resources",
-              build_resource_fork({{four_chars("TEXT"), 128, bytes(script.begin(), script.end()), ""},
-                                   {four_chars("TEXT"), 302, bytes(block.begin(), block.end()), ""}}));
+  resources.push_back({four_chars("TEXT"), 302, bytes(block.begin(), block.end()), ""});
+  write_bytes(map_path + ".resources", build_resource_fork(resources));
   choose_map(map_path);
   auto texts_asked = [this]() {
     std::vector<int32> ids;
@@ -519,12 +518,12 @@ TEST_F(SavedGames, ASaveThatDoesNotLoadChangesNothing)
     FileSpecifier remembered;
     get_saved_game_file(remembered);
     EXPECT_EQ(remembered_before.get_path_string(), remembered.get_path_string());
-    // The map's restore script as the saved game's file is chosen, that
-    // file's scripts (none), and the map's own scripts again.
-    EXPECT_EQ((std::vector<int32>{302, 128, 128}), texts_asked());
+    // The map's default and restore scripts as the saved game's file is
+    // chosen, that file's scripts (none), and the map's own scripts again.
+    EXPECT_EQ((std::vector<int32>{129, 302, 128, 128}), texts_asked());
     clear_calls();
     run_restore_level_scripts();
-    EXPECT_EQ(std::vector<int32>{302}, texts_asked());
+    EXPECT_EQ((std::vector<int32>{129, 302}), texts_asked());
   }
 
   // Without a map before, none after.
