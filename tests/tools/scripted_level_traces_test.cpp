@@ -3,7 +3,8 @@
 // unbroken, and saved and resumed in the middle of the script's got_item
 // procedure.  A resumed game compiles the level's script afresh and runs its
 // load procedure but not its init, and keeps no procedure's place: the
-// alarm's second fighter and the stagger never come.
+// alarm's first fighter is never sent, the second and the stagger never
+// come.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -23,8 +24,9 @@ const char SCRIPT[] = "cistern_gate_alarm.script";
 const char UNBROKEN[] = "cistern_gate_alarm.trace";
 const char RESUMED[] = "cistern_gate_alarm_resumed.trace";
 // The key is taken in tick 91; the save falls after the first fighter is
-// sent and before the second is made.
-const long KEY_TAKEN = 91, SAVED_AT = 96;
+// made and before it is sent (a saved game keeps no monster's path, and the
+// resumed world would not be the saved one).
+const long KEY_TAKEN = 91, SAVED_AT = 95;
 
 std::string shell_word(const std::string& word) { return "'" + word + "'"; }
 
@@ -90,7 +92,7 @@ TEST(WorldTraceGolden, TheResumedAlarmIsTheUnbrokenOneUpToItsSave)
   for (long tick = SAVED_AT + 1; parted < 0 && !line_of_tick(unbroken, tick).empty(); ++tick)
     if (line_of_tick(unbroken, tick) != line_of_tick(resumed, tick))
       parted = tick;
-  EXPECT_EQ(SAVED_AT + 1, parted) << "the second fighter is made in the tick after the save, unless resumed";
+  EXPECT_EQ(SAVED_AT + 1, parted) << "the first fighter is sent in the tick after the save, unless resumed";
 }
 
 } // namespace
