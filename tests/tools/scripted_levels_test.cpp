@@ -85,13 +85,19 @@ protected:
     for (size_t t = 0; t < script.length(); ++t)
       ASSERT_TRUE(game->tick({script.at(0, t)}, error)) << error;
   }
-  // Whether one of the newest on-screen messages is the text.
-  static bool message_shown(const char* text)
+  // Whether the newest on-screen message is the text.
+  static bool newest_message_is(const char* text)
   {
+    return screen_message_countdown(0) > 0 && std::string(screen_message_text(0)) == text;
+  }
+  // How many of the ring's lines, still to show, are the text (a line stays
+  // until frames have shown it, and no frame is drawn here).
+  static int messages_shown(const char* text)
+  {
+    int count = 0;
     for (int16 age = 0; age < 7; ++age)
-      if (screen_message_countdown(age) > 0 && std::string(screen_message_text(age)) == text)
-        return true;
-    return false;
+      count += screen_message_countdown(age) > 0 && std::string(screen_message_text(age)) == text;
+    return count;
   }
   static std::vector<int16> monsters_of_type(int16 type)
   {
@@ -176,7 +182,7 @@ TEST_F(SampleScriptedLevels, TheKeysAlarmSendsTwoFightersAndStaggersThePlayer)
   for (int t = 0; t < 40; ++t) {
     play(1);
     along.push_back(local_player->location.x * std::cos(facing) + local_player->location.y * std::sin(facing));
-    shown = shown || message_shown(SAMPLE_SCRIPT_MESSAGE_TEXTS[MESSAGE_KEY_ALARM]);
+    shown = shown || newest_message_is(SAMPLE_SCRIPT_MESSAGE_TEXTS[MESSAGE_KEY_ALARM]);
     for (int16 m : monsters_of_type(_monster_minor_fighter)) {
       if (std::find(fighters_before.begin(), fighters_before.end(), m) != fighters_before.end() ||
           std::find(made.begin(), made.end(), m) != made.end())
@@ -201,14 +207,15 @@ TEST_F(SampleScriptedLevels, TheKeysAlarmSendsTwoFightersAndStaggersThePlayer)
 TEST_F(SampleScriptedLevels, EmberWorksTerminalsGreetWhoeverOpensThem)
 {
   start(1);
+  const int relays = messages_shown(SAMPLE_SCRIPT_MESSAGE_TEXTS[MESSAGE_RELAY]);
   // Into the console's niche and onto the console, as the playthroughs go.
   play("4 yaw-51\n1 yaw-52\n1 yaw+0\n26 forward\n8\n1 action\n5\n");
-  EXPECT_TRUE(message_shown(SAMPLE_SCRIPT_MESSAGE_TEXTS[MESSAGE_CONSOLE]));
-  EXPECT_FALSE(message_shown(SAMPLE_SCRIPT_MESSAGE_TEXTS[MESSAGE_RELAY]));
+  EXPECT_TRUE(newest_message_is(SAMPLE_SCRIPT_MESSAGE_TEXTS[MESSAGE_CONSOLE]));
+  EXPECT_LE(messages_shown(SAMPLE_SCRIPT_MESSAGE_TEXTS[MESSAGE_RELAY]), relays) << "no greeting of the relay";
   // The relay on the west walk, as its panel tells the script.
   raise_terminal_enter_event(1);
   play(5);
-  EXPECT_TRUE(message_shown(SAMPLE_SCRIPT_MESSAGE_TEXTS[MESSAGE_RELAY]));
+  EXPECT_TRUE(newest_message_is(SAMPLE_SCRIPT_MESSAGE_TEXTS[MESSAGE_RELAY]));
 }
 
 // The furnace lamps' tag switch, thrown by the player in its niche (the
@@ -239,8 +246,10 @@ TEST_F(SampleScriptedLevels, TheFurnaceLampsSwitchSetsOffTheCrawlDoorsSequence)
   ASSERT_FALSE(platform_is_active(door));
 
   int went_out = -1, came_back = -1, opened = -1;
+  bool told = false;
   for (int t = 1; t <= 60; ++t, ++tick) {
     ASSERT_TRUE(game->tick({script.at(0, tick)}, error)) << error;
+    told = told || newest_message_is(SAMPLE_SCRIPT_MESSAGE_TEXTS[MESSAGE_FURNACE_LIT]);
     if (went_out < 0 && !light_is_on(CRAWL_DOOR_LAMP))
       went_out = t;
     if (went_out >= 0 && came_back < 0 && light_is_on(CRAWL_DOOR_LAMP))
@@ -252,7 +261,7 @@ TEST_F(SampleScriptedLevels, TheFurnaceLampsSwitchSetsOffTheCrawlDoorsSequence)
   EXPECT_GE(came_back - went_out, 30) << "a second later";
   EXPECT_LE(came_back - went_out, 32);
   EXPECT_EQ(came_back + 1, opened) << "the door opens as the lamp comes back";
-  EXPECT_TRUE(message_shown(SAMPLE_SCRIPT_MESSAGE_TEXTS[MESSAGE_FURNACE_LIT]));
+  EXPECT_TRUE(told);
 }
 
 // A shot that flips the switch while the player is elsewhere sets nothing
