@@ -2,8 +2,8 @@
 # Prints the instructions one load of a grid level stored fresh takes (a new
 # game on it: the level read, checked and precomputed, then entered), for
 # the stepped grid of 24 x 24 rooms and, for the growth with the rooms, for
-# grids of 8 x 8 to 46 x 46 rooms (bench_level_load_run says what they
-# hold).  The x86 figure is counted by callgrind over the measured loads of
+# open grids of 8 x 8 to 46 x 46 rooms and grids of 8 x 8 to 40 x 40 rooms
+# with platforms (bench_level_load_run says what they hold).  The x86 figure is counted by callgrind over the measured loads of
 # bench_level_load_run after a warm-up load, in a release build:
 #   bench/instructions_per_level_load.sh [BUILD-DIRECTORY]    (default build-rel)
 # With the device build of the benchmarks (bench/arm_bench.sh: build-device-bench,
@@ -54,6 +54,9 @@ count() {
 count stepped 24
 for side in 8 12 24 46; do
   count open "$side"
+done
+for side in 8 12 24 40; do
+  count platforms "$side"
 done
 for side in 8 12; do
   count stepped "$side"

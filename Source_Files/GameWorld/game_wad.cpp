@@ -989,23 +989,30 @@ bool install_platforms(staged_level& level)
     if (polygon.type == _polygon_is_platform)
       ++platform_polygons;
   platforms.assign_zeroed(std::max(level.platform_descriptions.size(), platform_polygons));
+  if (platform_polygons == 0)
+    return true;
+
+  // Each polygon's first description; the lists at the platforms' vertices
+  // from one gathering (making platforms moves no endpoint).
+  std::vector<const static_platform_data*> descriptions(size_t(std::max<int16>(dynamic_world->polygon_count, 0)),
+                                                        nullptr);
+  for (const static_platform_data& candidate : level.platform_descriptions) {
+    if (index_in(candidate.polygon_index, descriptions.size()) && !descriptions[size_t(candidate.polygon_index)])
+      descriptions[size_t(candidate.polygon_index)] = &candidate;
+  }
+  endpoint_adjacency adjacency;
+  gather_endpoint_adjacency(adjacency);
 
   for (int16 p = 0; p < dynamic_world->polygon_count; ++p) {
     polygon_data* polygon = polygon_data_at(p);
     if (polygon->type != _polygon_is_platform)
       continue;
-    const static_platform_data* description = nullptr;
-    for (const static_platform_data& candidate : level.platform_descriptions) {
-      if (candidate.polygon_index == p) {
-        description = &candidate;
-        break;
-      }
-    }
+    const static_platform_data* description = descriptions[size_t(p)];
     if (!description) {
       polygon->permutation = 1;
       description = get_default_static_platform_data(1);
     }
-    if (new_platform(*description, p) == NONE)
+    if (new_platform(*description, p, &adjacency) == NONE)
       return refuse(PLATFORM_STATIC_DATA_TAG,
                     "no platform could be made for polygon #%d: its lists do not fit the map indexes", int(p));
   }

@@ -533,13 +533,25 @@ inline bool line_ends_at(const line_data& line, int16 endpoint_index)
   return line.endpoint_indexes[0] == endpoint_index || line.endpoint_indexes[1] == endpoint_index;
 }
 
-// Every endpoint from the lines at it: the lines gathered by endpoint in one
-// pass, each endpoint's in index order.
-void precompute_endpoints()
+// Items listed by endpoint: each (item, endpoint) pair that each() hands its
+// visitor, in the order handed, a pair's endpoint below endpoint_count.
+template <typename Each>
+void gather_by_endpoint(int16 endpoint_count, Each each, std::vector<int32>& starts, std::vector<int16>& items)
 {
-  const int16 endpoint_count = std::max<int16>(dynamic_world->endpoint_count, 0);
+  starts.assign(size_t(endpoint_count) + 1, 0);
+  each([&](int16, int16 e) { starts[size_t(e) + 1] += 1; });
+  for (size_t e = 1; e < starts.size(); ++e)
+    starts[e] += starts[e - 1];
+  items.resize(size_t(starts.back()));
+  std::vector<int32> filled(starts.begin(), starts.end() - 1);
+  each([&](int16 item, int16 e) { items[size_t(filled[size_t(e)]++)] = item; });
+}
+
+// Each line at each of its ends (once at a line whose ends are one), in line
+// order.
+void gather_lines_by_endpoint(int16 endpoint_count, std::vector<int32>& starts, std::vector<int16>& lines)
+{
   const int16 line_count = std::max<int16>(dynamic_world->line_count, 0);
-  std::vector<int32> first(size_t(endpoint_count) + 1, 0);
   auto each_end = [&](auto visit) {
     for (int16 l = 0; l < line_count; ++l) {
       const line_data& line = map_lines[size_t(l)];
@@ -551,14 +563,49 @@ void precompute_endpoints()
       }
     }
   };
-  each_end([&](int16, int16 e) { first[size_t(e) + 1] += 1; });
-  for (size_t e = 1; e < first.size(); ++e)
-    first[e] += first[e - 1];
-  std::vector<int16> lines(size_t(first.back()));
-  std::vector<int32> filled(first.begin(), first.end() - 1);
-  each_end([&](int16 l, int16 e) { lines[size_t(filled[size_t(e)]++)] = l; });
+  gather_by_endpoint(endpoint_count, each_end, starts, lines);
+}
+
+// Every endpoint from the lines at it, each endpoint's in index order.
+void precompute_endpoints()
+{
+  const int16 endpoint_count = std::max<int16>(dynamic_world->endpoint_count, 0);
+  std::vector<int32> first;
+  std::vector<int16> lines;
+  gather_lines_by_endpoint(endpoint_count, first, lines);
   for (int16 e = 0; e < endpoint_count; ++e)
     precompute_endpoint_from(e, lines.data() + first[size_t(e)], size_t(first[size_t(e) + 1] - first[size_t(e)]));
+}
+
+inline bool repeats_earlier_vertex(const polygon_data& polygon, int i)
+{
+  for (int j = 0; j < i; ++j) {
+    if (polygon.endpoint_indexes[j] == polygon.endpoint_indexes[i])
+      return true;
+  }
+  return false;
+}
+
+// Appends the items to the map indexes, as find_lines_at_endpoint does.
+bool add_map_indexes(const int16* items, int32 item_count, int16& first_index, int16& count)
+{
+  first_index = dynamic_world->map_index_count;
+  count = 0;
+  for (int32 i = 0; i < item_count; ++i) {
+    if (!add_map_index(items[i], count))
+      return false;
+  }
+  return true;
+}
+
+// Whether the adjacency was gathered from a map of the present counts and
+// lists the endpoint.
+bool adjacency_lists(const endpoint_adjacency* adjacency, int16 endpoint_index)
+{
+  return adjacency && adjacency->endpoint_count == dynamic_world->endpoint_count &&
+         adjacency->line_count == dynamic_world->line_count &&
+         adjacency->polygon_count == dynamic_world->polygon_count && endpoint_index >= 0 &&
+         endpoint_index < adjacency->endpoint_count;
 }
 
 } // namespace
@@ -672,13 +719,42 @@ bool add_map_index(int16 value, int16& counter)
   return true;
 }
 
-bool find_lines_at_endpoint(int16 endpoint_index, int16& first_index, int16& count)
+void gather_endpoint_adjacency(endpoint_adjacency& adjacency)
 {
+  const int16 endpoint_count = std::max<int16>(dynamic_world->endpoint_count, 0);
+  const int16 polygon_count = std::max<int16>(dynamic_world->polygon_count, 0);
+  adjacency.endpoint_count = dynamic_world->endpoint_count;
+  adjacency.line_count = dynamic_world->line_count;
+  adjacency.polygon_count = dynamic_world->polygon_count;
+  gather_lines_by_endpoint(endpoint_count, adjacency.line_starts, adjacency.lines);
+  // Each polygon at each of its vertices, once at a vertex it repeats.
+  auto each_vertex = [&](auto visit) {
+    for (int16 p = 0; p < polygon_count; ++p) {
+      const polygon_data* polygon = &map_polygons[size_t(p)];
+      const int vertices = polygon_vertex_count(polygon);
+      for (int i = 0; i < vertices; ++i) {
+        const int16 e = polygon->endpoint_indexes[i];
+        if (e < 0 || e >= endpoint_count || repeats_earlier_vertex(*polygon, i))
+          continue;
+        visit(p, e);
+      }
+    }
+  };
+  gather_by_endpoint(endpoint_count, each_vertex, adjacency.polygon_starts, adjacency.polygons);
+}
+
+bool find_lines_at_endpoint(int16 endpoint_index, int16& first_index, int16& count,
+                            const endpoint_adjacency* adjacency)
+{
+  if (adjacency_lists(adjacency, endpoint_index)) {
+    const int32 start = adjacency->line_starts[size_t(endpoint_index)];
+    return add_map_indexes(adjacency->lines.data() + start, adjacency->line_starts[size_t(endpoint_index) + 1] - start,
+                           first_index, count);
+  }
   first_index = dynamic_world->map_index_count;
   count = 0;
   for (int16 line_index = 0; line_index < dynamic_world->line_count; ++line_index) {
-    const line_data* line = line_data_at(line_index);
-    if (line->endpoint_indexes[0] == endpoint_index || line->endpoint_indexes[1] == endpoint_index) {
+    if (line_ends_at(*line_data_at(line_index), endpoint_index)) {
       if (!add_map_index(line_index, count))
         return false;
     }
@@ -686,8 +762,14 @@ bool find_lines_at_endpoint(int16 endpoint_index, int16& first_index, int16& cou
   return true;
 }
 
-bool find_polygons_at_endpoint(int16 endpoint_index, int16& first_index, int16& count)
+bool find_polygons_at_endpoint(int16 endpoint_index, int16& first_index, int16& count,
+                               const endpoint_adjacency* adjacency)
 {
+  if (adjacency_lists(adjacency, endpoint_index)) {
+    const int32 start = adjacency->polygon_starts[size_t(endpoint_index)];
+    return add_map_indexes(adjacency->polygons.data() + start,
+                           adjacency->polygon_starts[size_t(endpoint_index) + 1] - start, first_index, count);
+  }
   first_index = dynamic_world->map_index_count;
   count = 0;
   for (int16 polygon_index = 0; polygon_index < dynamic_world->polygon_count; ++polygon_index) {

@@ -9,6 +9,8 @@
 #ifndef CORVANE_MAP_PRECOMPUTE_H
 #define CORVANE_MAP_PRECOMPUTE_H
 
+#include <vector>
+
 #include "map.h"
 
 // Radii of the two floods that build a polygon's lists.
@@ -38,11 +40,28 @@ void fix_old_side_lights(int16 side_index);
 // counter; false (nothing appended) once the map indexes are full.
 bool add_map_index(int16 value, int16& counter);
 
+// The lines ending at each endpoint and the polygons having it as a vertex,
+// each list in index order, gathered in one pass over the lines and one over
+// the polygons: for the lists of many endpoints while the map's lines and
+// polygons keep their endpoints (heights and flags may change).
+struct endpoint_adjacency {
+  int16 endpoint_count = 0, line_count = 0, polygon_count = 0;
+  // Endpoint e's lines are lines[line_starts[e]] up to lines[line_starts[e + 1]];
+  // its polygons alike.
+  std::vector<int32> line_starts, polygon_starts;
+  std::vector<int16> lines, polygons;
+};
+void gather_endpoint_adjacency(endpoint_adjacency& adjacency);
+
 // Set first_index to the current map index count and count to 0, then append
 // every line ending at the endpoint, or every polygon having it as a vertex,
 // in index order.  False when the map indexes ran out of room (the list is
-// then cut short).
-bool find_lines_at_endpoint(int16 endpoint_index, int16& first_index, int16& count);
-bool find_polygons_at_endpoint(int16 endpoint_index, int16& first_index, int16& count);
+// then cut short).  With an adjacency gathered from the map's present
+// counts, the list is copied from it; otherwise the lines or polygons are
+// searched.
+bool find_lines_at_endpoint(int16 endpoint_index, int16& first_index, int16& count,
+                            const endpoint_adjacency* adjacency = nullptr);
+bool find_polygons_at_endpoint(int16 endpoint_index, int16& first_index, int16& count,
+                               const endpoint_adjacency* adjacency = nullptr);
 
 #endif

@@ -16,6 +16,7 @@
 #include "items.h"
 #include "map_geometry.h"
 #include "media.h"
+#include "object_positions.h"
 #include "objects.h"
 #include "pathfinding.h"
 #include "placement.h"
@@ -208,6 +209,7 @@ int16 create_monster(const object_location& location, int16 type)
   object->sound_pitch = definition->sound_pitch;
   SET_OBJECT_OWNER(object, _object_is_monster);
   object->flags |= _object_is_solid;
+  object_positions_monster_made(final_type);
 
   // Counted as placed: a promoted or demoted monster stands for its type.
   object_was_created(_object_is_monster, type);
@@ -745,6 +747,9 @@ void update_active_monster(int16 i, monster_data* monster, monster_rotas& rotas)
 
 void move_monsters()
 {
+  // The neighbourhood queries of the pass find the objects by where they
+  // stand, in the order the lists hold them.
+  const ObjectPositionPass positions;
   monster_rotas rotas;
   rotas.path_open = (dynamic_world->tick_count & 3) == 0;
   const bool path_rota_was_open = rotas.path_open;

@@ -14,6 +14,7 @@
 #include "media.h"
 #include "monster_definitions.h"
 #include "monsters.h"
+#include "object_positions.h"
 #include "objects.h"
 #include "pathfinding.h"
 #include "physics.h"
@@ -1015,7 +1016,93 @@ bool gather_nearby_monsters(std::vector<int16>* list, size_t maximum_count, int1
                         [](int16, const object_data*, const monster_data*) { return false; });
 }
 
-int16 find_blocking_object(int16 monster_index, angle facing, const world_coord3d& location)
+namespace {
+
+// Whether other, standing in a monster's gathering, stands in its way: the
+// monster (own_object its object, of own_radius) at (x, y, z) to top, facing.
+inline bool stands_in_the_way(int16 monster_index, angle facing, int32 x, int32 y, int32 z, int32 top,
+                              int32 own_radius, const object_data* other, const monster_data* other_monster)
+{
+  world_distance radius = 0, height = 0;
+  if (other_monster) {
+    const monster_definition* other_definition = definition_of_type(other_monster->type);
+    radius = other_definition->radius;
+    height = other_definition->height;
+  } else {
+    object_dimensions(other, radius, height);
+  }
+  const int32 other_z = other->location.z;
+  if (!(other_z < top && z < other_z + height))
+    return false;
+  int32 reach = int32(radius) + own_radius;
+  // Of two monsters walking into each other, the later one gives way a
+  // little, so that they do not both stop.
+  if (other_monster && other->permutation > monster_index && !MONSTER_IS_PLAYER(other_monster))
+    reach = reach / 2 + reach / 4;
+  const int32 dx = int32(other->location.x) - x;
+  const int32 dy = int32(other->location.y) - y;
+  if (std::abs(dx) >= reach || std::abs(dy) >= reach)
+    return false;
+  const angle direction = angle_of_vector(dx, dy);
+  return NORMALIZE_ANGLE(direction - facing - EIGHTH_CIRCLE) > THREE_QUARTER_CIRCLE;
+}
+
+// Whether a gathering takes the object: a visible living monster (its
+// record in monster, else null) or solid scenery when asked.
+inline bool gathering_takes(const record_view& view, const object_data* object, const monster_data*& monster,
+                            bool with_solid_scenery = true)
+{
+  monster = nullptr;
+  const uint16 flags = object->flags;
+  if (flags & _object_is_invisible)
+    return false;
+  switch (flags & 7) {
+  case _object_is_monster:
+    monster = view.monster(object->permutation);
+    return !MONSTER_IS_DYING(monster);
+  case _object_is_scenery:
+    return with_solid_scenery && (flags & _object_is_solid);
+  default:
+    return false;
+  }
+}
+
+} // namespace
+
+bool gathering_takes_object(const object_data* object, bool with_solid_scenery)
+{
+  const monster_data* monster;
+  return gathering_takes(record_view(), object, monster, with_solid_scenery);
+}
+
+int32 gathering_cut(int32 limit, int32 up_to, bool with_solid_scenery)
+{
+  if (limit <= 0)
+    return 0;
+  // The lists in the query's order, until the limit is reached, or until
+  // the objects left up to up_to could not reach it.
+  const record_view view;
+  int32 at = 0, taken = 0;
+  for (int16 polygon_index : object_positions.query_polygons) {
+    for (int16 object_index = polygon_data_at(polygon_index)->first_object;
+         object_index != NONE && taken + up_to + 1 - at >= limit; ++at) {
+      const object_data* object = view.object(object_index);
+      const monster_data* monster;
+      taken += gathering_takes(view, object, monster, with_solid_scenery);
+      if (taken >= limit)
+        return at + 1;
+      object_index = object->next_object;
+    }
+    if (taken + up_to + 1 - at < limit)
+      break;
+  }
+  return INT32_MAX;
+}
+
+namespace {
+
+// find_blocking_object by walking the lists.
+int16 blocking_object_by_walking(int16 monster_index, angle facing, const world_coord3d& location)
 {
   const monster_data* monster = get_monster_data(monster_index);
   const monster_definition* definition = definition_of(monster);
@@ -1030,35 +1117,80 @@ int16 find_blocking_object(int16 monster_index, angle facing, const world_coord3
   nearby_objects.clear();
   gather_objects(nearby_objects, dynamic_limit_value(_dynamic_limit_local_collision), object->polygon, true,
                  [&](int16 other_index, const object_data* other, const monster_data* other_monster) {
-                   if (other_index == own_object)
-                     return false;
-                   world_distance radius = 0, height = 0;
-                   if (other_monster) {
-                     const monster_definition* other_definition = definition_of_type(other_monster->type);
-                     radius = other_definition->radius;
-                     height = other_definition->height;
-                   } else {
-                     object_dimensions(other, radius, height);
-                   }
-                   const int32 other_z = other->location.z;
-                   if (!(other_z < top && z < other_z + height))
-                     return false;
-                   int32 reach = int32(radius) + own_radius;
-                   // Of two monsters walking into each other, the later one
-                   // gives way a little, so that they do not both stop.
-                   if (other_monster && other->permutation > monster_index && !MONSTER_IS_PLAYER(other_monster))
-                     reach = reach / 2 + reach / 4;
-                   const int32 dx = int32(other->location.x) - x;
-                   const int32 dy = int32(other->location.y) - y;
-                   if (std::abs(dx) >= reach || std::abs(dy) >= reach)
-                     return false;
-                   const angle direction = angle_of_vector(dx, dy);
-                   if (NORMALIZE_ANGLE(direction - facing - EIGHTH_CIRCLE) <= THREE_QUARTER_CIRCLE)
+                   if (other_index == own_object ||
+                       !stands_in_the_way(monster_index, facing, x, y, z, top, own_radius, other, other_monster))
                      return false;
                    blocker = other_index;
                    return true;
                  });
   return blocker;
+}
+
+// find_blocking_object through the object positions of the pass: of the
+// objects near enough to be in the way, the one a walk would gather first,
+// when the walk would gather it at all.  False when the lists cannot be
+// indexed.
+bool blocking_object_by_position(int16 monster_index, angle facing, const world_coord3d& location, int16& blocker)
+{
+  const monster_data* monster = get_monster_data(monster_index);
+  const monster_definition* definition = definition_of(monster);
+  const polygon_data* polygon = polygon_data_at(object_of(monster)->polygon);
+  const int16* neighbours = get_map_indexes(polygon->first_neighbor_index, polygon->neighbor_count);
+  blocker = NONE;
+  if (!neighbours)
+    return true;
+  begin_object_position_query();
+  for (int16 n = 0; n < polygon->neighbor_count; ++n) {
+    const int16 neighbour = neighbours[n];
+    if (neighbour < 0 || neighbour >= dynamic_world->polygon_count ||
+        (polygon_data_at(neighbour)->flags & POLYGON_IS_DETACHED))
+      continue;
+    if (!take_object_positions_of(neighbour))
+      return false;
+  }
+
+  const int16 own_object = monster->object_index;
+  const int32 x = location.x, y = location.y, z = location.z;
+  const int32 top = z + definition->height;
+  const int32 own_radius = definition->radius;
+  const record_view view;
+  int32 first_place = -1;
+  for_each_object_near(x, y, own_radius + largest_object_radius(), [&](int16 other_index, int32 place) {
+    if (other_index == own_object || (first_place >= 0 && place > first_place))
+      return;
+    const object_data* other = view.object(other_index);
+    const monster_data* other_monster;
+    if (gathering_takes(view, other, other_monster) &&
+        stands_in_the_way(monster_index, facing, x, y, z, top, own_radius, other, other_monster)) {
+      first_place = place;
+      blocker = other_index;
+    }
+  });
+  if (first_place < 0)
+    return true;
+
+  // The walk gathers as many objects as the limit allows: the blocker is
+  // among them when fewer than that were taken before it.
+  const int32 limit = int32(dynamic_limit_value(_dynamic_limit_local_collision));
+  if (first_place >= limit && first_place >= gathering_cut(limit, first_place, true))
+    blocker = NONE;
+  return true;
+}
+
+} // namespace
+
+int16 find_blocking_object(int16 monster_index, angle facing, const world_coord3d& location)
+{
+  if (object_positions.in_pass) {
+    int16 blocker = NONE;
+    if (blocking_object_by_position(monster_index, facing, location, blocker)) {
+#ifndef NDEBUG
+      vassert(blocker == blocking_object_by_walking(monster_index, facing, location));
+#endif
+      return blocker;
+    }
+  }
+  return blocking_object_by_walking(monster_index, facing, location);
 }
 
 void monster_floor_moved(int16 monster_index, int16 polygon_index, world_distance new_floor_height)
@@ -1109,4 +1241,5 @@ void reserve_monster_movement_lists()
   nearby_objects.reserve(dynamic_limit_value(_dynamic_limit_local_collision));
   gathering_marks.assign(objects.size(), 0);
   gathering_mark = 0;
+  reserve_object_positions();
 }

@@ -459,6 +459,14 @@ void monster_floor_moved(int16 monster_index, int16 polygon_index, world_distanc
 // of solid scenery when asked), at most maximum_count; true when any.
 bool gather_nearby_monsters(std::vector<int16>* list, size_t maximum_count, int16 polygon_index,
                             bool with_solid_scenery);
+// Whether a gathering takes the object (a visible living monster, or solid
+// scenery when asked).
+bool gathering_takes_object(const object_data* object, bool with_solid_scenery);
+// For a gathering of at most limit objects from the lists the object
+// position query took (in the order taken): the place along them past the
+// last object it takes, so that it takes an object at a place below; known
+// only up to up_to, and INT32_MAX when the gathering reaches no further.
+int32 gathering_cut(int32 limit, int32 up_to, bool with_solid_scenery);
 
 // A player's body moving to location runs into a monster or solid scenery:
 // its object index, or NONE; height is raised to the top of what the body

@@ -8,6 +8,7 @@
 #include "lightsource.h"
 #include "map_geometry.h"
 #include "monsters.h"
+#include "object_positions.h"
 #include "world_services.h"
 
 namespace {
@@ -79,6 +80,7 @@ void push_onto_polygon(int16 object_index, int16 polygon_index)
   object->polygon = polygon_index;
   object->next_object = polygon->first_object;
   polygon->first_object = object_index;
+  object_positions_pushed(object_index, polygon_index);
 }
 
 // Frees every object of the chain that starts at parasite_index.
@@ -292,6 +294,7 @@ void remove_object(int16 object_index)
   free_parasitic_chain(object->parasitic_object);
   object->parasitic_object = NONE;
   services().detach_sounds_from_object(object_index);
+  object_positions_removing(object_index, object->polygon);
   *link = object->next_object;
   MARK_SLOT_AS_FREE(object);
 }
@@ -301,6 +304,7 @@ void remove_object_from_polygon_list(int16 object_index, int16 polygon_index)
   object_data* object = get_object_data(object_index);
   int16* link = find_link_to(object_index, polygon_index);
   vassert_msg(link, "Assertion failed: *next_object != NONE");
+  object_positions_removing(object_index, polygon_index);
   *link = object->next_object;
   object->polygon = NONE;
 }
@@ -312,6 +316,7 @@ void unlink_object_from_polygon(int16 object_index)
 
 void rebuild_polygon_object_lists()
 {
+  object_positions_forget_all();
   for (int16 i = 0; i < dynamic_world->polygon_count; ++i)
     polygon_data_at(i)->first_object = NONE;
 
@@ -407,6 +412,7 @@ bool translate_object(int16 object_index, world_coord3d& location, int16 polygon
   }
 
   object->location = location;
+  object_positions_moved(object_index);
   int16 parasite_index = object->parasitic_object;
   for (size_t steps = link_limit(); steps > 0 && parasite_index != NONE; --steps) {
     object_data* parasite = get_object_data(parasite_index);
@@ -585,6 +591,7 @@ void perform_deferred_object_insertions()
         if (*link == next) {
           object->next_object = next;
           *link = object_index;
+          object_positions_reordered(object->polygon);
           placed = true;
           break;
         }

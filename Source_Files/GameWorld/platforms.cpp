@@ -393,7 +393,7 @@ static_platform_data* get_default_static_platform_data(int16 type)
   return definition ? &definition->defaults : &platform_definitions[0].defaults;
 }
 
-int16 new_platform(const static_platform_data& data, int16 polygon_index)
+int16 new_platform(const static_platform_data& data, int16 polygon_index, const endpoint_adjacency* adjacency)
 {
   vassert(dynamic_world);
   const size_t count = platform_count();
@@ -410,8 +410,9 @@ int16 new_platform(const static_platform_data& data, int16 polygon_index)
   for (uint16 i = 0; lists_fit && i < polygon_vertex_count(polygon); ++i) {
     endpoint_owner_data& owner = owners[i];
     lists_fit = find_polygons_at_endpoint(polygon->endpoint_indexes[i], owner.first_polygon_index,
-                                          owner.polygon_index_count) &&
-                find_lines_at_endpoint(polygon->endpoint_indexes[i], owner.first_line_index, owner.line_index_count);
+                                          owner.polygon_index_count, adjacency) &&
+                find_lines_at_endpoint(polygon->endpoint_indexes[i], owner.first_line_index, owner.line_index_count,
+                                       adjacency);
   }
   if (!lists_fit) {
     dynamic_world->map_index_count = map_index_count;

@@ -138,8 +138,11 @@ static_platform_data* get_default_static_platform_data(int16 type);
 
 // Level load: a platform for the polygon, which becomes a platform polygon
 // whose permutation is the new index; NONE (nothing changed) when the array
-// is full or the map indexes cannot hold the lists at its vertices.
-int16 new_platform(const static_platform_data& data, int16 polygon_index);
+// is full or the map indexes cannot hold the lists at its vertices.  Those
+// lists come from the adjacency when one gathered from the map is given.
+struct endpoint_adjacency;
+int16 new_platform(const static_platform_data& data, int16 polygon_index,
+                   const endpoint_adjacency* adjacency = nullptr);
 
 // Checks a platform restored from a saved game, once the level's geometry
 // is in place: its polygon and every polygon and line its endpoint owners

@@ -18,6 +18,7 @@
 #include "map_geometry.h"
 #include "media.h"
 #include "monsters.h"
+#include "object_positions.h"
 #include "objects.h"
 #include "player.h"
 #include "projectile_definitions.h"
@@ -190,6 +191,13 @@ namespace {
 // made at level entry.
 std::vector<int16> nearby_objects;
 
+// In a pass of the object positions the sweep finds the objects by where
+// they stand, taking the lists around the polygons it crosses as it goes;
+// the polygons are kept, so that they can be gathered as a walk of the lists
+// gathers them should the sweep turn to walking the lists.
+const size_t MAXIMUM_SWEPT_POLYGONS = 64;
+std::vector<int16> swept_polygons;
+
 size_t projectile_slot_count()
 {
   return std::min(size_t(dynamic_limit_value(_dynamic_limit_projectiles)), projectiles.size());
@@ -236,7 +244,11 @@ bool projectile_is_guided(int16 type)
   return (projectile_definition_at(type)->flags & _projectile_is_guided) != 0;
 }
 
-void reserve_projectile_lists() { nearby_objects.reserve(nearby_object_limit()); }
+void reserve_projectile_lists()
+{
+  nearby_objects.reserve(nearby_object_limit());
+  swept_polygons.reserve(MAXIMUM_SWEPT_POLYGONS);
+}
 
 // ---- Creation and removal ----
 
@@ -375,6 +387,154 @@ bool is_local_player_body(const object_data& object)
   return player && player->monster_index == object.permutation;
 }
 
+// The lists of the polygons around one the sweep crosses, taken for the
+// object positions query; false when one cannot be.
+bool take_lists_around(int16 polygon_index)
+{
+  const polygon_data* polygon = polygon_data_at(polygon_index);
+  const int16* neighbours = get_map_indexes(polygon->first_neighbor_index, polygon->neighbor_count);
+  if (!neighbours)
+    return true;
+  for (int16 n = 0; n < polygon->neighbor_count; ++n) {
+    const int16 neighbour = neighbours[n];
+    if (neighbour < 0 || neighbour >= dynamic_world->polygon_count ||
+        (polygon_data_at(neighbour)->flags & POLYGON_IS_DETACHED))
+      continue;
+    if (!take_object_positions_of(neighbour))
+      return false;
+  }
+  return true;
+}
+
+// From finding the objects by where they stand to walking the lists: the
+// polygons crossed so far gathered as the walk would have gathered them.
+void gather_swept_polygons(size_t object_limit)
+{
+  for (int16 polygon_index : swept_polygons)
+    gather_nearby_monsters(&nearby_objects, object_limit, polygon_index, true);
+}
+
+// What the sweep met of one object it gathered, as translate_projectile
+// weighs it: whether it is struck (the nearest struck wins; of two as near,
+// the one gathered first), and whether it is the local player's body
+// passed closely.
+struct sweep_result {
+  int16 struck = NONE;
+  int32 struck_distance = 0;
+  int32 struck_place = 0;
+  world_distance struck_radius = 0;
+  bool flyby = false;
+};
+
+struct sweep {
+  const projectile_definition* definition;
+  world_coord3d O, N;
+  world_point2d o2, n2;
+  int32 d;
+  int16 owner_index;
+
+  // False for an object the sweep passes over.
+  bool weigh(int16 object_index, int32 place, sweep_result& result) const
+  {
+    const object_data* object = get_object_data(object_index);
+    if (object->permutation == owner_index)
+      return false;
+    world_distance radius = 0, height = 0;
+    switch (GET_OBJECT_OWNER(object)) {
+    case _object_is_monster:
+      get_monster_dimensions(object->permutation, &radius, &height);
+      break;
+    case _object_is_scenery:
+      get_scenery_dimensions(object->permutation, radius, height);
+      break;
+    default:
+      vassert(false);
+    }
+    const world_point2d at = {object->location.x, object->location.y};
+    const uint64 reach = uint64(int64(radius) + definition->radius) * uint64(int64(radius) + definition->radius);
+    const uint64 distance_squared = point_to_segment_distance_squared(at, o2, n2);
+    if (distance_squared < reach) {
+      const int32 distance = point_distance_2d(o2, at);
+      const int32 z = d == 0 ? int32(O.z) : int32(O.z) + (int32(N.z) - int32(O.z)) * distance / d;
+      const int32 bottom = object->location.z;
+      const bool hit = (height > 0 && bottom <= z && z <= bottom + height) ||
+                       (height < 0 && bottom + height <= z && z <= bottom);
+      if (!hit)
+        return false;
+      if (result.struck == NONE || distance < result.struck_distance ||
+          (distance == result.struck_distance && place < result.struck_place)) {
+        result.struck = object_index;
+        result.struck_distance = distance;
+        result.struck_place = place;
+        result.struck_radius = radius;
+      }
+      return true;
+    }
+    if (is_local_player_body(*object) && distance_squared < 12 * reach) {
+      result.flyby = true;
+      return true;
+    }
+    return false;
+  }
+
+  // The gathered objects, in their order.
+  sweep_result over(const std::vector<int16>& gathered) const
+  {
+    sweep_result result;
+    int32 place = 0;
+    for (int16 object_index : gathered)
+      weigh(object_index, place++, result);
+    return result;
+  }
+
+  // The objects of the lists the query took that a gathering of at most
+  // limit would take, found by where they stand: those near enough to the
+  // path to be struck, and the local player's body.
+  sweep_result by_position(int32 limit) const
+  {
+    const int32 bound = largest_object_radius() + std::abs(int32(definition->radius));
+    const int16 body = local_body();
+    int32 cut = INT32_MAX;
+    for (;;) {
+      sweep_result result;
+      int32 last_place = -1;
+      auto weigh_taken = [&](int16 object_index, int32 place) {
+        if (place < cut && gathering_takes_object(get_object_data(object_index), true) &&
+            weigh(object_index, place, result))
+          last_place = std::max(last_place, place);
+      };
+      for_each_object_within(std::min(o2.x, n2.x) - bound, std::min(o2.y, n2.y) - bound,
+                             std::max(o2.x, n2.x) + bound, std::max(o2.y, n2.y) + bound, weigh_taken);
+      // The body is weighed again when it lay in the box: to no effect.
+      if (body != NONE && query_place_of(body) >= 0)
+        weigh_taken(body, query_place_of(body));
+      if (last_place < limit || cut != INT32_MAX)
+        return result;
+      // Some lie past the limit: weighed again without those the gathering
+      // would not take.
+      cut = gathering_cut(limit, last_place, true);
+      if (cut == INT32_MAX)
+        return result;
+    }
+  }
+
+  // The local player's body (is_local_player_body), NONE when there is none.
+  static int16 local_body()
+  {
+    if (!players || local_player_index < 0 || local_player_index >= dynamic_world->player_count)
+      return NONE;
+    const player_data* player = player_data_at(size_t(uint16(local_player_index)));
+    if (!player || player->monster_index == NONE)
+      return NONE;
+    const monster_data* monster = monster_slot_at(player->monster_index);
+    if (!monster || SLOT_IS_FREE(monster))
+      return NONE;
+    const int16 object_index = monster->object_index;
+    return uint16(object_index) < objects.size() && SLOT_IS_USED(&objects[size_t(object_index)]) ? object_index
+                                                                                               : int16(NONE);
+  }
+};
+
 } // namespace
 
 uint16 translate_projectile(int16 type, const world_coord3d& old_location, int16 old_polygon_index,
@@ -398,12 +558,31 @@ uint16 translate_projectile(int16 type, const world_coord3d& old_location, int16
   const world_point2d from = {O.x, O.y}, to = {N.x, N.y};
   polygon_walk walk(old_polygon_index, from, to);
   const size_t object_limit = nearby_object_limit();
+  bool by_position = object_positions.in_pass;
+  swept_polygons.clear();
+  if (by_position)
+    begin_object_position_query();
+  // A control panel struck may change the world: what is gathered before it
+  // is gathered as the walk gathers it.
+  auto walk_the_lists = [&]() {
+    if (by_position) {
+      by_position = false;
+      gather_swept_polygons(object_limit);
+    }
+  };
   for (;;) {
     const int16 polygon_index = walk.polygon_index();
     const polygon_data* polygon = polygon_data_at(polygon_index);
     media_height = liquid_level(polygon, definition);
     const bool below = (definition->flags & _projectile_crosses_liquid_surfaces) && O.z <= media_height;
-    gather_nearby_monsters(&nearby_objects, object_limit, polygon_index, true);
+    if (by_position && swept_polygons.size() < MAXIMUM_SWEPT_POLYGONS) {
+      swept_polygons.push_back(polygon_index);
+      if (!take_lists_around(polygon_index))
+        walk_the_lists();
+    } else {
+      walk_the_lists();
+      gather_nearby_monsters(&nearby_objects, object_limit, polygon_index, true);
+    }
 
     const int16 line_index = walk.exit_line();
     if (line_index == NONE) {
@@ -451,8 +630,10 @@ uint16 translate_projectile(int16 type, const world_coord3d& old_location, int16
       if ((!below || z < media_height) && z < polygon->ceiling_height) {
         bool passes = true;
         if (z <= beyond->floor_height || z >= beyond->ceiling_height) {
-          if (!preflight && (definition->flags & _projectile_works_control_panels))
+          if (!preflight && (definition->flags & _projectile_works_control_panels)) {
+            walk_the_lists();
             hit_control_panel_with_projectile(polygon_index, line_index);
+          }
           passes = false;
         } else if (see_through) {
           passes = passes_transparent_side(definition->flags, preflight);
@@ -472,8 +653,10 @@ uint16 translate_projectile(int16 type, const world_coord3d& old_location, int16
       break;
     }
     // A solid wall, or the map's edge.
-    if (!preflight && (definition->flags & _projectile_works_control_panels))
+    if (!preflight && (definition->flags & _projectile_works_control_panels)) {
+      walk_the_lists();
       hit_control_panel_with_projectile(polygon_index, line_index);
+    }
     if (side_texture_is_landscape(polygon_index, line_index, crossing.z))
       flags |= _projectile_hit_landscape;
     contact = _wall_contact;
@@ -500,44 +683,31 @@ uint16 translate_projectile(int16 type, const world_coord3d& old_location, int16
   }
 
   // Objects along the way: the nearest one struck wins.
-  const world_point2d o2 = {O.x, O.y}, n2 = {N.x, N.y};
-  const int32 d = point_distance_2d(o2, n2);
-  int16 struck = NONE;
-  int32 struck_distance = 0;
-  world_distance struck_radius = 0;
-  for (int16 object_index : nearby_objects) {
-    const object_data* object = get_object_data(object_index);
-    if (object->permutation == owner_index)
-      continue;
-    world_distance radius = 0, height = 0;
-    switch (GET_OBJECT_OWNER(object)) {
-    case _object_is_monster:
-      get_monster_dimensions(object->permutation, &radius, &height);
-      break;
-    case _object_is_scenery:
-      get_scenery_dimensions(object->permutation, radius, height);
-      break;
-    default:
-      vassert(false);
-    }
-    const world_point2d at = {object->location.x, object->location.y};
-    const uint64 reach = uint64(int64(radius) + definition->radius) * uint64(int64(radius) + definition->radius);
-    const uint64 distance_squared = point_to_segment_distance_squared(at, o2, n2);
-    if (distance_squared < reach) {
-      const int32 distance = point_distance_2d(o2, at);
-      const int32 z = d == 0 ? int32(O.z) : int32(O.z) + (int32(N.z) - int32(O.z)) * distance / d;
-      const int32 bottom = object->location.z;
-      const bool hit = (height > 0 && bottom <= z && z <= bottom + height) ||
-                       (height < 0 && bottom + height <= z && z <= bottom);
-      if (hit && (struck == NONE || distance < struck_distance)) {
-        struck = object_index;
-        struck_distance = distance;
-        struck_radius = radius;
-      }
-    } else if (is_local_player_body(*object) && distance_squared < 12 * reach) {
-      flags |= _flyby_of_current_player;
-    }
+  sweep path;
+  path.definition = definition;
+  path.O = O;
+  path.N = N;
+  path.o2 = {O.x, O.y};
+  path.n2 = {N.x, N.y};
+  path.d = point_distance_2d(path.o2, path.n2);
+  path.owner_index = owner_index;
+  sweep_result met;
+  if (by_position) {
+    met = path.by_position(int32(object_limit));
+#ifndef NDEBUG
+    gather_swept_polygons(object_limit);
+    const sweep_result walked = path.over(nearby_objects);
+    vassert(met.struck == walked.struck && met.flyby == walked.flyby);
+#endif
+  } else {
+    met = path.over(nearby_objects);
   }
+  if (met.flyby)
+    flags |= _flyby_of_current_player;
+  const int16 struck = met.struck;
+  const int32 struck_distance = met.struck_distance;
+  const world_distance struck_radius = met.struck_radius;
+  const int32 d = path.d;
 
   if (struck != NONE) {
     const object_data* object = get_object_data(struck);
@@ -843,6 +1013,8 @@ void move_projectile(int16 projectile_index)
 
 void move_projectiles()
 {
+  // The sweeps find the objects by where they stand.
+  const ObjectPositionPass positions;
   const size_t slots = projectile_slot_count();
   for (size_t i = next_used_slot(projectiles.data(), 0, slots); i < slots;
        i = next_used_slot(projectiles.data(), i + 1, slots))

@@ -20,6 +20,7 @@
 #include "media.h"
 #include "monsters.h"
 #include "network.h"
+#include "object_positions.h"
 #include "objects.h"
 #include "pathfinding.h"
 #include "placement.h"
@@ -129,8 +130,12 @@ tick_outcome run_one_tick()
   update_control_panels();
 
   update_players(world_action_queues, false);
-  move_projectiles();
-  move_monsters();
+  {
+    // One pass of the object positions for both: each list is taken once.
+    const ObjectPositionPass positions;
+    move_projectiles();
+    move_monsters();
+  }
   update_effects();
   recreate_objects();
 

@@ -104,7 +104,16 @@ angle angle_of_vector(int32 dx, int32 dy)
   if (a == 0)
     return 0;
 
-  int64 t = (o * TRIG_MAGNITUDE) / a;
+  // The tangent, 0..TRIG_MAGNITUDE since o <= a.  A vector between world
+  // points keeps to 17 bits, so the product fits 32 bits and the division
+  // is the 32-bit one (the handheld has no divide instruction, and the
+  // 64-bit routine costs several times as much); only larger inputs divide
+  // in 64 bits.
+  int32 t;
+  if (o < (int64(1) << (32 - TRIG_SHIFT)))
+    t = int32((uint32(o) << TRIG_SHIFT) / uint32(a));
+  else
+    t = int32((o * TRIG_MAGNITUDE) / a);
   int32 k;
   if (t <= tangent_table[0]) {
     k = 0;

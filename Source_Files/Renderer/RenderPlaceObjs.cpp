@@ -16,6 +16,7 @@
 #include "render_counters.h"
 #include "shapes.h"
 #include "vertex_index.h"
+#include "view_quotient.h"
 
 namespace {
 
@@ -135,10 +136,14 @@ int32 RenderPlaceObjs::make_render_object(const view_point3d* origin, _fixed flo
 
   const int64_t half_width = view->half_screen_width;
   const int64_t horizon = int64_t(view->half_screen_height) + view->pitch_shift;
-  const int64_t x0 = (int64_t(view->world_to_screen_x) * (int64_t(at.lateral) + shape->world_left)) / at.depth + half_width;
-  const int64_t x1 = (int64_t(view->world_to_screen_x) * (int64_t(at.lateral) + shape->world_right)) / at.depth + half_width;
-  const int64_t y0 = horizon - (int64_t(view->world_to_screen_y) * (int64_t(at.height) + shape->world_top)) / at.depth;
-  const int64_t y1 = horizon - (int64_t(view->world_to_screen_y) * (int64_t(at.height) + shape->world_bottom)) / at.depth;
+  const int64_t x0 =
+      view_quotient(int64_t(view->world_to_screen_x) * (int64_t(at.lateral) + shape->world_left), at.depth) + half_width;
+  const int64_t x1 =
+      view_quotient(int64_t(view->world_to_screen_x) * (int64_t(at.lateral) + shape->world_right), at.depth) + half_width;
+  const int64_t y0 =
+      horizon - view_quotient(int64_t(view->world_to_screen_y) * (int64_t(at.height) + shape->world_top), at.depth);
+  const int64_t y1 =
+      horizon - view_quotient(int64_t(view->world_to_screen_y) * (int64_t(at.height) + shape->world_bottom), at.depth);
   RENDER_COUNT(divisions, 4);
   if (x0 >= x1 || y0 >= y1)
     return NONE;
@@ -174,7 +179,7 @@ int32 RenderPlaceObjs::make_render_object(const view_point3d* origin, _fixed flo
     made.liquid_surface_row = OBJECT_IN_NO_LIQUID;
   else {
     made.liquid_surface_row = clamp16(
-        horizon - (int64_t(view->world_to_screen_y) * (int32(liquid->height) - view->origin.z)) / at.depth);
+        horizon - view_quotient(int64_t(view->world_to_screen_y) * (int32(liquid->height) - view->origin.z), at.depth));
     RENDER_COUNT(divisions, 1);
   }
 
@@ -183,7 +188,7 @@ int32 RenderPlaceObjs::make_render_object(const view_point3d* origin, _fixed flo
   r.flip_vertical = (shape->flags & _Y_MIRRORED_BIT) != 0;
   r.flip_horizontal = (shape->flags & _X_MIRRORED_BIT) != 0;
   if (data.transfer_mode == 13 || data.transfer_mode == 14) {
-    r.xc = clamp16((int64_t(view->world_to_screen_x) * at.lateral) / at.depth + half_width);
+    r.xc = clamp16(view_quotient(int64_t(view->world_to_screen_x) * at.lateral, at.depth) + half_width);
     RENDER_COUNT(divisions, 1);
   }
   r.depth = at.depth;

@@ -14,6 +14,7 @@
 #include "render_counters.h"
 #include "shapes.h"
 #include "vertex_index.h"
+#include "view_quotient.h"
 
 namespace {
 
@@ -290,8 +291,8 @@ int16 RenderRasterize::screen_x(const clipping_window& window, const clip_vertex
     return window.x0;
   if (v.flags & _clip_right)
     return window.x1;
-  const int64 depth = v.depth == 0 ? 1 : v.depth;
-  const int64 x = quotient(int64(v.lateral) * view->world_to_screen_x, depth) + view->half_screen_width;
+  const int32 depth = v.depth == 0 ? 1 : v.depth;
+  const int64 x = view_quotient(int64(v.lateral) * view->world_to_screen_x, depth) + view->half_screen_width;
   RENDER_COUNT(divisions, 1);
   return int16(std::min<int64>(std::max<int64>(x, 0), view->screen_width));
 }
@@ -302,9 +303,9 @@ int16 RenderRasterize::screen_y(const clipping_window& window, const clip_vertex
     return window.top_y;
   if (v.flags & _clip_down)
     return window.bottom_y;
-  const int64 depth = v.depth == 0 ? 1 : v.depth;
+  const int32 depth = v.depth == 0 ? 1 : v.depth;
   const int64 y = int64(view->half_screen_height) + view->pitch_shift -
-                  quotient(int64(view->world_to_screen_y) * v.height, depth);
+                  view_quotient(int64(view->world_to_screen_y) * v.height, depth);
   RENDER_COUNT(divisions, 1);
   return int16(std::min<int64>(std::max<int64>(y, 0), view->screen_height));
 }

@@ -8,6 +8,7 @@
 #include "map.h"
 #include "render_counters.h"
 #include "vertex_index.h"
+#include "view_quotient.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ inline const world_point2d& vertex_of(const polygon_data* polygon, int vertex)
 inline int64_t screen_column(const world_view_state* view, int32 depth, int32 lateral)
 {
   RENDER_COUNT(divisions, 1);
-  return (int64_t(lateral) * view->world_to_screen_x) / depth + view->half_screen_width;
+  return view_quotient(int64_t(lateral) * view->world_to_screen_x, depth) + view->half_screen_width;
 }
 
 enum walk_state { _walk_start, _walk_positive, _walk_negative, _walk_through_vertex };
@@ -449,8 +450,8 @@ void RenderVisTree::make_line_clip(int16 line_index, uint16 clip_flags)
   RENDER_COUNT(divisions, ((clip_flags & _clip_up) ? 2 : 0) + ((clip_flags & _clip_down) ? 2 : 0));
   if (clip_flags & _clip_up) {
     const int32 h = int32(line->lowest_adjacent_ceiling) - view->origin.z;
-    const int64_t y0 = base - (int64_t(view->world_to_screen_y) * h) / p0.x;
-    const int64_t y1 = base - (int64_t(view->world_to_screen_y) * h) / p1.x;
+    const int64_t y0 = base - view_quotient(int64_t(view->world_to_screen_y) * h, p0.x);
+    const int64_t y1 = base - view_quotient(int64_t(view->world_to_screen_y) * h, p1.x);
     const int64_t y = clamp_to(std::min(y0, y1), 0, view->screen_height);
     if (y >= 1) {
       clip.top_y = int16(y);
@@ -461,8 +462,8 @@ void RenderVisTree::make_line_clip(int16 line_index, uint16 clip_flags)
   }
   if (clip_flags & _clip_down) {
     const int32 h = int32(line->highest_adjacent_floor) - view->origin.z;
-    const int64_t y0 = base - (int64_t(view->world_to_screen_y) * h) / p0.x;
-    const int64_t y1 = base - (int64_t(view->world_to_screen_y) * h) / p1.x;
+    const int64_t y0 = base - view_quotient(int64_t(view->world_to_screen_y) * h, p0.x);
+    const int64_t y1 = base - view_quotient(int64_t(view->world_to_screen_y) * h, p1.x);
     const int64_t y = clamp_to(std::max(y0, y1), 0, view->screen_height);
     if (y < view->screen_height) {
       clip.bottom_y = int16(y);

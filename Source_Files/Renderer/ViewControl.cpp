@@ -285,6 +285,15 @@ bool static_effect_setting() { return view_settings.static_effect; }
 
 bool adjust_field_of_view(float& current, float target)
 {
+  // Called every frame, where the handheld has no FPU: an angle that has
+  // reached its target (the same bits) stays without a floating-point
+  // comparison.  Equal bits compare equal or, as no number, unordered; either
+  // way nothing changes.  The rate is made positive only where it is used.
+  uint32 current_bits, target_bits;
+  std::memcpy(&current_bits, &current, sizeof current_bits);
+  std::memcpy(&target_bits, &target, sizeof target_bits);
+  if (current_bits == target_bits)
+    return false;
   if (fov_settings.rate < 0)
     fov_settings.rate = -fov_settings.rate;
   const float rate = fov_settings.rate;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include <algorithm>
+#include <cstring>
 
 #include "Rasterizer.h"
 #include "ViewControl.h"
@@ -34,8 +35,18 @@ int sign_of(int32 value) { return (value > 0) - (value < 0); }
 
 } // namespace
 
-void prepare_view_frame(world_view_state* view)
+namespace {
+
+// The projection constants of a field of view and a view size.
+struct view_projection {
+  int16 half_screen_width, half_screen_height;
+  angle cone_angle, vertical_cone_angle;
+  int16 world_to_screen_x, world_to_screen_y;
+};
+
+view_projection projection_of(const world_view_state* view)
 {
+  view_projection p;
   // Counted: each arithmetic operation and library function on doubles.
   RENDER_COUNT(double_operations, 18);
   double half_angle = double(view->field_of_view) * PI / 180.0 * 0.5;
@@ -44,23 +55,78 @@ void prepare_view_frame(world_view_state* view)
     double s = double(view->screen_width) * std::sin(half_angle) / double(view->reference_width);
     half_angle = std::asin(s > 1.0 ? 1.0 : s);
   }
-  view->half_screen_width = int16(view->screen_width / 2);
-  view->half_screen_height = int16(view->screen_height / 2);
-  view->cone_angle = angle(int32(half_angle * NUMBER_OF_ANGLES / PI + 1.0));
-  view->landscape_yaw = angle(view->yaw - view->cone_angle);
+  p.half_screen_width = int16(view->screen_width / 2);
+  p.half_screen_height = int16(view->screen_height / 2);
+  p.cone_angle = angle(int32(half_angle * NUMBER_OF_ANGLES / PI + 1.0));
 
   // A field of view of 0 would project to infinity: the scale stops at what
   // 16 bits hold.
   const double tangent = std::tan(half_angle);
   double d = 32767.0;
-  if (tangent > 0.0 && view->half_screen_width / tangent < d)
-    d = view->half_screen_width / tangent;
+  if (tangent > 0.0 && p.half_screen_width / tangent < d)
+    d = p.half_screen_width / tangent;
   const int16 horizontal_scale = view->horizontal_scale ? view->horizontal_scale : 1;
   const int16 vertical_scale = view->vertical_scale ? view->vertical_scale : 1;
-  view->world_to_screen_x = view->normal_world_to_screen_x = int16(int32(d / horizontal_scale + 0.5));
-  view->world_to_screen_y = view->normal_world_to_screen_y = int16(int32(d / vertical_scale + 0.5));
-  view->vertical_cone_angle =
-      angle(int32(std::atan(double(view->half_screen_height) * vertical_scale / d) * NUMBER_OF_ANGLES / PI + 1.0));
+  p.world_to_screen_x = int16(int32(d / horizontal_scale + 0.5));
+  p.world_to_screen_y = int16(int32(d / vertical_scale + 0.5));
+  p.vertical_cone_angle =
+      angle(int32(std::atan(double(p.half_screen_height) * vertical_scale / d) * NUMBER_OF_ANGLES / PI + 1.0));
+  return p;
+}
+
+// What the projection was made from: the field of view by its bits, so that
+// equal inputs give the same constants without a floating-point operation
+// (the handheld has no FPU, and the view changes only while the field of
+// view eases or the view is resized).
+struct projection_key {
+  uint32 field_of_view_bits;
+  bool fixes_horizontal;
+  int16 reference_width, screen_width, screen_height, horizontal_scale, vertical_scale;
+
+  bool operator==(const projection_key& o) const
+  {
+    return field_of_view_bits == o.field_of_view_bits && fixes_horizontal == o.fixes_horizontal &&
+           reference_width == o.reference_width && screen_width == o.screen_width &&
+           screen_height == o.screen_height && horizontal_scale == o.horizontal_scale &&
+           vertical_scale == o.vertical_scale;
+  }
+};
+
+projection_key key_of(const world_view_state* view)
+{
+  projection_key k;
+  std::memcpy(&k.field_of_view_bits, &view->field_of_view, sizeof k.field_of_view_bits);
+  k.fixes_horizontal = fov_fixes_horizontal();
+  k.reference_width = view->reference_width;
+  k.screen_width = view->screen_width;
+  k.screen_height = view->screen_height;
+  k.horizontal_scale = view->horizontal_scale;
+  k.vertical_scale = view->vertical_scale;
+  return k;
+}
+
+bool last_projection_made = false;
+projection_key last_projection_key;
+view_projection last_projection;
+
+} // namespace
+
+void prepare_view_frame(world_view_state* view)
+{
+  const projection_key key = key_of(view);
+  if (!last_projection_made || !(key == last_projection_key)) {
+    last_projection = projection_of(view);
+    last_projection_key = key;
+    last_projection_made = true;
+  }
+  const view_projection& p = last_projection;
+  view->half_screen_width = p.half_screen_width;
+  view->half_screen_height = p.half_screen_height;
+  view->cone_angle = p.cone_angle;
+  view->landscape_yaw = angle(view->yaw - view->cone_angle);
+  view->world_to_screen_x = view->normal_world_to_screen_x = p.world_to_screen_x;
+  view->world_to_screen_y = view->normal_world_to_screen_y = p.world_to_screen_y;
+  view->vertical_cone_angle = p.vertical_cone_angle;
 
   view->left_edge.x = view->world_to_screen_x;
   view->left_edge.y = int16(-view->half_screen_width);

@@ -70,6 +70,45 @@ TEST(ViewProjection, AZeroFieldOfViewStillGivesFiniteConstants)
   EXPECT_EQ(view.world_to_screen_x, view.world_to_screen_y);
 }
 
+// The constants are kept from one frame to the next while nothing they come
+// from changes: each input changed alone, and changed back, gives the
+// constants of its own view (worked out with Python's math module).
+TEST(ViewProjection, EachInputChangedAndBackGivesItsOwnConstants)
+{
+  struct row {
+    const char* change;
+    int16 width, height, reference_width, horizontal_scale, vertical_scale;
+    float field_of_view;
+    int16 cone, world_to_screen_x, world_to_screen_y, vertical_cone;
+  };
+  const row base = {"none", 320, 160, 320, 1, 1, 80, 114, 191, 191, 65};
+  const row changes[] = {
+      {"field of view", 320, 160, 320, 1, 1, 90, 129, 160, 160, 76},
+      {"view size", 320, 240, 480, 1, 1, 80, 73, 337, 337, 56},
+      {"reference width", 320, 160, 640, 1, 1, 80, 54, 471, 471, 28},
+      {"horizontal scale", 320, 160, 320, 2, 1, 80, 114, 95, 191, 65},
+      {"vertical scale", 320, 160, 320, 1, 2, 80, 114, 191, 95, 114},
+  };
+  for (const row& change : changes) {
+    for (const row* r : {&change, &base}) {
+      SCOPED_TRACE(testing::Message() << change.change << (r == &base ? ", back" : ""));
+      world_view_state view = sized_view(r->width, r->height, r->field_of_view);
+      view.reference_width = r->reference_width;
+      view.horizontal_scale = r->horizontal_scale;
+      view.vertical_scale = r->vertical_scale;
+      prepare_view_frame(&view);
+      EXPECT_EQ(r->cone, view.cone_angle);
+      EXPECT_EQ(r->world_to_screen_x, view.world_to_screen_x);
+      EXPECT_EQ(r->world_to_screen_x, view.normal_world_to_screen_x);
+      EXPECT_EQ(r->world_to_screen_y, view.world_to_screen_y);
+      EXPECT_EQ(r->world_to_screen_y, view.normal_world_to_screen_y);
+      EXPECT_EQ(r->vertical_cone, view.vertical_cone_angle);
+      EXPECT_EQ(r->height / 2, view.half_screen_height);
+      EXPECT_EQ(-r->width / 2, view.right_edge.y);
+    }
+  }
+}
+
 TEST(ViewEffects, FoldsRelaxOverFifteenTicksAndTheJoltEndsAfterThirty)
 {
   world_map_builder map;

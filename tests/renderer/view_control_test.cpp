@@ -3,6 +3,8 @@
 // "landscapes", and the view font.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -155,6 +157,7 @@ TEST_F(ViewSettings, TheFieldOfViewEasesByTheRateAndStopsAtTheTarget)
   } cases[] = {
       {80, 130, 80 + 5.0f / 3.0f, true}, {130, 80, 130 - 5.0f / 3.0f, true}, {80, 81, 81, true},
       {81, 80, 80, true},                 {80, 80, 80, false},               {30, 30, 30, false},
+      {0.0f, -0.0f, 0.0f, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.current) + " -> " + std::to_string(c.target));
@@ -173,6 +176,11 @@ TEST_F(ViewSettings, TheFieldOfViewEasesByTheRateAndStopsAtTheTarget)
   EXPECT_GE(frames, 30);
   EXPECT_LE(frames, 31);
   EXPECT_EQ(130.0f, current);
+  // No number is neither above nor below the target, whatever its bits.
+  float no_number = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_FALSE(adjust_field_of_view(no_number, no_number));
+  EXPECT_FALSE(adjust_field_of_view(no_number, 80));
+  EXPECT_TRUE(std::isnan(no_number));
 }
 
 TEST_F(ViewSettings, LandscapeOptionsPerCollectionAndFrame)

@@ -166,10 +166,8 @@ TEST_F(Interpreter, InstructionsOutsideTheListEndTheTicksRun)
   EXPECT_TRUE(take_messages().empty());
 }
 
-TEST_F(Interpreter, NoScriptIsLoadedBeforeTheNameTables)
+TEST_F(Interpreter, ALoadOfNothingDiscardsTheScript)
 {
-  // The tables are filled by the fixture; a load then compiles, a load of
-  // nothing discards.
   load("_procedure idle\nEnd\n");
   EXPECT_TRUE(script_has_instructions());
   EXPECT_EQ(1, load_script_text(nullptr, 0));

@@ -480,6 +480,8 @@ TEST_F(WorldInstructions, PlayerControlMarksScriptControl)
 // In a game of several players each machine has another local player.
 TEST_F(WorldInstructions, InAGameOfSeveralPlayersNoPlayerIsActedOn)
 {
+  // Whatever game came before, this one is noted.
+  run("Get_Life v0", {UNTOUCHED});
   ASSERT_EQ(player_create(0, 1, 1), 1);
   LogCapture log;
   run("Player_Control v0 0", {13});

@@ -3,6 +3,7 @@
 // loader's state across levels, and damaged levels refused whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "flood_map.h"
 #include "game_wad.h"
 #include "import_definitions.h"
+#include "level_compiler.h"
 #include "level_fixtures.h"
 #include "lightsource.h"
 #include "log_capture.h"
@@ -339,6 +341,81 @@ TEST_F(LevelLoading, PlatformPolygonsWithoutDescriptionsGetTypeOneDefaultsEach)
   }
   EXPECT_EQ(0, map_polygons[0].permutation);
   EXPECT_EQ(1, map_polygons[2].permutation);
+}
+
+// A grid of side x side rooms of a world unit on floors of three heights,
+// with doors and lifts side by side and meeting at corners.  Its
+// descriptions come in another order than its polygons, one polygon is
+// described twice (the first holds), one description is a normal room's and
+// one platform polygon has none.
+level_records platform_grid(int side)
+{
+  scenario::level grid;
+  grid.name = "Platforms";
+  const int16 light = grid.light(scenario::steady_light(1.0));
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      scenario::room_plan room;
+      room.floor_light = room.ceiling_light = light;
+      room.floor = world_distance(((x + y) % 3) * WORLD_ONE / 8);
+      room.ceiling = 2 * WORLD_ONE;
+      const int pattern = (3 * x + y) % 5;
+      room.is_platform = (pattern == 1 || pattern == 2) && x + y > 0;
+      if (room.is_platform)
+        room.platform = pattern == 1 ? scenario::door() : scenario::lift();
+      const world_distance x0 = world_distance(x * WORLD_ONE), y0 = world_distance(y * WORLD_ONE);
+      grid.rectangle(x0, y0, world_distance(x0 + WORLD_ONE), world_distance(y0 + WORLD_ONE), room);
+    }
+  }
+  grid.player_start(0, WORLD_ONE / 2, WORLD_ONE / 2, 0);
+
+  scenario::compiled_level compiled = scenario::compile_level(grid);
+  scenario::clear_derived_data(compiled.endpoints, compiled.lines, compiled.sides, compiled.polygons);
+  level_records level = single_room_level();
+  level.points.clear();
+  for (const endpoint_data& endpoint : compiled.endpoints)
+    level.points.push_back(endpoint.vertex);
+  level.lines = compiled.lines;
+  level.sides = compiled.sides;
+  level.polygons = compiled.polygons;
+  level.objects = compiled.objects;
+  level.lights = compiled.lights;
+  std::vector<static_platform_data> descriptions(compiled.platforms.rbegin(), compiled.platforms.rend());
+  static_platform_data twice = descriptions[3];
+  twice.speed = int16(twice.speed + 5);
+  descriptions.push_back(twice);
+  static_platform_data normal_room = descriptions[0];
+  normal_room.polygon_index = 0;
+  descriptions.push_back(normal_room);
+  descriptions.erase(descriptions.begin() + 5);
+  level.platform_descriptions = descriptions;
+  return level;
+}
+
+// What a level of many platforms derives as it loads stays exactly what it
+// was: the platforms with the lists at their vertices, and the heights and
+// flags they set around them, by the hashes of their stored forms.
+TEST_F(LevelLoading, GridOfPlatformsLoadsTheSameAsEver)
+{
+  const level_records level = platform_grid(12);
+  ASSERT_TRUE(load(level));
+  ASSERT_EQ(144, dynamic_world->polygon_count);
+  ASSERT_EQ(57, dynamic_world->platform_count);
+  const struct {
+    const char* part;
+    uint64 hash;
+  } expected[] = {
+      {"endpoints", 0xb71083e607d4ca0aULL},   {"lines", 0x3905b9e27acf7ec2ULL},
+      {"polygons", 0x22697e393c38dba3ULL},    {"map indexes", 0x8d0c9cef10577830ULL},
+      {"platforms", 0xfc9e8f4959d34539ULL},
+  };
+  const std::vector<world_hash_part> parts = world_state_hash_parts();
+  for (const auto& e : expected) {
+    const auto part = std::find_if(parts.begin(), parts.end(), [&](const world_hash_part& p) { return p.name == e.part; });
+    ASSERT_NE(parts.end(), part) << e.part;
+    EXPECT_EQ(e.hash, part->hash) << e.part << ": 0x" << std::hex << part->hash;
+  }
+  EXPECT_EQ(4998, dynamic_world->map_index_count);
 }
 
 TEST_F(LevelLoading, SavedPlatformsStandInForMissingDescriptions)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 
 #include "dynamic_limits.h"
 #include "flood_map.h"
@@ -13,10 +14,12 @@
 #include "media.h"
 #include "monster_fixtures.h"
 #include "monsters.h"
+#include "object_positions.h"
 #include "objects.h"
 #include "pathfinding.h"
 #include "player.h"
 #include "projectiles.h"
+#include "scenery.h"
 #include "world_fixtures.h"
 
 namespace {
@@ -864,6 +867,92 @@ TEST_F(MonsterMovement, GatheringTakesLivingVisibleMonstersAndSolidSceneryOnce)
   list.clear();
   EXPECT_TRUE(gather_nearby_monsters(&list, 1, 0, true));
   EXPECT_EQ(1u, list.size()) << "never more than asked";
+}
+
+// The monsters' pass finds a blocker by where the objects stand; a walk of
+// the lists must find the same one, in a crowd past the gathering's limit,
+// with the dying, the unseen, scenery and other objects among them, and as
+// objects come, go and move while the pass runs.
+TEST_F(MonsterMovement, ThePassFindsTheBlockerAWalkOfTheListsFinds)
+{
+  builder.add_corridor(3, 0, 0, 2048, 2048);
+  install();
+  monster_definition_at(CREW)->radius = 250;
+  std::mt19937 random(7);
+  auto below = [&](int32 n) { return int32(random() % uint32(n)); };
+  auto anywhere = [&]() { return point3d(world_distance(50 + below(6044)), world_distance(50 + below(1948)), 0); };
+  auto add_object = [&](world_coord3d at, int16 owner, int16 permutation, bool solid) {
+    const int16 index = new_object_in_polygon(at, locate_point_polygon(point2d(at.x, at.y)), SHAPE, 0);
+    object_data* object = get_object_data(index);
+    SET_OBJECT_OWNER(object, owner);
+    object->permutation = permutation;
+    if (solid)
+      object->flags |= 0x0010;
+    return index;
+  };
+  add_body(point3d(1000, 1000, 0));
+  std::vector<int16> walkers;
+  for (int16 i = 1; i <= 110; ++i) {
+    world_coord3d at = anywhere();
+    // Most of them crowd the middle room.
+    if (i % 4 != 0)
+      at.x = world_distance(2048 + below(2048));
+    add_monster(i, i % 3 == 0 ? CREW : INVADER, at, true, angle(below(FULL_CIRCLE)));
+    walkers.push_back(i);
+    if (i % 11 == 0)
+      M(i).action = _monster_is_dying_hard;
+    if (i % 13 == 0)
+      O(i)->flags |= _object_is_invisible;
+    if (i % 5 == 0)
+      add_object(anywhere(), _object_is_normal, 0, false);
+    if (i % 7 == 0)
+      add_object(anywhere(), _object_is_scenery, int16(below(NUMBER_OF_SCENERY_DEFINITIONS)), i % 2 == 0);
+  }
+
+  // Each walker a step ahead of where it stands, the pass's answer beside
+  // the walk's.
+  auto compare = [&](const char* when) {
+    int found = 0;
+    for (int16 walker : walkers) {
+      const object_data* body = O(walker);
+      for (int k = 0; k < 3; ++k) {
+        const angle facing = angle(below(FULL_CIRCLE));
+        world_point2d ahead = point2d(body->location.x, body->location.y);
+        move_point2d(ahead, world_distance(below(300)), facing);
+        const world_coord3d at = point3d(ahead.x, ahead.y, body->location.z);
+        const int16 by_position = find_blocking_object(walker, facing, at);
+        object_positions.in_pass = false;
+        const int16 by_walking = find_blocking_object(walker, facing, at);
+        object_positions.in_pass = true;
+        ASSERT_EQ(by_walking, by_position) << when << ": monster " << walker << " facing " << facing;
+        found += by_walking != NONE;
+      }
+    }
+    EXPECT_GT(found, 30) << when << ": a crowd blocks often";
+  };
+  begin_object_position_pass();
+  compare("at the start of the pass");
+
+  for (int round = 0; round < 3; ++round) {
+    for (int n = 0; n < 40; ++n) {
+      const int16 walker = walkers[size_t(below(int32(walkers.size())))];
+      world_coord3d at = O(walker)->location;
+      at.x = world_distance(std::min(6100, std::max(20, at.x + below(1200) - 600)));
+      at.y = world_distance(std::min(2030, std::max(20, at.y + below(600) - 300)));
+      move_to(walker, at);
+    }
+    for (int n = 0; n < 6; ++n)
+      add_object(anywhere(), n % 2 ? _object_is_normal : _object_is_scenery, 3, n % 3 == 0);
+    for (int n = 0; n < 8; ++n) {
+      const int16 index = int16(below(int32(objects.size())));
+      if (SLOT_IS_USED(&objects[size_t(index)]) && GET_OBJECT_OWNER(&objects[size_t(index)]) != _object_is_monster)
+        remove_object(index);
+    }
+    const int16 dying = walkers[size_t(below(int32(walkers.size())))];
+    M(dying).action = _monster_is_dying_soft;
+    compare("as objects come, go and move");
+  }
+  end_object_position_pass();
 }
 
 TEST_F(MonsterMovement, ABodyIsStoppedByWhatStandsInItsWayAndStandsOnWhatLiesBelow)

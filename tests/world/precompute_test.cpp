@@ -556,6 +556,50 @@ TEST(Precompute, LinesAndPolygonsAtAnEndpointAreAppendedInIndexOrder)
   EXPECT_EQ(0, count);
 }
 
+// The lists copied from a gathered adjacency are the lists the searches
+// find, also at a line whose ends are one endpoint, a polygon that repeats a
+// vertex, a line ending at an endpoint past the map's and endpoints out of
+// range; an adjacency of other counts is not used.
+TEST(Precompute, GatheredListsAtEndpointsAreTheListsSearched)
+{
+  install_raw(stepped_grid(6));
+  precompute_all();
+  map_lines[3].endpoint_indexes[1] = map_lines[3].endpoint_indexes[0];
+  map_polygons[7].endpoint_indexes[2] = map_polygons[7].endpoint_indexes[0];
+  map_lines[9].endpoint_indexes[0] = 5000;
+  endpoint_adjacency adjacency;
+  gather_endpoint_adjacency(adjacency);
+
+  const int16 endpoints = dynamic_world->endpoint_count;
+  for (int16 e = -2; e <= endpoints + 1; ++e) {
+    for (const int16 endpoint : {e, e == endpoints + 1 ? int16(5000) : e}) {
+      int16 first = NONE, count = NONE, gathered_first = NONE, gathered_count = NONE;
+      ASSERT_TRUE(find_lines_at_endpoint(endpoint, first, count));
+      ASSERT_TRUE(find_lines_at_endpoint(endpoint, gathered_first, gathered_count, &adjacency));
+      EXPECT_EQ(indexes(first, count), indexes(gathered_first, gathered_count)) << "lines at " << endpoint;
+      EXPECT_EQ(first + count, gathered_first);
+      ASSERT_TRUE(find_polygons_at_endpoint(endpoint, first, count));
+      ASSERT_TRUE(find_polygons_at_endpoint(endpoint, gathered_first, gathered_count, &adjacency));
+      EXPECT_EQ(indexes(first, count), indexes(gathered_first, gathered_count)) << "polygons at " << endpoint;
+    }
+  }
+  int16 first = NONE, count = NONE;
+  find_lines_at_endpoint(map_lines[3].endpoint_indexes[0], first, count, &adjacency);
+  EXPECT_EQ(1, std::count(map_indexes.begin() + first, map_indexes.begin() + first + count, 3));
+  find_polygons_at_endpoint(map_polygons[7].endpoint_indexes[0], first, count, &adjacency);
+  EXPECT_EQ(1, std::count(map_indexes.begin() + first, map_indexes.begin() + first + count, 7));
+  find_lines_at_endpoint(5000, first, count, &adjacency);
+  EXPECT_EQ((std::vector<int16>{9}), indexes(first, count));
+
+  // Gathered before a line was added: the line is found all the same.
+  line_data added = map_lines[0];
+  added.endpoint_indexes[1] = 0;
+  map_lines.push_back(added);
+  dynamic_world->line_count = int16(dynamic_world->line_count + 1);
+  find_lines_at_endpoint(0, first, count, &adjacency);
+  EXPECT_EQ(int16(dynamic_world->line_count - 1), indexes(first, count).back());
+}
+
 // ---- Old side lights ----
 
 TEST(Precompute, OldSideLightsComeFromTheirPolygon)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,10 @@
 #include "media.h"
 #include "monster_definitions.h"
 #include "monsters.h"
+#include "object_positions.h"
 #include "objects.h"
+#include "player.h"
+#include "scenery.h"
 #include "projectile_definitions.h"
 #include "projectiles.h"
 #include "world_call_recorder.h"
@@ -582,6 +586,101 @@ TEST_F(Projectiles, APreflightSeesTheMonsterInTheWayAndRefusesSteepOrBlockedShot
   }
   EXPECT_EQ(seed, get_random_seed());
   EXPECT_TRUE(effects_of(_effect_bullet_ricochet).empty()) << "nothing detonates";
+}
+
+// In a pass of the object positions a sweep finds what it meets by where the
+// objects stand; a walk of the lists must meet the same: the same monster or
+// scenery struck, the same place of contact and fly-by of the local
+// player's body, with more objects about than a sweep gathers, and as they
+// move, come and go while the pass runs.
+TEST_F(Projectiles, ASweepInAPassMeetsWhatAWalkOfTheListsMeets)
+{
+  std::mt19937 random(11);
+  auto below = [&](int32 n) { return int32(random() % uint32(n)); };
+  auto anywhere = [&](world_distance z) {
+    return point3d(world_distance(20 + below(2008)), world_distance(20 + below(984)), z);
+  };
+  auto polygon_at = [](const world_coord3d& at) { return int16(at.x / 1024); };
+  std::vector<int16> fighters;
+  for (int i = 0; i < 40; ++i) {
+    const world_coord3d at = anywhere(0);
+    const int16 index = monster_at(i % 2 ? _monster_minor_fighter : _monster_green_vesk, at.x, at.y, polygon_at(at));
+    ASSERT_NE(NONE, index);
+    fighters.push_back(index);
+    if (i % 9 == 0)
+      monsters[size_t(index)].action = _monster_is_dying_soft;
+  }
+  // Past the sweep's limit: solid scenery and other objects among the
+  // monsters, most of them in the first room.
+  for (int i = 0; i < 480; ++i) {
+    world_coord3d at = anywhere(world_distance(below(200)));
+    if (i % 4 != 0)
+      at.x = world_distance(at.x / 2);
+    const int16 index = new_object_in_polygon(at, polygon_at(at), 0x0101, 0);
+    ASSERT_NE(NONE, index);
+    object_data* object = get_object_data(index);
+    if (i % 5 != 0) {
+      SET_OBJECT_OWNER(object, _object_is_scenery);
+      object->permutation = int16(below(NUMBER_OF_SCENERY_DEFINITIONS));
+      if (i % 3 != 0)
+        object->flags |= 0x0010;
+    }
+  }
+  dynamic_world->player_count = 1;
+  players[0].monster_index = fighters[1];
+  const int16 kept_local_player = local_player_index;
+  local_player_index = 0;
+
+  const int16 types[] = {_projectile_pistol_bullet, _projectile_rocket, _projectile_fist, _projectile_fusion_bolt_major};
+  int struck = 0, flybys = 0;
+  begin_object_position_pass();
+  for (int shot = 0; shot < 600; ++shot) {
+    if (shot % 50 == 49) {
+      // Some move, one comes and one goes, with the pass running.
+      for (int n = 0; n < 10; ++n) {
+        const int16 fighter = fighters[size_t(below(int32(fighters.size())))];
+        world_coord3d to = anywhere(0);
+        translate_object(monsters[size_t(fighter)].object_index, to, NONE);
+      }
+      const world_coord3d at = anywhere(0);
+      const int16 crate = new_object_in_polygon(at, polygon_at(at), 0x0101, 0);
+      SET_OBJECT_OWNER(get_object_data(crate), _object_is_scenery);
+      get_object_data(crate)->flags |= 0x0010;
+      const int16 gone = int16(below(int32(objects.size())));
+      if (SLOT_IS_USED(&objects[size_t(gone)]) && GET_OBJECT_OWNER(&objects[size_t(gone)]) != _object_is_monster)
+        remove_object(gone);
+    }
+    const world_coord3d from = anywhere(world_distance(100 + below(300)));
+    world_coord3d to = from;
+    to.x = world_distance(std::min(2040, std::max(8, from.x + below(900) - 450)));
+    to.y = world_distance(std::min(1016, std::max(8, from.y + below(500) - 250)));
+    to.z = world_distance(from.z + below(100) - 50);
+    const int16 type = types[shot % 4];
+    const int16 owner = shot % 3 == 0 ? int16(NONE) : fighters[size_t(below(int32(fighters.size())))];
+
+    world_coord3d by_position = to, by_walking = to;
+    int16 position_polygon = NONE, walking_polygon = NONE, position_obstruction = 77, walking_obstruction = 77;
+    const uint16 position_flags = translate_projectile(type, from, polygon_at(from), by_position, &position_polygon,
+                                                       owner, &position_obstruction);
+    object_positions.in_pass = false;
+    const uint16 walking_flags = translate_projectile(type, from, polygon_at(from), by_walking, &walking_polygon,
+                                                      owner, &walking_obstruction);
+    object_positions.in_pass = true;
+    ASSERT_EQ(walking_flags, position_flags) << "shot " << shot;
+    ASSERT_EQ(walking_obstruction, position_obstruction) << "shot " << shot;
+    ASSERT_EQ(walking_polygon, position_polygon) << "shot " << shot;
+    ASSERT_EQ(by_walking.x, by_position.x) << "shot " << shot;
+    ASSERT_EQ(by_walking.y, by_position.y) << "shot " << shot;
+    ASSERT_EQ(by_walking.z, by_position.z) << "shot " << shot;
+    struck += (walking_flags & (_projectile_hit_monster | _projectile_hit_scenery)) != 0;
+    flybys += (walking_flags & _flyby_of_current_player) != 0;
+  }
+  end_object_position_pass();
+  local_player_index = kept_local_player;
+  players[0].monster_index = NONE;
+  dynamic_world->player_count = 0;
+  EXPECT_GT(struck, 100);
+  EXPECT_GT(flybys, 5);
 }
 
 TEST_F(Projectiles, SlotsRunOutAndForgettingAMonsterClearsEveryOwnerAndTarget)

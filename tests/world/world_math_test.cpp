@@ -1,6 +1,7 @@
 // World math: tables, arctangent, random generators, distances, transforms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <set>
 
@@ -74,6 +75,78 @@ TEST_F(WorldMath, AngleOfVector)
     SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dy);
     EXPECT_EQ(angle_of_vector(c.dx, c.dy), c.expected);
   }
+}
+
+namespace {
+
+// The arctangent worked out with 64-bit arithmetic throughout: the octant
+// from the signs and sizes, the tangent as a 64-bit quotient, the nearest
+// entry of the table's first octant.
+angle wide_angle_of_vector(int32 dx, int32 dy)
+{
+  int64 x = dx, y = dy;
+  int32 base = 0;
+  if (x < 0) {
+    x = -x;
+    y = -y;
+    base = HALF_CIRCLE;
+  }
+  int64 a = x, o = y;
+  if (y < 0) {
+    base = (base + THREE_QUARTER_CIRCLE) & 0xFFFF;
+    a = -y;
+    o = x;
+  }
+  const bool swapped = a < o;
+  if (swapped)
+    std::swap(a, o);
+  if (a == 0)
+    return 0;
+  const int64 t = (o * TRIG_MAGNITUDE) / a;
+  // The last entry not above t, or the next one when that is nearer (a tie
+  // goes to the lower).
+  int32 k = 0;
+  while (k < EIGHTH_CIRCLE && tangent_table[k + 1] <= t)
+    ++k;
+  if (k < EIGHTH_CIRCLE && tangent_table[k] != t && tangent_table[k + 1] - t < t - tangent_table[k])
+    ++k;
+  if (swapped)
+    k = QUARTER_CIRCLE - k;
+  return angle(NORMALIZE_ANGLE(base + k));
+}
+
+} // namespace
+
+// Every vector up to 600 units along each axis, and vectors on either side
+// of the size (2^22) above which the tangent's product leaves 32 bits.
+TEST_F(WorldMath, AngleOfVectorMatchesTheWideArctangent)
+{
+  long mismatches = 0;
+  int32 first_dx = 0, first_dy = 0;
+  auto compare = [&](int32 dx, int32 dy) {
+    if (angle_of_vector(dx, dy) != wide_angle_of_vector(dx, dy) && mismatches++ == 0) {
+      first_dx = dx;
+      first_dy = dy;
+    }
+  };
+  for (int32 dx = -600; dx <= 600; ++dx)
+    for (int32 dy = -600; dy <= 600; ++dy)
+      compare(dx, dy);
+  const int32 edge = 1 << 22;
+  const int32 smaller[] = {1, 4095, edge - 2, edge - 1, edge, edge + 1, INT32_MAX / 3, INT32_MAX - 1};
+  const int32 larger[] = {edge - 1, edge, edge + 1, 5000000, 123456789, INT32_MAX};
+  for (const int32 o : smaller)
+    for (const int32 a : larger)
+      if (o <= a)
+        for (const int32 sx : {1, -1})
+          for (const int32 sy : {1, -1}) {
+            compare(sx * a, sy * o);
+            compare(sx * o, sy * a);
+          }
+  compare(INT32_MIN, edge);
+  compare(edge, INT32_MIN);
+  compare(INT32_MIN, INT32_MIN);
+  EXPECT_EQ(mismatches, 0) << "first at " << first_dx << ", " << first_dy;
 }
 
 TEST_F(WorldMath, AngleOfEveryTableVectorIsItsOwnAngle)
