@@ -110,17 +110,17 @@ constexpr world_services nothing_table = {
   [](int16, int16, int16, int16, int16, int16) { }, // script_hook_player_damaged
   [](int16, int16, int16) { }, // script_hook_monster_killed
   [](int16, int16, int16, const world_coord3d&) { }, // script_hook_projectile_detonated
+  // Level scripts: player and world instructions.
+  []() -> int16 { return NONE; }, // view_size
+  [](int16) -> int16 { return NONE; }, // view_size_without_hud
+  [](int16) { }, // apply_view_size
+  []() { }, // draw_hud_panels
   [](int16, ResourceBlock&) -> bool { return false; }, // scenario_text_resource
   []() { }, // reset_configuration_values
   []() { }, // load_zml_scripts
   [](int16) { }, // fade_out_music
   []() { }, // start_level_music
   [](scripted_view& view) { view = scripted_view(); }, // read_world_view
-  // Level scripts: player and world instructions.
-  []() -> int16 { return NONE; }, // view_size
-  [](int16) -> int16 { return NONE; }, // view_size_without_hud
-  [](int16) { }, // apply_view_size
-  []() { }, // draw_hud_panels
 };
 
 const world_services* installed = &nothing_table;

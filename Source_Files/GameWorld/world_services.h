@@ -146,6 +146,14 @@ struct world_services {
   void (*script_hook_projectile_detonated)(int16 projectile_type, int16 owner_index, int16 polygon_index,
                                            const world_coord3d& location);
 
+  // ---- Level scripts: player and world instructions ----
+  // The active view size, and the one of the same kind without the HUD.
+  int16 (*view_size)();
+  int16 (*view_size_without_hud)(int16 size);
+  // Makes the size the active one and applies the screen mode.
+  void (*apply_view_size)(int16 size);
+  void (*draw_hud_panels)();
+
   // ---- Level scripts: the map's commands, the playlist and the cameras ----
   // The current map file's text resource of that id; false when it has none.
   bool (*scenario_text_resource)(int16 id, ResourceBlock& block);
@@ -158,14 +166,6 @@ struct world_services {
   void (*start_level_music)();
   // Where the frame's view stands now (all zero without a view).
   void (*read_world_view)(scripted_view& view);
-
-  // ---- Level scripts: player and world instructions ----
-  // The active view size, and the one of the same kind without the HUD.
-  int16 (*view_size)();
-  int16 (*view_size_without_hud)(int16 size);
-  // Makes the size the active one and applies the screen mode.
-  void (*apply_view_size)(int16 size);
-  void (*draw_hud_panels)();
 };
 
 // The table that does nothing.

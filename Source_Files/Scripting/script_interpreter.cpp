@@ -328,9 +328,9 @@ void fill_script_name_tables()
 {
   fill_predefined_symbols();
   install_flow_instructions();
-  install_camera_instructions();
   install_world_instructions();
   install_monster_instructions();
+  install_camera_instructions();
 }
 
 // ---- Events ----

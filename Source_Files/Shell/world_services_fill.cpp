@@ -5,9 +5,9 @@
 #include "world_services.h"
 
 #include "ChaseCam.h"
+#include "HUDRenderer_SW.h"
 #include "XML_Loader_SDL.h"
 #include "XML_ParseTreeRoot.h"
-#include "HUDRenderer_SW.h"
 #include "animated_textures.h"
 #include "fades.h"
 #include "films.h"
@@ -130,6 +130,15 @@ world_services filled()
   table.script_hook_player_damaged = &script_hook_player_damaged;
   table.script_hook_monster_killed = &script_hook_monster_killed;
   table.script_hook_projectile_detonated = &script_hook_projectile_detonated;
+  // Level scripts: player and world instructions.
+  table.view_size = []() { return current_screen_mode()->size; };
+  table.view_size_without_hud = &GetSizeWithoutHUD;
+  table.apply_view_size = [](int16 size) {
+    screen_mode_data* mode = current_screen_mode();
+    mode->size = size;
+    change_screen_mode(mode, true);
+  };
+  table.draw_hud_panels = &draw_hud_panels;
   table.scenario_text_resource = &scenario_text_resource;
   table.reset_configuration_values = &reset_configuration_values;
   table.load_zml_scripts = &load_zml_scripts;
@@ -144,15 +153,6 @@ world_services filled()
       view.pitch = world_view->pitch;
     }
   };
-  // Level scripts: player and world instructions.
-  table.view_size = []() { return current_screen_mode()->size; };
-  table.view_size_without_hud = &GetSizeWithoutHUD;
-  table.apply_view_size = [](int16 size) {
-    screen_mode_data* mode = current_screen_mode();
-    mode->size = size;
-    change_screen_mode(mode, true);
-  };
-  table.draw_hud_panels = &draw_hud_panels;
   return table;
 }
 

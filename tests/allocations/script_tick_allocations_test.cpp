@@ -8,8 +8,10 @@
 
 #include "TextStrings.h"
 #include "map.h"
+#include "script_cameras.h"
 #include "script_interpreter.h"
 #include "script_state.h"
+#include "world_services.h"
 
 namespace {
 
@@ -57,6 +59,34 @@ TEST(ScriptTickAllocations, TheInterpretedTicksAllocateNothing)
   EXPECT_EQ(0u, counted.count());
   EXPECT_FALSE(script_has_instructions()) << "the tag switch ended the script";
   delete_string_set(9100);
+}
+
+// Cameras and paths are built in the ticks, in storage of their own, and
+// stepped in the frames.
+const char CAMERA_SCRIPT[] = "_procedure idle\n"
+                             "Init_Cameras 3\nInit_Paths 2\nSelect_Path 2\nNew_Path 2 3\n"
+                             "Set_Path_Move_Speed 4\nSet_Path_Roll_Speed 4\n"
+                             "Select_Point 2\nSet_Point_Pos 1 2 0.5\nSet_Point_YP 90 10\n"
+                             "Use_Camera 2\nStart_Camera_On_Path 2\nWait_For_Path\n"
+                             "Dispose_Path 2\nNew_Path 2 5\nEnd\n";
+
+TEST(ScriptTickAllocations, CameraInstructionsAndFramesAllocateNothing)
+{
+  allocate_world_records();
+  dynamic_world->tick_count = 0;
+  fill_script_name_tables();
+  ASSERT_EQ(1, load_script_text(CAMERA_SCRIPT, strlen(CAMERA_SCRIPT)));
+  run_script_level_events(false);
+
+  allocation_count counted;
+  for (int32 tick = 1; tick <= 100; ++tick) {
+    dynamic_world->tick_count = tick;
+    run_script_tick();
+    scripted_view view;
+    advance_script_camera(view);
+  }
+  EXPECT_EQ(0u, counted.count());
+  load_script_text(nullptr, 0);
 }
 
 } // namespace

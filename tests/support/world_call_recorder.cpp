@@ -193,17 +193,17 @@ world_services recording_table()
   HEAR(script_hook_player_damaged);
   HEAR(script_hook_monster_killed);
   HEAR(script_hook_projectile_detonated);
+  // Level scripts: player and world instructions.
+  HEAR(view_size);
+  HEAR(view_size_without_hud);
+  HEAR(apply_view_size);
+  HEAR(draw_hud_panels);
   HEAR(scenario_text_resource);
   HEAR(reset_configuration_values);
   HEAR(load_zml_scripts);
   HEAR(fade_out_music);
   HEAR(start_level_music);
   HEAR(read_world_view);
-  // Level scripts: player and world instructions.
-  HEAR(view_size);
-  HEAR(view_size_without_hud);
-  HEAR(apply_view_size);
-  HEAR(draw_hud_panels);
   return table;
 }
 #undef HEAR
