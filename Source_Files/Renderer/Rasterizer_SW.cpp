@@ -51,6 +51,54 @@ inline const repeated_divisor& pick_divisor(repeated_divisor (&last)[2], int64 d
   return last[1];
 }
 
+// The last two divisors of 32 bits picked, by their values.
+class recent_divisors {
+public:
+  explicit recent_divisors(int32 d) : value{d, d}, by{repeated_divisor(d), repeated_divisor(d)} {}
+  const repeated_divisor& pick(int32 d)
+  {
+    if (d == value[0])
+      return by[0];
+    if (d != value[1]) {
+      value[1] = value[0];
+      by[1] = by[0];
+      value[0] = d;
+      by[0] = repeated_divisor(d);
+      return by[0];
+    }
+    return by[1];
+  }
+
+private:
+  int32 value[2];
+  repeated_divisor by[2];
+};
+
+// The shading tables of one surface by depth: past the depth at which the
+// light the viewer carries has died out, and at every depth when the ambient
+// light is negative, the one table of the farthest depth.
+class depth_shading {
+public:
+  depth_shading(const world_view_state* v, void* t, _fixed a)
+      : view(v), tables(t), ambient(a),
+        beyond(a < 0 ? 0 : int32(std::min<int64>(std::max<int64>((int64(v->carried_light_intensity) + 7) >> 3, 0), 32768))),
+        far(static_cast<const uint8*>(select_shading_table(v, t, 32767, a)))
+  {
+  }
+  // depth from 0 to 32767.
+  const uint8* at(int32 depth) const
+  {
+    return depth >= beyond ? far : static_cast<const uint8*>(select_shading_table(view, tables, depth, ambient));
+  }
+
+private:
+  const world_view_state* view;
+  void* tables;
+  _fixed ambient;
+  int32 beyond;
+  const uint8* far;
+};
+
 // Shifts that come from settings: left by s, right for a negative s, and
 // nothing left of a 32-bit value for 32 or more.
 inline uint32 shift_left(int64 value, int32 s)
@@ -87,7 +135,7 @@ bool fill_edge(int32 a_drive, int32 a_other, int32 b_drive, int32 b_other, edge_
     return false;
   const int32 delta = b_other - a_other;
   RENDER_COUNT(divisions, steps ? 1 : 0); // one division gives both
-  int32 whole = steps ? delta / steps : 0, remainder = steps ? delta % steps : 0;
+  int32 whole = steps ? divide_signed(delta, steps) : 0, remainder = steps ? delta - whole * steps : 0;
   if (remainder < 0) {
     remainder += steps;
     whole -= 1;
@@ -330,6 +378,7 @@ void Rasterizer_SW_Class::texture_rows(const textured_polygon& p, const mapper_s
   const int64 K = view->world_to_screen_y;
   const int64 h = p.origin_z;
   const int64 ox = int64(p.origin_x) * 1024, oy = int64(p.origin_y) * 1024;
+  const depth_shading shading(view, p.shading_tables, p.ambient_shade);
   for (int32 k = 0; k < row_count; ++k) {
     const int32 y = first_row + k;
     int64 M = int64(view->half_screen_height) + view->pitch_shift - y;
@@ -357,8 +406,7 @@ void Rasterizer_SW_Class::texture_rows(const textured_polygon& p, const mapper_s
       row.shading_table = static_cast<const uint8*>(p.shading_tables);
     } else {
       const int64 depth = std::min<int64>(std::abs(by_m(h * K)), 32767);
-      row.shading_table =
-          static_cast<const uint8*>(select_shading_table(view, p.shading_tables, int32(depth), p.ambient_shade));
+      row.shading_table = shading.at(int32(depth));
     }
   }
   const mapper_rows rows{first_row, row_count, t.first_edge.data(), t.second_edge.data(), t.rows.data()};
@@ -455,17 +503,14 @@ void Rasterizer_SW_Class::draw_vertical_polygon(textured_polygon& p)
   const bool tinted = (p.flags & _SHADELESS_BIT) != 0;
   const uint8* pixels = p.texture->pixels.data();
   const int64 horizon = int64(view->half_screen_height) + view->pitch_shift;
+  const depth_shading shading(view, p.shading_tables, p.ambient_shade);
+  const int64 Koz = K * oz;
 
   repeated_divisor by_g[2] = {repeated_divisor(G0), repeated_divisor(G0)};
   repeated_divisor by_g2[2] = {repeated_divisor(G1), repeated_divisor(G1)};
-  int64 d = int64(first_column) - view->half_screen_width;
-  int64 t_run = W * oy - ox * d, w_run = vx * d - vy * W;
-  for (int32 i = 0; i < column_count; ++i, t_run -= ox, w_run += vx) {
-    const int32 x = first_column + i;
-    mapper_column& c = t.columns[size_t(i)];
-    // The tables are indexed from the first column from here on.
-    tops[i] = tops[x];
-    bottoms[i] = bottoms[x];
+  mapper_column* records = t.columns.data();
+  // One column from its runs, in 64 bits; false when it is too steep to map.
+  const auto wide_column = [&](int32 i, int64 t_run, int64 w_run) {
     int64 tt = t_run, ww = w_run;
     while (tt + (int64(1) << 24) < 0 || tt + (int64(1) << 24) > (int64(1) << 25) - 1) {
       tt >>= 1;
@@ -484,7 +529,7 @@ void Rasterizer_SW_Class::draw_vertical_polygon(textured_polygon& p)
     const int64 f = quotient(tt << 16, ww);
     const int64 depth = std::abs(ox + ((vx * f) >> 16));
 
-    int64 H = depth * (horizon - tops[i]) - K * oz, G = G0;
+    int64 H = depth * (horizon - tops[i]) - Koz, G = G0;
     while (H + 0x8000 < 0 || H + 0x8000 > 0xFFFF) {
       H >>= 1;
       G >>= 1;
@@ -494,19 +539,106 @@ void Rasterizer_SW_Class::draw_vertical_polygon(textured_polygon& p)
       J >>= 1;
       G2 >>= 1;
     }
-    if (G == 0 || G2 == 0) {
-      bottoms[i] = tops[i]; // too steep to map: the column stays empty
-      continue;
-    }
+    if (G == 0 || G2 == 0)
+      return false;
     RENDER_COUNT(divisions, 2);
     // The divisors change only where a column's values had to be halved,
     // mostly between two neighbours.
+    mapper_column& c = records[i];
     c.v = uint32(int32(pick_divisor(by_g, G)(H << 16))) << 16;
     c.dv = uint32(int32(pick_divisor(by_g2, G2)(-J << 16))) << 8;
     c.texels = pixels + p.texture->row_offsets[size_t(texture_column)];
     c.shading_table = tinted ? static_cast<const uint8*>(p.shading_tables)
-                             : static_cast<const uint8*>(select_shading_table(
-                                   view, p.shading_tables, int32(std::min<int64>(depth, 32767)), p.ambient_shade));
+                             : shading.at(int32(std::min<int64>(depth, 32767)));
+    return true;
+  };
+
+  const int64 d = int64(first_column) - view->half_screen_width;
+  const int64 t_first = W * oy - ox * d, w_first = vx * d - vy * W;
+  const int64 t_last = t_first - ox * (column_count - 1), w_last = w_first + vx * (column_count - 1);
+  // The runs step linearly, so their ends bound every column's.  Where they
+  // need no halving to 25 bits and fit 32, and the origin's depth leaves room
+  // for the wall's offset along it, every value of a column fits 32 bits.
+  const auto within = [](int64 v, int64 low, int64 high) { return v >= low && v <= high; };
+  const bool narrow = within(t_first, -(int64(1) << 24), (int64(1) << 24) - 1) &&
+                      within(t_last, -(int64(1) << 24), (int64(1) << 24) - 1) && w_first == int32(w_first) &&
+                      w_last == int32(w_last) && within(ox, -(int64(1) << 30) + 1, (int64(1) << 30) - 1) &&
+                      G0 == int32(G0);
+  if (!narrow) {
+    for (int32 i = 0; i < column_count; ++i) {
+      // The tables are indexed from the first column from here on.
+      tops[i] = tops[first_column + i];
+      bottoms[i] = bottoms[first_column + i];
+      if (!wide_column(i, t_first - ox * i, w_first + vx * i))
+        bottoms[i] = tops[i]; // too steep to map: the column stays empty
+    }
+  } else {
+    const int32 ox32 = int32(ox), vx32 = int32(vx), G0_32 = int32(G0), G1_32 = int32(G1);
+    const int32 horizon32 = int32(horizon);
+    const uint8* const tables = static_cast<const uint8*>(p.shading_tables);
+    const uint32* const texture_columns = p.texture->row_offsets.data();
+    recent_divisors by_g32(G0_32), by_g2_32(G1_32);
+    int32 t32 = int32(t_first), w32 = int32(w_first);
+    for (int32 i = 0; i < column_count;
+         ++i, t32 = int32(uint32(t32) - uint32(ox32)), w32 = int32(uint32(w32) + uint32(vx32))) {
+      const int32 top = tops[first_column + i];
+      tops[i] = int16(top);
+      bottoms[i] = bottoms[first_column + i];
+      int32 tt = t32, ww = w32;
+      if (ww == 0)
+        ww = 1;
+      if (ww == -1) {
+        if (!wide_column(i, t32, w32))
+          bottoms[i] = tops[i];
+        continue;
+      }
+      // tt below 2^24 in size: tt * 128 fits, and the quotient's low bits
+      // are the same whatever its sign.
+      const uint32 texture_column = uint32(divide_signed(int32(uint32(tt) << 7), ww)) & 127;
+      while (uint32(tt) + 0x8000u > 0xFFFFu) {
+        tt >>= 1;
+        ww >>= 1;
+      }
+      if (ww == 0)
+        ww = 1;
+      if (ww == -1) {
+        // The one quotient that may not fit 32 bits.
+        if (!wide_column(i, t32, w32))
+          bottoms[i] = tops[i];
+        continue;
+      }
+      // |f| <= 2^30, so |vx * f| >> 16 < 2^29 and the depth fits.
+      const int32 f = divide_signed(int32(uint32(tt) << 16), ww);
+      const int32 at = ox32 + int32((int64(vx32) * f) >> 16);
+      const int32 depth = at < 0 ? -at : at;
+      const int64 H64 = int64(depth) * (horizon32 - top) - Koz;
+      if (H64 != int32(H64)) {
+        if (!wide_column(i, t32, w32))
+          bottoms[i] = tops[i];
+        continue;
+      }
+      int32 H = int32(H64), G = G0_32;
+      while (uint32(H) + 0x8000u > 0xFFFFu) {
+        H >>= 1;
+        G >>= 1;
+      }
+      int32 J = depth, G2 = G1_32;
+      while (J > 0x7FFF) {
+        J >>= 1;
+        G2 >>= 1;
+      }
+      if (G == 0 || G2 == 0 || G == -1 || G2 == -1) {
+        if (!wide_column(i, t32, w32))
+          bottoms[i] = tops[i];
+        continue;
+      }
+      RENDER_COUNT(divisions, 4);
+      mapper_column& c = records[i];
+      c.v = by_g32.pick(G).low_bits(int32(uint32(H) << 16)) << 16;
+      c.dv = by_g2_32.pick(G2).low_bits(int32(0u - (uint32(J) << 16))) << 8;
+      c.texels = pixels + texture_columns[texture_column];
+      c.shading_table = tinted ? tables : shading.at(std::min(depth, 32767));
+    }
   }
   const mapper_columns columns{25, first_column, column_count, tops, bottoms, t.columns.data()};
   map_texture_columns(s, columns, (p.texture->flags & _TRANSPARENT_BIT) != 0);

@@ -13,6 +13,94 @@
 // by the light the viewer carries.
 void* select_shading_table(const world_view_state* view, void* tables, int32 depth, _fixed ambient);
 
+// Division without a divide instruction.  A quotient is built from estimates,
+// each the remainder times the reciprocal of a divisor a little larger than
+// d, taken from a table by d's top nine bits: an estimate never exceeds the
+// quotient of what is left, and each leaves at most a 257th of it plus two,
+// so a quotient below 2^18 takes about three.
+struct division_tables {
+  uint32 reciprocal[513]; // floor((2^32 - 1) / k)
+  uint8 length[256];      // the bits of k
+};
+constexpr division_tables make_division_tables()
+{
+  division_tables t{};
+  for (uint32 k = 1; k <= 512; ++k)
+    t.reciprocal[k] = 0xFFFFFFFFu / k;
+  for (uint32 k = 1; k < 256; ++k)
+    t.length[k] = uint8(t.length[k >> 1] + 1);
+  return t;
+}
+inline constexpr division_tables division_table = make_division_tables();
+
+inline uint32 high_product(uint32 a, uint32 b)
+{
+  return uint32((uint64(a) * b) >> 32);
+}
+
+// n / d rounded down, for any d but 0.
+inline uint32 table_quotient(uint32 n, uint32 d)
+{
+  if (d <= 512) {
+    // The divisor's own reciprocal: at most one short.
+    uint32 q = high_product(n, division_table.reciprocal[d]);
+    if (n - q * d >= d)
+      ++q;
+    return q;
+  }
+  // s makes d >> s nine bits long; the estimates divide by
+  // ((d >> s) + 1) << s, which exceeds d.
+  uint32 top = d, s = 0;
+  if (top >> 16) {
+    top >>= 16;
+    s = 16;
+  }
+  if (top >> 8) {
+    top >>= 8;
+    s += 8;
+  }
+  s += division_table.length[top] - 9u;
+  const uint32 reciprocal = division_table.reciprocal[(d >> s) + 1];
+  uint32 q = 0, r = n;
+  while (r >= d) {
+    uint32 e = high_product(r, reciprocal) >> s;
+    if (e == 0)
+      e = 1;
+    q += e;
+    r -= e * d;
+  }
+  return q;
+}
+
+// n / d truncated toward zero through table_quotient, for d other than 0
+// and -1 (whose quotient of -2^31 does not fit).
+inline int32 signed_table_quotient(int32 n, int32 d)
+{
+  const uint32 q = table_quotient(n < 0 ? 0u - uint32(n) : uint32(n), d < 0 ? 0u - uint32(d) : uint32(d));
+  return int32((n < 0) != (d < 0) ? 0u - q : q);
+}
+
+// The same two, by the processor's own division where it has one.
+#if defined(__arm__) && !defined(__ARM_FEATURE_IDIV)
+inline uint32 divide_unsigned(uint32 n, uint32 d)
+{
+  return table_quotient(n, d);
+}
+inline int32 divide_signed(int32 n, int32 d)
+{
+  return signed_table_quotient(n, d);
+}
+#else
+inline uint32 divide_unsigned(uint32 n, uint32 d)
+{
+  return n / d;
+}
+inline int32 divide_signed(int32 n, int32 d)
+{
+  return n / d;
+}
+#endif
+
 // n / d, truncated toward zero as the 64-bit division gives it, through the
 // 32-bit division wherever both fit: the handheld has no divide instruction,
 // and its 32-bit division routine is less than half as long as the 64-bit one.
@@ -32,7 +120,7 @@ class repeated_divisor {
 public:
   explicit repeated_divisor(int64 d)
       : value(d), usable(d == int32(d) && d != 0 && d != -1), negative(d < 0),
-        magnitude(usable ? uint32(negative ? -d : d) : 1), reciprocal(0xFFFFFFFFu / magnitude)
+        magnitude(usable ? uint32(negative ? -d : d) : 1), reciprocal(divide_unsigned(0xFFFFFFFFu, magnitude))
   {
   }
   int64 divisor() const { return value; }
@@ -56,6 +144,12 @@ public:
       return n / value;
     }
     return below != negative ? -int64(q) : int64(q);
+  }
+  // The low 32 bits of n / d, for a divisor of 32 bits other than -1.
+  uint32 low_bits(int32 n) const
+  {
+    const uint32 q = unsigned_quotient(n < 0 ? 0u - uint32(n) : uint32(n));
+    return (n < 0) != negative ? 0u - q : q;
   }
 
 private:

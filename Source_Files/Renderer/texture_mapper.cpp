@@ -3,6 +3,8 @@
 #include "texture_mapper.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "render_counters.h"
@@ -49,6 +51,279 @@ inline void four_a_turn(uint8* const& out, const uint8* end, int32 count, const 
   }
 }
 
+#if defined(__arm__) && !defined(__thumb__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define CORVANE_FLOOR_ROW_ASSEMBLY 1
+// The 16-bit floor row on ARM: the compiler spills the eleven values the row
+// needs, so the loop is written out.  Thirty-two pixels a turn, each pair of
+// them one word, four words a store: seven instructions a pixel for the
+// texel and its shade, and less than one for the pairing, the stores and the
+// turn together.  An odd first pixel aligns the words; the last 31 at most go
+// sixteen, eight, four, two and one at a time.
+static_assert(sizeof(void*) == 4 && offsetof(mapper_row, shading_table) == 16, "the assembly's offsets");
+extern "C" void corvane_floor_row16(uint8* out, int32 count, const mapper_row* row, const uint8* texture);
+asm(R"(
+	.text
+	.arm
+	.align	2
+	.hidden	corvane_floor_row16
+	.global	corvane_floor_row16
+	.type	corvane_floor_row16, %function
+@ r0 the first pixel (halfword aligned), r1 the pixels (at least one), r2
+@ the row, r3 the texture.  r2 texture, r3 shade, r4 u, r5 v, r6 du, r7 dv,
+@ r8-r11 the words of a store, ip and lr the texels.
+	.macro	corvane_floor_pair word
+	mov	ip, r5, lsr #25
+	add	ip, r2, ip, lsl #7
+	ldrb	ip, [ip, r4, lsr #25]
+	add	r4, r4, r6
+	add	r5, r5, r7
+	mov	lr, r5, lsr #25
+	add	lr, r2, lr, lsl #7
+	ldrb	lr, [lr, r4, lsr #25]
+	add	r4, r4, r6
+	add	r5, r5, r7
+	mov	ip, ip, lsl #1
+	ldrh	\word, [r3, ip]
+	mov	lr, lr, lsl #1
+	ldrh	lr, [r3, lr]
+	orr	\word, \word, lr, lsl #16
+	.endm
+	.macro	corvane_floor_one
+	mov	ip, r5, lsr #25
+	add	ip, r2, ip, lsl #7
+	ldrb	ip, [ip, r4, lsr #25]
+	add	r4, r4, r6
+	add	r5, r5, r7
+	mov	ip, ip, lsl #1
+	ldrh	ip, [r3, ip]
+	strh	ip, [r0], #2
+	.endm
+corvane_floor_row16:
+	push	{r4, r5, r6, r7, r8, r9, r10, r11, lr}
+	ldm	r2, {r4, r5, r6, r7, r8}
+	mov	r2, r3
+	mov	r3, r8
+	tst	r0, #2
+	beq	1f
+	corvane_floor_one
+	sub	r1, r1, #1
+1:
+	subs	r1, r1, #32
+	bmi	3f
+2:
+	corvane_floor_pair r8
+	corvane_floor_pair r9
+	corvane_floor_pair r10
+	corvane_floor_pair r11
+	stmia	r0!, {r8, r9, r10, r11}
+	corvane_floor_pair r8
+	corvane_floor_pair r9
+	corvane_floor_pair r10
+	corvane_floor_pair r11
+	stmia	r0!, {r8, r9, r10, r11}
+	corvane_floor_pair r8
+	corvane_floor_pair r9
+	corvane_floor_pair r10
+	corvane_floor_pair r11
+	stmia	r0!, {r8, r9, r10, r11}
+	corvane_floor_pair r8
+	corvane_floor_pair r9
+	corvane_floor_pair r10
+	corvane_floor_pair r11
+	stmia	r0!, {r8, r9, r10, r11}
+	subs	r1, r1, #32
+	bpl	2b
+3:
+	tst	r1, #16
+	beq	8f
+	corvane_floor_pair r8
+	corvane_floor_pair r9
+	corvane_floor_pair r10
+	corvane_floor_pair r11
+	stmia	r0!, {r8, r9, r10, r11}
+	corvane_floor_pair r8
+	corvane_floor_pair r9
+	corvane_floor_pair r10
+	corvane_floor_pair r11
+	stmia	r0!, {r8, r9, r10, r11}
+8:
+	tst	r1, #8
+	beq	4f
+	corvane_floor_pair r8
+	corvane_floor_pair r9
+	corvane_floor_pair r10
+	corvane_floor_pair r11
+	stmia	r0!, {r8, r9, r10, r11}
+4:
+	tst	r1, #4
+	beq	5f
+	corvane_floor_pair r8
+	corvane_floor_pair r9
+	stmia	r0!, {r8, r9}
+5:
+	tst	r1, #2
+	beq	6f
+	corvane_floor_pair r8
+	str	r8, [r0], #4
+6:
+	tst	r1, #1
+	beq	7f
+	corvane_floor_one
+7:
+	pop	{r4, r5, r6, r7, r8, r9, r10, r11, lr}
+	bx	lr
+	.size	corvane_floor_row16, .-corvane_floor_row16
+	.purgem	corvane_floor_pair
+	.purgem	corvane_floor_one
+)");
+
+// The 32-bit and 8-bit rows likewise: six instructions a pixel for the texel
+// and its shade; 32-bit pixels are stored four words at a time, 8-bit ones
+// four to a word after as many single ones as align the words.
+extern "C" void corvane_floor_row32(uint8* out, int32 count, const mapper_row* row, const uint8* texture);
+extern "C" void corvane_floor_row8(uint8* out, int32 count, const mapper_row* row, const uint8* texture);
+asm(R"(
+	.text
+	.arm
+	.align	2
+@ As the 16-bit row: r0 the first pixel, r1 the pixels (at least one), r2
+@ the row, r3 the texture; then r2 texture, r3 shade, r4 u, r5 v, r6 du,
+@ r7 dv, r8-r11 the words of a store, ip and lr the texels.
+	.macro	corvane_floor_texel to
+	mov	\to, r5, lsr #25
+	add	\to, r2, \to, lsl #7
+	ldrb	\to, [\to, r4, lsr #25]
+	add	r4, r4, r6
+	add	r5, r5, r7
+	.endm
+	.macro	corvane_floor_pixel32 word
+	corvane_floor_texel ip
+	ldr	\word, [r3, ip, lsl #2]
+	.endm
+	.macro	corvane_floor_four32
+	corvane_floor_pixel32 r8
+	corvane_floor_pixel32 r9
+	corvane_floor_pixel32 r10
+	corvane_floor_pixel32 r11
+	stmia	r0!, {r8, r9, r10, r11}
+	.endm
+	.macro	corvane_floor_pixel8 byte
+	corvane_floor_texel ip
+	ldrb	\byte, [r3, ip]
+	.endm
+	.macro	corvane_floor_word8 word
+	corvane_floor_pixel8 \word
+	corvane_floor_pixel8 lr
+	orr	\word, \word, lr, lsl #8
+	corvane_floor_pixel8 lr
+	orr	\word, \word, lr, lsl #16
+	corvane_floor_pixel8 lr
+	orr	\word, \word, lr, lsl #24
+	.endm
+	.macro	corvane_floor_one8
+	corvane_floor_pixel8 ip
+	strb	ip, [r0], #1
+	.endm
+
+	.hidden	corvane_floor_row32
+	.global	corvane_floor_row32
+	.type	corvane_floor_row32, %function
+corvane_floor_row32:
+	push	{r4, r5, r6, r7, r8, r9, r10, r11, lr}
+	ldm	r2, {r4, r5, r6, r7, r8}
+	mov	r2, r3
+	mov	r3, r8
+	subs	r1, r1, #16
+	bmi	2f
+1:
+	corvane_floor_four32
+	corvane_floor_four32
+	corvane_floor_four32
+	corvane_floor_four32
+	subs	r1, r1, #16
+	bpl	1b
+2:
+	tst	r1, #8
+	beq	3f
+	corvane_floor_four32
+	corvane_floor_four32
+3:
+	tst	r1, #4
+	beq	4f
+	corvane_floor_four32
+4:
+	tst	r1, #2
+	beq	5f
+	corvane_floor_pixel32 r8
+	corvane_floor_pixel32 r9
+	stmia	r0!, {r8, r9}
+5:
+	tst	r1, #1
+	beq	6f
+	corvane_floor_pixel32 r8
+	str	r8, [r0]
+6:
+	pop	{r4, r5, r6, r7, r8, r9, r10, r11, lr}
+	bx	lr
+	.size	corvane_floor_row32, .-corvane_floor_row32
+
+	.hidden	corvane_floor_row8
+	.global	corvane_floor_row8
+	.type	corvane_floor_row8, %function
+corvane_floor_row8:
+	push	{r4, r5, r6, r7, r8, r9, r10, r11, lr}
+	ldm	r2, {r4, r5, r6, r7, r8}
+	mov	r2, r3
+	mov	r3, r8
+1:
+	tst	r0, #3
+	beq	2f
+	corvane_floor_one8
+	subs	r1, r1, #1
+	bne	1b
+	b	7f
+2:
+	subs	r1, r1, #16
+	bmi	4f
+3:
+	corvane_floor_word8 r8
+	corvane_floor_word8 r9
+	corvane_floor_word8 r10
+	corvane_floor_word8 r11
+	stmia	r0!, {r8, r9, r10, r11}
+	subs	r1, r1, #16
+	bpl	3b
+4:
+	tst	r1, #8
+	beq	5f
+	corvane_floor_word8 r8
+	corvane_floor_word8 r9
+	stmia	r0!, {r8, r9}
+5:
+	tst	r1, #4
+	beq	6f
+	corvane_floor_word8 r8
+	str	r8, [r0], #4
+6:
+	ands	r1, r1, #3
+	beq	7f
+8:
+	corvane_floor_one8
+	subs	r1, r1, #1
+	bne	8b
+7:
+	pop	{r4, r5, r6, r7, r8, r9, r10, r11, lr}
+	bx	lr
+	.size	corvane_floor_row8, .-corvane_floor_row8
+	.purgem	corvane_floor_texel
+	.purgem	corvane_floor_pixel32
+	.purgem	corvane_floor_four32
+	.purgem	corvane_floor_pixel8
+	.purgem	corvane_floor_word8
+	.purgem	corvane_floor_one8
+)");
+#endif
+
 template <typename T>
 void texture_rows(const mapper_surface& s, const mapper_rows& r, const uint8* texture)
 {
@@ -63,7 +338,7 @@ void texture_rows(const mapper_surface& s, const mapper_rows& r, const uint8* te
     const uint32 du = row.du, dv = row.dv;
     const uint8* shade = row.shading_table;
     uint8* out = s.row(y) + size_t(x0) * sizeof(T);
-    uint8* const end = out + size_t(x1 - x0) * sizeof(T);
+    int32 count = x1 - x0;
     // The texture line's address, then the texel off it by u: a shifted
     // register offset on ARM.
     const auto pixel = [&] {
@@ -73,7 +348,12 @@ void texture_rows(const mapper_surface& s, const mapper_rows& r, const uint8* te
       u += du;
       v += dv;
     };
-    four_a_turn(out, end, x1 - x0, pixel);
+#ifdef CORVANE_FLOOR_ROW_ASSEMBLY
+    (sizeof(T) == 1 ? corvane_floor_row8 : sizeof(T) == 2 ? corvane_floor_row16 : corvane_floor_row32)(
+        out, count, &row, texture);
+    continue;
+#endif
+    four_a_turn(out, out + size_t(count) * sizeof(T), count, pixel);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -376,6 +377,75 @@ TEST_P(TextureMapper, WallStraightAhead)
   }
 }
 
+// The wall p drawn by the column formulas: halved by arithmetic shifts
+// exactly as the rule says, in 64 bits.  p is a quad whose vertices 0 and 1
+// are its top edge and 3 and 2 its bottom.
+bitmap_record wall_reference(const raster_fixture& f, const textured_polygon& p, const bitmap_record& texture)
+{
+  // Tops: the edge's row rounded up; bottoms: the row it runs through, plus
+  // one, but never past the lowest vertex.
+  auto edge = [](screen_point a, screen_point b, int32 x) { return a.y + ceiling_of((b.y - a.y) * (x - a.x), b.x - a.x); };
+  auto bottom_edge = [&](screen_point a, screen_point b, int32 x) {
+    const int32 lowest = std::max({p.vertices[0].y, p.vertices[1].y, p.vertices[2].y, p.vertices[3].y});
+    return std::min(a.y - ceiling_of(-(b.y - a.y) * (x - a.x), b.x - a.x) + 1, lowest);
+  };
+  const world_view_state& view = f.view;
+  bitmap_record want = make_surface(f.surface.width, f.surface.height, f.depth, SENTINEL);
+  const int64 W = view.world_to_screen_x, K = view.world_to_screen_y;
+  const int64 horizon = view.half_screen_height + view.pitch_shift;
+  for (int32 x = p.vertices[0].x; x < p.vertices[1].x; ++x) {
+    const int64 d = x - view.half_screen_width;
+    int64 t = W * p.origin_y - int64(p.origin_x) * d, w = int64(p.vector_x) * d - int64(p.vector_y) * W;
+    while (t + (1 << 24) < 0 || t + (1 << 24) > (1 << 25) - 1) {
+      t >>= 1;
+      w >>= 1;
+    }
+    if (w == 0)
+      w = 1;
+    const int32 column = int32(((t * 128) / w) & 127);
+    while (t + 0x8000 < 0 || t + 0x8000 > 0xFFFF) {
+      t >>= 1;
+      w >>= 1;
+    }
+    if (w == 0)
+      w = 1;
+    const int64 depth = std::abs(p.origin_x + ((p.vector_x * ((t * 65536) / w)) >> 16));
+    const int32 top = edge(p.vertices[0], p.vertices[1], x), bottom = bottom_edge(p.vertices[3], p.vertices[2], x);
+    int64 H = depth * (horizon - top) - K * p.origin_z, G = K * p.vector_z;
+    while (H + 0x8000 < 0 || H + 0x8000 > 0xFFFF) {
+      H >>= 1;
+      G >>= 1;
+    }
+    int64 J = depth, G2 = (K * p.vector_z) >> 8;
+    while (J > 0x7FFF) {
+      J >>= 1;
+      G2 >>= 1;
+    }
+    if (G == 0 || G2 == 0)
+      continue; // too steep to map
+    uint32 v = uint32(int32((H * 65536) / G)) << 16;
+    const uint32 dv = uint32(int32((-J * 65536) / G2)) << 8;
+    const int32 table = (p.flags & _SHADELESS_BIT)
+                            ? 0
+                            : expected_table(view, f.depth, std::min<int64>(depth, 32767), p.ambient_shade);
+    for (int32 y = top; y < bottom; ++y, v += dv)
+      set_pixel(want, x, y, f.shaded(table, texture.pixels[size_t(column * 128 + (v >> 25))]));
+  }
+  return want;
+}
+
+// The pixels of the surface that differ from want's, the first few named.
+int32 pixels_unlike(const raster_fixture& f, const bitmap_record& want)
+{
+  int32 wrong = 0;
+  for (int32 y = 0; y < f.surface.height; ++y)
+    for (int32 x = 0; x < f.surface.width; ++x)
+      if (f.at(x, y) != pixel_at(want, x, y) && ++wrong <= 8)
+        ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex << f.at(x, y) << " wanted "
+                      << pixel_at(want, x, y);
+  return wrong;
+}
+
 // A wall seen at an angle, with slanted top and bottom edges, against the
 // column formulas; columns 17.. are drawn in groups of four where they
 // overlap and alone at the ends.
@@ -404,53 +474,67 @@ TEST_P(TextureMapper, WallAtAnAngle)
   p.vertices[2] = {xr, row(-324, 3000)};
   p.vertices[3] = {xl, row(-324, 1024)};
   f.raster.draw_vertical_polygon(p);
-
-  // Tops: the edge's row rounded up; bottoms: the row it runs through, plus
-  // one, but never past the lowest vertex.
-  auto edge = [](screen_point a, screen_point b, int32 x) { return a.y + ceiling_of((b.y - a.y) * (x - a.x), b.x - a.x); };
-  auto bottom_edge = [&](screen_point a, screen_point b, int32 x) {
-    const int32 lowest = std::max({p.vertices[0].y, p.vertices[1].y, p.vertices[2].y, p.vertices[3].y});
-    return std::min(a.y - ceiling_of(-(b.y - a.y) * (x - a.x), b.x - a.x) + 1, lowest);
-  };
-  // The column reference: halved by arithmetic shifts exactly as the rule says.
-  bitmap_record want = make_surface(64, 48, f.depth, SENTINEL);
-  for (int32 x = xl; x < xr; ++x) {
-    const int64 W = 32, K = 32, d = x - 32;
-    int64 t = W * p.origin_y - int64(p.origin_x) * d, w = int64(p.vector_x) * d - int64(p.vector_y) * W;
-    while (t + (1 << 24) < 0 || t + (1 << 24) > (1 << 25) - 1) {
-      t >>= 1;
-      w >>= 1;
-    }
-    if (w == 0)
-      w = 1;
-    const int32 column = int32(((t * 128) / w) & 127);
-    while (t + 0x8000 < 0 || t + 0x8000 > 0xFFFF) {
-      t >>= 1;
-      w >>= 1;
-    }
-    if (w == 0)
-      w = 1;
-    const int64 depth = std::abs(p.origin_x + ((p.vector_x * ((t * 65536) / w)) >> 16));
-    const int32 top = edge(p.vertices[0], p.vertices[1], x), bottom = bottom_edge(p.vertices[3], p.vertices[2], x);
-    int64 H = depth * (24 - 2 - top) - K * p.origin_z, G = K * p.vector_z;
-    while (H + 0x8000 < 0 || H + 0x8000 > 0xFFFF) {
-      H >>= 1;
-      G >>= 1;
-    }
-    int64 J = depth, G2 = (K * p.vector_z) >> 8;
-    while (J > 0x7FFF) {
-      J >>= 1;
-      G2 >>= 1;
-    }
-    uint32 v = uint32(int32((H * 65536) / G)) << 16;
-    const uint32 dv = uint32(int32((-J * 65536) / G2)) << 8;
-    const int32 table = expected_table(f.view, f.depth, std::min<int64>(depth, 32767), 0x9000);
-    for (int32 y = top; y < bottom; ++y, v += dv)
-      set_pixel(want, x, y, f.shaded(table, texture.pixels[size_t(column * 128 + (v >> 25))]));
-  }
-  EXPECT_EQ(want.pixels, f.surface.pixels);
+  EXPECT_EQ(0, pixels_unlike(f, wall_reference(f, p, texture)));
   EXPECT_LT(xl, 17);
   EXPECT_GT(xr, 24); // at least two groups of four
+}
+
+// Walls whose values reach past 32 bits or to the divisors 0 and -1, far
+// walls, the carried light dying out along a wall, a negative ambient light
+// and tinted walls, each against the column formulas: the columns are worked
+// out in 32 bits where every value fits, in 64 bits elsewhere.
+TEST_P(TextureMapper, WallsOfEveryRangeAsTheColumnRule)
+{
+  struct wall_case {
+    const char* what;
+    int32 origin_x, origin_y, origin_z;
+    int16 vector_x, vector_y, vector_z;
+    _fixed ambient, carried;
+    uint16 flags;
+    bool empty = false; // every column too steep to map
+  };
+  const int16 vx = int16(1976 * 1024 / 2607), vy = int16(1700 * 1024 / 2607);
+  const wall_case cases[] = {
+      {"at an angle", 1024, -900, 700, vx, vy, -1024, 0x9000, 0, 0},
+      {"lateral past 2^24 once scaled", 1024, 1 << 20, 700, vx, vy, -1024, 0x9000, 0, 0},
+      {"depth of 2^30", 1 << 30, -900, 700, vx, vy, -1024, 0x9000, 0, 0},
+      {"beyond 32767", 40000, -3000, 700, vx, vy, -1024, 0x9000, 0x10000, 0},
+      {"carried light dying out", 1024, -900, 700, vx, vy, -1024, 0x3000, 8 * 1500, 0},
+      {"carried light everywhere", 1024, -900, 700, vx, vy, -1024, 0x3000, 0x7FFFFFFF, 0},
+      {"negative ambient", 1024, -900, 700, vx, vy, -1024, -0x4000, 0x10000, 0},
+      {"tinted", 1024, -900, 700, vx, vy, -1024, 0x9000, 0x10000, _SHADELESS_BIT},
+      {"divisors through -1, 0 and 1", 1024, -900, 700, 1, 0, -1024, 0x9000, 0, 0},
+      {"divisors halved to -1 and 0", 3, 40000, 700, 1, 0, -1024, 0x9000, 0, 0},
+      {"height past 32 bits", 1024, -900, 1 << 28, vx, vy, -1024, 0x9000, 0, 0},
+      {"height scale halved to -1", 1024, -900, 1 << 20, vx, vy, -1, 0x9000, 0, 0},
+      {"height scale halved to 0", 1024, -900, 1 << 20, vx, vy, 8, 0x9000, 0, 0, true},
+      {"facing away", -2000, 900, -700, int16(-vx), int16(-vy), 1024, 0x9000, 0, 0},
+  };
+  bitmap_record texture = make_wall_texture(wall_texel);
+  for (const wall_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    raster_fixture f(GetParam());
+    f.view.pitch_shift = -2;
+    f.view.carried_light_intensity = c.carried;
+    textured_polygon p = quad(3, 4, 61, 44);
+    p.vertices[1].y = 14; // a slanted top edge
+    p.texture = &texture;
+    p.shading_tables = f.shading();
+    p.ambient_shade = c.ambient;
+    p.flags = c.flags;
+    p.origin_x = c.origin_x;
+    p.origin_y = c.origin_y;
+    p.origin_z = c.origin_z;
+    p.vector_x = c.vector_x;
+    p.vector_y = c.vector_y;
+    p.vector_z = c.vector_z;
+    f.raster.draw_vertical_polygon(p);
+    EXPECT_EQ(0, pixels_unlike(f, wall_reference(f, p, texture)));
+    if (c.empty)
+      EXPECT_EQ(0, f.touched());
+    else
+      EXPECT_GT(f.touched(), 1000);
+  }
 }
 
 TEST_P(TextureMapper, SpriteAtScalesAndFlipped)
@@ -1088,6 +1172,66 @@ TEST(RepeatedDivisor, EveryQuotientAsTheDivisionGivesIt)
         if (by(n) != n / d && ++wrong <= 8)
           ADD_FAILURE() << n << " / " << d << ": " << by(n) << " wanted " << n / d;
   }
+  EXPECT_EQ(0, wrong);
+}
+
+// Against the processor's division: every numerator and divisor below 2^11;
+// every divisor below 2^16, and every top nine bits of a divisor at every
+// shift, with numerators at and around multiples of it for quotients of
+// every length and at the ends of the range; spread values.  The signed form
+// with both signs of each.
+TEST(TableQuotient, EveryQuotientAsTheDivisionGivesIt)
+{
+  int64 wrong = 0;
+  const auto check = [&wrong](uint32 n, uint32 d) {
+    if (table_quotient(n, d) != n / d && ++wrong <= 8)
+      ADD_FAILURE() << n << " / " << d << ": " << table_quotient(n, d) << " wanted " << n / d;
+    for (const int64 a : {int64(n), -int64(n)})
+      for (const int64 b : {int64(d), -int64(d)}) {
+        if (a < INT32_MIN || a > INT32_MAX || b < INT32_MIN || b > INT32_MAX || b == -1)
+          continue;
+        const int32 want = int32(a / b);
+        if (signed_table_quotient(int32(a), int32(b)) != want && ++wrong <= 8)
+          ADD_FAILURE() << a << " / " << b << ": " << signed_table_quotient(int32(a), int32(b)) << " wanted " << want;
+      }
+  };
+  for (uint32 d = 1; d < 2048; ++d)
+    for (uint32 n = 0; n < 2048; ++n)
+      if (table_quotient(n, d) != n / d && ++wrong <= 8)
+        ADD_FAILURE() << n << " / " << d;
+  std::vector<uint32> divisors;
+  for (uint32 d = 1; d < 0x10000; ++d)
+    divisors.push_back(d);
+  for (uint32 top = 256; top < 512; ++top)
+    for (uint32 s = 8; s <= 23; ++s)
+      for (const uint32 low : {0u, 1u, (1u << s) - 1})
+        divisors.push_back((top << s) | low);
+  for (const uint32 d : {0x7FFFFFFFu, 0x80000000u, 0x80000001u, 0xFFFFFFFEu, 0xFFFFFFFFu})
+    divisors.push_back(d);
+  uint64 seed = 4321;
+  auto spread = [&seed] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return uint32(seed >> (32 + (seed >> 59)));
+  };
+  for (const uint32 d : divisors) {
+    for (const uint32 n : {0u, 1u, d - 1, d, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, spread(), spread()})
+      check(n, d);
+    for (uint32 bits = 1; bits <= 32; ++bits) {
+      const uint64 k = ((uint64(1) << bits) - 1) / d; // the largest multiple below 2^bits
+      if (k == 0)
+        continue;
+      for (const uint64 j : {k, k - 1, k / 2 + 1})
+        for (const int64 e : {-1, 0, 1}) {
+          const int64 n = int64(j * d) + e;
+          if (n >= 0 && n <= 0xFFFFFFFF)
+            check(uint32(n), d);
+        }
+    }
+    if (wrong > 8)
+      break;
+  }
+  for (int32 i = 0; i < 200000; ++i)
+    check(spread(), spread() | 1);
   EXPECT_EQ(0, wrong);
 }
 
