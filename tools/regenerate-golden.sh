@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Regenerates the golden outputs of tests/golden from this tree's programs,
-# traces, pictures and the film, after a deliberate change of the world's
-# rules, of the films, of the renderer, of the screen or of the dialogs (say
-# which in the commit):
+# traces (the scripted level's unbroken and resumed among them), pictures and
+# the film, after a deliberate change of the world's rules, of the films, of
+# the renderer, of the screen, of the dialogs or of the sample data (say which
+# in the commit):
 #   tools/regenerate-golden.sh [BUILD-DIRECTORY]    (default build-test)
 # The build directory is configured when missing and brought up to date.
 set -euo pipefail

@@ -62,6 +62,7 @@ protected:
     for (size_t level = 0; level < scenario::sample_levels().size(); ++level)
       all.push_back({false, int16(scenario::SAMPLE_CHAPTER_PICTURE + level), 640, 480});
     all.push_back({false, scenario::SAMPLE_END_PICTURE, 640, 480});
+    all.push_back({false, int16(scenario::SAMPLE_END_PICTURE + 1), 640, 480});
     all.push_back({false, scenario::SAMPLE_TERMINAL_PICTURE, 160, 120});
     all.push_back({false, int16(scenario::SAMPLE_TERMINAL_PICTURE + 1), 400, 300});
     return all;

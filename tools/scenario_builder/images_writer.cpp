@@ -445,7 +445,9 @@ std::vector<resource_plan> sample_scenario_picture_resources(size_t level_count)
   };
   for (size_t level = 0; level < level_count; ++level)
     add(int16(SAMPLE_CHAPTER_PICTURE + level), sample_chapter_picture(int(level)), level % 2 == 1);
+  // The game's two end screens.
   add(SAMPLE_END_PICTURE, sample_chapter_picture(int(level_count)), true);
+  add(SAMPLE_END_PICTURE + 1, sample_chapter_picture(int(level_count) + 1), false);
   for (int i = 0; i < 2; ++i)
     add(int16(SAMPLE_TERMINAL_PICTURE + i), sample_terminal_picture(i), i == 1);
   return resources;

@@ -46,7 +46,7 @@ enum {
   SAMPLE_INTRO_PICTURE_COUNT = 3,
   SAMPLE_HUD_PANEL_PICTURE = 1700,
   SAMPLE_CHAPTER_PICTURE = 1500,  // plus the level
-  SAMPLE_END_PICTURE = 1590,      // the end screen
+  SAMPLE_END_PICTURE = 1590,      // the two end screens, this and the next
   SAMPLE_TERMINAL_PICTURE = 1600, // a small one and, after it, one larger than a terminal's half
   SAMPLE_16_BIT_IMAGES_OFFSET = 1000
 };

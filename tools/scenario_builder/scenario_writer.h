@@ -1,6 +1,6 @@
 // Writes a whole scenario directory: the sample levels as the "Map" file in
-// wad version 4 (with its pictures in "Map.resources") and again in wad
-// version 1, the exit pair as a map file of its own, the "Physics Model"
+// wad version 4 (with its pictures and level scripts in "Map.resources") and
+// again in wad version 1, the exit pair as a map file of its own, the "Physics Model"
 // file, the shapes, sounds, images and fonts files that start-up opens, and
 // the dialog themes under "Themes".
 #ifndef CORVANE_SCENARIO_WRITER_H
