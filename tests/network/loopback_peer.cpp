@@ -129,21 +129,3 @@ bool poll_until(const std::function<void()>& step, const std::function<bool()>& 
   }
 }
 
-byte_string bytes_of_hex(const std::string& hex)
-{
-  byte_string bytes;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2)
-    bytes.push_back(uint8_t(std::stoul(hex.substr(i, 2), nullptr, 16)));
-  return bytes;
-}
-
-std::string hex_of_bytes(const byte_string& bytes)
-{
-  static const char digits[] = "0123456789abcdef";
-  std::string hex;
-  for (uint8_t b : bytes) {
-    hex += digits[b >> 4];
-    hex += digits[b & 15];
-  }
-  return hex;
-}

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "datagram_bytes.h"
+
 typedef std::vector<uint8_t> byte_string;
 
 // A listening socket on 127.0.0.1 at a port the kernel picks.
@@ -52,7 +54,6 @@ uint16_t unused_loopback_port();
 // Calls step until done answers true or 10 s pass; whether done answered true.
 bool poll_until(const std::function<void()>& step, const std::function<bool()>& done);
 
-byte_string bytes_of_hex(const std::string& hex);
-std::string hex_of_bytes(const byte_string& bytes);
+inline std::string hex_of_bytes(const byte_string& bytes) { return hex_of(bytes); }
 
 #endif
