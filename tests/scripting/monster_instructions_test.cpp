@@ -30,43 +30,7 @@ public:
     plain_definition(*monster_definition_at(TYPE));
     plain_definition(*monster_definition_at(OTHER_TYPE));
   }
-  // A definition with nothing special: no flags, sounds, effects or attacks.
-  static void plain_definition(monster_definition& d)
-  {
-    d = monster_definition();
-    d.collection = COLLECTION;
-    d.vitality = 100;
-    d.monster_class = monster_class_bit(_class_fighter);
-    d.enemies = monster_class_bit(_class_player);
-    d.sound_pitch = FIXED_ONE;
-    for (int16* sound : {&d.activation_sound, &d.friendly_activation_sound, &d.blocked_shot_sound, &d.kill_sound,
-                         &d.apology_sound, &d.friendly_fire_sound, &d.flaming_sound, &d.random_sound})
-      *sound = NONE;
-    d.carried_item_type = NONE;
-    d.radius = 100;
-    d.height = 400;
-    d.external_velocity_scale = FIXED_ONE;
-    d.impact_effect = d.melee_impact_effect = d.contrail_effect = NONE;
-    d.half_visual_arc = 128;
-    d.visual_range = 8000;
-    d.intelligence = 2;
-    d.speed = 20;
-    d.gravity = 4;
-    d.terminal_velocity = 40;
-    d.shrapnel_radius = NONE;
-    d.hit_shape = 2;
-    d.hard_dying_shape = 3;
-    d.soft_dying_shape = 4;
-    d.hard_dead_shape = 5;
-    d.soft_dead_shape = 6;
-    d.stationary_shape = 0;
-    d.moving_shape = 1;
-    d.teleport_in_shape = 7;
-    d.teleport_out_shape = 8;
-    d.attack_frequency = 60;
-    d.melee_attack = {NONE, 0, 0, 0, NONE, 0, 0, 0};
-    d.ranged_attack = {NONE, 0, 0, 0, NONE, 0, 0, 0};
-  }
+  static void plain_definition(monster_definition& d) { plain_monster_definition(d, COLLECTION); }
 
   // A monster made by the script in the polygon.
   static int16 made(int16 type, int16 polygon)

@@ -20,6 +20,15 @@ private:
   std::vector<monster_definition> kept;
 };
 
+// The shapes a plain definition's monster takes, by index in its collection.
+enum plain_monster_shape {
+  _plain_stationary, _plain_moving, _plain_hit, _plain_hard_dying, _plain_soft_dying, _plain_hard_dead,
+  _plain_soft_dead, _plain_teleport_in, _plain_teleport_out, _plain_melee
+};
+// A definition with nothing special: no flags, sounds, effects or attacks,
+// its shapes those above in the collection.
+void plain_monster_definition(monster_definition& d, int16 collection);
+
 // The stored form ('MNpx') of the first count definitions of the table.
 std::vector<uint8> stored_monster_definitions(size_t count);
 // The stored form of one definition.

@@ -117,42 +117,14 @@ public:
     return a;
   }
 
-  // A definition with nothing special: no flags, no sounds, no effects.
+  // A plain definition whose shapes are this fixture's sequences, with a melee
+  // attack.
   static void plain_definition(monster_definition& d)
   {
-    d = monster_definition();
-    d.collection = COLLECTION;
-    d.vitality = 100;
-    d.monster_class = monster_class_bit(_class_fighter);
-    d.enemies = monster_class_bit(_class_player);
-    d.sound_pitch = FIXED_ONE;
-    for (int16* sound : {&d.activation_sound, &d.friendly_activation_sound, &d.blocked_shot_sound, &d.kill_sound,
-                         &d.apology_sound, &d.friendly_fire_sound, &d.flaming_sound, &d.random_sound})
-      *sound = NONE;
-    d.carried_item_type = NONE;
-    d.radius = 100;
-    d.height = 400;
-    d.external_velocity_scale = FIXED_ONE;
-    d.impact_effect = d.melee_impact_effect = d.contrail_effect = NONE;
-    d.half_visual_arc = 128;
-    d.visual_range = 8000;
-    d.intelligence = 2;
-    d.speed = 20;
-    d.gravity = 4;
-    d.terminal_velocity = 40;
-    d.shrapnel_radius = NONE;
-    d.hit_shape = HIT;
-    d.hard_dying_shape = HARD_DYING;
-    d.soft_dying_shape = SOFT_DYING;
-    d.hard_dead_shape = HARD_DEAD;
-    d.soft_dead_shape = SOFT_DEAD;
-    d.stationary_shape = STATIONARY;
-    d.moving_shape = MOVING;
-    d.teleport_in_shape = TELEPORT_IN;
-    d.teleport_out_shape = TELEPORT_OUT;
-    d.attack_frequency = 60;
+    static_assert(HIT == _plain_hit && TELEPORT_OUT == _plain_teleport_out && MELEE == _plain_melee,
+                  "the fixture's sequences are the plain shapes");
+    plain_monster_definition(d, COLLECTION);
     d.melee_attack = {_projectile_fist, 0, 0, 300, MELEE, 0, 0, 200};
-    d.ranged_attack = {NONE, 0, 0, 0, NONE, 0, 0, 0};
   }
   static monster_definition& definition(int16 type = TYPE) { return *monster_definition_at(type); }
 
