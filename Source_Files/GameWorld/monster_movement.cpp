@@ -1140,14 +1140,8 @@ bool blocking_object_by_position(int16 monster_index, angle facing, const world_
   if (!neighbours)
     return true;
   begin_object_position_query();
-  for (int16 n = 0; n < polygon->neighbor_count; ++n) {
-    const int16 neighbour = neighbours[n];
-    if (neighbour < 0 || neighbour >= dynamic_world->polygon_count ||
-        (polygon_data_at(neighbour)->flags & POLYGON_IS_DETACHED))
-      continue;
-    if (!take_object_positions_of(neighbour))
-      return false;
-  }
+  if (!take_object_positions_around(object_of(monster)->polygon))
+    return false;
 
   const int16 own_object = monster->object_index;
   const int32 x = location.x, y = location.y, z = location.z;

@@ -272,3 +272,20 @@ void object_positions_monster_made(int16 type)
     index.largest_radius =
         std::max<int32>(index.largest_radius, std::abs(int32(monster_definition_at(type)->radius)));
 }
+
+bool take_object_positions_around(int16 polygon_index)
+{
+  const polygon_data* polygon = polygon_data_at(polygon_index);
+  const int16* neighbours = get_map_indexes(polygon->first_neighbor_index, polygon->neighbor_count);
+  if (!neighbours)
+    return true;
+  for (int16 n = 0; n < polygon->neighbor_count; ++n) {
+    const int16 neighbour = neighbours[n];
+    if (neighbour < 0 || neighbour >= dynamic_world->polygon_count ||
+        (polygon_data_at(neighbour)->flags & POLYGON_IS_DETACHED))
+      continue;
+    if (!take_object_positions_of(neighbour))
+      return false;
+  }
+  return true;
+}

@@ -100,6 +100,9 @@ void object_positions_forget_all();
 // lists instead.
 void begin_object_position_query();
 bool take_object_positions_of(int16 polygon_index);
+// Takes the lists of the polygon's neighbours that are in the map and not
+// detached, in the neighbour order.
+bool take_object_positions_around(int16 polygon_index);
 
 // The place of an object filed in a list the query took, along the walk
 // over the query's polygons; -1 for any other object.

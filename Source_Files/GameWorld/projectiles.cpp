@@ -387,25 +387,6 @@ bool is_local_player_body(const object_data& object)
   return player && player->monster_index == object.permutation;
 }
 
-// The lists of the polygons around one the sweep crosses, taken for the
-// object positions query; false when one cannot be.
-bool take_lists_around(int16 polygon_index)
-{
-  const polygon_data* polygon = polygon_data_at(polygon_index);
-  const int16* neighbours = get_map_indexes(polygon->first_neighbor_index, polygon->neighbor_count);
-  if (!neighbours)
-    return true;
-  for (int16 n = 0; n < polygon->neighbor_count; ++n) {
-    const int16 neighbour = neighbours[n];
-    if (neighbour < 0 || neighbour >= dynamic_world->polygon_count ||
-        (polygon_data_at(neighbour)->flags & POLYGON_IS_DETACHED))
-      continue;
-    if (!take_object_positions_of(neighbour))
-      return false;
-  }
-  return true;
-}
-
 // From finding the objects by where they stand to walking the lists: the
 // polygons crossed so far gathered as the walk would have gathered them.
 void gather_swept_polygons(size_t object_limit)
@@ -577,7 +558,7 @@ uint16 translate_projectile(int16 type, const world_coord3d& old_location, int16
     const bool below = (definition->flags & _projectile_crosses_liquid_surfaces) && O.z <= media_height;
     if (by_position && swept_polygons.size() < MAXIMUM_SWEPT_POLYGONS) {
       swept_polygons.push_back(polygon_index);
-      if (!take_lists_around(polygon_index))
+      if (!take_object_positions_around(polygon_index))
         walk_the_lists();
     } else {
       walk_the_lists();
