@@ -115,7 +115,6 @@ constexpr world_services nothing_table = {
   [](int16) -> int16 { return NONE; }, // view_size_without_hud
   [](int16) { }, // apply_view_size
   []() { }, // draw_hud_panels
-  [](int16, ResourceBlock&) -> bool { return false; }, // scenario_text_resource
   []() { }, // reset_configuration_values
   []() { }, // load_zml_scripts
   [](int16) { }, // fade_out_music

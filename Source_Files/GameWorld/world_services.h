@@ -14,7 +14,6 @@
 #include "world.h"
 
 class FileSpecifier;
-class ResourceBlock;
 
 // Where a view stands: what a script's camera reads from the frame's view
 // and gives back to it.
@@ -155,8 +154,6 @@ struct world_services {
   void (*draw_hud_panels)();
 
   // ---- Level scripts: the map's commands, the playlist and the cameras ----
-  // The current map file's text resource of that id; false when it has none.
-  bool (*scenario_text_resource)(int16 id, ResourceBlock& block);
   // Every value of the configuration tree back to its built-in default.
   void (*reset_configuration_values)();
   // The ZML files of the data directories read again.

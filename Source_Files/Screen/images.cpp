@@ -19,6 +19,7 @@
 #include "csmisc.h"
 #include "find_files.h"
 #include "main_loop.h"
+#include "map_file_texts.h"
 #include "picture_resources.h"
 #include "resource_manager.h"
 #include "screen.h"
@@ -31,11 +32,9 @@ namespace {
 const uint32 PICT_RESOURCE = FOUR_CHARS_TO_INT('P', 'I', 'C', 'T');
 const uint32 CLUT_RESOURCE = FOUR_CHARS_TO_INT('c', 'l', 'u', 't');
 const uint32 SOUND_RESOURCE = FOUR_CHARS_TO_INT('s', 'n', 'd', ' ');
-const uint32 TEXT_RESOURCE = FOUR_CHARS_TO_INT('T', 'E', 'X', 'T');
 const uint32 PICT_TAG = FOUR_CHARS_TO_INT('p', 'i', 'c', 't');
 const uint32 CLUT_TAG = FOUR_CHARS_TO_INT('c', 'l', 'u', 't');
 const uint32 SOUND_TAG = FOUR_CHARS_TO_INT('s', 'n', 'd', ' ');
-const uint32 TEXT_TAG = FOUR_CHARS_TO_INT('t', 'e', 'x', 't');
 
 // A file of pictures: its resource fork, its wads, both or neither.
 struct image_source {
@@ -50,6 +49,7 @@ struct image_source {
     wads.close();
     resources_path.clear();
     wads_path.clear();
+    file = FileSpecifier();
   }
 
   ResourceFileHandle resources;
@@ -60,6 +60,8 @@ struct image_source {
   const char* wads_kind;
   std::string resources_path;
   std::string wads_path;
+  // The file opened, for the lookups that read it themselves.
+  FileSpecifier file;
 };
 
 const char* const PICTURES_DAMAGED = "is damaged";
@@ -106,6 +108,7 @@ bool open_image_source(image_source& source, FileSpecifier& file)
   if (source.wads.is_open())
     source.wads_path = file.get_path_string();
   if (opened) {
+    source.file = file;
     if (error_was_pending)
       game_error_set(error_type, error_code);
     else
@@ -341,7 +344,7 @@ bool scenario_sound_resource(int16 id, ResourceBlock& block)
 
 bool scenario_text_resource(int16 id, ResourceBlock& block)
 {
-  return image_source_is_open(scenario_file()) && image_source_get(scenario_file(), TEXT_RESOURCE, TEXT_TAG, id, block);
+  return image_source_is_open(scenario_file()) && map_file_text_resource(scenario_file().file, id, block);
 }
 
 color_table* colors_for_picture(int16 selector, int16 id)

@@ -13,6 +13,7 @@
 #include "XML_ParseTreeRoot.h"
 #include "csmisc.h"
 #include "find_files.h"
+#include "map_file_texts.h"
 #include "resource_manager.h"
 #include "script_state.h"
 #include "world_services.h"
@@ -58,6 +59,9 @@ bool script_text_loaded = false;
 bool skip_next_config_reset = true;
 
 XML_DataBlock level_script_data_block;
+// The map file the scripts came from, whose text resources their commands
+// name: the one before while its restore script runs.
+FileSpecifier level_script_map;
 
 int32 find_level_script(int32 index)
 {
@@ -275,9 +279,7 @@ bool command_resource(const level_command& command, ResourceBlock& block)
     return false;
   if (command.resource_id == NO_RESOURCE)
     return false;
-  if (!services().scenario_text_resource(command.resource_id, block))
-    return false;
-  return block.is_loaded() && block.get_length() > 0;
+  return map_file_text_resource(level_script_map, command.resource_id, block);
 }
 
 int32 block_length(ResourceBlock& block)
@@ -390,8 +392,9 @@ void select_level_script(int32 script_index)
   current_level_script = int32(level_scripts.size() - 1);
 }
 
-void run_map_script(FileSpecifier&)
+void run_map_script(FileSpecifier& map_file)
 {
+  level_script_map = map_file;
   level_scripts.clear();
   current_level_script = -1;
   end_screen_index = 99;
@@ -399,7 +402,7 @@ void run_map_script(FileSpecifier&)
   XML_ElementParser* root = get_level_script_parser();
 
   ResourceBlock block;
-  if (services().scenario_text_resource(LEVEL_SCRIPT_RESOURCE, block) && block.is_loaded()) {
+  if (map_file_text_resource(level_script_map, LEVEL_SCRIPT_RESOURCE, block)) {
     level_script_data_block.set_source_name("[Map Script]");
     level_script_data_block.CurrentElement = root;
     level_script_data_block.Buffer = static_cast<const char*>(block.get_pointer());

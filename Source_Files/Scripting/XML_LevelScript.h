@@ -13,8 +13,9 @@ class XML_ElementParser;
 // "solenari_levels"), built on first use.
 XML_ElementParser* get_level_script_parser();
 
-// Reads the current map file's level-script resource in place of the
-// scripts of the map file before; the end screens go back to 99 and 1.
+// Reads the map file's level-script resource in place of the scripts of the
+// map file before; the end screens go back to 99 and 1.  The commands' text
+// resources come from this file too.
 void run_map_script(FileSpecifier& map_file);
 // Runs the "default" and then the "restore" scripts of the map file chosen
 // before.

@@ -55,8 +55,8 @@ struct path_point {
 struct camera_path {
   path_point points[MAXIMUM_PATH_POINTS];
   int16 point_count; // 0: none (never made, or disposed)
-  int16 move_speed;  // frames per segment for the position
-  int16 roll_speed;  // frames per segment for the angles
+  int16 move_speed;  // ticks per segment for the position
+  int16 roll_speed;  // ticks per segment for the angles
   int16 last_point;
 };
 
@@ -70,13 +70,18 @@ int16 selected_camera = 0;
 int16 selected_path = -1;
 int16 selected_point = 0;
 
-// The playback of the selected camera along its path.
+// The playback of the selected camera along its path, stepped by the ticks
+// (the counts left are ticks).
 bool camera_active = false;
 path_point path_view = {};
 int16 move_frames_left = 0;
 int16 roll_frames_left = 0;
 int32 position_step[3] = {0, 0, 0};
 float pitch_step = 0.0f;
+
+// What the frames show until the next tick.
+bool camera_shown = false;
+scripted_view shown_view = {};
 
 // ---- Operands ----
 
@@ -254,19 +259,19 @@ void select_path(int32, int16 mode, float op1, float, float)
     selected_path = int16(index);
 }
 
-// Frames per segment; a negative count would keep a segment from ever
+// Ticks per segment; a negative count would keep a segment from ever
 // ending, so it is refused.
 void set_path_speed(int32 opcode, int16 mode, float op1, float, float)
 {
   camera_path* path = path_at(selected_path);
   if (!path)
     return;
-  const int32 frames = script_truncate(plain_or_variable(mode, op1));
-  if (frames < 0) {
-    logNote("the script's path speed of %d frames is refused", int(frames));
+  const int32 ticks = script_truncate(plain_or_variable(mode, op1));
+  if (ticks < 0) {
+    logNote("the script's path speed of %d ticks is refused", int(ticks));
     return;
   }
-  const int16 held = int16(frames > INT16_MAX ? INT16_MAX : frames);
+  const int16 held = int16(ticks > INT16_MAX ? INT16_MAX : ticks);
   if (opcode == _set_path_move_speed)
     path->move_speed = held;
   else
@@ -331,14 +336,13 @@ bool polygon_exists(int16 polygon_index)
 }
 
 // The path is over, or has no points: the view goes back to the player.
-bool end_path(script_camera& camera)
+void end_path(script_camera& camera)
 {
   selected_point = 0;
   camera_active = false;
   camera.path = -1;
   camera.point = 0;
   selected_camera = 0;
-  return false;
 }
 
 int32 distance_between(world_distance a, world_distance b) { return std::abs(int32(a) - int32(b)); }
@@ -404,7 +408,7 @@ void step_path_view(const path_point& target)
   if (roll_frames_left != 0) {
     const int32 yaw = path_view.yaw & 0x1FF, target_yaw = target.yaw & 0x1FF;
     if (yaw != target_yaw) {
-      // One unit a frame, the shorter way round.
+      // One unit a tick, the shorter way round.
       bool up = target_yaw > yaw;
       if (std::abs(target_yaw - yaw) > 256)
         up = !up;
@@ -418,17 +422,25 @@ void step_path_view(const path_point& target)
   path_view.polygon = polygon_after_move(path_view.polygon, from, path_view.location);
 }
 
-bool show(const world_coord3d& location, int16 polygon_index, int16 yaw, int16 pitch, scripted_view& view)
+void show(const world_coord3d& location, int16 polygon_index, int16 yaw, int16 pitch)
 {
   // A polygon the map does not have cannot be drawn from: the player's
   // view stays.
-  if (!polygon_exists(polygon_index))
-    return false;
-  view.location = location;
-  view.polygon_index = polygon_index;
-  view.yaw = yaw;
-  view.pitch = pitch;
-  return true;
+  camera_shown = polygon_exists(polygon_index);
+  if (!camera_shown)
+    return;
+  shown_view.location = location;
+  shown_view.polygon_index = polygon_index;
+  shown_view.yaw = yaw;
+  shown_view.pitch = pitch;
+}
+
+// The selected camera, when one other than the player's view is chosen.
+script_camera* chosen_camera()
+{
+  if (!script_has_instructions() || camera_count == 0 || selected_camera == 0)
+    return nullptr;
+  return camera_at(selected_camera);
 }
 
 } // namespace
@@ -469,9 +481,14 @@ void discard_script_cameras()
   camera_active = false;
   move_frames_left = 0;
   roll_frames_left = 0;
+  camera_shown = false;
 }
 
-void clear_script_camera_active() { camera_active = false; }
+void clear_script_camera_active()
+{
+  camera_active = false;
+  camera_shown = false;
+}
 
 bool script_camera_active() { return camera_active; }
 
@@ -479,35 +496,61 @@ int16 selected_script_camera() { return selected_camera; }
 
 bool advance_script_camera(scripted_view& view)
 {
-  if (!script_has_instructions() || camera_count == 0 || selected_camera == 0 || !camera_at(selected_camera)) {
-    camera_active = false;
+  if (!camera_shown || !script_has_instructions())
     return false;
+  view = shown_view;
+  return true;
+}
+
+void show_script_camera_at_entry()
+{
+  camera_shown = false;
+  const script_camera* camera = chosen_camera();
+  if (camera && camera->path == -1)
+    show(camera->location, camera->polygon, camera->yaw, camera->pitch);
+}
+
+void step_script_camera()
+{
+  camera_shown = false;
+  script_camera* chosen = chosen_camera();
+  if (!chosen) {
+    camera_active = false;
+    return;
   }
   camera_active = true;
-  script_camera& camera = cameras[selected_camera];
-  if (camera.path == -1)
-    return show(camera.location, camera.polygon, camera.yaw, camera.pitch, view);
+  script_camera& camera = *chosen;
+  if (camera.path == -1) {
+    show(camera.location, camera.polygon, camera.yaw, camera.pitch);
+    return;
+  }
 
   const camera_path* path = path_at(camera.path);
-  if (!path || path->point_count == 0)
-    return end_path(camera);
+  if (!path || path->point_count == 0) {
+    end_path(camera);
+    return;
+  }
   if (move_frames_left == 0 && roll_frames_left == 0)
     selected_point = camera.point;
   if (camera.point == selected_point) {
     // A new segment.
     ++camera.point;
-    if (camera.point > path->point_count - 1)
-      return end_path(camera);
+    if (camera.point > path->point_count - 1) {
+      end_path(camera);
+      return;
+    }
     if (camera.point == 1)
       path_view = path->points[0];
     start_segment(*path, path->points[camera.point]);
   }
-  if (camera.point < 0 || camera.point >= path->point_count)
-    return end_path(camera);
+  if (camera.point < 0 || camera.point >= path->point_count) {
+    end_path(camera);
+    return;
+  }
   step_path_view(path->points[camera.point]);
   if (move_frames_left > 0)
     --move_frames_left;
   if (roll_frames_left > 0)
     --roll_frames_left;
-  return show(path_view.location, path_view.polygon, path_view.yaw, path_view.pitch, view);
+  show(path_view.location, path_view.polygon, path_view.yaw, path_view.pitch);
 }

@@ -7,6 +7,7 @@
 
 #include "Logging.h"
 #include "map.h"
+#include "script_cameras.h"
 #include "script_compiler.h"
 #include "script_state.h"
 
@@ -189,7 +190,13 @@ int run_script_tick_once()
 }
 } // namespace
 
-void run_script_tick() { run_script_tick_once(); }
+void run_script_tick()
+{
+  run_script_tick_once();
+  // The cameras go by the world's ticks, not by the frames drawn, so that a
+  // script waiting for a path goes on at the same tick everywhere.
+  step_script_camera();
+}
 
 void run_script_level_events(bool restoring)
 {
@@ -202,6 +209,7 @@ void run_script_level_events(bool restoring)
   else
     run_level_entry_trap(_trap_init);
   arm_script_trap(_trap_idle);
+  show_script_camera_at_entry();
 }
 
 void run_script_block()

@@ -139,7 +139,6 @@ world_services filled()
     change_screen_mode(mode, true);
   };
   table.draw_hud_panels = &draw_hud_panels;
-  table.scenario_text_resource = &scenario_text_resource;
   table.reset_configuration_values = &reset_configuration_values;
   table.load_zml_scripts = &load_zml_scripts;
   table.fade_out_music = &fade_out_music;

@@ -61,8 +61,8 @@ TEST(ScriptTickAllocations, TheInterpretedTicksAllocateNothing)
   delete_string_set(9100);
 }
 
-// Cameras and paths are built in the ticks, in storage of their own, and
-// stepped in the frames.
+// Cameras and paths are built and stepped in the ticks, in storage of their
+// own; the frames only read where the camera stands.
 const char CAMERA_SCRIPT[] = "_procedure idle\n"
                              "Init_Cameras 3\nInit_Paths 2\nSelect_Path 2\nNew_Path 2 3\n"
                              "Set_Path_Move_Speed 4\nSet_Path_Roll_Speed 4\n"

@@ -1,7 +1,8 @@
 // The map's level scripts: the document of text resource 128 parsed into
 // scripts of commands, run at each level start (the default first), at a
 // change of map file (the previous map's restore), and asked for movies and
-// end screens; the text resources come through the world's services.
+// end screens; the text resources come from the map file itself, as a
+// resource fork.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 
 #include "FileHandler.h"
 #include "XML_LevelScript.h"
+#include "fork_fixtures.h"
 #include "XML_ParseTreeRoot.h"
 #include "log_capture.h"
 #include "script_interpreter.h"
@@ -25,24 +27,49 @@
 
 namespace {
 
-// The map's text resources, by id.
+// The map's text resources, by id, written into its file as it is chosen.
 std::map<int16, std::string> map_texts;
 
-bool map_text(int16 id, ResourceBlock& block)
+// A parser of the configuration tree that notes the ZML blocks read: block n
+// holds <level_script_probe value="n"/>.  The configuration's reset and
+// reload leave a note too.
+std::vector<std::string>& probe_events()
 {
-  const auto found = map_texts.find(id);
-  if (found == map_texts.end())
-    return false;
-  void* data = std::malloc(found->second.size() + 1);
-  std::memcpy(data, found->second.data(), found->second.size());
-  block.set_data(data, uint32(found->second.size()));
-  return true;
+  static std::vector<std::string> events;
+  return events;
+}
+void attach_probe()
+{
+  static RecordingParser* probe = nullptr;
+  if (!probe) {
+    probe = new RecordingParser("level_script_probe", probe_events());
+    XML_ElementParser* const roots[] = {probe};
+    attach_configuration_roots(roots, 1);
+  }
+}
+std::string probe_block(int n)
+{
+  return "<solenari><level_script_probe value=\"" + std::to_string(n) + "\"/></solenari>";
+}
+// The blocks read and the notes, in order.
+std::vector<std::string> probe_trail()
+{
+  std::vector<std::string> trail;
+  const std::string attr = "attr level_script_probe value=";
+  for (const std::string& event : probe_events()) {
+    if (event.compare(0, attr.size(), attr) == 0)
+      trail.push_back(event.substr(attr.size()));
+    else if (event == "reset" || event == "reload")
+      trail.push_back(event);
+  }
+  return trail;
 }
 
 world_services map_services()
 {
   world_services table = empty_world_services();
-  table.scenario_text_resource = &map_text;
+  table.reset_configuration_values = []() { probe_events().push_back("reset"); };
+  table.load_zml_scripts = []() { probe_events().push_back("reload"); };
   return table;
 }
 
@@ -52,6 +79,8 @@ class LevelScripts : public testing::Test {
 protected:
   void SetUp() override
   {
+    attach_probe();
+    probe_events().clear();
     map_texts.clear();
     kept_path = data_search_path;
     data_search_path = {FileSpecifier(data.path())};
@@ -65,11 +94,17 @@ protected:
     data_search_path = kept_path;
   }
 
-  // The map file becomes current with this level-script document.
+  // A map file (a bare resource fork) of the texts becomes current with
+  // this level-script document.
   void choose_map(const std::string& document)
   {
     map_texts[128] = document;
-    FileSpecifier map;
+    std::vector<fixture_resource> resources;
+    for (const auto& text : map_texts)
+      resources.push_back({four_chars("TEXT"), text.first, bytes(text.second.begin(), text.second.end()), ""});
+    const std::string path = maps.file("map " + std::to_string(++maps_written));
+    write_bytes(path, build_resource_fork(resources));
+    FileSpecifier map(path);
     run_map_script(map);
   }
   std::string data_file(const std::string& name)
@@ -88,18 +123,22 @@ protected:
     }
     return paths;
   }
-  // The text resources asked for since the last clear, by id.
-  std::vector<int32> texts_asked() const
+  // The ZML blocks read since the last clear, by their number.
+  static std::vector<int32> texts_asked()
   {
     std::vector<int32> ids;
-    for (const std::vector<int32>& numbers : heard.numbers_of(&world_services::scenario_text_resource))
-      ids.push_back(numbers.at(0));
+    for (const std::string& step : probe_trail())
+      if (step != "reset" && step != "reload")
+        ids.push_back(std::stoi(step));
+    probe_events().clear();
     return ids;
   }
 
   const world_services table = map_services();
   world_call_recorder heard{table};
   wadfx::scratch_dir data;
+  wadfx::scratch_dir maps;
+  int maps_written = 0;
   std::vector<FileSpecifier> kept_path;
 };
 
@@ -109,12 +148,13 @@ TEST_F(LevelScripts, ACommandInheritsTheAttributesItDoesNotGive)
 {
   const std::string one = data_file("one.wav");
   const std::string clip = data_file("clip.mov");
+  map_texts[200] = probe_block(200);
   choose_map(levels("<level index=\"1\">"
                     "<music file=\"one.wav\"/><music resource=\"5\"/>"
                     "<zml resource=\"200\"/><zml file=\"ignored\"/>"
                     "<movie file=\"clip.mov\" size=\"2.5\"/><movie resource=\"3\"/>"
                     "</level>"));
-  heard.clear();
+  texts_asked();
   start_level_scripts(1);
   EXPECT_EQ((std::vector<int32>{200, 200}), texts_asked()) << "the second zml keeps the first one's resource";
   EXPECT_EQ((std::vector<std::string>{one, one, one}), songs(3)) << "the second music keeps the first one's file";
@@ -141,14 +181,12 @@ TEST_F(LevelScripts, TwoLevelElementsOfOneIndexAreOneScriptAndTheLaterOrderWins)
 
 TEST_F(LevelScripts, TheDefaultRunsFirstAndAloneForALevelWithoutAScript)
 {
-  map_texts[40] = "<solenari/>";
-  map_texts[41] = "<solenari/>";
+  map_texts[40] = probe_block(40);
+  map_texts[41] = probe_block(41);
   choose_map(levels("<level index=\"4\"><zml resource=\"41\"/></level>"
                     "<default><zml resource=\"40\"/></default>"));
-  heard.clear();
   start_level_scripts(4);
   EXPECT_EQ((std::vector<int32>{40, 41}), texts_asked());
-  heard.clear();
   start_level_scripts(5);
   EXPECT_EQ((std::vector<int32>{40}), texts_asked());
 }
@@ -176,13 +214,16 @@ TEST_F(LevelScripts, TheDefaultsRandomOrderHoldsForALevelWithoutAScript)
 
 TEST_F(LevelScripts, AStartReloadsTheConfigurationRunsTheScriptsAndStartsTheMusic)
 {
-  map_texts[9] = "<solenari/>";
+  map_texts[9] = probe_block(9);
   choose_map(levels("<default><zml resource=\"9\"/></default>"));
   // The first start after program start keeps the configuration read at
   // start-up; the start after it reads it again.
   start_level_scripts(0);
   heard.clear();
+  probe_events().clear();
   start_level_scripts(0);
+  EXPECT_EQ((std::vector<std::string>{"reset", "reload", "9"}), probe_trail())
+      << "the map's block after the configuration is read again";
   const std::vector<world_call>& calls = heard.calls();
   std::vector<size_t> order;
   for (const world_call& call : calls)
@@ -190,8 +231,7 @@ TEST_F(LevelScripts, AStartReloadsTheConfigurationRunsTheScriptsAndStartsTheMusi
   using w = world_services;
   const std::vector<size_t> expected = {
       world_call_recorder::place(&w::fade_out_music), world_call_recorder::place(&w::reset_configuration_values),
-      world_call_recorder::place(&w::load_zml_scripts), world_call_recorder::place(&w::scenario_text_resource),
-      world_call_recorder::place(&w::start_level_music)};
+      world_call_recorder::place(&w::load_zml_scripts), world_call_recorder::place(&w::start_level_music)};
   EXPECT_EQ(expected, order);
   EXPECT_EQ((std::vector<std::vector<int32>>{{500}}), heard.numbers_of(&w::fade_out_music));
 }
@@ -200,14 +240,6 @@ TEST_F(LevelScripts, AStartReloadsTheConfigurationRunsTheScriptsAndStartsTheMusi
 // source name.
 TEST_F(LevelScripts, AZmlBlockReachesTheConfigurationTreeUnderItsSourceName)
 {
-  static std::vector<std::string> probe_events;
-  static RecordingParser* probe = nullptr;
-  if (!probe) {
-    probe = new RecordingParser("level_script_probe", probe_events);
-    XML_ElementParser* const roots[] = {probe};
-    attach_configuration_roots(roots, 1);
-  }
-  probe_events.clear();
   map_texts[300] = "<solenari><level_script_probe value=\"7\"/></solenari>";
   map_texts[301] = "<solenari><unclosed></solenari>";
   choose_map(levels("<level index=\"12\"><zml resource=\"300\"/><zml resource=\"301\"/></level>"));
@@ -215,7 +247,7 @@ TEST_F(LevelScripts, AZmlBlockReachesTheConfigurationTreeUnderItsSourceName)
   start_level_scripts(12);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(std::string::npos, err.find("in object [Map Rsrc 301 for Level 12]")) << err;
-  EXPECT_NE(probe_events.end(), std::find(probe_events.begin(), probe_events.end(), "attr level_script_probe value=7"));
+  EXPECT_EQ(std::vector<int32>{7}, texts_asked());
 }
 
 TEST_F(LevelScripts, ACommandWithoutAResourceOrAFileIsReportedAndAddsNothing)
@@ -233,7 +265,7 @@ TEST_F(LevelScripts, ACommandWithoutAResourceOrAFileIsReportedAndAddsNothing)
       << body;
   EXPECT_NE(std::string::npos, body.find("attribute tag count and value -2: out of range")) << body;
   EXPECT_NE(std::string::npos, body.find("attribute tag depth and value 1: unrecognized tag")) << body;
-  heard.clear();
+  texts_asked();
   start_level_scripts(1);
   EXPECT_TRUE(texts_asked().empty());
   int16 first = 0, count = 0;
@@ -263,23 +295,26 @@ TEST_F(LevelScripts, EndScreensComeFromTheMapScriptAndGoBackWithTheNextMap)
 TEST_F(LevelScripts, ARestoreSeesThePreviousMapsScripts)
 {
   data_file("r.wav");
-  map_texts[10] = "<solenari/>";
-  map_texts[11] = "<solenari/>";
-  map_texts[21] = "<solenari/>";
+  map_texts[10] = probe_block(10);
+  map_texts[11] = probe_block(11);
   choose_map(levels("<default><zml resource=\"10\"/></default>"
                     "<restore><zml resource=\"11\"/><music file=\"r.wav\"/></restore>"));
   empty_level_playlist();
-  heard.clear();
+  texts_asked();
   run_restore_level_scripts();
-  choose_map(levels("<restore><zml resource=\"21\"/></restore>"));
-  EXPECT_EQ((std::vector<int32>{10, 11, 128}), texts_asked());
+  // The second map's blocks of the same numbers are its own.
+  map_texts[10] = probe_block(110);
+  map_texts[11] = probe_block(111);
+  map_texts[21] = probe_block(21);
+  choose_map(levels("<restore><zml resource=\"21\"/><zml resource=\"11\"/></restore>"));
+  EXPECT_EQ((std::vector<int32>{10, 11}), texts_asked()) << "from the first map's file";
   EXPECT_EQ(std::vector<std::string>{data.file("r.wav")}, songs(1));
   start_level_scripts(0);
   EXPECT_EQ(std::vector<std::string>{"none"}, songs(1));
 
-  heard.clear();
+  texts_asked();
   run_restore_level_scripts();
-  EXPECT_EQ(std::vector<int32>{21}, texts_asked());
+  EXPECT_EQ((std::vector<int32>{21, 111}), texts_asked());
 }
 
 // Music and movie names stay inside the data directories, whatever files
@@ -354,6 +389,7 @@ TEST_F(LevelScripts, AMapWithoutScriptsRunsNothingAndPlaysNoMusic)
   FileSpecifier none;
   run_map_script(none);
   heard.clear();
+  texts_asked();
   start_level_scripts(0);
   EXPECT_EQ(std::vector<std::string>{"none"}, songs(1));
   EXPECT_TRUE(texts_asked().empty());

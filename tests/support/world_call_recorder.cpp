@@ -198,7 +198,6 @@ world_services recording_table()
   HEAR(view_size_without_hud);
   HEAR(apply_view_size);
   HEAR(draw_hud_panels);
-  HEAR(scenario_text_resource);
   HEAR(reset_configuration_values);
   HEAR(load_zml_scripts);
   HEAR(fade_out_music);
@@ -211,7 +210,7 @@ world_services recording_table()
 const world_services recording = recording_table();
 
 // Every entry is set above.
-static_assert(sizeof(world_services) == 110 * sizeof(void (*)()), "the recorder hears every entry");
+static_assert(sizeof(world_services) == 109 * sizeof(void (*)()), "the recorder hears every entry");
 
 } // namespace
 

@@ -20,8 +20,10 @@
 #include "log_capture.h"
 #include "map_constructors.h"
 #include "monsters.h"
+#include "XML_LevelScript.h"
 #include "objects.h"
 #include "screen_probe.h"
+#include "script_interpreter.h"
 #include "solenari2.h"
 #include "world_call_recorder.h"
 
@@ -38,34 +40,36 @@ TEST_F(NewGames, ChoosingAMapFileRestoresTheScriptsOfTheOneBeforeAndClearsTheErr
   const std::string first = write_map({exit_room("One", 1)}, "First");
   const std::string second = write_map({exit_room("Two", 1)}, "Second");
   // The first map's pictures and level scripts lie in a resource fork
-  // beside it: its restore script reads its text resource 300.
+  // beside it: its restore script reads its text resource 300, a ZML block
+  // whose parse error names it.
   std::vector<fixture_resource> resources = script_watch_resources("<restore><zml resource=\"300\"/></restore>");
-  const std::string block = "<solenari/>";
+  const std::string block = "<solenari><unclosed></solenari>";
   resources.push_back({four_chars("PICT"), 1500, bytes(16, 0), ""});
   resources.push_back({four_chars("TEXT"), 300, bytes(block.begin(), block.end()), ""});
   write_bytes(first + ".resources", build_resource_fork(resources));
   EXPECT_FALSE(map_file_is_set());
-  auto texts_asked = [this]() {
-    std::vector<int32> ids;
-    for (const std::vector<int32>& numbers : heard.numbers_of(&world_services::scenario_text_resource))
-      ids.push_back(numbers.at(0));
-    return ids;
-  };
+  const std::string restore_block_read = "in object [Map Rsrc 300 for Level -3]";
 
   game_error_set(gameError, errWadIndexOutOfRange);
   choose_map(first);
   EXPECT_TRUE(map_file_is_set());
   EXPECT_FALSE(game_error_pending());
   EXPECT_EQ(first, current_map_file().get_path_string());
-  EXPECT_EQ(std::vector<int32>{128}, texts_asked()) << "its level scripts are read";
   EXPECT_TRUE(scenario_has_picture(1500)) << "its pictures are the scenario's";
 
   clear_calls();
+  load_script_text(nullptr, 0);
+  testing::internal::CaptureStderr();
   choose_map(second);
+  std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(second, current_map_file().get_path_string());
-  EXPECT_EQ((std::vector<int32>{129, 300, 128}), texts_asked())
-      << "the first map's default and restore scripts, from the first map, then the second map's scripts";
+  EXPECT_TRUE(script_has_instructions()) << "the first map's default script loaded its script, from the first map";
+  EXPECT_NE(std::string::npos, err.find(restore_block_read)) << "then its restore script read its block: " << err;
   EXPECT_FALSE(scenario_has_picture(1500));
+  testing::internal::CaptureStderr();
+  run_restore_level_scripts();
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::string::npos, err.find(restore_block_read)) << "the second map's scripts have no restore: " << err;
 
   unset_map_file();
   EXPECT_FALSE(map_file_is_set());
@@ -364,11 +368,14 @@ void note_world_step(const world_call& call)
 
 // The map's level scripts, in a resource fork beside it: the default loads
 // the watching script (text resource 129), the level of that index reads its
-// text resource 400.
+// text resource 400, a ZML block whose parse error names it.
 void give_level_script(const std::string& map, int16 level)
 {
-  write_bytes(map + ".resources", build_resource_fork(script_watch_resources(
-                                      "<level index=\"" + std::to_string(level) + "\"><zml resource=\"400\"/></level>")));
+  std::vector<fixture_resource> resources =
+      script_watch_resources("<level index=\"" + std::to_string(level) + "\"><zml resource=\"400\"/></level>");
+  const std::string block = "<solenari><unclosed></solenari>";
+  resources.push_back({four_chars("TEXT"), 400, bytes(block.begin(), block.end()), ""});
+  write_bytes(map + ".resources", build_resource_fork(resources));
 }
 
 TEST_F(NewGames, ANewGameStartsOnTheEntrysLevelWithItsPlayers)
@@ -389,7 +396,10 @@ TEST_F(NewGames, ANewGameStartsOnTheEntrysLevelWithItsPlayers)
   const chase_cam_data kept_chase_cam = *get_chase_cam_settings();
   get_chase_cam_settings()->flags = CHASE_CAM_ON_AT_START;
   chase_cam_set_on(false);
-  ASSERT_TRUE(new_game(1, false, &setup, &start, &entry));
+  testing::internal::CaptureStderr();
+  const bool started = new_game(1, false, &setup, &start, &entry);
+  const std::string new_game_errors = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(started);
   heard.set_probe(nullptr);
   EXPECT_FALSE(game_error_pending());
   EXPECT_TRUE(chase_cam_on()) << "the chase camera is on from the start, as the preference says";
@@ -425,12 +435,11 @@ TEST_F(NewGames, ANewGameStartsOnTheEntrysLevelWithItsPlayers)
   EXPECT_EQ(1, at_entry.knives);
   EXPECT_TRUE(at_entry.panel_set);
   EXPECT_EQ(1, at_entry.players);
-  EXPECT_TRUE(called_in_order({&world_services::fade_out_music, &world_services::scenario_text_resource,
-                               &world_services::start_level_music, LEVEL_ENTERED,
+  EXPECT_TRUE(called_in_order({&world_services::fade_out_music, &world_services::start_level_music, LEVEL_ENTERED,
                                &world_services::clear_motion_sensor}));
-  EXPECT_EQ(std::vector<int32>{0}, level_entries());
-  EXPECT_EQ((std::vector<std::vector<int32>>{{129}, {400}}), heard.numbers_of(&world_services::scenario_text_resource))
-      << "the default's script, then level 1's";
+  EXPECT_EQ(std::vector<int32>{0}, level_entries()) << "the default's script loaded the watching script";
+  EXPECT_NE(std::string::npos, new_game_errors.find("in object [Map Rsrc 400 for Level 1]"))
+      << "level 1's block was read: " << new_game_errors;
   // The knife was placed before the body was made: it holds the lower slot.
   int16 knife = NONE;
   for (size_t i = 0; i < objects.size(); ++i)

@@ -478,18 +478,20 @@ TEST_F(SavedGames, ThePlayersWeaponsComeBackWholeAndABadStateIsRefused)
 TEST_F(SavedGames, ASaveThatDoesNotLoadChangesNothing)
 {
   start_three_room_game();
-  // The map's restore script reads its text resource 302: the map's own
-  // scripts are back when that is read again.
+  // The map's restore script reads its text resource 302, a ZML block whose
+  // parse error names it: the map's own scripts are back when that is read
+  // again.
   std::vector<fixture_resource> resources = script_watch_resources("<restore><zml resource=\"302\"/></restore>");
-  const std::string block = "<solenari/>";
+  const std::string block = "<solenari><unclosed></solenari>";
   resources.push_back({four_chars("TEXT"), 302, bytes(block.begin(), block.end()), ""});
   write_bytes(map_path + ".resources", build_resource_fork(resources));
   choose_map(map_path);
-  auto texts_asked = [this]() {
-    std::vector<int32> ids;
-    for (const std::vector<int32>& numbers : heard.numbers_of(&world_services::scenario_text_resource))
-      ids.push_back(numbers.at(0));
-    return ids;
+  auto restores_read = [](const std::string& err) {
+    int count = 0;
+    const std::string named = "in object [Map Rsrc 302 for Level -3]";
+    for (size_t at = err.find(named); at != std::string::npos; at = err.find(named, at + 1))
+      ++count;
+    return count;
   };
   const std::string good = dir.file("Good");
   ASSERT_TRUE(save_to(good));
@@ -511,7 +513,9 @@ TEST_F(SavedGames, ASaveThatDoesNotLoadChangesNothing)
   for (const std::string& bad : cases) {
     SCOPED_TRACE(bad);
     clear_calls();
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(restore_from(bad));
+    const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(game_error_pending());
     EXPECT_EQ(map_path, current_map_file().get_path_string());
     EXPECT_EQ("", differing_world_hash_parts(before, world_state_hash_parts()));
@@ -520,10 +524,10 @@ TEST_F(SavedGames, ASaveThatDoesNotLoadChangesNothing)
     EXPECT_EQ(remembered_before.get_path_string(), remembered.get_path_string());
     // The map's default and restore scripts as the saved game's file is
     // chosen, that file's scripts (none), and the map's own scripts again.
-    EXPECT_EQ((std::vector<int32>{129, 302, 128, 128}), texts_asked());
-    clear_calls();
+    EXPECT_EQ(1, restores_read(err)) << err;
+    testing::internal::CaptureStderr();
     run_restore_level_scripts();
-    EXPECT_EQ((std::vector<int32>{129, 302}), texts_asked());
+    EXPECT_EQ(1, restores_read(testing::internal::GetCapturedStderr()));
   }
 
   // Without a map before, none after.
