@@ -124,20 +124,8 @@ std::string trace_difference(const std::string& ours, const std::string& golden)
   }
 }
 
-class FilmGolden : public testing::Test {
+class FilmGolden : public filmfx::FilmGameTest {
 protected:
-  void SetUp() override
-  {
-    allocate_recording_queues();
-    *input_prefs = input_preferences_data();
-    set_pending_game_state(_game_in_progress, true);
-  }
-  void TearDown() override
-  {
-    set_keyboard_controller_status(false);
-    set_pending_game_state(_game_in_progress, true);
-    filmfx::forget_the_game();
-  }
 
   // A game played: the state after each pass of the world, and the events
   // of its ticks.  With one word a pass, every tick's state.

@@ -5,10 +5,14 @@
 
 #include "FileHandler.h"
 #include "films.h"
+#include "input_task.h"
+#include "interface.h"
 #include "own_programs.h"
 #include "player.h"
+#include "preferences.h"
 #include "sample_levels.h"
 #include "scenario_writer.h"
+#include "standin_records.h"
 #include "wad.h"
 
 namespace filmfx {
@@ -223,3 +227,17 @@ long recording_fixture_words()
 }
 
 void recording_fixture_end() { fixture_films.reset(); }
+
+void filmfx::FilmGameTest::SetUp()
+{
+  allocate_recording_queues();
+  *input_prefs = input_preferences_data();
+  set_pending_game_state(_game_in_progress, true);
+}
+
+void filmfx::FilmGameTest::TearDown()
+{
+  set_keyboard_controller_status(false);
+  set_pending_game_state(_game_in_progress, true);
+  forget_the_game();
+}

@@ -4,6 +4,8 @@
 #ifndef CORVANE_TESTS_SHELL_FILMS_SUPPORT_H
 #define CORVANE_TESTS_SHELL_FILMS_SUPPORT_H
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +53,15 @@ long checked_words(const check_result& result, int player);
 // none to draw), no map file, and the loader's once-a-program warnings to
 // be given again.
 void forget_the_game();
+
+// A test that records or replays a game: the film's queues made, the input
+// preferences at their defaults and a game in progress; afterwards the
+// keyboard off and the game forgotten.
+class FilmGameTest : public testing::Test {
+protected:
+  void SetUp() override;
+  void TearDown() override;
+};
 
 // The scripted game the film being replayed was recorded from: `base` with
 // the header's level, seed, difficulty, game type and options.  The header's

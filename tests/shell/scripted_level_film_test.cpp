@@ -56,20 +56,8 @@ int fighters_in_play()
   return count;
 }
 
-class ScriptedLevelFilm : public testing::Test {
+class ScriptedLevelFilm : public filmfx::FilmGameTest {
 protected:
-  void SetUp() override
-  {
-    allocate_recording_queues();
-    *input_prefs = input_preferences_data();
-    set_pending_game_state(_game_in_progress, true);
-  }
-  void TearDown() override
-  {
-    set_keyboard_controller_status(false);
-    set_pending_game_state(_game_in_progress, true);
-    filmfx::forget_the_game();
-  }
 
   // The world's state after each tick, from the start; and the fighters in
   // play at the start and at the end.
