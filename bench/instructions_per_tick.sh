@@ -4,7 +4,10 @@
 # fight room with 30 monsters, counted by callgrind over the measured ticks
 # of bench_tick_run (after a warm-up) in a release build.  The fight is
 # measured at its height, once every monster is awake (ticks 31 to 90), and
-# over its first 23 seconds, while they fall:
+# over its first 23 seconds, while they fall; and of the busiest level script
+# of the sample scenario, the Cistern Gate's alarm: the 120 ticks from the
+# tick after the key is taken, through the alarm's procedure and the fighters'
+# walk to the ledge, with the share of the script's interpreter in them:
 #   bench/instructions_per_tick.sh [BUILD-DIRECTORY]    (default build-rel)
 # Needs valgrind (the Debian package of that name). The build
 # directory is configured as a release build when missing.
@@ -60,3 +63,23 @@ count 1 "$warm_up" "$measured"
 count 8 "$warm_up" "$measured"
 count fight 15 30 60
 count fight 15 0 690
+
+# The alarm: the whole tick and, of it, what the level script's interpreter
+# takes (run_script_tick, counted inclusively within the measured ticks).
+alarm_ticks=120
+run=$((run + 1))
+valgrind --tool=callgrind --callgrind-out-file="$out/callgrind.$run" \
+  --toggle-collect='*run_measured_ticks*' \
+  "$build/bench/bench_tick_run" alarm "$alarm_ticks" >"$out/run.$run" 2>"$out/valgrind.$run" || {
+  cat "$out/valgrind.$run" >&2
+  exit 1
+}
+total=$(awk '/^(summary|totals):/ { print $2; exit }' "$out/callgrind.$run")
+script=$(callgrind_annotate --inclusive=yes "$out/callgrind.$run" 2>/dev/null |
+  awk '/run_script_tick\(/ { gsub(",", "", $1); print $1; exit }')
+echo "$(head -n 1 "$out/run.$run"): $((total / alarm_ticks)) instructions per tick," \
+  "$((${script:-0} / alarm_ticks)) of them in the level script"
+if [ -n "$arm_build" ]; then
+  work=$(arm_difference "$alarm_ticks" bench_tick_run alarm @)
+  echo "  ARM: $((work / alarm_ticks)) instructions per tick"
+fi
