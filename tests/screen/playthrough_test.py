@@ -735,41 +735,54 @@ def main():
     args.program = os.path.abspath(args.program)
     args.builder = os.path.abspath(args.builder)
 
+    return run_in_window(args, "corvane-playthrough-", Playthrough, print_step_times)
+
+
+def print_step_times(play):
+    times = play.step_times
+    print("times: " + ", ".join("%s %.1f s" % (times[i][0], times[i + 1][1] - times[i][1])
+                                for i in range(len(times) - 1)))
+
+
+def run_in_window(args, prefix, make, at_end=None):
+    """Builds the sample scenario, starts Xvfb and runs make(args, work,
+    env).run(); 0 when it passes, 1 when it fails, SKIP without the tools.
+    The window's programs are stopped and the working directory removed
+    (kept with --keep) whatever happens."""
     missing = [tool for tool in window.TOOLS if not shutil.which(tool)]
     if missing:
         print("skipped: %s not installed (tools/install-deps.sh installs them)" % ", ".join(missing))
         return window.SKIP
 
-    work = tempfile.mkdtemp(prefix="corvane-playthrough-")
+    work = tempfile.mkdtemp(prefix=prefix)
     log = open(os.path.join(work, "log"), "w+")
     server = None
-    play = None
+    test = None
     started = time.monotonic()
     try:
         subprocess.run([args.builder, os.path.join(work, "data")], check=True, stdout=log, stderr=log)
         server, display = window.start_xvfb(log)
         env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy",
                    ASAN_OPTIONS="detect_leaks=0")
-        play = Playthrough(args, work, env)
-        failures = play.run()
+        test = make(args, work, env)
+        failures = test.run()
         if failures:
-            print(play.report())
+            print(test.report())
         return 1 if failures else 0
     except (Failure, RuntimeError, subprocess.CalledProcessError) as error:
         log.seek(0)
-        print("FAILED in step %s: %s" % (play.step if play else "setup", error))
-        print(play.report() if play else "")
+        print("FAILED in step %s: %s" % (test.step if test else "setup", error))
+        print(test.report() if test else "")
         print("--- setup ---\n" + log.read()[-3000:])
         return 1
     finally:
-        if play:
-            play.begin("end")
-            if args.shot and play.last_rows:
-                x_display_shot.write_png(args.shot, play.last_rows)
-            times = play.step_times
-            print("times: " + ", ".join("%s %.1f s" % (times[i][0], times[i + 1][1] - times[i][1])
-                                        for i in range(len(times) - 1)))
-            for run in play.runs:
+        if test:
+            test.begin("end")
+            if args.shot and test.last_rows:
+                x_display_shot.write_png(args.shot, test.last_rows)
+            if at_end:
+                at_end(test)
+            for run in test.runs:
                 window.stop(run.process)
         window.stop(server)
         print("whole run %.1f s" % (time.monotonic() - started))
@@ -778,7 +791,6 @@ def main():
             print("kept " + work)
         else:
             shutil.rmtree(work, ignore_errors=True)
-
 
 if __name__ == "__main__":
     sys.exit(main())

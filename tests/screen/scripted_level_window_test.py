@@ -25,9 +25,7 @@ Waits poll for what they wait for, with generous deadlines.  Exits 77
 import argparse
 import os
 import shutil
-import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -225,47 +223,7 @@ def main():
     for name in ("program", "builder"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
 
-    missing = [tool for tool in window.TOOLS if not shutil.which(tool)]
-    if missing:
-        print("skipped: %s not installed (tools/install-deps.sh installs them)" % ", ".join(missing))
-        return window.SKIP
-
-    work = tempfile.mkdtemp(prefix="corvane-scripted-level-")
-    log = open(os.path.join(work, "log"), "w+")
-    server = None
-    level = None
-    started = time.monotonic()
-    try:
-        subprocess.run([args.builder, os.path.join(work, "data")], check=True, stdout=log, stderr=log)
-        server, display = window.start_xvfb(log)
-        env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy",
-                   ASAN_OPTIONS="detect_leaks=0")
-        level = ScriptedLevel(args, work, env)
-        failures = level.run()
-        if failures:
-            print(level.report())
-        return 1 if failures else 0
-    except (play.Failure, RuntimeError, subprocess.CalledProcessError) as error:
-        log.seek(0)
-        print("FAILED in step %s: %s" % (level.step if level else "setup", error))
-        print(level.report() if level else "")
-        print("--- setup ---\n" + log.read()[-3000:])
-        return 1
-    finally:
-        if level:
-            level.begin("end")
-            if args.shot and level.last_rows:
-                window.x_display_shot.write_png(args.shot, level.last_rows)
-            for run in level.runs:
-                window.stop(run.process)
-        window.stop(server)
-        print("whole run %.1f s" % (time.monotonic() - started))
-        log.close()
-        if args.keep:
-            print("kept " + work)
-        else:
-            shutil.rmtree(work, ignore_errors=True)
-
+    return play.run_in_window(args, "corvane-scripted-level-", ScriptedLevel)
 
 if __name__ == "__main__":
     sys.exit(main())
