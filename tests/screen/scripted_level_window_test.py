@@ -54,7 +54,7 @@ def message_columns(rows):
 
 def shows_a_long_message(rows):
     """A line of text along most of the view's top: the alarm's message
-    ("The key was wired to an alarm: ...") runs past the view's width."""
+    ("Alarm! Guards are coming for the key!")."""
     columns = message_columns(rows)
     return len(columns) > 200 and max(columns) - min(columns) > 400
 

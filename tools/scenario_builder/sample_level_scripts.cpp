@@ -9,10 +9,10 @@
 namespace scenario {
 
 const char* const SAMPLE_SCRIPT_MESSAGE_TEXTS[NUMBER_OF_SAMPLE_SCRIPT_MESSAGES] = {
-    "The key was wired to an alarm: the cistern's guards are coming!",
-    "FOUNDRY NET: welcome back, shift lead.",
-    "TRANSIT RELAY: hold still for the jump.",
-    "The furnace roars; the crawl door's lamp flickers and the door grinds open.",
+    "Alarm! Guards are coming for the key!",
+    "FOUNDRY NET: welcome back, lead.",
+    "TRANSIT RELAY: hold still.",
+    "The furnace roars. The door opens.",
 };
 
 namespace {
