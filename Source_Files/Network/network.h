@@ -2,6 +2,10 @@
 #ifndef CORVANE_NETWORK_H
 #define CORVANE_NETWORK_H
 
+#include <SDL/SDL_net.h>
+#include <cstdio>
+#include <string>
+
 #include "cstypes.h"
 
 struct entry_point;
@@ -45,7 +49,6 @@ bool net_game_over();
 // Whether the game lets crosshairs be drawn, and the view zoom.
 bool net_allows_crosshair();
 bool net_allows_zoom();
-#include <cstdio>
 class XML_ElementParser;
 // The protocols' own settings inside the preferences' "network" element.
 XML_ElementParser* star_configuration_parser();
@@ -54,21 +57,110 @@ void star_default_preferences();
 void ring_default_preferences();
 void star_write_preferences(FILE* file);
 void ring_write_preferences(FILE* file);
-#include <string>
 
 struct player_start_data;
-struct game_info {
-  int32 time_limit;
-  int16 net_game_type;
-  int16 game_options;
-  uint16 cheat_flags;
-  int16 kill_limit;
-  int16 initial_random_seed;
-  int16 difficulty_level;
-  int16 level_number;
-  char level_name[66];
-  bool allow_mic;
+
+// ---- The network state ----
+// Values of netState (and of the join status, which shares them).
+enum {
+  netUninitialized = 0,
+  netGathering = 1,
+  netConnecting = 2,
+  netJoining = 3,
+  netWaiting = 4,
+  netStarting = 5,
+  netActive = 6,
+  netStopping = 7,
+  netDown = 8,
+  netCancelled = 9,
+  netPlayerAdded = 10,
+  netPlayerDropped = 11,
+  netPlayerChanged = 12,
+  netJoinErrorOccurred = 13,
+  netStartingResumeGame = 15,
+  netAwaitingHello = 16
 };
+
+const int16 MAXIMUM_NUMBER_OF_NETWORK_PLAYERS = 8;
+// Bounds of the player and game data handed to build_topology.
+const int16 MAXIMUM_PLAYER_DATA_SIZE = 128;
+const int16 MAXIMUM_GAME_DATA_SIZE = 256;
+// The port of the game's UDP socket and of the gathering TCP connection.
+const uint16 DEFAULT_GAME_PORT = 4226;
+const int MAX_NET_PLAYER_NAME_LENGTH = 32;
+const int16 MAX_LEVEL_NAME_LENGTH = 64;
+
+// A player's set-up.  The name is a length byte and at most 32 characters.
+struct player_info {
+  unsigned char name[MAX_NET_PLAYER_NAME_LENGTH + 1];
+  int16 desired_color; // 0 to 7
+  int16 team;          // 0 to 7
+  int16 color;         // as reassigned by the gatherer
+  uint8 reserved[10];
+};
+
+// The network game's set-up.
+struct game_info {
+  uint16 initial_random_seed;
+  int16 net_game_type; // 0 to 7
+  int32 time_limit;    // ticks; 0x7FFFFFFF is none
+  int16 kill_limit;
+  int16 game_options;
+  int16 difficulty_level;
+  uint8 server_is_playing;
+  uint8 allow_mic;
+  int16 cheat_flags; // bit 0 crosshair, 1 zoom, 2 chase camera
+  int16 level_number;
+  char level_name[MAX_LEVEL_NAME_LENGTH + 2]; // NUL-terminated
+  int16 trailing_settings[2]; // written 1 and 0; only handed to net_game_setting_stub
+};
+
+// One gathered player.
+struct TopologyPlayerRecord {
+  IPaddress tcp_address; // of its gathering connection, as the gatherer saw it
+  IPaddress udp_address; // where its game datagrams go
+  int16 identifier;      // 0 for the gatherer
+  int16 stream_id;       // key of the gatherer's client; 0 for the gatherer
+  uint8 net_dead;        // the game protocol declared it gone
+  player_info player_data;
+};
+
+// Why the gatherer last distributed the topology.
+enum {
+  TOPOLOGY_TAG_PLAYER_ADDED = 3,
+  TOPOLOGY_TAG_CANCELLED = 4,
+  TOPOLOGY_TAG_START_GAME = 5,
+  TOPOLOGY_TAG_PLAYER_DROPPED = 6,
+  TOPOLOGY_TAG_PLAYER_CHANGED = 7,
+  TOPOLOGY_TAG_RESUME_GAME = 10
+};
+
+// The gathered players and the game's set-up.
+struct TopologyRecord {
+  int16 tag;
+  int16 player_count; // 1 to 8
+  int16 next_identifier;
+  game_info game_data;
+  TopologyPlayerRecord players[MAXIMUM_NUMBER_OF_NETWORK_PLAYERS];
+};
+
+// A joiner as the gather dialog sees it.  The name is a length byte and at
+// most 31 characters.
+struct prospective_joiner_info {
+  int16 stream_id;
+  unsigned char name[MAX_NET_PLAYER_NAME_LENGTH];
+  int16 color;
+  int16 team;
+  bool gathering;
+};
+
+// The chat identity of one connection.
+struct ClientChatInfo {
+  std::string name;
+  int16 color;
+  int16 team;
+};
+
 const game_info* net_get_game_data();
 void net_get_player_start(int16 index, player_start_data* start);
 bool net_start_game();
