@@ -1,8 +1,9 @@
 // The world's one door outward: every service it takes from the game flow,
-// the renderer, the screen, the sound and the network, as one table of plain function
-// pointers.  Start-up fills it with the real modules; until then, and in a
-// program built from the world alone, every entry does nothing and answers
-// "none" (0, false, -1 or null).  The world calls them in the tick in the
+// the renderer, the screen, the sound and the network, as one table of plain
+// function pointers.  Start-up fills it with the real modules; until then,
+// and in a program built from the world alone, every entry does nothing and
+// answers "none" (0, false, -1 or null), but for the network's, which answer
+// as one machine playing alone.  The world calls them in the tick in the
 // order the presentation must see them.
 #ifndef CORVANE_WORLD_SERVICES_H
 #define CORVANE_WORLD_SERVICES_H

@@ -679,7 +679,8 @@ TEST_F(NewGames, ALevelChangeThatFailsSaysSo)
   clear_calls();
   EXPECT_FALSE(change_level(&first, false));
   EXPECT_EQ(std::vector<int32>{0}, level_entries());
-  EXPECT_TRUE(called_in_order({LEVEL_LEFT, &world_services::net_load_next_level, &world_services::net_start_protocol, LEVEL_ENTERED, LEVEL_LEFT}));
+  EXPECT_TRUE(called_in_order({LEVEL_LEFT, &world_services::net_load_next_level, &world_services::net_start_protocol,
+                               LEVEL_ENTERED, LEVEL_LEFT}));
 }
 
 // ---- Reverting ----

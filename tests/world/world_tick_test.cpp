@@ -1501,7 +1501,8 @@ TEST_F(WorldTick, ALevelWhoseNetworkProtocolCannotStartIsLeftAgain)
   EXPECT_TRUE(SLOT_IS_USED(&effects[size_t(lasting)]));
   const std::vector<heard_step> exit_steps = {&world_services::request_interface_collection,
                                               &world_services::script_hook_level_leaving,
-                                              &world_services::script_hook_level_cleanup, &world_services::set_in_game_chat_receiver,
+                                              &world_services::script_hook_level_cleanup,
+                                              &world_services::set_in_game_chat_receiver,
                                               &world_services::stop_sounds};
   std::vector<heard_step> steps = exit_steps;
   steps.push_back(&world_services::net_start_protocol);
