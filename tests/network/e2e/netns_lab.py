@@ -83,7 +83,7 @@ def skip(reason):
 class Process:
     """A program run in a machine's namespace, its output kept in files."""
 
-    def __init__(self, machine, words, directory, name, stdin=None):
+    def __init__(self, machine, words, directory, name, stdin=None, cwd=None):
         self.machine = machine
         self.words = words
         self.out_path = os.path.join(directory, name + ".out")
@@ -94,7 +94,7 @@ class Process:
         # own process: the pid is the program's, for signals.
         self.popen = subprocess.Popen(["ip", "netns", "exec", machine.namespace] + list(words),
                                       stdin=subprocess.DEVNULL if stdin is None else stdin,
-                                      stdout=self._out, stderr=self._err, start_new_session=True)
+                                      stdout=self._out, stderr=self._err, start_new_session=True, cwd=cwd)
 
     @property
     def pid(self):
@@ -243,8 +243,11 @@ class Lab:
 
     # ---- Running ----
 
-    def start(self, index, words, name=None):
-        process = Process(self.machines[index], words, self.directory, name or "m%d-%d" % (index, len(self.processes)))
+    def start(self, index, words, name=None, cwd=None):
+        """Starts a program on machine index; its output is kept in the lab's
+        directory.  cwd: where it runs (the lab's directory)."""
+        process = Process(self.machines[index], words, self.directory, name or "m%d-%d" % (index, len(self.processes)),
+                          cwd=cwd or self.directory)
         self.processes.append(process)
         return process
 
@@ -269,6 +272,12 @@ class Lab:
                  "}\n") % int(percent)
         subprocess.run(["ip", "netns", "exec", namespace, "nft", "-f", "-"], input=rules, text=True, check=True,
                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def listening(self, index, port):
+        """Whether a TCP socket listens on the port on machine index."""
+        shown = _run(["ip", "netns", "exec", self.machines[index].namespace, "ss", "-Hltn", "sport = :%d" % port],
+                     check=False)
+        return shown.returncode == 0 and bool(shown.stdout.strip())
 
     def cut_off(self, index):
         """Takes machine index off the network: its link goes down."""
