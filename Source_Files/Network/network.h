@@ -46,9 +46,6 @@ void score_net_game_tick();
 bool net_game_over();
 
 // Declared ahead of its module.
-// Whether the game lets crosshairs be drawn, and the view zoom.
-bool net_allows_crosshair();
-bool net_allows_zoom();
 class XML_ElementParser;
 // The protocols' own settings inside the preferences' "network" element.
 XML_ElementParser* star_configuration_parser();
@@ -161,11 +158,24 @@ struct ClientChatInfo {
   int16 team;
 };
 
+// Enters the network: the game protocol, the game's UDP socket, the empty
+// topology; false after a failure that was already reported.
+bool net_enter_network();
+// Leaves the network; also runs at program exit.
+void net_leave_network();
+// The accessors of the topology; a wrong state or index is a fatal check.
+int16 net_get_player_identifier(int16 player_index);
+const player_info* net_get_player_data(int16 player_index);
 const game_info* net_get_game_data();
-void net_get_player_start(int16 index, player_start_data* start);
+// Whether the running game lets crosshairs be drawn, the view zoom and the
+// chase camera be used: always with one player, else by the game's cheat
+// flags.
+bool net_allows_crosshair();
+bool net_allows_zoom();
+bool net_allows_chase_cam();
+
 bool net_start_game();
 bool net_stop_protocol();
-void net_leave_network();
 bool net_await_game_data(uint32* checksum);
 bool net_load_received_level();
 void open_network_microphone();
@@ -179,10 +189,6 @@ std::string net_chat_prompt();
 bool host_network_game();
 int join_network_game();
 void show_postgame_carnage_report();
-
-// Whether the running game lets the chase camera be used: always with one
-// player, else by the game's chase-camera cheat flag.
-bool net_allows_chase_cam();
 
 // Declared ahead of its module.
 // Whether the local microphone sends; nothing happens in this system.

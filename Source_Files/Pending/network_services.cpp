@@ -72,16 +72,8 @@ void prepare_net_game_level() { report_standin_call("prepare_net_game_level", {}
 void score_net_game_tick() { report_standin_call("score_net_game_tick", {}); }
 bool net_game_over() { return standin_net_game_over; }
 
-// Stand in for the network game's permissions: a single-player game allows all.
-bool net_allows_crosshair() { return true; }
-bool net_allows_zoom() { return true; }
-
 // Stand in for the network games: none is gathered or joined.
-const game_info* net_get_game_data() { return nullptr; }
-void net_get_player_start(int16, player_start_data*) {}
 bool net_start_game() { return false; }
-bool net_stop_protocol() { return standin_says("net_stop_protocol", {}, 1); }
-void net_leave_network() { standin_says("net_leave_network"); }
 bool net_await_game_data(uint32*) { return false; }
 bool net_load_received_level() { return false; }
 void open_network_microphone() {}
@@ -126,14 +118,6 @@ void star_default_preferences() {}
 void ring_default_preferences() {}
 void star_write_preferences(FILE*) {}
 void ring_write_preferences(FILE*) {}
-
-// Stands in for the network game's permission: one player, or the game's
-// chase-camera flag.
-bool net_allows_chase_cam()
-{
-  return !dynamic_world || dynamic_world->player_count <= 1 ||
-         (dynamic_world->game_information.cheat_flags & _allow_behindview) != 0;
-}
 
 // Stand in for the network game types' scoring: no compass lights; players
 // in index order, each ranked 0; rankings as plain numbers.
