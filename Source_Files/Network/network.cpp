@@ -12,6 +12,7 @@
 #include "csalerts.h"
 #include "map.h"
 #include "mytm.h"
+#include "network_messages.h"
 #include "network_private.h"
 #include "network_udp.h"
 #include "preference_records.h"
@@ -104,8 +105,12 @@ bool net_enter_network()
     netState.store(netDown);
   }
 
-  if (!message_inflater)
+  if (!message_inflater) {
     message_inflater = new MessageInflater;
+    teach_gathering_message_prototypes(message_inflater);
+  }
+  net_make_joiner_dispatcher();
+  net_reset_join_state();
 
   local_capabilities.clear();
   local_capabilities["Gameworld"] = 1;
@@ -143,6 +148,7 @@ void net_leave_network()
     netState.store(netUninitialized);
   }
 
+  net_destroy_connection_to_gatherer();
   client_chat_info.clear();
 }
 

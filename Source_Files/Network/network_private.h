@@ -10,6 +10,7 @@
 
 #include "cstypes.h"
 #include "network.h"
+#include "network_capabilities.h"
 #include "network_udp.h"
 
 class MessageInflater;
@@ -89,7 +90,7 @@ uint16 net_game_port();
 void set_net_game_port(uint16 port);
 
 // Capabilities: a key and its value.
-typedef std::map<std::string, uint32> capability_map;
+typedef Capabilities capability_map;
 // This machine's capabilities, rebuilt whenever the network is entered.
 const capability_map& net_local_capabilities();
 
@@ -101,6 +102,27 @@ MessageInflater* net_message_inflater();
 // is under stream id 0.
 typedef std::map<int16, std::unique_ptr<ClientChatInfo>> client_chat_info_map;
 extern client_chat_info_map client_chat_info;
+
+// ---- Joining ----
+class CommunicationsChannel;
+// Makes the joiner's message dispatcher with its handlers, the first time.
+void net_make_joiner_dispatcher();
+// No join under way, and the next connection attempt due now.
+void net_reset_join_state();
+// The channel to the gatherer (joiner only), or null; destroying it.
+CommunicationsChannel* net_connection_to_gatherer();
+void net_destroy_connection_to_gatherer();
+// Whether the gathering resumes a saved game: set by the gatherer when it
+// enters gathering, and by a joiner from the start topology's tag.
+bool net_resuming_game();
+void net_set_resuming_game(bool resuming);
+// The joiner's branches of net_change_colors (only while waiting) and of
+// SendChatMessage (a channel to the gatherer must exist): sent from
+// stream id 0 to target -1.
+void net_joiner_change_colors(int16 color, int16 team);
+void net_joiner_send_chat(const char* text, int16 target_type);
+// The receiver of chat lines, or null.
+ChatCallbacks* net_chat_callbacks();
 
 // ---- The game protocol in use ----
 // The process's one ring protocol object.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include "network.h"
 #include "network_games.h"
+#include "network_private.h"
 #include "standin_hooks.h"
 #include "accept_any_parser.h"
 
@@ -65,7 +66,15 @@ InGameChatCallbacks* InGameChatCallbacks::instance()
   static InGameChatCallbacks receiver;
   return &receiver;
 }
-void net_set_chat_callbacks(ChatCallbacks* callbacks) { report_standin_call("net_set_chat_callbacks", {callbacks ? 1 : 0}); }
+void InGameChatCallbacks::chat_line_received(const char*, const char*) {}
+// Stands in for gathering's chat receiver: it is kept for the joiner.
+static ChatCallbacks* standin_chat_callbacks = nullptr;
+void net_set_chat_callbacks(ChatCallbacks* callbacks)
+{
+  report_standin_call("net_set_chat_callbacks", {callbacks ? 1 : 0});
+  standin_chat_callbacks = callbacks;
+}
+ChatCallbacks* net_chat_callbacks() { return standin_chat_callbacks; }
 
 // Stand in for the game type's rules: no network game runs.
 void prepare_net_game_level() { report_standin_call("prepare_net_game_level", {}); }
