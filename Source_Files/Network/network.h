@@ -13,9 +13,10 @@ struct entry_point;
 // The local player's index in the topology, and the number of players in it.
 int16 net_get_local_player_index();
 int16 NetGetNumberOfPlayers();
-// Loads the entry's level of a network game: the host sends it (and the
-// physics) and loads it, a joiner waits for it.  False when none came.
-bool net_load_next_level(const entry_point* entry);
+// Loads the level of a network game: the gatherer reads it from its map
+// file, sends it (and the physics) and loads it; a joiner waits for it.
+// False when it did not come or was refused.
+bool net_load_next_level(int16 level_number);
 
 // The game type's reaction to a kill; whether it counts in the statistics.
 bool net_game_player_killed(int16 victim_index, int16 aggressor_player_index);
@@ -199,8 +200,14 @@ void net_set_use_netscript(bool use);
 
 bool net_start_game();
 bool net_stop_protocol();
-bool net_await_game_data(uint32* checksum);
-bool net_load_received_level();
+// A joiner waits for the gatherer's level data: the level (or the saved
+// game) as an owned buffer from malloc with its length, or null after an
+// alert when it did not arrive; with load_physics the received physics are
+// loaded first.
+uint8* net_await_game_data(bool load_physics, int32* length);
+// Loads a received saved game as the restored level, taking over the data;
+// its map file's checksum.
+bool net_load_received_level(uint8* data, int32 length, uint32* checksum);
 void open_network_microphone();
 void open_network_speaker();
 void close_network_microphone();

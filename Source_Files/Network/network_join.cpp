@@ -265,6 +265,7 @@ void net_make_joiner_dispatcher()
     joiner_dispatcher->set_default_handler(&unexpected_handler);
     joiner_dispatcher->registerHandler(&hello_handler, kHELLO_MESSAGE);
     joiner_dispatcher->registerHandler(&join_player_handler, kJOIN_PLAYER_MESSAGE);
+    register_level_data_handlers(joiner_dispatcher);
     joiner_dispatcher->registerHandler(&chat_handler, kCHAT_MESSAGE);
     joiner_dispatcher->registerHandler(&capabilities_handler, kCAPABILITIES_MESSAGE);
     joiner_dispatcher->registerHandler(&server_warning_handler, kSERVER_WARNING_MESSAGE);

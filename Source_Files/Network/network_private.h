@@ -124,6 +124,24 @@ void net_joiner_send_chat(const char* text, int16 target_type);
 // The receiver of chat lines, or null.
 ChatCallbacks* net_chat_callbacks();
 
+// ---- Gathering, as the level data uses it ----
+// The channel of the gatherer's client with the stream id, or null when it
+// has none (a client dropped meanwhile).
+CommunicationsChannel* net_client_channel(int16 stream_id);
+// The client's first level data went out: it is in the game.
+void net_client_set_ingame(int16 stream_id);
+
+// ---- Level data ----
+class MessageDispatcher;
+// The joiner's handlers of the physics, the map and the network script.
+void register_level_data_handlers(MessageDispatcher* dispatcher);
+// The gatherer sends the level (and with_physics the physics) to every live
+// joiner and loads the same physics; true when that took too long.
+bool send_level_data(const uint8* buffer, int32 length, bool with_physics);
+// Whether the network script is sent (gatherer) or came with the level
+// (joiner).
+bool net_uses_netscript();
+
 // ---- The game protocol in use ----
 // The process's one ring protocol object.
 NetworkGameProtocol* ring_game_protocol();

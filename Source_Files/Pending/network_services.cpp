@@ -5,6 +5,7 @@
 #include "map.h"
 #include "player.h"
 #include <cstdio>
+#include <cstdlib>
 #include "network.h"
 #include "network_games.h"
 #include "network_private.h"
@@ -16,16 +17,6 @@ int16 net_get_local_player_index() { return 0; }
 
 // Stands in for the topology's player count until the network is built: one.
 int16 NetGetNumberOfPlayers() { return int16(report_standin_call("NetGetNumberOfPlayers", {}, 1)); }
-
-// Stands in for the level transfer until the network is built: the level is
-// loaded as the host loads it, through the flat form of the current map
-// file's level.
-bool net_load_next_level(const entry_point* entry)
-{
-  report_standin_call("net_load_next_level", {entry->level_number});
-  uint8* data = flat_map_data_for_level(entry);
-  return data && flat_map_to_level(data, flat_map_data_length(data));
-}
 
 // Stands in for the network game's rules: every kill counts.
 bool net_game_player_killed(int16 victim_index, int16 aggressor_player_index)
@@ -69,6 +60,14 @@ void net_set_chat_callbacks(ChatCallbacks* callbacks)
 }
 ChatCallbacks* net_chat_callbacks() { return standin_chat_callbacks; }
 
+// Stands in for gathering's clients: none, unless a test hands out channels.
+CommunicationsChannel* (*standin_client_channel)(int16 stream_id) = nullptr;
+CommunicationsChannel* net_client_channel(int16 stream_id)
+{
+  return standin_client_channel ? standin_client_channel(stream_id) : nullptr;
+}
+void net_client_set_ingame(int16 stream_id) { report_standin_call("net_client_set_ingame", {stream_id}); }
+
 // Stand in for the game type's rules: no network game runs.
 void prepare_net_game_level() { report_standin_call("prepare_net_game_level", {}); }
 void score_net_game_tick() { report_standin_call("score_net_game_tick", {}); }
@@ -76,8 +75,13 @@ bool net_game_over() { return false; }
 
 // Stand in for the network games: none is gathered or joined.
 bool net_start_game() { return false; }
-bool net_await_game_data(uint32*) { return false; }
-bool net_load_received_level() { return false; }
+// Stands in for loading a received saved game as the restored level: none
+// is loaded.
+bool net_load_received_level(uint8* data, int32, uint32*)
+{
+  free(data);
+  return false;
+}
 void open_network_microphone() {}
 void open_network_speaker() {}
 void close_network_microphone() {}
