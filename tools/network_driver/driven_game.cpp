@@ -125,7 +125,7 @@ bool driven_game::start(const game_settings& settings, bool network_game, std::s
       return false;
     }
     for (int16 i = 0; i < count; ++i)
-      net_get_player_start(i, &starts[i]);
+      starts[i] = start_of(*net_get_player_data(i), net_get_player_identifier(i));
     setup_from_game_info(*info, setup, entry);
   } else {
     count = 1;
