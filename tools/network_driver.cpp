@@ -20,6 +20,7 @@
 #include "input_task.h"
 #include "map.h"
 #include "mytm.h"
+#include "network_session.h"
 #include "preferences.h"
 #include "script_input.h"
 #include "trace_script.h"
@@ -43,6 +44,7 @@ const char USAGE[] =
     "Modes:\n"
     "  --alone                a game of this machine alone, its input read by the\n"
     "                         input task as the shell reads it\n"
+    "  --join ADDRESS         joins the game gathered at the address\n"
     "\n"
     "Options:\n"
     "  --ticks T              plays T ticks (as many as the script has), then ends\n"
@@ -120,13 +122,14 @@ void tell(long tick, const std::string& what)
   std::fflush(out);
 }
 
-enum mode_kind { no_mode, alone_mode };
+enum mode_kind { no_mode, alone_mode, join_mode };
 
 } // namespace
 
 int main(int argc, char** argv)
 {
   mode_kind mode = no_mode;
+  std::string join_address;
   long ticks = -1;
   long wait_seconds = 30;
   bool with_flags = false, every_event = false;
@@ -149,10 +152,13 @@ int main(int argc, char** argv)
     if (arg == "-h" || arg == "--help") {
       std::printf("%s", USAGE);
       return 0;
-    } else if (arg == "--alone" && mode != no_mode) {
+    } else if ((arg == "--alone" || arg == "--join") && mode != no_mode) {
       return usage_error("one mode only");
     } else if (arg == "--alone") {
       mode = alone_mode;
+    } else if (arg == "--join" && left >= 1) {
+      join_address = argv[++i];
+      mode = join_mode;
     } else if (arg == "--ticks" && left >= 1) {
       if (!read_number(argv[++i], 0, trace::MAXIMUM_SCRIPT_TICKS, ticks))
         return usage_error("--ticks takes 0 to " + std::to_string(trace::MAXIMUM_SCRIPT_TICKS));
@@ -202,7 +208,7 @@ int main(int argc, char** argv)
     }
   }
   if (mode == no_mode)
-    return usage_error("a mode is needed: --alone");
+    return usage_error("a mode is needed: --alone or --join ADDRESS");
   if (positional_count != 3)
     return usage_error("a map file, a level and a script are needed");
   long level = 0;
@@ -266,10 +272,23 @@ int main(int argc, char** argv)
   int status = 0;
   {
     driver::driven_game game;
-    const bool networked = false;
-    input.set_player(0);
-    if (!game.start(settings, false, error)) {
+    bool networked = false;
+    bool started = false;
+    if (mode == alone_mode) {
+      input.set_player(0);
+      started = game.start(settings, false, error);
+    } else {
+      networked = true;
+      const bool gathered = driver::join_game(join_address, settings, wait_ms, stop_requested, error);
+      // The protocol reads the local player's input from its start on.
+      if (gathered)
+        input.set_player(net_get_local_player_index());
+      started = gathered && game.start(settings, true, error);
+    }
+    if (!started) {
       std::fprintf(stderr, "network_driver: %s\n", error.c_str());
+      if (networked)
+        driver::leave_network();
       return 1;
     }
     driver::tick_report report = game.start_report(every_event);
@@ -306,6 +325,7 @@ int main(int argc, char** argv)
     if (networked) {
       const bool clean = game.stop_protocol();
       tell(game.ticks(), clean ? "the protocol stopped cleanly" : "the protocol did not stop cleanly");
+      driver::leave_network();
     }
     if (status == 0)
       tell(game.ticks(), ending);
