@@ -24,6 +24,7 @@
 #include "preferences.h"
 #include "script_input.h"
 #include "trace_script.h"
+#include "world_hash.h"
 
 namespace {
 
@@ -33,7 +34,10 @@ const char USAGE[] =
     "without a window or sound, and prints the world state hash after the start\n"
     "and after every tick:\n"
     "  TICK HASH [FLAGS...]   the world after TICK ticks (with --flags, every\n"
-    "                         player's action flags of the tick, in hexadecimal)\n"
+    "                         player's action flags of the tick, in hexadecimal);\n"
+    "                         in a network game the hash leaves out the one bit\n"
+    "                         that is each machine's own (a projectile's fly-by\n"
+    "                         sound played for its player)\n"
     "  TICK - WHAT            what happened in the tick: \"player P gone\" from the\n"
     "                         first tick of a player the protocol declared gone,\n"
     "                         the levels left and entered, the game's end\n"
@@ -59,6 +63,8 @@ const char USAGE[] =
     "  --plain-animations     every shape sequence animates plainly (no shapes file)\n"
     "  --flags                the players' flags on each tick's line\n"
     "  --events               the world's own events as well\n"
+    "  --parts                after each tick's line, \"TICK parts NAME=HASH...\", the\n"
+    "                         hash of each part of the world, to find a difference\n"
     "  --wait S               how many seconds to wait for the players to gather\n"
     "                         or for the next tick's flags before giving up (30)\n"
     "\n"
@@ -104,6 +110,8 @@ bool read_text(const std::string& name, std::string& text)
   return !in.bad();
 }
 
+bool with_parts = false;
+
 void print_report(const driver::tick_report& report, bool with_flags)
 {
   std::fprintf(out, "%ld %016" PRIx64, report.tick, report.hash);
@@ -111,6 +119,12 @@ void print_report(const driver::tick_report& report, bool with_flags)
     for (action_flags flags : report.flags)
       std::fprintf(out, " %08" PRIx32, uint32(flags));
   std::fprintf(out, "\n");
+  if (with_parts) {
+    std::fprintf(out, "%ld parts", report.tick);
+    for (const world_hash_part& part : world_state_hash_parts())
+      std::fprintf(out, " %s=%016" PRIx64, part.name.c_str(), part.hash);
+    std::fprintf(out, "\n");
+  }
   for (const std::string& event : report.events)
     std::fprintf(out, "%ld - %s\n", report.tick, event.c_str());
   std::fflush(out);
@@ -194,6 +208,8 @@ int main(int argc, char** argv)
       settings.plain_animations = true;
     } else if (arg == "--flags") {
       with_flags = true;
+    } else if (arg == "--parts") {
+      with_parts = true;
     } else if (arg == "--events") {
       every_event = true;
     } else if (arg == "--wait" && left >= 1) {

@@ -11,6 +11,7 @@
 #include "map.h"
 #include "mytm.h"
 #include "player.h"
+#include "projectiles.h"
 #include "solenari2.h"
 #include "trace_game.h"
 #include "trace_program.h"
@@ -60,6 +61,24 @@ player_start_data start_of(const player_info& player, int16 identifier)
                                                                           sizeof start.name - 1));
   std::memcpy(start.name, player.name + 1, length);
   return start;
+}
+
+// The world's hash as every machine of a network game computes it alike:
+// the one bit of the world's records that is each machine's own (a
+// projectile's fly-by sound played for this machine's player) is left out,
+// cleared for the hash and put back.
+uint64 shared_world_hash(std::vector<uint16>& kept_flags)
+{
+  kept_flags.clear();
+  for (projectile_data& projectile : projectiles) {
+    kept_flags.push_back(projectile.flags);
+    projectile.flags = uint16(projectile.flags & ~_projectile_flyby_played);
+  }
+  const uint64 hash = world_state_hash();
+  size_t i = 0;
+  for (projectile_data& projectile : projectiles)
+    projectile.flags = kept_flags[i++];
+  return hash;
 }
 
 } // namespace
@@ -155,7 +174,7 @@ bool driven_game::start(const game_settings& settings, bool network_game, std::s
 void driven_game::fill_report(tick_report& report, bool every_event)
 {
   report.tick = ticks_run;
-  report.hash = world_state_hash();
+  report.hash = networked ? shared_world_hash(kept_projectile_flags) : world_state_hash();
   for (int16 i = 0; i < player_count && size_t(i) < report.flags.size(); ++i) {
     if (report.flags[size_t(i)] == NET_DEAD_ACTION_FLAG && !gone[i]) {
       gone[i] = true;

@@ -91,7 +91,7 @@ private:
   // Flags taken out of the game's queues, ahead of the world, per player.
   std::deque<action_flags> staged[MAXIMUM_NUMBER_OF_NETWORK_PLAYERS];
   bool gone[MAXIMUM_NUMBER_OF_NETWORK_PLAYERS] = {};
-  std::vector<std::string> told;
+  std::vector<uint16> kept_projectile_flags;
   std::unique_ptr<trace::plain_animations> animated;
   std::unique_ptr<trace::world_events> events;
   std::vector<FileSpecifier> kept_search_path;

@@ -4,7 +4,7 @@ machine of a lab (netns_lab.py), over real TCP and UDP on the game port.
 Every machine prints every player's flags and the world hash after every
 tick; every machine that plays on must print the same lines.
 
-  game_test.py CASE --driver PATH --builder PATH [--keep DIR]
+  game_test.py CASE --driver PATH --builder PATH [--parts]
 Cases:
   ring_2, ring_4, ring_8                   2, 4, 8 machines
   ring_2_loss, ring_4_loss, ring_8_loss    the same, each machine losing 10 %
@@ -61,7 +61,7 @@ class Game:
         self.drivers = []
 
     def command(self, index, mode):
-        return [ARGS.driver] + mode + [
+        return [ARGS.driver] + mode + (["--parts"] if ARGS.parts else []) + [
             "--flags", "--ticks", str(self.ticks), "--wait", str(WAIT), "--name", "Machine %d" % index,
             "--color", str(index), "--team", str(index), self.map_path, str(self.level), self.script]
 
@@ -133,8 +133,10 @@ def check_same_game(game, players, survivors, whole=True, others_before=None):
             assert words == reference[tick], game.report(
                 "machine %d differs from machine %d at tick %d: %s against %s" %
                 (index, survivors[0], tick, words, reference[tick]))
-    for words in reference.values():
-        assert len(words) == 1 + players, game.report("a tick's line holds %d players' flags" % (len(words) - 1))
+    for tick, words in reference.items():
+        # The start (tick 0) has no flags.
+        expected = 1 + (players if tick > 0 else 0)
+        assert len(words) == expected, game.report("tick %d's line holds %d players' flags" % (tick, len(words) - 1))
     return reference
 
 
@@ -193,6 +195,8 @@ def gone_game(machines, gone_machine, take_away):
         # every machine, and nobody else is gone.
         for t, words in reference.items():
             flags = words[1:]
+            if t == 0:
+                continue
             assert (flags[gone_player] == "ffffffff") == (t >= tick), game.report("tick %d: %s" % (t, flags))
             assert all(f != "ffffffff" for i, f in enumerate(flags) if i != gone_player), game.report(
                 "tick %d: %s" % (t, flags))
@@ -272,6 +276,7 @@ def main():
     parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("--driver", required=True)
     parser.add_argument("--builder", required=True)
+    parser.add_argument("--parts", action="store_true", help="the drivers print the world's parts' hashes too")
     ARGS = parser.parse_args()
     reason = netns_lab.lab_unavailable(need_loss=True)
     if reason:
