@@ -138,6 +138,17 @@ protected:
   }
 };
 
+// A listener for the gatherer's client channels, on a port nobody else took.
+std::unique_ptr<CommunicationsChannelListener> client_listener(uint16& port)
+{
+  std::unique_ptr<CommunicationsChannelListener> listener;
+  for (int attempt = 0; attempt < 20 && !(listener && listener->isListening()); ++attempt) {
+    port = unused_loopback_port();
+    listener.reset(new CommunicationsChannelListener(port));
+  }
+  return listener;
+}
+
 bool has_local_physics()
 {
   int32 length = 0;
@@ -287,9 +298,10 @@ TEST_F(LevelDataTest, AWaitWithoutTheEndFailsAndForgetsWhatCame)
 
 TEST_F(LevelDataTest, TheGathererSendsEveryLiveJoinerItsSet)
 {
-  const uint16 client_port = unused_loopback_port();
-  CommunicationsChannelListener listener(client_port);
-  ASSERT_TRUE(listener.isListening());
+  uint16 client_port = 0;
+  std::unique_ptr<CommunicationsChannelListener> client_end = client_listener(client_port);
+  ASSERT_TRUE(client_end && client_end->isListening());
+  CommunicationsChannelListener& listener = *client_end;
   standin_client_channel = client_channel_of;
 
   // The gatherer and five more: live, gone, without an identifier, dropped
@@ -359,9 +371,10 @@ TEST_F(LevelDataTest, TheGathererSendsEveryLiveJoinerItsSet)
 
 TEST_F(LevelDataTest, TheGathererPlaysTheLevelItSent)
 {
-  const uint16 client_port = unused_loopback_port();
-  CommunicationsChannelListener listener(client_port);
-  ASSERT_TRUE(listener.isListening());
+  uint16 client_port = 0;
+  std::unique_ptr<CommunicationsChannelListener> client_end = client_listener(client_port);
+  ASSERT_TRUE(client_end && client_end->isListening());
+  CommunicationsChannelListener& listener = *client_end;
   standin_client_channel = client_channel_of;
   game_info game = {};
   const player_info me = named_player("Gus", 0, 0);
