@@ -173,6 +173,12 @@ protected:
   }
 
   int16 poll() { return net_poll_join_state(); }
+  // Sends what the joiner queued, outside the join's own polls.
+  void connection_pump()
+  {
+    if (CommunicationsChannel* channel = net_connection_to_gatherer())
+      channel->pump();
+  }
 
   // Leaves and enters the network again, with a new gatherer on the port.
   void start_again()
