@@ -36,10 +36,6 @@ inline bool standin_says(const char* name, std::initializer_list<int32> argument
 
 
 
-// The gatherer's client channels by stream id.
-class CommunicationsChannel;
-extern CommunicationsChannel* (*standin_client_channel)(int16 stream_id);
-
 // The network speaker's queue of audio blocks, and the blocks handed back.
 struct network_audio_block;
 extern bool (*standin_speaker_block)(network_audio_block* block);
