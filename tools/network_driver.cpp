@@ -48,6 +48,8 @@ const char USAGE[] =
     "Modes:\n"
     "  --alone                a game of this machine alone, its input read by the\n"
     "                         input task as the shell reads it\n"
+    "  --gather N             gathers N players (this machine's included, 1 to 8)\n"
+    "                         on the game port and starts the game as player 0\n"
     "  --join ADDRESS         joins the game gathered at the address\n"
     "\n"
     "Options:\n"
@@ -136,13 +138,14 @@ void tell(long tick, const std::string& what)
   std::fflush(out);
 }
 
-enum mode_kind { no_mode, alone_mode, join_mode };
+enum mode_kind { no_mode, alone_mode, gather_mode, join_mode };
 
 } // namespace
 
 int main(int argc, char** argv)
 {
   mode_kind mode = no_mode;
+  long gather_count = 0;
   std::string join_address;
   long ticks = -1;
   long wait_seconds = 30;
@@ -166,10 +169,14 @@ int main(int argc, char** argv)
     if (arg == "-h" || arg == "--help") {
       std::printf("%s", USAGE);
       return 0;
-    } else if ((arg == "--alone" || arg == "--join") && mode != no_mode) {
+    } else if ((arg == "--alone" || arg == "--gather" || arg == "--join") && mode != no_mode) {
       return usage_error("one mode only");
     } else if (arg == "--alone") {
       mode = alone_mode;
+    } else if (arg == "--gather" && left >= 1) {
+      if (!read_number(argv[++i], 1, MAXIMUM_NUMBER_OF_NETWORK_PLAYERS, gather_count))
+        return usage_error("--gather takes 1 to 8 players");
+      mode = gather_mode;
     } else if (arg == "--join" && left >= 1) {
       join_address = argv[++i];
       mode = join_mode;
@@ -224,7 +231,7 @@ int main(int argc, char** argv)
     }
   }
   if (mode == no_mode)
-    return usage_error("a mode is needed: --alone or --join ADDRESS");
+    return usage_error("a mode is needed: --alone, --gather N or --join ADDRESS");
   if (positional_count != 3)
     return usage_error("a map file, a level and a script are needed");
   long level = 0;
@@ -295,7 +302,9 @@ int main(int argc, char** argv)
       started = game.start(settings, false, error);
     } else {
       networked = true;
-      const bool gathered = driver::join_game(join_address, settings, wait_ms, stop_requested, error);
+      const bool gathered = mode == gather_mode
+                                ? driver::gather_players(int16(gather_count), settings, wait_ms, stop_requested, error)
+                                : driver::join_game(join_address, settings, wait_ms, stop_requested, error);
       // The protocol reads the local player's input from its start on.
       if (gathered)
         input.set_player(net_get_local_player_index());

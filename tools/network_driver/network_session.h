@@ -12,6 +12,13 @@
 
 namespace driver {
 
+// Enters the network, gathers on the game port until count players are in
+// the topology (this machine, player 0, among them), admitting every joiner
+// that offers itself, and starts the game.  False with the reason after
+// wait_ms without a new player, or once stop is set.
+bool gather_players(int16 count, const game_settings& settings, uint32 wait_ms, const volatile std::sig_atomic_t& stop,
+                    std::string& error);
+
 // Enters the network and joins the game gathered at the address (a host
 // name or a dotted address; the game port), until the gatherer starts it.
 // False with the reason when the join failed or was cancelled, after

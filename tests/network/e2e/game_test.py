@@ -18,6 +18,7 @@ Cases:
   level_change                             the players of three machines taken
                                            through the exit pair's two levels
   join_nobody                              a joiner whom nobody gathers gives up
+  gather_nobody                            a gatherer whom nobody joins gives up
 """
 import argparse
 import os
@@ -126,8 +127,11 @@ def check_same_game(game, players, survivors, whole=True, others_before=None):
         lines = tick_lines(outputs[index])
         if index in survivors:
             assert sorted(lines) == sorted(reference), game.report("machine %d ran other ticks" % index)
+        # A machine cut off goes on alone once it has declared the others
+        # gone: its own game from then on.
+        own_cut = min([tick for tick, words in lines.items() if "ffffffff" in words[1:]] + [len(lines) + 1])
         for tick, words in lines.items():
-            if index not in survivors and (tick not in reference or
+            if index not in survivors and (tick not in reference or tick >= own_cut or
                                            (others_before is not None and tick >= others_before)):
                 continue
             assert words == reference[tick], game.report(
@@ -249,6 +253,25 @@ def join_nobody():
         assert not hash_lines(joiner.output()), joiner.output()
 
 
+def gather_nobody():
+    """A gatherer whom nobody joins gives up after its wait, with the reason,
+    and leaves the network."""
+    with Lab(2) as lab, tempfile.TemporaryDirectory(prefix="game-") as work:
+        build_scenario(work)
+        game = Game(lab, work, "Map", 2, 30)
+        home = os.path.join(work, "machine0")
+        os.makedirs(home)
+        words = game.command(0, ["--gather", "2"])
+        words[words.index("--wait") + 1] = "3"
+        gatherer = lab.start(0, words, name="gatherer", cwd=home)
+        wait_for(lambda: lab.listening(0, GAME_PORT) or not gatherer.running(), WAIT, "the gatherer to listen")
+        code = gatherer.wait(60)
+        assert code == 1, "the gatherer ended with %s: %s" % (code, gatherer.errors()[-2000:])
+        assert "1 of 2 players gathered in time" in gatherer.errors(), gatherer.errors()
+        assert not hash_lines(gatherer.output()), gatherer.output()
+        assert not lab.listening(0, GAME_PORT)
+
+
 def build_scenario(work):
     import subprocess
     subprocess.run([ARGS.builder, os.path.join(work, "scenario")], check=True, stdout=subprocess.DEVNULL,
@@ -267,6 +290,7 @@ CASES = {
     "stopped_gatherer": lambda: gone_game(4, 0, stop_machine),
     "level_change": lambda: level_change_game(3),
     "join_nobody": join_nobody,
+    "gather_nobody": gather_nobody,
 }
 
 
