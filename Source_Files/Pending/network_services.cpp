@@ -135,15 +135,5 @@ bool net_allows_chase_cam()
          (dynamic_world->game_information.cheat_flags & _allow_behindview) != 0;
 }
 
-// Stand in for the network game types' scoring: no compass lights; players
-// in index order, each ranked 0; rankings as plain numbers.
-uint16 compass_bits_for_player(int16) { return 0; }
-void sort_players_by_ranking(player_ranking* rankings)
-{
-  for (int16 i = 0; i < dynamic_world->player_count && i < MAXIMUM_NUMBER_OF_PLAYERS; ++i)
-    rankings[i] = {i, 0};
-}
-void format_ranking_text(char* buffer, int32 ranking) { snprintf(buffer, 32, "%ld", long(ranking)); }
-
 // Stands in for the network microphone's state: an empty hook.
 void set_network_microphone_state(bool) {}
