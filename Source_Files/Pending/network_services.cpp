@@ -84,26 +84,6 @@ bool net_stop_protocol() { return standin_says("net_stop_protocol", {}, 1); }
 void net_leave_network() { standin_says("net_leave_network"); }
 bool net_await_game_data(uint32*) { return false; }
 bool net_load_received_level() { return false; }
-void open_network_microphone() {}
-void open_network_speaker() {}
-void close_network_microphone() {}
-void close_network_speaker() {}
-void network_speaker_idle_proc() {}
-void network_microphone_idle_proc() {}
-
-bool (*standin_speaker_block)(network_audio_block*) = nullptr;
-void (*standin_speaker_buffer_released)(const uint8*) = nullptr;
-
-// Stands in for the network speaker's queue: no audio arrives.
-bool dequeue_network_speaker_block(network_audio_block* block)
-{
-  return standin_speaker_block && standin_speaker_block(block);
-}
-void release_network_speaker_buffer(const uint8* data)
-{
-  if (standin_speaker_buffer_released)
-    standin_speaker_buffer_released(data);
-}
 void SendChatMessage(const std::string&) {}
 std::string net_chat_prompt() { return ":"; }
 bool host_network_game() { return standin_says("host_network_game"); }
@@ -134,6 +114,3 @@ bool net_allows_chase_cam()
   return !dynamic_world || dynamic_world->player_count <= 1 ||
          (dynamic_world->game_information.cheat_flags & _allow_behindview) != 0;
 }
-
-// Stands in for the network microphone's state: an empty hook.
-void set_network_microphone_state(bool) {}

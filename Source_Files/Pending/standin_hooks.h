@@ -48,9 +48,4 @@ inline bool standin_says(const char* name, std::initializer_list<int32> argument
 // The network: the local player's index in the topology.
 extern int16 standin_local_player_index;
 
-// The network speaker's queue of audio blocks, and the blocks handed back.
-struct network_audio_block;
-extern bool (*standin_speaker_block)(network_audio_block* block);
-extern void (*standin_speaker_buffer_released)(const uint8* data);
-
 #endif
