@@ -7,6 +7,8 @@
 
 #include "TextStrings.h"
 #include "csalerts.h"
+#include "game_wad.h"
+#include "game_window.h"
 #include "items.h"
 #include "map.h"
 #include "network.h"
@@ -106,8 +108,70 @@ int16 target_player()
   const int16 target = dynamic_world->game_rule_state[GAME_RULE_TARGET_PLAYER];
   return target >= 0 && target < player_count() ? target : int16(NONE);
 }
+void set_target_player(int16 index) { dynamic_world->game_rule_state[GAME_RULE_TARGET_PLAYER] = index; }
 
 int32 game_score(const player_data* player) { return player->netgame_parameters[0]; }
+
+// The player's game score and its team's, one more.
+void score_point(int16 player_index)
+{
+  player_data* player = player_at(player_index);
+  player->netgame_parameters[0] += 1;
+  team_scores[team_slot(player->team)].score += 1;
+}
+
+// NONE when the player stands in no base, else the base's team.
+int16 base_team(const player_data* player)
+{
+  const polygon_data* polygon = standing_polygon(player);
+  return polygon && polygon->type == _polygon_is_base ? polygon->permutation : int16(NONE);
+}
+
+bool hill_is_goal() { return dynamic_world->game_information.kill_limit == HILL_GOAL_KILL_LIMIT; }
+
+// A flag is captured in the player's own base (or on a hill, in the
+// variant) with a ball of another team (or any ball, in the variant).
+void score_capture_the_flag()
+{
+  for (int16 i = 0; i < player_count(); ++i) {
+    const player_data* player = player_at(i);
+    const int16 ball = carried_ball_color(i);
+    if (ball == NONE)
+      continue;
+    const bool at_goal = base_team(player) == player->team || (hill_is_goal() && on_hill(player));
+    if (at_goal && (ball != player->team || hill_is_goal())) {
+      score_point(i);
+      remove_carried_ball(i);
+    }
+  }
+}
+
+// The first carrier of the ball scores in another team's base (or on a
+// hill, in the variant) and gives it up in its own without a score.
+void score_rugby()
+{
+  set_target_player(NONE);
+  for (int16 i = 0; i < player_count(); ++i) {
+    if (!player_has_ball(i, GAME_BALL_COLOR))
+      continue;
+    const player_data* player = player_at(i);
+    set_target_player(i);
+    if (PLAYER_IS_DEAD(player))
+      continue;
+    const int16 base = base_team(player);
+    if ((base != NONE && base != player->team) || (hill_is_goal() && on_hill(player))) {
+      score_point(i);
+      remove_carried_ball(i);
+      set_target_player(NONE);
+      break;
+    }
+    if (base == player->team) {
+      remove_carried_ball(i);
+      set_target_player(NONE);
+      break;
+    }
+  }
+}
 
 // Minutes and seconds of the magnitude of a tick count.
 void minutes_and_seconds(int32 ticks, long& minutes, long& seconds)
@@ -128,6 +192,18 @@ const char* game_string(int16 set, int16 index)
 int32 percentage(int32 share, int32 total) { return total ? int32(int64(share) * 100 / total) : 0; }
 
 } // namespace
+
+bool game_type_uses_ball()
+{
+  switch (running_game_type()) {
+    case _game_of_capture_the_flag:
+    case _game_of_kill_man_with_ball:
+    case _game_of_rugby:
+      return true;
+    default:
+      return false;
+  }
+}
 
 bool game_type_has_scores()
 {
@@ -383,4 +459,152 @@ uint16 compass_bits_for_player(int16 player_index)
   if (a < 32 || a > 352)
     bits |= _network_compass_sw;
   return bits;
+}
+
+void score_net_game_tick()
+{
+  if (player_count() <= 1)
+    return;
+  const int16 type = running_game_type("What is game type: %ld?");
+  switch (type) {
+    case _game_of_every_man_for_himself:
+    case _game_of_cooperative_play:
+      break;
+    case _game_of_capture_the_flag:
+      score_capture_the_flag();
+      break;
+    case _game_of_king_of_the_hill:
+      for (int16 i = 0; i < player_count(); ++i)
+        if (!PLAYER_IS_DEAD(player_at(i)) && on_hill(player_at(i)))
+          score_point(i);
+      break;
+    case _game_of_kill_man_with_ball:
+      set_target_player(NONE);
+      for (int16 i = 0; i < player_count(); ++i)
+        if (player_has_ball(i, GAME_BALL_COLOR)) {
+          set_target_player(i);
+          score_point(i);
+          break;
+        }
+      break;
+    case _game_of_defense:
+      // Only the first living attacker counts.
+      for (int16 i = 0; i < player_count(); ++i) {
+        const player_data* player = player_at(i);
+        if (player->team != 0 && !PLAYER_IS_DEAD(player)) {
+          if (on_hill(player))
+            score_point(i);
+          break;
+        }
+      }
+      break;
+    case _game_of_rugby:
+      score_rugby();
+      break;
+    case _game_of_tag: {
+      const int16 it = target_player();
+      if (it != NONE) {
+        const uint16 flags = player_at(it)->flags;
+        const bool dying = (flags & _player_is_dead) && !(flags & _player_is_totally_dead);
+        if (!dying)
+          score_point(it);
+      }
+      break;
+    }
+  }
+
+  if (local_player_index >= 0 && local_player_index < player_count()) {
+    player_data* local = player_at(local_player_index);
+    local->interface_decay = int16(local->interface_decay - 1);
+    if (local->interface_decay < 0 && type != _game_of_every_man_for_himself)
+      show_scores_inventory_screen(local_player_index);
+  }
+}
+
+bool net_game_player_killed(int16 victim_index, int16 aggressor_player_index)
+{
+  if (player_count() > 1) {
+    switch (running_game_type()) {
+      case _game_of_tag: {
+        const int16 it = target_player();
+        if (victim_index != it &&
+            (victim_index == aggressor_player_index || aggressor_player_index == it || it == NONE))
+          set_target_player(victim_index);
+        break;
+      }
+      case _game_of_every_man_for_himself:
+        if (local_player_index >= 0 && local_player_index < player_count())
+          show_scores_inventory_screen(local_player_index);
+        break;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
+bool net_game_over()
+{
+  game_setup_data& game = dynamic_world->game_information;
+  // Only a network game runs out of time: any other ends with its player or
+  // its film, however its clock was set.
+  if (game_is_networked && game.game_time_remaining <= 0)
+    return true;
+  if (!(game.game_options & _game_has_kill_limit))
+    return false;
+  switch (running_game_type()) {
+    case _game_of_capture_the_flag:
+    case _game_of_rugby: {
+      int32 total = 0;
+      for (int16 i = 0; i < player_count(); ++i)
+        total += game_score(player_at(i));
+      return total >= game.kill_limit;
+    }
+    case _game_of_defense:
+      for (int16 i = 0; i < player_count(); ++i)
+        if (game_score(player_at(i)) > int32(game.kill_limit) * 30)
+          return true;
+      return false;
+    default:
+      // The kill limit reached: the game ends once a short grace has run.
+      for (int16 i = 0; i < player_count(); ++i) {
+        const player_data* player = player_at(i);
+        if (int32(player->total_damage_given.kills) - player->damage_taken[i].kills >= game.kill_limit) {
+          game.game_time_remaining = KILL_LIMIT_GRACE_TICKS;
+          game.game_options = int16(game.game_options & ~_game_has_kill_limit);
+          break;
+        }
+      }
+      return false;
+  }
+}
+
+void prepare_net_game_level()
+{
+  for (team_score& team : team_scores)
+    team = team_score();
+  switch (running_game_type()) {
+    case _game_of_king_of_the_hill:
+    case _game_of_defense: {
+      int32 x = 0, y = 0, hills = 0;
+      for (int16 i = 0; i < dynamic_world->polygon_count && size_t(i) < map_polygons.size(); ++i) {
+        const polygon_data& polygon = map_polygons[size_t(i)];
+        if (polygon.type == _polygon_is_hill) {
+          x += polygon.center.x;
+          y += polygon.center.y;
+          ++hills;
+        }
+      }
+      dynamic_world->game_rule_state[GAME_RULE_TARGET_X] = hills ? world_distance(x / hills) : world_distance(0);
+      dynamic_world->game_rule_state[GAME_RULE_TARGET_Y] = hills ? world_distance(y / hills) : world_distance(0);
+      break;
+    }
+    case _game_of_kill_man_with_ball:
+    case _game_of_rugby:
+    case _game_of_tag:
+      set_target_player(NONE);
+      break;
+    default:
+      break;
+  }
 }

@@ -1,6 +1,6 @@
 // Stand-ins for the network: the topology, the game protocol's clock and
-// start, the message pump, the chat receiver, the game type's rules, the
-// level transfer, gathering and joining, and the protocols' preferences.
+// start, the message pump, the chat receiver, the level transfer, gathering
+// and joining, and the protocols' preferences.
 #include "game_wad.h"
 #include "map.h"
 #include "player.h"
@@ -26,19 +26,6 @@ bool net_load_next_level(const entry_point* entry)
   return data && flat_map_to_level(data, flat_map_data_length(data));
 }
 
-// Stands in for the network game's rules: every kill counts.
-bool net_game_player_killed(int16 victim_index, int16 aggressor_player_index)
-{
-  return report_standin_call("net_game_player_killed", {victim_index, aggressor_player_index}, true) != 0;
-}
-
-// Stands in for the game types' rules: types 2, 4 and 6 play with a ball.
-bool game_type_uses_ball()
-{
-  const int16 type = dynamic_world->game_information.game_type;
-  return type == 2 || type == 4 || type == 6;
-}
-
 // Stands in for the game protocol's net time.
 int32 net_get_net_time() { return 0; }
 
@@ -59,11 +46,6 @@ InGameChatCallbacks* InGameChatCallbacks::instance()
   return &receiver;
 }
 void net_set_chat_callbacks(ChatCallbacks* callbacks) { report_standin_call("net_set_chat_callbacks", {callbacks ? 1 : 0}); }
-
-// Stand in for the game type's rules: no network game runs.
-void prepare_net_game_level() { report_standin_call("prepare_net_game_level", {}); }
-void score_net_game_tick() { report_standin_call("score_net_game_tick", {}); }
-bool net_game_over() { return false; }
 
 // Stand in for the network game's permissions: a single-player game allows all.
 bool net_allows_crosshair() { return true; }

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "game_wad.h"
 #include "items.h"
 #include "map.h"
 #include "objects.h"
@@ -59,9 +60,14 @@ protected:
     game.game_time_remaining = 30 * 60 * 10;
     for (int16& state : dynamic_world->game_rule_state)
       state = 0;
+    game_is_networked = true;
   }
 
-  void TearDown() override { initialize_players(); }
+  void TearDown() override
+  {
+    initialize_players();
+    game_is_networked = false;
+  }
 
   void set_game(int16 type, int16 options = 0, int16 kill_limit = 0)
   {
