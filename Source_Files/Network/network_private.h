@@ -3,9 +3,17 @@
 #ifndef CORVANE_NETWORK_PRIVATE_H
 #define CORVANE_NETWORK_PRIVATE_H
 
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+
 #include "cstypes.h"
 #include "network.h"
+#include "network_capabilities.h"
 #include "network_udp.h"
+
+class MessageInflater;
 
 // The per-tick exchange of action flags: the ring protocol or the star
 // protocol.  handle_packet runs on the UDP receive thread and the protocols'
@@ -16,7 +24,7 @@ public:
   // Keeps the state word (the protocol writes netStarting, netActive,
   // netStopping and netDown through it) and allocates what the protocol needs
   // until the network is left; false when that failed.
-  virtual bool open(int16* net_state) = 0;
+  virtual bool open(std::atomic<int16>* net_state) = 0;
   // Stops the protocol's timer tasks; they end after their current wait.
   virtual void close_timers() = 0;
   // Frees what open allocated.
@@ -50,5 +58,107 @@ const NetDistributionInfo* find_distribution_type(int16 type);
 void net_register_distribution_handler(int16 type, NetDistributionProc handler, bool lossy);
 void net_unregister_distribution_handler(int16 type);
 void net_distribute_lossy(int16 type, const uint8* bytes, int16 length, bool deliver_locally);
+
+// ---- The network layer's module state ----
+// The one network state: the main thread and the protocol's threads write it.
+extern std::atomic<int16> netState;
+// The gathered players and the game's set-up; null outside the network.
+extern TopologyRecord* topology;
+// The local player's index in the topology (player_count when the topology
+// no longer holds the local identifier) and the local identifier.
+extern int16 localPlayerIndex;
+extern int16 localPlayerIdentifier;
+// The gatherer is player 0 of every topology and the server of the game.
+const int16 SERVER_PLAYER_INDEX = 0;
+
+// Makes the local player the only member: the player and game data are
+// copied into entry 0 and the game set-up.
+void build_topology(const void* game_data, int16 game_data_size, const void* player_data,
+                    int16 player_data_size);
+// Recomputes the local player index from the local identifier; called after
+// every change of the topology.
+void find_local_player_index();
+// Whether the local player index names a player of the topology.
+bool local_player_index_is_valid();
+
+// The protocol-identification string of this program's gathering.
+const char* net_protocol_identification();
+
+// The port of the game's UDP socket and of the gathering connections: the
+// game port unless a test chose another.
+uint16 net_game_port();
+void set_net_game_port(uint16 port);
+
+// Capabilities: a key and its value.
+typedef Capabilities capability_map;
+// This machine's capabilities, rebuilt whenever the network is entered.
+const capability_map& net_local_capabilities();
+
+// The inflater every message channel of the network shares; made the first
+// time the network is entered, kept for the whole run.
+MessageInflater* net_message_inflater();
+
+// The chat identity of every connection by its stream id; the gatherer's own
+// is under stream id 0.
+typedef std::map<int16, std::unique_ptr<ClientChatInfo>> client_chat_info_map;
+extern client_chat_info_map client_chat_info;
+
+// ---- Joining ----
+class CommunicationsChannel;
+// Makes the joiner's message dispatcher with its handlers, the first time.
+void net_make_joiner_dispatcher();
+// No join under way, and the next connection attempt due now.
+void net_reset_join_state();
+// The channel to the gatherer (joiner only), or null; destroying it.
+CommunicationsChannel* net_connection_to_gatherer();
+void net_destroy_connection_to_gatherer();
+// Whether the gathering resumes a saved game: set by the gatherer when it
+// enters gathering, and by a joiner from the start topology's tag.
+bool net_resuming_game();
+void net_set_resuming_game(bool resuming);
+// The joiner's branches of net_change_colors (only while waiting) and of
+// SendChatMessage (a channel to the gatherer must exist): sent from
+// stream id 0 to target -1.
+void net_joiner_change_colors(int16 color, int16 team);
+void net_joiner_send_chat(const char* text, int16 target_type);
+// The receiver of chat lines, or null.
+ChatCallbacks* net_chat_callbacks();
+
+// ---- Gathering, as the level data uses it ----
+// The channel of the gatherer's client with the stream id, or null when it
+// has none (a client dropped meanwhile).
+CommunicationsChannel* net_client_channel(int16 stream_id);
+// The client's first level data went out: it is in the game.
+void net_client_set_ingame(int16 stream_id);
+
+// ---- Level data ----
+class MessageDispatcher;
+// The joiner's handlers of the physics, the map and the network script.
+void register_level_data_handlers(MessageDispatcher* dispatcher);
+// The gatherer sends the level (and with_physics the physics) to every live
+// joiner and loads the same physics; true when that took too long.
+bool send_level_data(const uint8* buffer, int32 length, bool with_physics);
+// Whether the network script is sent (gatherer) or came with the level
+// (joiner).
+bool net_uses_netscript();
+
+// ---- The game protocol in use ----
+// The process's one ring protocol object.
+NetworkGameProtocol* ring_game_protocol();
+// Picks the protocol for the network preference (its value 1 asks for the
+// star protocol) and makes it the one in use; whether it is the star one.
+NetworkGameProtocol* choose_game_protocol(int16 preference, bool* star_chosen);
+// The protocol chosen when the network was last entered; null before.
+NetworkGameProtocol* net_game_protocol();
+// The protocol whose open succeeded, until it is released (null otherwise):
+// the only one the program calls and datagrams are handed to.
+NetworkGameProtocol* net_open_game_protocol();
+void set_open_game_protocol(NetworkGameProtocol* protocol);
+// While set, the choice gives this protocol whatever the preference says
+// (tests watch the calls the network makes); null restores the choice.
+void replace_game_protocols(NetworkGameProtocol* protocol);
+// What the UDP socket hands every datagram to; runs on the receive thread
+// holding the timer-task mutex.
+void net_udp_packet_handler(DDPPacketBuffer* packet);
 
 #endif

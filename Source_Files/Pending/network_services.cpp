@@ -5,8 +5,10 @@
 #include "map.h"
 #include "player.h"
 #include <cstdio>
+#include <cstdlib>
 #include "network.h"
 #include "network_games.h"
+#include "network_private.h"
 #include "standin_hooks.h"
 #include "accept_any_parser.h"
 
@@ -15,16 +17,6 @@ int16 net_get_local_player_index() { return 0; }
 
 // Stands in for the topology's player count until the network is built: one.
 int16 NetGetNumberOfPlayers() { return int16(report_standin_call("NetGetNumberOfPlayers", {}, 1)); }
-
-// Stands in for the level transfer until the network is built: the level is
-// loaded as the host loads it, through the flat form of the current map
-// file's level.
-bool net_load_next_level(const entry_point* entry)
-{
-  report_standin_call("net_load_next_level", {entry->level_number});
-  uint8* data = flat_map_data_for_level(entry);
-  return data && flat_map_to_level(data, flat_map_data_length(data));
-}
 
 // Stands in for the game protocol's net time.
 int32 net_get_net_time() { return 0; }
@@ -45,20 +37,33 @@ InGameChatCallbacks* InGameChatCallbacks::instance()
   static InGameChatCallbacks receiver;
   return &receiver;
 }
-void net_set_chat_callbacks(ChatCallbacks* callbacks) { report_standin_call("net_set_chat_callbacks", {callbacks ? 1 : 0}); }
+void InGameChatCallbacks::chat_line_received(const char*, const char*) {}
+// Stands in for gathering's chat receiver: it is kept for the joiner.
+static ChatCallbacks* standin_chat_callbacks = nullptr;
+void net_set_chat_callbacks(ChatCallbacks* callbacks)
+{
+  report_standin_call("net_set_chat_callbacks", {callbacks ? 1 : 0});
+  standin_chat_callbacks = callbacks;
+}
+ChatCallbacks* net_chat_callbacks() { return standin_chat_callbacks; }
 
-// Stand in for the network game's permissions: a single-player game allows all.
-bool net_allows_crosshair() { return true; }
-bool net_allows_zoom() { return true; }
+// Stands in for gathering's clients: none, unless a test hands out channels.
+CommunicationsChannel* (*standin_client_channel)(int16 stream_id) = nullptr;
+CommunicationsChannel* net_client_channel(int16 stream_id)
+{
+  return standin_client_channel ? standin_client_channel(stream_id) : nullptr;
+}
+void net_client_set_ingame(int16 stream_id) { report_standin_call("net_client_set_ingame", {stream_id}); }
 
 // Stand in for the network games: none is gathered or joined.
-const game_info* net_get_game_data() { return nullptr; }
-void net_get_player_start(int16, player_start_data*) {}
 bool net_start_game() { return false; }
-bool net_stop_protocol() { return standin_says("net_stop_protocol", {}, 1); }
-void net_leave_network() { standin_says("net_leave_network"); }
-bool net_await_game_data(uint32*) { return false; }
-bool net_load_received_level() { return false; }
+// Stands in for loading a received saved game as the restored level: none
+// is loaded.
+bool net_load_received_level(uint8* data, int32, uint32*)
+{
+  free(data);
+  return false;
+}
 void SendChatMessage(const std::string&) {}
 std::string net_chat_prompt() { return ":"; }
 bool host_network_game() { return standin_says("host_network_game"); }
@@ -81,11 +86,3 @@ void star_default_preferences() {}
 void ring_default_preferences() {}
 void star_write_preferences(FILE*) {}
 void ring_write_preferences(FILE*) {}
-
-// Stands in for the network game's permission: one player, or the game's
-// chase-camera flag.
-bool net_allows_chase_cam()
-{
-  return !dynamic_world || dynamic_world->player_count <= 1 ||
-         (dynamic_world->game_information.cheat_flags & _allow_behindview) != 0;
-}
