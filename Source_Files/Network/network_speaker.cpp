@@ -9,10 +9,14 @@
 #include "map.h"
 #include "mixer.h"
 #include "network_data_formats.h"
+#include "network_private.h"
 #include "player.h"
 #include "world.h"
 
 namespace {
+
+// The distribution type of network audio.
+const int16 NETWORK_AUDIO_DISTRIBUTION_TYPE = 1;
 
 // Blocks waiting for the mixer, and the buffers free to take audio.
 const uint32 BLOCK_QUEUE_SPACE = 32;
@@ -66,10 +70,12 @@ void open_network_speaker()
   underruns.store(0);
   speaker_playing.store(false);
   speaker_open.store(true);
+  net_register_distribution_handler(NETWORK_AUDIO_DISTRIBUTION_TYPE, received_network_audio, true);
 }
 
 void close_network_speaker()
 {
+  net_unregister_distribution_handler(NETWORK_AUDIO_DISTRIBUTION_TYPE);
   // Hands back the block the channel holds.
   stop_network_audio_channel();
   while (queued_blocks.getCountOfElements() > 0) {

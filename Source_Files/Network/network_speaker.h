@@ -20,7 +20,8 @@ const int NETWORK_SPEAKER_BUFFER_COUNT = 8;
 // The noise played before the first block and once when the queue runs dry.
 const int32 NETWORK_SPEAKER_NOISE_SIZE = 1280;
 
-// The handler of network-audio distributions, on the receive thread: the
+// Opening the speaker registers this as the handler of network-audio
+// distributions (type 1), closing removes it.  On the receive thread: the
 // bytes after the audio header are queued, unless the datum is shorter than
 // its header, its sender is no player, its reserved word is not 0, or it is
 // meant for the sender's team and this player is of another.

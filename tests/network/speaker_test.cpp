@@ -11,6 +11,7 @@
 #include "Logging.h"
 #include "log_capture.h"
 #include "net_game_world.h"
+#include "network_private.h"
 #include "network_speaker.h"
 
 namespace {
@@ -166,6 +167,22 @@ TEST_F(NetworkSpeaker, ReceivedAudioIsCheckedBeforeItIsQueued)
       EXPECT_EQ(1u, taken.size()) << "only the noise of an empty queue";
     }
   }
+}
+
+TEST_F(NetworkSpeaker, AnOpenSpeakerTakesTheNetworkAudioDistributions)
+{
+  add_players({{0}, {0}});
+  const NetDistributionInfo* audio = find_distribution_type(1);
+  ASSERT_NE(nullptr, audio);
+  EXPECT_TRUE(audio->lossy);
+  const bytes d = datum(0, 0, {0x42, 0x43});
+  audio->distribution_proc(d.data(), int16(d.size()), 1);
+  const std::vector<bytes> taken = drain();
+  ASSERT_EQ(3u, taken.size());
+  EXPECT_EQ((bytes{0x42, 0x43}), taken[1]);
+  close_network_speaker();
+  EXPECT_EQ(nullptr, find_distribution_type(1));
+  open_network_speaker();
 }
 
 TEST_F(NetworkSpeaker, ClosingHandsEveryQueuedBufferBack)
