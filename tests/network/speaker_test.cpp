@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Logging.h"
+#include "datagram_bytes.h"
 #include "log_capture.h"
 #include "net_game_world.h"
 #include "network_private.h"
@@ -165,6 +166,41 @@ TEST_F(NetworkSpeaker, ReceivedAudioIsCheckedBeforeItIsQueued)
       EXPECT_EQ(sound, taken[1]) << "what follows the header";
     } else {
       EXPECT_EQ(1u, taken.size()) << "only the noise of an empty queue";
+    }
+  }
+}
+
+// The datums as Python's struct writes them from the header's fields.
+TEST_F(NetworkSpeaker, DatumsOfAnIndependentEncoderAreReadAsTheirFieldsSay)
+{
+  add_players({{0}, {1}});
+  struct encoded_case {
+    const char* line;
+    const char* sound; // nullptr: not queued
+  } cases[] = {
+      {"pack audio 0 0 8180", "8180"},
+      {"pack audio 0 2 7f7f7f", "7f7f7f"},
+      {"pack audio 0 1 55", nullptr},          // for the sender's team, another team
+      {"pack audio 1 0 55", nullptr},          // a reserved word
+      {"pack audio 2147483648 0 11", nullptr}, // its high bit
+  };
+  std::vector<std::string> lines;
+  for (const encoded_case& c : cases)
+    lines.push_back(c.line);
+  const std::vector<std::string> answers = run_datagram_struct(lines);
+  ASSERT_EQ(lines.size(), answers.size()) << "python3 and tests/network/datagram_struct.py must run";
+  for (size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(cases[i].line);
+    close_network_speaker();
+    open_network_speaker();
+    const byte_list d = bytes_of_hex(answers[i]);
+    received_network_audio(d.data(), int16(d.size()), 1);
+    const std::vector<bytes> taken = drain();
+    if (cases[i].sound) {
+      ASSERT_EQ(3u, taken.size());
+      EXPECT_EQ(cases[i].sound, hex_of(taken[1]));
+    } else {
+      EXPECT_EQ(1u, taken.size());
     }
   }
 }
