@@ -12,6 +12,7 @@
 #include "csalerts.h"
 #include "map.h"
 #include "mytm.h"
+#include "network_capabilities.h"
 #include "network_messages.h"
 #include "network_private.h"
 #include "network_udp.h"
@@ -30,7 +31,7 @@ const char* const kProtocolIdentification = "Corvane Veilpass V1";
 
 uint16 game_port = DEFAULT_GAME_PORT;
 bool exit_hook_registered = false;
-capability_map local_capabilities;
+Capabilities local_capabilities;
 MessageInflater* message_inflater = nullptr;
 
 void leave_network_at_exit() { net_leave_network(); }
@@ -70,20 +71,21 @@ const char* net_protocol_identification() { return kProtocolIdentification; }
 uint16 net_game_port() { return game_port; }
 void set_net_game_port(uint16 port) { game_port = port; }
 
-const capability_map& net_local_capabilities() { return local_capabilities; }
+const Capabilities& net_local_capabilities() { return local_capabilities; }
 
 MessageInflater* net_message_inflater() { return message_inflater; }
 
 bool net_enter_network()
 {
   vassert_msg(netState.load() == netUninitialized, "Assertion failed: netState==netUninitialized");
+  bool star_chosen = false;
+  NetworkGameProtocol* protocol = choose_game_protocol(network_prefs->game_protocol, &star_chosen);
+  // Registered once the protocol object exists, so that leaving at exit
+  // comes before the protocol objects are destroyed.
   if (!exit_hook_registered) {
     std::atexit(leave_network_at_exit);
     exit_hook_registered = true;
   }
-
-  bool star_chosen = false;
-  NetworkGameProtocol* protocol = choose_game_protocol(network_prefs->game_protocol, &star_chosen);
 
   topology = new TopologyRecord;
   vassert_msg(topology, "Assertion failed: topology");
@@ -113,10 +115,10 @@ bool net_enter_network()
   net_reset_join_state();
 
   local_capabilities.clear();
-  local_capabilities["Gameworld"] = 1;
-  local_capabilities["Speex"] = 1;
-  local_capabilities[star_chosen ? "Star" : "Ring"] = 1;
-  local_capabilities["Gatherable"] = 1;
+  local_capabilities[Capabilities::kGameworld] = 1;
+  local_capabilities[Capabilities::kSpeex] = 1;
+  local_capabilities[star_chosen ? Capabilities::kStar : Capabilities::kRing] = 1;
+  local_capabilities[Capabilities::kGatherable] = 1;
 
   if (error) {
     // Leaving frees the topology only when the socket opened.
@@ -149,8 +151,11 @@ void net_leave_network()
   }
 
   net_destroy_connection_to_gatherer();
+  net_release_gathering();
   client_chat_info.clear();
 }
+
+bool net_is_entered() { return netState.load() != netUninitialized; }
 
 void build_topology(const void* game_data, int16 game_data_size, const void* player_data, int16 player_data_size)
 {
@@ -195,6 +200,18 @@ void find_local_player_index()
 bool local_player_index_is_valid()
 {
   return topology && localPlayerIndex >= 0 && localPlayerIndex < topology->player_count;
+}
+
+int16 net_get_local_player_index()
+{
+  assert_game_is_gathered();
+  return localPlayerIndex;
+}
+
+int16 NetGetNumberOfPlayers()
+{
+  assert_players_are_known();
+  return topology->player_count;
 }
 
 int16 net_get_player_identifier(int16 player_index)

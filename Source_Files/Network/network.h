@@ -31,14 +31,15 @@ void net_process_messages_in_game();
 class ChatCallbacks {
 public:
   virtual ~ChatCallbacks() {}
-  // One line of chat: its sender's name and its text.
-  virtual void chat_line_received(const char* sender_name, const char* text) = 0;
+  // The sender's name and the line, both zero-terminated.
+  virtual void chat_line_received(const char* name, const char* text) = 0;
 };
-// The receiver during a game, made on first use.
+// The receiver during a game, made on first use and never destroyed: it
+// shows each line among the screen's messages.
 class InGameChatCallbacks : public ChatCallbacks {
 public:
   static InGameChatCallbacks* instance();
-  void chat_line_received(const char* sender_name, const char* text) override;
+  void chat_line_received(const char* name, const char* text) override;
 };
 // Installs the receiver of chat lines; null removes it.
 void net_set_chat_callbacks(ChatCallbacks* callbacks);
@@ -167,6 +168,9 @@ struct ClientChatInfo {
 bool net_enter_network();
 // Leaves the network; also runs at program exit.
 void net_leave_network();
+// Whether the network is entered: from a successful net_enter_network to
+// net_leave_network.
+bool net_is_entered();
 // The accessors of the topology; a wrong state or index is a fatal check.
 int16 net_get_player_identifier(int16 player_index);
 const player_info* net_get_player_data(int16 player_index);
@@ -198,7 +202,46 @@ void net_game_setting_stub(int16 first, int16 second);
 void net_set_netscript(uint8* buffer, int32 length);
 void net_set_use_netscript(bool use);
 
+
+// ---- Gathering ----
+// What the gather dialog hears of the gathering.  Each record carries only
+// the client's stream id.
+class GatherCallbacks {
+public:
+  virtual ~GatherCallbacks() {}
+  // A joiner's acceptance added it to the topology.
+  virtual void onJoinerAccepted(prospective_joiner_info* player) = 0;
+  // An offered joiner disconnected.
+  virtual void onJoinerDropped(prospective_joiner_info* player) = 0;
+  // A gathered joiner disconnected and left the topology.
+  virtual void onGatheredPlayerDropped(prospective_joiner_info* player) = 0;
+  // A gathered joiner changed its colour or team.
+  virtual void onGatheredPlayerChanged(prospective_joiner_info*) {}
+};
+// Not owned; null: nobody listens.
+void net_set_gather_callbacks(GatherCallbacks* callbacks);
+
+// Starts gathering on the game port with the local player as the only
+// member; always true.
+bool net_enter_gathering(const void* game_data, int16 game_data_size, const void* player_data,
+                         int16 player_data_size, bool resuming);
+// A joiner ready for the gather dialog; false when none is.
+bool net_poll_new_joiner(prospective_joiner_info* joiner);
+// The colour function: called as (player index, player count) after the
+// topology changed.
+typedef void (*net_color_function)(int16 player_index, int16 player_count);
+// Admits the joiner: it is sent its identifier and answers with its record.
+bool net_admit_joiner(const prospective_joiner_info* joiner, net_color_function colors);
+// Forgets the joiner's connection; nothing is sent.
+void net_drop_joiner(int16 stream_id);
+void net_stop_accepting_joiners();
+// The local player's colour and team.
+void net_change_colors(int16 color, int16 team);
+// Starts (or resumes) the gathered game; true.
 bool net_start_game();
+// Tells every joiner that the game is cancelled.
+void net_abort_gathering();
+
 bool net_stop_protocol();
 // A joiner waits for the gatherer's level data: the level (or the saved
 // game) as an owned buffer from malloc with its length, or null after an

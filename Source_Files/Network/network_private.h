@@ -13,7 +13,17 @@
 #include "network_capabilities.h"
 #include "network_udp.h"
 
+
+class CommunicationsChannel;
+class MessageDispatcher;
+class MessageHandler;
 class MessageInflater;
+class AcceptJoinMessage;
+class CapabilitiesMessage;
+class ChangeColorsMessage;
+class JoinerInfoMessage;
+class Message;
+class NetworkChatMessage;
 
 // The per-tick exchange of action flags: the ring protocol or the star
 // protocol.  handle_packet runs on the UDP receive thread and the protocols'
@@ -89,10 +99,8 @@ const char* net_protocol_identification();
 uint16 net_game_port();
 void set_net_game_port(uint16 port);
 
-// Capabilities: a key and its value.
-typedef Capabilities capability_map;
 // This machine's capabilities, rebuilt whenever the network is entered.
-const capability_map& net_local_capabilities();
+const Capabilities& net_local_capabilities();
 
 // The inflater every message channel of the network shares; made the first
 // time the network is entered, kept for the whole run.
@@ -104,7 +112,6 @@ typedef std::map<int16, std::unique_ptr<ClientChatInfo>> client_chat_info_map;
 extern client_chat_info_map client_chat_info;
 
 // ---- Joining ----
-class CommunicationsChannel;
 // Makes the joiner's message dispatcher with its handlers, the first time.
 void net_make_joiner_dispatcher();
 // No join under way, and the next connection attempt due now.
@@ -124,15 +131,7 @@ void net_joiner_send_chat(const char* text, int16 target_type);
 // The receiver of chat lines, or null.
 ChatCallbacks* net_chat_callbacks();
 
-// ---- Gathering, as the level data uses it ----
-// The channel of the gatherer's client with the stream id, or null when it
-// has none (a client dropped meanwhile).
-CommunicationsChannel* net_client_channel(int16 stream_id);
-// The client's first level data went out: it is in the game.
-void net_client_set_ingame(int16 stream_id);
-
 // ---- Level data ----
-class MessageDispatcher;
 // The joiner's handlers of the physics, the map and the network script.
 void register_level_data_handlers(MessageDispatcher* dispatcher);
 // The gatherer sends the level (and with_physics the physics) to every live
@@ -141,6 +140,64 @@ bool send_level_data(const uint8* buffer, int32 length, bool with_physics);
 // Whether the network script is sent (gatherer) or came with the level
 // (joiner).
 bool net_uses_netscript();
+
+// ---- Gathering ----
+// One joiner's connection at the gatherer, with its own handlers and state.
+class Client {
+public:
+  enum {
+    _connecting = 0,             // no joiner information yet
+    _connected = 1,              // capabilities accepted; not yet offered
+    _offered = 2,                // handed to the gather dialog
+    _awaiting_capabilities = 3,  // joiner information accepted
+    _ungatherable = 4,           // capabilities refused, or the admission declined
+    _awaiting_accept_join = 6,   // admitted; waiting for the acceptance
+    _awaiting_map = 7,           // in the topology; waiting for the level data
+    _ingame = 8,                 // the first level's data went out; in the game
+    _disconnect = 9              // dropped at the next poll
+  };
+
+  // Takes the channel; the client's dispatcher becomes its message handler.
+  Client(CommunicationsChannel* channel, int16 stream_id);
+  ~Client();
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  // The states in which the joiner is gathered or on its way there.
+  bool is_pregame() const;
+
+  std::unique_ptr<CommunicationsChannel> channel;
+  int16 state = _connecting;
+  int16 stream_id;
+  Capabilities capabilities;
+  unsigned char name[MAX_NET_PLAYER_NAME_LENGTH] = {}; // length byte, at most 31 characters
+  // The identifier this gatherer sent in the admission; -1 before it.
+  int16 admitted_identifier = -1;
+
+private:
+  void handle_joiner_info(JoinerInfoMessage* message, CommunicationsChannel* channel);
+  void handle_unexpected(Message* message, CommunicationsChannel* channel);
+  void handle_capabilities(CapabilitiesMessage* message, CommunicationsChannel* channel);
+  void handle_accept_join(AcceptJoinMessage* message, CommunicationsChannel* channel);
+  void handle_chat(NetworkChatMessage* message, CommunicationsChannel* channel);
+  void handle_change_colors(ChangeColorsMessage* message, CommunicationsChannel* channel);
+  // Whether the joiner can play this gatherer's game; with warn, a joiner
+  // that cannot is told why.
+  bool capabilities_indicate_player_is_gatherable(bool warn);
+
+  std::unique_ptr<MessageDispatcher> dispatcher;
+  std::unique_ptr<MessageHandler> joiner_info_handler, unexpected_handler, capabilities_handler,
+      accept_join_handler, chat_handler, change_colors_handler;
+};
+
+// The gatherer's clients by stream id.
+typedef std::map<int, std::unique_ptr<Client>> client_map_type;
+extern client_map_type client_map;
+// The client under the stream id, or null; nothing is created.
+Client* client_for_stream(int stream_id);
+
+// Destroys every client and the listening socket; net_leave_network calls it.
+void net_release_gathering();
 
 // ---- The game protocol in use ----
 // The process's one ring protocol object.

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <map>
 
+#include "CommunicationsChannel.h"
 #include "Logging.h"
 #include "csalerts.h"
 #include "map.h"
@@ -51,6 +52,32 @@ void net_udp_packet_handler(DDPPacketBuffer* packet)
   NetworkGameProtocol* protocol = open_protocol.load();
   if (protocol)
     protocol->handle_packet(packet);
+}
+
+bool net_start_protocol()
+{
+  NetworkGameProtocol* protocol = open_protocol.load();
+  vassert(protocol && topology);
+  // A machine the topology no longer holds has no player to play.
+  if (!local_player_index_is_valid()) {
+    logError("the game protocol cannot start: this machine is not in the topology");
+    return false;
+  }
+  return protocol->start_game(topology, dynamic_world->tick_count, localPlayerIndex, SERVER_PLAYER_INDEX);
+}
+
+int32 net_get_net_time()
+{
+  NetworkGameProtocol* protocol = open_protocol.load();
+  return protocol ? protocol->net_time() : 0;
+}
+
+void net_process_messages_in_game()
+{
+  for (auto& entry : client_map) {
+    entry.second->channel->pump();
+    entry.second->channel->dispatch_incoming_messages();
+  }
 }
 
 bool net_stop_protocol()

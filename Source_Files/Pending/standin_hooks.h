@@ -33,8 +33,4 @@ inline bool standin_says(const char* name, std::initializer_list<int32> argument
   return report_standin_call(name, arguments, answer) != 0;
 }
 
-// The gatherer's client channels by stream id.
-class CommunicationsChannel;
-extern CommunicationsChannel* (*standin_client_channel)(int16 stream_id);
-
 #endif

@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +18,6 @@
 #include "log_capture.h"
 #include "map.h"
 #include "network_private.h"
-#include "standin_hooks.h"
 #include "standin_records.h"
 #include "wad.h"
 #include "wad_fixtures.h"
@@ -29,19 +27,10 @@ namespace {
 
 byte_list bytes_of(const BigChunkOfDataMessage& chunk) { return byte_list(chunk.buffer(), chunk.buffer() + chunk.length()); }
 
-// A joiner's end of the gatherer's client channels, by stream id, with the
-// gatherer's end that send_level_data finds.
+// A joiner's end of one of the gatherer's clients.
 struct ClientPair {
-  std::unique_ptr<CommunicationsChannel> gatherer_end;
   std::unique_ptr<CommunicationsChannel> joiner_end;
 };
-std::map<int16, ClientPair*> client_pairs;
-
-CommunicationsChannel* client_channel_of(int16 stream_id)
-{
-  auto found = client_pairs.find(stream_id);
-  return found == client_pairs.end() ? nullptr : found->second->gatherer_end.get();
-}
 
 // What one joiner's end received, as "type:hex" lines, until the end of data
 // or a closed channel.
@@ -82,8 +71,7 @@ protected:
   }
   void TearDown() override
   {
-    standin_client_channel = nullptr;
-    client_pairs.clear();
+    client_map.clear();
     net_set_use_netscript(false);
     net_set_netscript(nullptr, 0);
     unset_map_file();
@@ -122,21 +110,33 @@ protected:
     return bytes;
   }
 
-  // A channel pair for the gatherer's client of the stream id.
+  // The gatherer's client of the stream id, connected to the pair's joiner
+  // end.
   void add_client(int16 stream_id, ClientPair& pair, CommunicationsChannelListener& listener, uint16 listener_port)
   {
-    pair.gatherer_end.reset(new CommunicationsChannel);
+    CommunicationsChannel* gatherer_end = new CommunicationsChannel;
+    client_map[stream_id].reset(new Client(gatherer_end, stream_id));
     IPaddress address;
     address.host = SDL_SwapBE32(0x7F000001);
     address.port = SDL_SwapBE16(listener_port);
-    pair.gatherer_end->connect(address);
-    ASSERT_TRUE(pair.gatherer_end->isConnected());
+    gatherer_end->connect(address);
+    ASSERT_TRUE(gatherer_end->isConnected());
     poll_until([&] { pair.joiner_end.reset(listener.accept_connection()); }, [&] { return pair.joiner_end != nullptr; });
     ASSERT_NE(pair.joiner_end, nullptr);
     pair.joiner_end->set_message_inflater(&gatherer->inflater);
-    client_pairs[stream_id] = &pair;
   }
 };
+
+// A listener for the gatherer's client channels, on a port nobody else took.
+std::unique_ptr<CommunicationsChannelListener> client_listener(uint16& port)
+{
+  std::unique_ptr<CommunicationsChannelListener> listener;
+  for (int attempt = 0; attempt < 20 && !(listener && listener->isListening()); ++attempt) {
+    port = unused_loopback_port();
+    listener.reset(new CommunicationsChannelListener(port));
+  }
+  return listener;
+}
 
 bool has_local_physics()
 {
@@ -287,10 +287,10 @@ TEST_F(LevelDataTest, AWaitWithoutTheEndFailsAndForgetsWhatCame)
 
 TEST_F(LevelDataTest, TheGathererSendsEveryLiveJoinerItsSet)
 {
-  const uint16 client_port = unused_loopback_port();
-  CommunicationsChannelListener listener(client_port);
-  ASSERT_TRUE(listener.isListening());
-  standin_client_channel = client_channel_of;
+  uint16 client_port = 0;
+  std::unique_ptr<CommunicationsChannelListener> client_end = client_listener(client_port);
+  ASSERT_TRUE(client_end && client_end->isListening());
+  CommunicationsChannelListener& listener = *client_end;
 
   // The gatherer and five more: live, gone, without an identifier, dropped
   // from the table of clients, live.
@@ -327,10 +327,10 @@ TEST_F(LevelDataTest, TheGathererSendsEveryLiveJoinerItsSet)
     EXPECT_FALSE(pairs[i].joiner_end->is_message_available()) << i;
   }
   // Every client still there is in the game now, those that got nothing too.
-  std::vector<int32> ingame;
-  for (const named_call& call : named_calls_of("net_client_set_ingame"))
-    ingame.push_back(call.arguments.at(0));
-  EXPECT_EQ(ingame, std::vector<int32>({1, 2, 3, 5}));
+  for (int16 stream_id : {1, 2, 3, 5}) {
+    ASSERT_NE(client_for_stream(stream_id), nullptr);
+    EXPECT_EQ(client_for_stream(stream_id)->state, Client::_ingame) << stream_id;
+  }
   // Several joiners: the plural texts.
   EXPECT_EQ(named_calls_of("open_progress_dialog").at(0).arguments, std::vector<int32>({5}));
   std::vector<int32> messages;
@@ -359,10 +359,10 @@ TEST_F(LevelDataTest, TheGathererSendsEveryLiveJoinerItsSet)
 
 TEST_F(LevelDataTest, TheGathererPlaysTheLevelItSent)
 {
-  const uint16 client_port = unused_loopback_port();
-  CommunicationsChannelListener listener(client_port);
-  ASSERT_TRUE(listener.isListening());
-  standin_client_channel = client_channel_of;
+  uint16 client_port = 0;
+  std::unique_ptr<CommunicationsChannelListener> client_end = client_listener(client_port);
+  ASSERT_TRUE(client_end && client_end->isListening());
+  CommunicationsChannelListener& listener = *client_end;
   game_info game = {};
   const player_info me = named_player("Gus", 0, 0);
   build_topology(&game, sizeof(game), &me, sizeof(me));

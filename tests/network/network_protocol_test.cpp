@@ -2,6 +2,7 @@
 // registry of distribution types.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "map.h"
@@ -57,6 +58,51 @@ TEST_F(GameProtocolBridge, StoppingAsksAGracefulStopAtTheWorldsTick)
   EXPECT_EQ(protocol.calls.back(), "stop_game");
   EXPECT_TRUE(protocol.stopped_gracefully);
   EXPECT_EQ(protocol.stopped_tick, 4321);
+}
+
+TEST_F(GameProtocolBridge, StartingHandsTheTopologyTheTickAndTheLocalPlayer)
+{
+  ASSERT_TRUE(net_enter_network());
+  build_topology(nullptr, 0, nullptr, 0);
+  topology->player_count = 3;
+  topology->players[1].identifier = 4;
+  topology->players[2].identifier = 9;
+  localPlayerIdentifier = 9;
+  find_local_player_index();
+  dynamic_data* const kept_world = dynamic_world;
+  dynamic_data world = {};
+  dynamic_world = &world;
+  world.tick_count = 77;
+  protocol.time = 81;
+
+  EXPECT_TRUE(net_start_protocol());
+  EXPECT_EQ(protocol.started_topology, topology);
+  EXPECT_EQ(protocol.started_tick, 77);
+  EXPECT_EQ(protocol.started_local, 2);
+  EXPECT_EQ(protocol.started_server, 0);
+  EXPECT_EQ(net_get_net_time(), 81);
+  protocol.start_answer = false;
+  EXPECT_FALSE(net_start_protocol());
+
+  // A machine the topology no longer holds starts no protocol.
+  const size_t calls = protocol.calls.size();
+  protocol.start_answer = true;
+  localPlayerIdentifier = 5;
+  find_local_player_index();
+  EXPECT_FALSE(net_start_protocol());
+  EXPECT_EQ(protocol.calls.size(), calls);
+  dynamic_world = kept_world;
+}
+
+TEST_F(GameProtocolBridge, TheInGamePumpWithoutClientsDoesNothing)
+{
+  ASSERT_TRUE(net_enter_network());
+  net_process_messages_in_game();
+  EXPECT_TRUE(client_map.empty());
+  EXPECT_EQ(protocol.calls, std::vector<std::string>({"open"}));
+  // Outside the network the clock stands.
+  net_leave_network();
+  EXPECT_EQ(net_get_net_time(), 0);
 }
 
 TEST_F(GameProtocolBridge, DistributionGoesToTheOpenProtocolOnly)

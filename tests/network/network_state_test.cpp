@@ -18,6 +18,8 @@
 #include "log_capture.h"
 #include "map.h"
 #include "network_fixture.h"
+#include "world_services.h"
+#include "world_services_fill.h"
 
 namespace {
 
@@ -278,9 +280,35 @@ TEST_F(NetworkStateTest, TheAccessorsCheckTheStateAndTheIndex)
     EXPECT_DEATH(net_get_player_data(index), "Assertion failed: player_index>=0&&player_index<topology->player_count")
         << index;
   }
+  EXPECT_EQ(NetGetNumberOfPlayers(), 2);
+  EXPECT_EQ(net_get_local_player_index(), 0);
   netState.store(netJoining);
   EXPECT_DEATH(net_get_player_data(0), "netState!=netJoining");
+  EXPECT_DEATH(NetGetNumberOfPlayers(), "Assertion failed: netState!=netUninitialized &&netState!=netJoining");
+  EXPECT_DEATH(net_get_local_player_index(),
+               "Assertion failed: netState!=netUninitialized&&netState!=netDown&&netState!=netJoining");
   netState.store(netDown);
+  EXPECT_EQ(NetGetNumberOfPlayers(), 2);
+  EXPECT_DEATH(net_get_local_player_index(), "netState!=netDown");
+}
+
+TEST_F(NetworkStateTest, TheWorldsTableAsksTheTopologyWhileTheNetworkIsEntered)
+{
+  const world_services& table = presentation_world_services();
+  ASSERT_TRUE(net_enter_network());
+  build_topology(nullptr, 0, nullptr, 0);
+  netState.store(netGathering);
+  topology->player_count = 3;
+  topology->players[1].identifier = 3;
+  topology->players[2].identifier = 8;
+  localPlayerIdentifier = 8;
+  find_local_player_index();
+  EXPECT_EQ(table.NetGetNumberOfPlayers(), 3);
+  EXPECT_EQ(table.net_get_local_player_index(), 2);
+  netState.store(netDown);
+  net_leave_network();
+  EXPECT_EQ(table.NetGetNumberOfPlayers(), 1);
+  EXPECT_EQ(table.net_get_local_player_index(), 0);
 }
 
 TEST(NetworkPermissions, OnePlayerMayDoAllElseTheCheatFlagsSay)
