@@ -1,12 +1,14 @@
 // Stand-ins for the network: the topology, the game protocol's clock and
 // start, the message pump, the chat receiver, the game type's rules, the
-// level transfer, gathering and joining, and the protocols' preferences.
+// level transfer, gathering and joining, the star protocol's preferences
+// and the registry of distribution types.
 #include "game_wad.h"
 #include "map.h"
 #include "player.h"
 #include <cstdio>
 #include "network.h"
 #include "network_games.h"
+#include "network_private.h"
 #include "standin_hooks.h"
 #include "accept_any_parser.h"
 
@@ -110,22 +112,18 @@ bool host_network_game() { return standin_says("host_network_game"); }
 int join_network_game() { return int(report_standin_call("join_network_game", {}, 0)); }
 void show_postgame_carnage_report() { standin_says("show_postgame_carnage_report"); }
 
-// Stand in for the protocols' settings: their elements are accepted and
+// Stand in for the star protocol's settings: its element is accepted and
 // dropped, nothing is kept or written.
 XML_ElementParser* star_configuration_parser()
 {
   static XML_AcceptAnyParser parser("star_protocol");
   return &parser;
 }
-XML_ElementParser* ring_configuration_parser()
-{
-  static XML_AcceptAnyParser parser("ring_protocol");
-  return &parser;
-}
 void star_default_preferences() {}
-void ring_default_preferences() {}
 void star_write_preferences(FILE*) {}
-void ring_write_preferences(FILE*) {}
+
+// Stands in for the registry of distribution types: none is registered.
+const NetDistributionInfo* find_distribution_type(int16) { return nullptr; }
 
 // Stands in for the network game's permission: one player, or the game's
 // chase-camera flag.
