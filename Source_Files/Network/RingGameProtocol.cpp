@@ -272,7 +272,10 @@ int32 RingMachine::net_time() const
 {
   const int32 latency_now = current_latency.load();
   const int32 time = local_net_time.load();
-  return latency_now >= 2 ? int32(uint32(time) - uint32(latency_now)) : time;
+  const int32 allowed = latency_now >= 2 ? int32(uint32(time) - uint32(latency_now)) : time;
+  // No world runs past the server's last round.
+  const int32 end = last_round_end_tick.load();
+  return end >= 0 && end < allowed ? end : allowed;
 }
 
 void RingMachine::send_packet(int32 sequence, bool forwarded, int16 tag)
@@ -388,15 +391,18 @@ void RingMachine::distribute_lossy(int16 type, const uint8* bytes, int16 length,
   vassert_msg(info != nullptr, "Assertion failed: theInfo != NULL");
   if (deliver_locally && info->distribution_proc)
     info->distribution_proc(bytes, length, local_index);
-  if (!opened || !topology)
-    return;
-  const NetDistributionPacket distribution = {type, local_index, length};
-  const uint16 size = write_distribution_datagram(
-      distribution_frame->data, info->lossy ? tagLOSSY_DISTRIBUTION : tagLOSSLESS_DISTRIBUTION, distribution, bytes);
-  if (size == 0)
-    return;
-  distribution_frame->data_size = size;
-  host.transmit(*distribution_frame, upring_address);
+  // The upring player changes on the receive thread and the tasks.
+  host.lock();
+  if (opened && topology) {
+    const NetDistributionPacket distribution = {type, local_index, length};
+    const uint16 size = write_distribution_datagram(
+        distribution_frame->data, info->lossy ? tagLOSSY_DISTRIBUTION : tagLOSSLESS_DISTRIBUTION, distribution, bytes);
+    if (size > 0) {
+      distribution_frame->data_size = size;
+      host.transmit(*distribution_frame, upring_address);
+    }
+  }
+  host.unlock();
 }
 
 void RingMachine::accept_ring_packet(int32 sequence)

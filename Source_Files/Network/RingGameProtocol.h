@@ -126,7 +126,8 @@ public:
   bool active() const { return ring_active.load(); }
   // The tick after the server's last round of the level, once a round has
   // said that the server ends the level; -1 before.  The level ends there on
-  // every machine, also on one whose own end of the level has not come.
+  // every machine, also on one whose own end of the level has not come;
+  // net_time goes no further.
   int32 level_end_tick() const { return last_round_end_tick.load(); }
   int16 local_queue_count() const { return int16((queue_write - queue_read + QUEUE_SLOTS) % QUEUE_SLOTS); }
 

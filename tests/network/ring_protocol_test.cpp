@@ -354,6 +354,7 @@ TEST(RingProtocol, AJoinerWhoseLevelHasNotEndedEndsItOnTheServersLastRound)
     EXPECT_EQ(network.state(i), netStopping) << i;
     EXPECT_EQ(network.machine(i).level_end_tick(), 50 + int32(network.flags(i, i).size())) << i;
     EXPECT_EQ(network.machine(i).level_end_tick(), network.machine(0).level_end_tick()) << i;
+    EXPECT_EQ(network.machine(i).net_time(), network.machine(i).level_end_tick()) << i;
   }
   network.run_for(3000);
   for (int i = 0; i < 3; ++i)
