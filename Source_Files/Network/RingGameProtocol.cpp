@@ -11,6 +11,7 @@
 #include "input_task.h"
 #include "mytm.h"
 #include "network_data_formats.h"
+#include "player.h"
 
 namespace {
 
@@ -440,8 +441,12 @@ void RingMachine::accept_ring_packet(int32 sequence)
     }
     if (state() == netStopping) {
       ring_active.store(false);
-      if (i_am_server)
+      if (i_am_server) {
         packet.packet_type = RING_PHASE_ENDED;
+        // Back round the ring: every player had it, whether or not the
+        // acknowledgement came (a ring of one never sends itself one).
+        ack_received.store(true);
+      }
     }
     break;
   default:

@@ -48,8 +48,6 @@ const int16 RING_LOCAL_QUEUE_CAPACITY = 16;
 const int32 RING_BACKLOG_LIMIT = 29;
 // The largest adaptive latency.
 const int32 RING_MAXIMUM_LATENCY = 16;
-// What a gone player's flags are.
-const uint32 NET_DEAD_ACTION_FLAG = 0xFFFFFFFFu;
 
 // What a ring machine needs from around it.
 class RingHost {

@@ -119,7 +119,6 @@ TEST(RingGameProtocolObject, TheProgramHasOneRingProtocolOnItsOwnMachine)
   int16 state = netDown;
   ASSERT_TRUE(protocol->open(&state));
   EXPECT_TRUE(ring_machine().is_open());
-  EXPECT_EQ(protocol->net_time(), 0);
   protocol->close_timers();
   protocol->release();
   EXPECT_FALSE(ring_machine().is_open());

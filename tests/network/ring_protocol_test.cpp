@@ -13,6 +13,7 @@
 #include "RingGameProtocol.h"
 #include "datagram_bytes.h"
 #include "network_data_formats.h"
+#include "player.h"
 #include "simulated_ring_network.h"
 
 namespace {
