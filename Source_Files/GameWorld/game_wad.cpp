@@ -38,7 +38,6 @@
 
 #include "import_definitions.h"
 #include "game_states.h"
-#include "network.h"
 #include "physics.h"
 #include "placement.h"
 #include "weapons.h"
@@ -896,7 +895,7 @@ void warn_about_non_preprocessed_map()
   non_preprocessed_warning_given = true;
   if (!services().non_vantro_warning())
     return;
-  if (game_is_networked && net_get_local_player_index() != 0)
+  if (game_is_networked && services().net_get_local_player_index() != 0)
     return;
   services().show_mouse_cursor();
   show_string_set_alert(infoError, CORRUPTED_MAP_STRINGS, NON_PREPROCESSED_MAP_ENTRY, -1);

@@ -20,7 +20,6 @@
 #include "solenari2.h"
 
 #include "XML_LevelScript.h"
-#include "network.h"
 #include "world_services.h"
 
 bool game_is_networked = false;
@@ -135,10 +134,10 @@ bool start_data_fault(int16 number_of_players, bool networked, const player_star
     }
   }
   if (networked) {
-    const int16 local = net_get_local_player_index();
-    if (number_of_players != NetGetNumberOfPlayers() || local < 0 || local >= number_of_players) {
+    const int16 local = services().net_get_local_player_index();
+    if (number_of_players != services().NetGetNumberOfPlayers() || local < 0 || local >= number_of_players) {
       logError("refusing a network game of %d players: the network has %d, this machine's is %d",
-               int(number_of_players), int(NetGetNumberOfPlayers()), int(local));
+               int(number_of_players), int(services().NetGetNumberOfPlayers()), int(local));
       return true;
     }
   }
@@ -321,7 +320,7 @@ bool change_level(const entry_point* entry, bool is_new_game)
   // own players itself.
   const room_for_player_bodies room(!is_new_game, dynamic_world->player_count);
   if (game_is_networked) {
-    if (!net_load_next_level(entry))
+    if (!services().net_load_next_level(entry))
       return false;
   } else if (!load_level(entry->level_number)) {
     return false;
@@ -379,7 +378,7 @@ bool new_game(int16 number_of_players, bool networked, const game_setup_data* se
       vassert(player_index==i);
       set_player_name(player_index, players[size_t(i)].name, sizeof(players[size_t(i)].name));
     }
-    const int16 local = networked ? net_get_local_player_index() : int16(0);
+    const int16 local = networked ? services().net_get_local_player_index() : int16(0);
     select_local_player(local);
     select_viewed_player(local);
 

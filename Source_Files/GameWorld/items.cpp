@@ -14,7 +14,6 @@
 #include "inventory_screens.h"
 #include "map_geometry.h"
 #include "monsters.h"
-#include "network_games.h"
 #include "objects.h"
 #include "placement.h"
 #include "platforms.h"
@@ -253,7 +252,7 @@ int16 new_item(const object_location& location, int16 type)
   if (!network_game && (definition->invalid_environments & _environment_network))
     return NONE;
   if (network_game && ((definition->invalid_environments & _environment_single_player) ||
-                       (definition->item_kind == _ball && !game_type_uses_ball())))
+                       (definition->item_kind == _ball && !services().game_type_uses_ball())))
     return NONE;
 
   const int16 object_index = new_object_at_location(location, definition->base_shape);

@@ -16,7 +16,6 @@
 #include "map_geometry.h"
 #include "media.h"
 #include "monsters.h"
-#include "network.h"
 #include "objects.h"
 #include "physics.h"
 #include "placement.h"
@@ -710,7 +709,7 @@ void player_take_damage(int16 monster_index, int16 aggressor_index, int16 aggres
             if (aggressor_player_index == NONE) {
               ++player->monster_damage_taken.kills;
               ++team_monster_damage_taken[player->team].kills;
-            } else if (net_game_player_killed(player_index, aggressor_player_index)) {
+            } else if (services().net_game_player_killed(player_index, aggressor_player_index)) {
               player_data* attacker = player_data_at(size_t(aggressor_player_index));
               ++player->damage_taken[aggressor_player_index].kills;
               ++team_damage_taken[player->team].kills;

@@ -19,7 +19,6 @@
 #include "map_sounds.h"
 #include "media.h"
 #include "monsters.h"
-#include "network.h"
 #include "object_positions.h"
 #include "objects.h"
 #include "pathfinding.h"
@@ -121,7 +120,7 @@ tick_outcome run_one_tick()
   if (script_has_instructions())
     run_script_tick();
   services().script_hook_world_tick();
-  net_process_messages_in_game();
+  services().net_process_messages_in_game();
 
   // A liquid's height follows its light, and platforms move after both.
   update_lights();
@@ -144,11 +143,11 @@ tick_outcome run_one_tick()
   animate_items();
   services().step_all_animated_textures();
   services().chase_cam_tick();
-  score_net_game_tick();
+  services().score_net_game_tick();
 
   if (services().advance_to_pending_level())
     return _tick_changed_level;
-  if (net_game_over())
+  if (services().net_game_over())
     return _tick_ended_game;
   dynamic_world->tick_count += 1;
   dynamic_world->game_information.game_time_remaining -= 1;
@@ -297,11 +296,11 @@ bool enter_level(bool restoring)
   services().load_needed_collections(true);
   load_placed_monster_sounds();
 
-  const bool started = game_is_networked ? net_start_protocol() : true;
+  const bool started = game_is_networked ? services().net_start_protocol() : true;
 
   prepare_weapons_for_level();
   if (dynamic_world->player_count > 1 && !restoring)
-    prepare_net_game_level();
+    services().prepare_net_game_level();
   randomize_scenery_shapes();
   // Undoing a prediction and the neighbourhood queries inside a tick use
   // lists that must not grow there.
@@ -316,7 +315,7 @@ bool enter_level(bool restoring)
   run_script_level_events(restoring);
   services().script_hook_level_entered(services().clear_script_compass_overrides());
 
-  net_set_chat_callbacks(InGameChatCallbacks::instance());
+  services().set_in_game_chat_receiver(true);
   services().end_screen_fade();
   services().set_liquid_fade_effect(NONE);
 
@@ -336,7 +335,7 @@ void leave_level()
 
   services().script_hook_level_leaving();
   services().script_hook_level_cleanup();
-  net_set_chat_callbacks(nullptr);
+  services().set_in_game_chat_receiver(false);
   services().stop_and_close_music();
   services().stop_sounds(NONE, NONE);
 }
@@ -351,7 +350,7 @@ world_tick_result world_tick()
   for (;;) {
     const bool flags_available = supply_flags();
     if (!world_prediction_enabled) {
-      const int32 heartbeat = game_is_networked ? net_get_net_time() : services().get_input_tick_count();
+      const int32 heartbeat = game_is_networked ? services().net_get_net_time() : services().get_input_tick_count();
       if (heartbeat <= dynamic_world->tick_count) {
         stopped = true;
         break;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "game_states.h"
+#include "map.h"
 
 namespace {
 
@@ -120,6 +121,24 @@ constexpr world_services nothing_table = {
   [](int16) { }, // fade_out_music
   []() { }, // start_level_music
   [](scripted_view& view) { view = scripted_view(); }, // read_world_view
+  // Network play: one machine, whose one player is the local one; the
+  // protocol starts, every kill counts and the game never ends by itself.
+  []() -> int16 { return 0; }, // net_get_local_player_index
+  []() -> int16 { return 1; }, // NetGetNumberOfPlayers
+  [](const entry_point*) -> bool { return false; }, // net_load_next_level
+  [](int16, int16) -> bool { return true; }, // net_game_player_killed
+  []() -> int32 { return 0; }, // net_get_net_time
+  []() -> bool { return true; }, // net_start_protocol
+  []() { }, // net_process_messages_in_game
+  [](bool) { }, // set_in_game_chat_receiver
+  []() { }, // prepare_net_game_level
+  []() { }, // score_net_game_tick
+  []() -> bool { return false; }, // net_game_over
+  // The game types 2, 4 and 6 play with a ball.
+  []() -> bool {
+    const int16 type = dynamic_world->game_information.game_type;
+    return type == 2 || type == 4 || type == 6;
+  }, // game_type_uses_ball
 };
 
 const world_services* installed = &nothing_table;

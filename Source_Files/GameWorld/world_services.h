@@ -1,8 +1,9 @@
 // The world's one door outward: every service it takes from the game flow,
-// the renderer, the screen and the sound, as one table of plain function
-// pointers.  Start-up fills it with the real modules; until then, and in a
-// program built from the world alone, every entry does nothing and answers
-// "none" (0, false, -1 or null).  The world calls them in the tick in the
+// the renderer, the screen, the sound and the network, as one table of plain
+// function pointers.  Start-up fills it with the real modules; until then,
+// and in a program built from the world alone, every entry does nothing and
+// answers "none" (0, false, -1 or null), but for the network's, which answer
+// as one machine playing alone.  The world calls them in the tick in the
 // order the presentation must see them.
 #ifndef CORVANE_WORLD_SERVICES_H
 #define CORVANE_WORLD_SERVICES_H
@@ -14,6 +15,7 @@
 #include "world.h"
 
 class FileSpecifier;
+struct entry_point;
 
 // Where a view stands: what a script's camera reads from the frame's view
 // and gives back to it.
@@ -163,6 +165,27 @@ struct world_services {
   void (*start_level_music)();
   // Where the frame's view stands now (all zero without a view).
   void (*read_world_view)(scripted_view& view);
+
+  // ---- Network play ----
+  // The local player's index in the topology, and the number of its players.
+  int16 (*net_get_local_player_index)();
+  int16 (*NetGetNumberOfPlayers)();
+  // Brings the level in from the network (the host reads and sends it);
+  // false when none arrives.
+  bool (*net_load_next_level)(const entry_point* entry);
+  // The game type's reaction to a kill: whether it counts in the statistics.
+  bool (*net_game_player_killed)(int16 victim_index, int16 aggressor_player_index);
+  // The tick up to which the world may advance.
+  int32 (*net_get_net_time)();
+  // Starts the game protocol for the level; false when it cannot start.
+  bool (*net_start_protocol)();
+  void (*net_process_messages_in_game)();
+  // Installs the in-game chat receiver, or removes it.
+  void (*set_in_game_chat_receiver)(bool installed);
+  void (*prepare_net_game_level)();
+  void (*score_net_game_tick)();
+  bool (*net_game_over)();
+  bool (*game_type_uses_ball)();
 };
 
 // The table that does nothing.

@@ -12,16 +12,10 @@
 #include "standin_hooks.h"
 #include "accept_any_parser.h"
 
-int16 standin_local_player_index = 0;
-int32 standin_net_time = 0;
-bool standin_net_protocol_starts = true;
-bool standin_net_game_over = false;
+// Stands in for the topology's local player: player 0.
+int16 net_get_local_player_index() { return 0; }
 
-// Stands in for the topology's local player: player 0 unless a test says.
-int16 net_get_local_player_index() { return standin_local_player_index; }
-
-// Stands in for the topology's player count until the network is built: one
-// unless a test says.
+// Stands in for the topology's player count until the network is built: one.
 int16 NetGetNumberOfPlayers() { return int16(report_standin_call("NetGetNumberOfPlayers", {}, 1)); }
 
 // Stands in for the level transfer until the network is built: the level is
@@ -34,8 +28,7 @@ bool net_load_next_level(const entry_point* entry)
   return data && flat_map_to_level(data, flat_map_data_length(data));
 }
 
-// Stands in for the network game's rules: every kill counts unless a test
-// says.
+// Stands in for the network game's rules: every kill counts.
 bool net_game_player_killed(int16 victim_index, int16 aggressor_player_index)
 {
   return report_standin_call("net_game_player_killed", {victim_index, aggressor_player_index}, true) != 0;
@@ -49,13 +42,13 @@ bool game_type_uses_ball()
 }
 
 // Stands in for the game protocol's net time.
-int32 net_get_net_time() { return standin_net_time; }
+int32 net_get_net_time() { return 0; }
 
 // Stands in for starting the game protocol.
 bool net_start_protocol()
 {
   report_standin_call("net_start_protocol", {});
-  return standin_net_protocol_starts;
+  return true;
 }
 
 // Stands in for the in-game message pump: no channel is open.
@@ -72,7 +65,7 @@ void net_set_chat_callbacks(ChatCallbacks* callbacks) { report_standin_call("net
 // Stand in for the game type's rules: no network game runs.
 void prepare_net_game_level() { report_standin_call("prepare_net_game_level", {}); }
 void score_net_game_tick() { report_standin_call("score_net_game_tick", {}); }
-bool net_game_over() { return standin_net_game_over; }
+bool net_game_over() { return false; }
 
 // Stand in for the network game's permissions: a single-player game allows all.
 bool net_allows_crosshair() { return true; }

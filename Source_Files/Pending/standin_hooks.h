@@ -19,15 +19,6 @@
 
 
 
-// The network: its clock, whether the protocol starts, whether the game is
-// over.
-extern int32 standin_net_time;
-extern bool standin_net_protocol_starts;
-extern bool standin_net_game_over;
-
-
-
-
 // The stand-ins that report by name: each reports its call with its integer
 // arguments (and a text where it has one), and answers what the observer
 // returns; the stand-in's own answer is handed to the observer and kept
@@ -44,9 +35,6 @@ inline bool standin_says(const char* name, std::initializer_list<int32> argument
 
 
 
-
-// The network: the local player's index in the topology.
-extern int16 standin_local_player_index;
 
 // The network speaker's queue of audio blocks, and the blocks handed back.
 struct network_audio_block;

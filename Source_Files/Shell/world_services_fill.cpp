@@ -17,6 +17,8 @@
 #include "interface.h"
 #include "motion_sensor.h"
 #include "music.h"
+#include "network.h"
+#include "network_games.h"
 #include "preferences.h"
 #include "render.h"
 #include "screen.h"
@@ -152,6 +154,20 @@ world_services filled()
       view.pitch = world_view->pitch;
     }
   };
+  table.net_get_local_player_index = &net_get_local_player_index;
+  table.NetGetNumberOfPlayers = &NetGetNumberOfPlayers;
+  table.net_load_next_level = &net_load_next_level;
+  table.net_game_player_killed = &net_game_player_killed;
+  table.net_get_net_time = &net_get_net_time;
+  table.net_start_protocol = &net_start_protocol;
+  table.net_process_messages_in_game = &net_process_messages_in_game;
+  table.set_in_game_chat_receiver = [](bool installed) {
+    net_set_chat_callbacks(installed ? InGameChatCallbacks::instance() : nullptr);
+  };
+  table.prepare_net_game_level = &prepare_net_game_level;
+  table.score_net_game_tick = &score_net_game_tick;
+  table.net_game_over = &net_game_over;
+  table.game_type_uses_ball = &game_type_uses_ball;
   return table;
 }
 

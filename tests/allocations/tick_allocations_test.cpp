@@ -32,6 +32,7 @@
 #include "sound_manager.h"
 #include "standin_hooks.h"
 #include "standin_records.h"
+#include "world_call_recorder.h"
 #include "world.h"
 #include "world_fixtures.h"
 #include "weapons.h"
@@ -518,11 +519,13 @@ TEST(TickAllocations, TheWorldTickWithPredictionAndUndoAllocatesNothingOnceALeve
   ASSERT_TRUE(enter_level(false));
   ASSERT_TRUE(set_platform_state(0, true, NONE));
 
+  // The network's clock is the test's, through the world's table.
+  world_call_recorder network;
   // The local flags run two ticks ahead of the other player's: every call
   // undoes a prediction, runs a real tick and predicts two anew.  Then the
   // same without prediction, paced by the net time.
   int tick = 0;
-  auto play = [&tick](int calls, bool predict) {
+  auto play = [&tick, &network](int calls, bool predict) {
     set_world_prediction(predict);
     for (int call = 0; call < calls; ++call, ++tick) {
       const uint32 local = _af_move_forward | (tick % 9 < 3 ? _af_turn_left : 0) | (tick % 20 == 0 ? _af_run_swim : 0);
@@ -530,7 +533,7 @@ TEST(TickAllocations, TheWorldTickWithPredictionAndUndoAllocatesNothingOnceALeve
       real_action_queues()->enqueue(0, &local, 1);
       if (!predict || tick >= 2)
         real_action_queues()->enqueue(1, &other, 1);
-      set_pending_net_time(dynamic_world->tick_count + 1);
+      network.answer(&world_services::net_get_net_time, dynamic_world->tick_count + 1);
       world_tick();
     }
   };
@@ -546,6 +549,7 @@ TEST(TickAllocations, TheWorldTickWithPredictionAndUndoAllocatesNothingOnceALeve
   const fixed_point3d other_before = players[1].variables.position;
   auto recorder = standin_world_call;
   standin_world_call = nullptr;
+  network.set_keeping(false);
 
   allocation_count counted;
   play(100, true);

@@ -75,10 +75,13 @@ class IncludeWalls(unittest.TestCase):
             ('GameWorld/map.cpp', 'wad.h', True),
             ('GameWorld/map.cpp', 'button_registers.h', True),
             # A named upward include is the named file's alone.
-            ('GameWorld/game_wad.cpp', 'network.h', True),
-            ('GameWorld/items.cpp', 'network_games.h', True),
-            ('GameWorld/items.cpp', 'network.h', False),
-            ('GameWorld/map.cpp', 'network.h', False),
+            ('GameWorld/items.cpp', 'script_interpreter.h', True),
+            ('GameWorld/items.cpp', 'XML_LevelScript.h', False),
+            ('GameWorld/map.cpp', 'script_interpreter.h', False),
+            # The world reaches the network only through its services.
+            ('GameWorld/game_wad.cpp', 'network.h', False),
+            ('GameWorld/items.cpp', 'network_games.h', False),
+            ('Shell/world_services_fill.cpp', 'network_games.h', True),
             ('Sound/sound_manager.cpp', 'preference_records.h', True),
             ('Sound/sound_manager.cpp', 'preferences.h', False),
             ('Sound/mixer.cpp', 'preference_records.h', False),

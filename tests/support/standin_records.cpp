@@ -284,7 +284,6 @@ struct recorders_installed {
 
 void take_game_flow_requests(bool take) { set_game_flow_requests(take ? &world_alone : nullptr); }
 
-void set_pending_local_player_index(int16 index) { standin_local_player_index = index; }
 
 void set_pending_sound_device_open(bool open)
 {
@@ -305,9 +304,6 @@ int16 pending_game_state() { return game_state.state; }
 void set_pending_game_played_live(bool live) { game_state.user = live ? _single_player : _replay; }
 void set_pending_input_tick_count(int32 count) { advance_input_tick_count(count - get_input_tick_count()); }
 
-void set_pending_net_time(int32 time) { standin_net_time = time; }
-void set_pending_net_protocol_starts(bool starts) { standin_net_protocol_starts = starts; }
-void set_pending_net_game_over(bool over) { standin_net_game_over = over; }
 
 
 

@@ -26,8 +26,6 @@ void take_game_flow_requests(bool take);
 // device paused, or stopped (closed at first).
 void set_pending_sound_device_open(bool open);
 
-// The network: the local player's index that the topology answers.
-void set_pending_local_player_index(int16 index);
 
 
 // The game flow: its state, whether the game is played live (a game in
@@ -40,11 +38,6 @@ void set_pending_game_played_live(bool live);
 // words.
 void set_pending_input_tick_count(int32 count);
 
-// The network: its clock, whether the protocol starts, whether the game is
-// over.
-void set_pending_net_time(int32 time);
-void set_pending_net_protocol_starts(bool starts);
-void set_pending_net_game_over(bool over);
 
 
 

@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "FileHandler.h"
+#include "game_wad.h"
 
 namespace {
 
@@ -26,6 +27,9 @@ void keep(world_call& call, const T& argument)
   } else if constexpr (std::is_same_v<T, const char*>) {
     if (argument)
       call.text = argument;
+  } else if constexpr (std::is_same_v<T, const entry_point*>) {
+    if (argument)
+      call.numbers.push_back(argument->level_number);
   }
   // Buffers, files and callbacks are not kept.
 }
@@ -48,13 +52,14 @@ struct hearing<Member, Result (*world_services::*)(Arguments...)> {
     if constexpr (std::is_void_v<Result>) {
       (recorder->table_behind().*Member)(arguments...);
     } else {
-      Result result = (recorder->table_behind().*Member)(arguments...);
+      // An answered entry does not reach the table behind: the network's
+      // entries behind it need a running network.
       if constexpr (std::is_integral_v<Result>) {
         int32 value = 0;
         if (recorder->answered(service, value))
-          result = Result(value);
+          return Result(value);
       }
-      return result;
+      return (recorder->table_behind().*Member)(arguments...);
     }
   }
 };
@@ -203,6 +208,19 @@ world_services recording_table()
   HEAR(fade_out_music);
   HEAR(start_level_music);
   HEAR(read_world_view);
+  // Network play.
+  HEAR(net_get_local_player_index);
+  HEAR(NetGetNumberOfPlayers);
+  HEAR(net_load_next_level);
+  HEAR(net_game_player_killed);
+  HEAR(net_get_net_time);
+  HEAR(net_start_protocol);
+  HEAR(net_process_messages_in_game);
+  HEAR(set_in_game_chat_receiver);
+  HEAR(prepare_net_game_level);
+  HEAR(score_net_game_tick);
+  HEAR(net_game_over);
+  HEAR(game_type_uses_ball);
   return table;
 }
 #undef HEAR
@@ -210,7 +228,7 @@ world_services recording_table()
 const world_services recording = recording_table();
 
 // Every entry is set above.
-static_assert(sizeof(world_services) == 109 * sizeof(void (*)()), "the recorder hears every entry");
+static_assert(sizeof(world_services) == 121 * sizeof(void (*)()), "the recorder hears every entry");
 
 } // namespace
 

@@ -1,8 +1,8 @@
 // Hears the world's outward calls through its table of services: while a
 // recorder lives, every entry the world calls is kept in order with its
 // arguments, and the call then goes on to the table behind (the one in place
-// before, unless another is given), whose answer the world gets unless the
-// test set one.  Entries are named by the table's own members, so a call
+// before, unless another is given) and the world gets its answer; an entry
+// whose answer the test set answers it without reaching the table behind.  Entries are named by the table's own members, so a call
 // that does not exist does not compile.
 #ifndef CORVANE_WORLD_CALL_RECORDER_H
 #define CORVANE_WORLD_CALL_RECORDER_H
@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "world_services.h"
@@ -17,7 +18,7 @@
 struct world_call {
   size_t service; // the entry's place in the table (see world_call_recorder::place)
   uint32 order = 0; // when it was heard, among the stand-ins' calls too (next_heard_order)
-  std::vector<int32> numbers; // the integer and boolean arguments, in order
+  std::vector<int32> numbers; // the integer and boolean arguments, in order (an entry point by its level)
   bool has_location = false; // a sound's source, or a detonation's point
   world_location3d location{};
   std::string text; // a screen message
@@ -81,6 +82,13 @@ public:
   void answer(Entry world_services::*member, int32 value)
   {
     answers[place(member)] = value;
+  }
+  // From now on the table behind does this for the entry (where a test
+  // needs what the call does, not only its answer).
+  template <typename Entry>
+  void act(Entry world_services::*member, typename std::enable_if<true, Entry>::type function)
+  {
+    behind.*member = function;
   }
   void clear() { heard.clear(); }
   // A probe, when set, is called at each call as it is kept, before the

@@ -50,6 +50,7 @@ public:
     // The images file start-up opens: the HUD asks it for its panel.
     open_images_file();
     load_script_watch();
+    heard.act(&world_services::net_load_next_level, load_level_as_host);
   }
   void TearDown() override
   {
@@ -57,6 +58,14 @@ public:
     forget_games();
     restore_builtin_tables();
     saved_games_dir = FileSpecifier();
+  }
+
+  // The network's level transfer as its host does it, whatever network the
+  // engine has: the current map file's level through its flat form.
+  static bool load_level_as_host(const entry_point* entry)
+  {
+    uint8* data = flat_map_data_for_level(entry);
+    return data && flat_map_to_level(data, flat_map_data_length(data));
   }
 
   static void restore_builtin_tables()
@@ -74,8 +83,6 @@ public:
     FileSpecifier none;
     select_physics_file(none);
     game_is_networked = false;
-    set_pending_local_player_index(0);
-    set_pending_net_protocol_starts(true);
     set_named_call_probe(nullptr);
     set_pending_game_state(_game_in_progress, true);
     environment_prefs->non_vantro_warning = true;

@@ -34,6 +34,7 @@
 #include "player.h"
 #include "wad_fixtures.h"
 #include "world.h"
+#include "world_call_recorder.h"
 #include "world_fixtures.h"
 #include "world_hash.h"
 
@@ -61,7 +62,6 @@ protected:
     reset_level_loader_state();
     environment_prefs->non_vantro_warning = true;
     game_is_networked = false;
-    set_pending_local_player_index(0);
     unset_map_file();
     game_error_clear();
     random_seed_store(SEED);
@@ -70,7 +70,6 @@ protected:
   {
     environment_prefs->non_vantro_warning = true;
     game_is_networked = false;
-    set_pending_local_player_index(0);
     unset_map_file();
     game_error_clear();
   }
@@ -549,7 +548,8 @@ TEST_F(LevelLoading, WarningAboutLevelsWithoutPrecomputedDataComesOnce)
     // A joiner of a network game never sees it, and it counts as given.
     reset_level_loader_state();
     game_is_networked = true;
-    set_pending_local_player_index(1);
+    world_call_recorder joiner;
+    joiner.answer(&world_services::net_get_local_player_index, 1);
     LogCapture log;
     ASSERT_TRUE(load(three_room_level()));
     game_is_networked = false;

@@ -535,39 +535,39 @@ TEST_F(NewGames, ANewGameWithoutAMapFileOrOnALevelThatCannotBePlayedFails)
   EXPECT_EQ(std::string::npos, testing::internal::GetCapturedStderr().find("is damaged"));
   // A level entry that fails fails the game: a network game whose protocol
   // does not start leaves the level it entered.
-  set_pending_net_protocol_starts(false);
+  heard.answer(&world_services::net_start_protocol, false);
   clear_calls();
   const game_setup_data setup = setup_with_seed(1);
   const player_start_data start = start_for(0, 0, 0, "Host");
   const entry_point entry = entry_for(0);
   EXPECT_FALSE(new_game(1, true, &setup, &start, &entry));
   EXPECT_EQ(std::vector<int32>{0}, level_entries());
-  EXPECT_TRUE(called_in_order({"net_start_protocol", LEVEL_ENTERED, LEVEL_LEFT}));
+  EXPECT_TRUE(called_in_order({&world_services::net_start_protocol, LEVEL_ENTERED, LEVEL_LEFT}));
 }
 
 TEST_F(NewGames, ANetworkGameLoadsItsLevelThroughTheNetworkWithTheTopologysLocalPlayer)
 {
   choose_map(write_map({exit_room("First", 1), exit_room("Second", 256)}));
-  set_named_call_answer("NetGetNumberOfPlayers", 2);
-  set_pending_local_player_index(1);
+  heard.answer(&world_services::NetGetNumberOfPlayers, 2);
+  heard.answer(&world_services::net_get_local_player_index, 1);
   const game_setup_data setup = setup_with_seed(3);
   const player_start_data starts[] = {start_for(0, 0, 10, "Host"), start_for(1, 1, 11, "Joiner")};
   const entry_point entry = entry_for(1);
   ASSERT_TRUE(new_game(2, true, &setup, starts, &entry));
   EXPECT_TRUE(game_is_networked);
-  ASSERT_EQ(1, count_of("net_load_next_level"));
-  EXPECT_EQ(std::vector<int32>{1}, named_calls_of("net_load_next_level")[0].arguments);
+  ASSERT_EQ(1, count_of(&world_services::net_load_next_level));
+  EXPECT_EQ(std::vector<int32>{1}, heard.numbers_of(&world_services::net_load_next_level)[0]);
   EXPECT_EQ(2, dynamic_world->player_count);
   EXPECT_EQ(1, local_player_index);
   EXPECT_EQ(1, current_player_index);
   EXPECT_EQ(std::string("Joiner"), player_data_at(1)->name);
 
   // The network's count must be the game's.
-  set_named_call_answer("NetGetNumberOfPlayers", 3);
+  heard.answer(&world_services::NetGetNumberOfPlayers, 3);
   EXPECT_FALSE(new_game(2, true, &setup, starts, &entry));
   // And the local player one of the game's.
-  set_named_call_answer("NetGetNumberOfPlayers", 2);
-  set_pending_local_player_index(2);
+  heard.answer(&world_services::NetGetNumberOfPlayers, 2);
+  heard.answer(&world_services::net_get_local_player_index, 2);
   EXPECT_FALSE(new_game(2, true, &setup, starts, &entry));
 }
 
@@ -675,11 +675,12 @@ TEST_F(NewGames, ALevelChangeThatFailsSaysSo)
   // left again.
   const entry_point first = entry_for(0);
   game_is_networked = true;
-  set_pending_net_protocol_starts(false);
+  heard.answer(&world_services::net_start_protocol, false);
   clear_calls();
   EXPECT_FALSE(change_level(&first, false));
   EXPECT_EQ(std::vector<int32>{0}, level_entries());
-  EXPECT_TRUE(called_in_order({LEVEL_LEFT, "net_load_next_level", "net_start_protocol", LEVEL_ENTERED, LEVEL_LEFT}));
+  EXPECT_TRUE(called_in_order({LEVEL_LEFT, &world_services::net_load_next_level, &world_services::net_start_protocol,
+                               LEVEL_ENTERED, LEVEL_LEFT}));
 }
 
 // ---- Reverting ----

@@ -644,8 +644,7 @@ TEST_F(PlayerTick, KillsCountAsTheNetworkGameRulesSay)
     add_player(0);
     add_player(1);
     add_player(0);
-    if (!c.counts)
-      set_named_call_answer("net_game_player_killed", 0);
+    heard.answer(&world_services::net_game_player_killed, c.counts);
     const int16 aggressor = c.aggressor == NONE ? int16(NONE) : player(c.aggressor)->monster_index;
     player_take_damage(player(0)->monster_index, aggressor, 0, hit(_damage_projectile, 500), NONE);
     ASSERT_TRUE(PLAYER_IS_DEAD(player(0)));

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "game_states.h"
+#include "game_wad.h"
+#include "map.h"
 #include "world_call_recorder.h"
 #include "world_services.h"
 
@@ -22,6 +24,61 @@ TEST(WorldServices, TheEmptyTableDoesNothingAndAnswersNone)
   EXPECT_EQ(none.packed_terminal_data_size(), 0);
   // A world on its own is always in a game.
   EXPECT_EQ(none.get_game_state(), _game_in_progress);
+}
+
+// Without a network the world is one machine: its one player is the local
+// one, no level comes in, every kill counts, the protocol starts and the game
+// never ends by itself; a ball is in play in the game types that have one.
+TEST(WorldServices, TheEmptyTablesNetworkIsOneMachineAlone)
+{
+  allocate_world_records();
+  const world_services& none = empty_world_services();
+  EXPECT_EQ(none.net_get_local_player_index(), 0);
+  EXPECT_EQ(none.NetGetNumberOfPlayers(), 1);
+  const entry_point entry = entry_point();
+  EXPECT_FALSE(none.net_load_next_level(&entry));
+  EXPECT_TRUE(none.net_game_player_killed(0, 0));
+  EXPECT_EQ(none.net_get_net_time(), 0);
+  EXPECT_TRUE(none.net_start_protocol());
+  EXPECT_FALSE(none.net_game_over());
+  const int16 kept = dynamic_world->game_information.game_type;
+  for (int16 type = 0; type < 8; ++type) {
+    dynamic_world->game_information.game_type = type;
+    EXPECT_EQ(none.game_type_uses_ball(), type == 2 || type == 4 || type == 6) << "game type " << type;
+  }
+  dynamic_world->game_information.game_type = kept;
+}
+
+// A test steers the network through the recorder: the answers it sets, and
+// a call it has the table behind carry out; the level asked for is kept by
+// its number.
+TEST(WorldServices, ARecorderSteersTheNetworksAnswersAndKeepsTheLevelAskedFor)
+{
+  world_call_recorder heard(empty_world_services());
+  heard.answer(&world_services::net_get_net_time, 41);
+  heard.answer(&world_services::net_game_player_killed, false);
+  heard.answer(&world_services::NetGetNumberOfPlayers, 3);
+  EXPECT_EQ(services().net_get_net_time(), 41);
+  EXPECT_FALSE(services().net_game_player_killed(1, 2));
+  EXPECT_EQ(services().NetGetNumberOfPlayers(), 3);
+  EXPECT_EQ(services().net_get_local_player_index(), 0) << "unanswered, the table behind answers";
+
+  static int16 level_loaded;
+  level_loaded = NONE;
+  heard.act(&world_services::net_load_next_level, [](const entry_point* entry) {
+    level_loaded = entry->level_number;
+    return true;
+  });
+  entry_point entry = entry_point();
+  entry.level_number = 6;
+  EXPECT_TRUE(services().net_load_next_level(&entry));
+  EXPECT_EQ(level_loaded, 6);
+  services().set_in_game_chat_receiver(true);
+  services().set_in_game_chat_receiver(false);
+  EXPECT_EQ(heard.numbers_of(&world_services::net_load_next_level), (std::vector<std::vector<int32>>{{6}}));
+  EXPECT_EQ(heard.numbers_of(&world_services::net_game_player_killed), (std::vector<std::vector<int32>>{{1, 2}}));
+  EXPECT_EQ(heard.numbers_of(&world_services::set_in_game_chat_receiver),
+            (std::vector<std::vector<int32>>{{1}, {0}}));
 }
 
 // This program links the world alone: no shell fills the table.

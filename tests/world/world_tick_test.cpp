@@ -132,14 +132,6 @@ std::vector<uint32> real_flags_used_by(int16 player_index)
   return std::vector<uint32>(queued.begin() + ptrdiff_t(from), queued.begin() + ptrdiff_t(to));
 }
 
-// The calls of the named stand-in with exactly these arguments.
-int count_calls(const std::string& name, const std::vector<int32>& arguments = {})
-{
-  int count = 0;
-  for (const named_call& call : named_calls_of(name))
-    count += call.arguments == arguments ? 1 : 0;
-  return count;
-}
 // The world's calls of the entry with exactly these arguments.
 template <typename Entry>
 int count_calls(Entry world_services::*member, const std::vector<int32>& arguments = {})
@@ -221,9 +213,11 @@ protected:
     set_pending_game_state(_game_in_progress);
     set_pending_game_played_live(true);
     set_pending_input_tick_count(0);
-    set_pending_net_time(0);
-    set_pending_net_game_over(false);
-    set_pending_net_protocol_starts(true);
+    // The network's answers as one machine gives them, whatever the
+    // engine's network answers.
+    heard->answer(&world_services::net_get_net_time, 0);
+    heard->answer(&world_services::net_game_over, false);
+    heard->answer(&world_services::net_start_protocol, true);
     set_named_call_probe(nullptr);
     local_player_index = NONE;
     local_player = nullptr;
@@ -237,7 +231,6 @@ protected:
     set_world_prediction(false);
     set_named_call_probe(nullptr);
     load_script_text(nullptr, 0);
-    set_pending_net_game_over(false);
     set_pending_game_state(_game_in_progress);
     local_player_index = NONE;
     local_player = nullptr;
@@ -412,10 +405,10 @@ bool fade_stepped_before_the_hud = false;
 const std::vector<heard_step> OBSERVED_STEPS = {
     &world_services::show_screen_message,
     &world_services::script_hook_world_tick,
-    "net_process_messages_in_game",
+    &world_services::net_process_messages_in_game,
     &world_services::flag_oxygen_redraw,
     &world_services::flag_ammo_redraw,
-    "score_net_game_tick",
+    &world_services::score_net_game_tick,
     &world_services::advance_to_pending_level,
     &world_services::update_hud};
 
@@ -675,7 +668,7 @@ TEST_F(WorldTickOrder, TheScriptAndTheNetworkComeBeforeTheLights)
 {
   ASSERT_NE(light_before, current_light_intensity(0)) << "the light climbs in this tick";
   for (const heard_step& step : std::vector<heard_step>{&world_services::show_screen_message, &world_services::script_hook_world_tick,
-                                                       "net_process_messages_in_game"}) {
+                                                       &world_services::net_process_messages_in_game}) {
     SCOPED_TRACE(step);
     const step_snapshot& seen = at(step);
     expect_machinery(seen, false);
@@ -759,7 +752,7 @@ TEST_F(WorldTickOrder, EveryObjectTheTexturesAndTheCameraComeBeforeTheScoring)
   EXPECT_EQ(0x0501, texture_before);
   EXPECT_NE(camera_before, chase_cam_x());
   EXPECT_GT(chase_cam_x(), players[0].camera_location.x) << "the spring lags behind the player";
-  const step_snapshot& seen = at("score_net_game_tick");
+  const step_snapshot& seen = at(&world_services::score_net_game_tick);
   expect_machinery(seen, true);
   expect_panels(seen, true);
   expect_players(seen, true);
@@ -836,7 +829,7 @@ TEST_F(WorldTick, RealTicksRunOnlyWhileTheClockIsAheadOfTheWorld)
     game_is_networked = c.networked;
     set_world_prediction(c.prediction);
     set_pending_input_tick_count(1000 + c.input_ahead);
-    set_pending_net_time(1000 + c.net_ahead);
+    heard->answer(&world_services::net_get_net_time, 1000 + c.net_ahead);
     std::vector<uint32> flags;
     for (int i = 0; i < c.flags; ++i)
       flags.push_back(uint32(0x100 + i));
@@ -895,9 +888,9 @@ TEST_F(WorldTick, AFlagOfTheScriptReplacesTheRealOneWhichIsStillTaken)
 // ---- Level changes and the end of the game ----
 
 int score_steps = 0;
-void change_level_on_the_second_tick(const char* step)
+void change_level_on_the_second_tick(const world_call& call)
 {
-  if (std::string(step) == "score_net_game_tick" && ++score_steps == 2)
+  if (world_call_recorder::is(call, &world_services::score_net_game_tick) && ++score_steps == 2)
     set_pending_game_state(_change_level);
 }
 
@@ -909,9 +902,9 @@ TEST_F(WorldTick, ALevelChangeEndsTheCallWithoutHUDOrPrediction)
   queue(0, {1, 2, 3, 4, 5});
   score_steps = 0;
   const steppable_fade fade;
-  set_named_call_probe(change_level_on_the_second_tick);
+  heard->set_probe(change_level_on_the_second_tick);
   const world_tick_result result = world_tick();
-  set_named_call_probe(nullptr);
+  heard->set_probe(nullptr);
   EXPECT_FALSE(result.changed);
   EXPECT_EQ(0, result.ticks);
   EXPECT_EQ(1, dynamic_world->tick_count) << "the tick that changed the level does not count";
@@ -933,7 +926,7 @@ TEST_F(WorldTick, TheEndOfTheGameAsksForTheMenuInALiveGameAndTheNextDemoInARepla
     add_player(point3d(512, 512, 0), 0);
     dynamic_world->game_information.game_time_remaining = 9;
     set_pending_game_played_live(live);
-    set_pending_net_game_over(true);
+    heard->answer(&world_services::net_game_over, true);
     queue(0, {1, 2});
     heartbeat(2);
     const world_tick_result result = world_tick();
@@ -1124,7 +1117,7 @@ std::vector<world_hash_part> walk(bool predict, int* predicted_calls)
       real_action_queues()->enqueue(1, &b, 1);
     }
     set_pending_input_tick_count(dynamic_world->tick_count + TICKS);
-    set_pending_net_time(dynamic_world->tick_count + TICKS);
+    heard->answer(&world_services::net_get_net_time, dynamic_world->tick_count + TICKS);
     EXPECT_EQ(TICKS, world_tick().ticks);
     return world_state_hash_parts();
   }
@@ -1306,7 +1299,7 @@ bool music_at_the_sounds_stop = false;
 void note_level_step(const heard_step& name)
 {
   level_steps.push_back({name, collection_requests().size(), sounds_loaded()});
-  if (name == "net_set_chat_callbacks") {
+  if (name == &world_services::set_in_game_chat_receiver) {
     fade_ran_at_the_chat_callbacks = !screen_fade_done();
     music_at_the_chat_callbacks = music_is_playing();
   }
@@ -1397,7 +1390,7 @@ TEST_F(WorldTick, EnteringALevelAsksForItsCollectionsAndResetsTheQueues)
                                                &world_services::show_screen_message,
                                                &world_services::show_screen_message,
                                                &world_services::script_hook_level_entered,
-                                               "net_set_chat_callbacks"};
+                                               &world_services::set_in_game_chat_receiver};
   EXPECT_EQ(entry_steps, heard_steps(*heard, entry_steps));
   EXPECT_TRUE(fade_ran_at_the_chat_callbacks);
   EXPECT_TRUE(fade.stepped()) << "then the screen fade ends";
@@ -1417,7 +1410,7 @@ TEST_F(WorldTick, EnteringALevelAsksForItsCollectionsAndResetsTheQueues)
   EXPECT_EQ(sounds_loaded(), level_step_named(&world_services::show_screen_message)->sounds_loaded);
   EXPECT_EQ(1, count_calls(&world_services::request_interface_collection, {1}));
   EXPECT_EQ(std::vector<int32>{0}, level_entries_heard(*heard));
-  EXPECT_EQ(1, count_calls("net_set_chat_callbacks", {1})) << "the in-game receiver";
+  EXPECT_EQ(1, count_calls(&world_services::set_in_game_chat_receiver, {1})) << "the in-game receiver";
   EXPECT_EQ(NONE, current_liquid_fade_effect()) << "and the liquid tint goes";
 
   // The queues are empty, the flag that waited in the world's too, and the
@@ -1445,7 +1438,7 @@ TEST_F(WorldTick, RestoringOrPlayingAloneSkipsTheGameTypesLevelSetUp)
     dynamic_world->player_count = c.players;
     clear_recorders();
     ASSERT_TRUE(enter_level(c.restoring));
-    EXPECT_EQ(c.set_ups, count_calls("prepare_net_game_level"));
+    EXPECT_EQ(c.set_ups, count_calls(&world_services::prepare_net_game_level));
     EXPECT_EQ(std::vector<int32>{c.restoring}, level_entries_heard(*heard));
   }
 }
@@ -1463,7 +1456,7 @@ TEST_F(WorldTick, ALevelWhoseNetworkProtocolCannotStartIsLeftAgain)
   const std::vector<std::vector<int32>> released = level_collections(false, &environment_count);
   const std::vector<std::vector<int32>> asked = level_collections(true, &environment_count);
   game_is_networked = true;
-  set_pending_net_protocol_starts(false);
+  heard->answer(&world_services::net_start_protocol, false);
   // A projectile in flight and an effect that ends by itself go with the
   // level; one that never ends stays until the level's objects are dropped.
   const int16 rocket = new_projectile(point3d(100, 100, 512), 0, point3d(1, 0, 0), 0, _projectile_rocket, NONE,
@@ -1508,16 +1501,17 @@ TEST_F(WorldTick, ALevelWhoseNetworkProtocolCannotStartIsLeftAgain)
   EXPECT_TRUE(SLOT_IS_USED(&effects[size_t(lasting)]));
   const std::vector<heard_step> exit_steps = {&world_services::request_interface_collection,
                                               &world_services::script_hook_level_leaving,
-                                              &world_services::script_hook_level_cleanup, "net_set_chat_callbacks",
+                                              &world_services::script_hook_level_cleanup,
+                                              &world_services::set_in_game_chat_receiver,
                                               &world_services::stop_sounds};
   std::vector<heard_step> steps = exit_steps;
-  steps.push_back("net_start_protocol");
+  steps.push_back(&world_services::net_start_protocol);
   steps = heard_steps(*heard, steps);
   ASSERT_GE(steps.size(), exit_steps.size());
   EXPECT_EQ(exit_steps, std::vector<heard_step>(steps.end() - ptrdiff_t(exit_steps.size()), steps.end()));
-  EXPECT_EQ(1, count_calls("net_start_protocol"));
+  EXPECT_EQ(1, count_calls(&world_services::net_start_protocol));
   EXPECT_EQ(1, count_calls(&world_services::request_interface_collection, {0}));
-  EXPECT_EQ(1, count_calls("net_set_chat_callbacks", {0})) << "the receiver removed";
+  EXPECT_EQ(1, count_calls(&world_services::set_in_game_chat_receiver, {0})) << "the receiver removed";
   EXPECT_EQ(2, count_calls(&world_services::stop_sounds, {NONE, NONE})) << "once as the collections load, once as the level is left";
   // What was asked for is released again, the environment's first, then
   // the placed monster's, then the players'; all before the script hooks.
