@@ -739,6 +739,15 @@ void RingMachine::cut_out_upring()
 bool RingGameProtocol::start_game(TopologyRecord* topology, int32 starting_tick, int16 local_player_index,
                                   int16 server_player_index)
 {
+  // A machine the topology does not hold (its index is then the player
+  // count) takes no part in the game.
+  if (!topology || topology->player_count < 1 || topology->player_count > MAXIMUM_NUMBER_OF_NETWORK_PLAYERS ||
+      local_player_index < 0 || local_player_index >= topology->player_count || server_player_index < 0 ||
+      server_player_index >= topology->player_count) {
+    logError("the ring cannot start: player %d of %d, server %d", int(local_player_index),
+             topology ? int(topology->player_count) : 0, int(server_player_index));
+    return false;
+  }
   machine.set_preferences(current_ring_preferences());
   return machine.start_game(topology, starting_tick, local_player_index, server_player_index);
 }

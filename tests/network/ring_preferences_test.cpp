@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "RingGameProtocol.h"
@@ -119,6 +120,14 @@ TEST(RingGameProtocolObject, TheProgramHasOneRingProtocolOnItsOwnMachine)
   int16 state = netDown;
   ASSERT_TRUE(protocol->open(&state));
   EXPECT_TRUE(ring_machine().is_open());
+  // A machine missing from the topology does not start.
+  TopologyRecord topology;
+  std::memset(&topology, 0, sizeof topology);
+  topology.player_count = 2;
+  EXPECT_FALSE(protocol->start_game(&topology, 0, 2, 0));
+  EXPECT_FALSE(protocol->start_game(&topology, 0, -1, 0));
+  EXPECT_FALSE(protocol->start_game(&topology, 0, 1, 2));
+  EXPECT_EQ(state, netDown);
   protocol->close_timers();
   protocol->release();
   EXPECT_FALSE(ring_machine().is_open());
