@@ -69,7 +69,7 @@ struct SimulatedRingNetwork::machine_host : public RingHost {
   }
   void stop_task(ring_task_kind task) override { task_scheduled[task] = false; }
   uint32 now_ms() override { return network.clock; }
-  void yield() override { network.run_for(1); }
+  void yield() override { network.run_for(2); }
   void lock() override {}
   void unlock() override {}
   const NetDistributionInfo* find_distribution(int16 type) override
