@@ -72,6 +72,9 @@ NetPacketHeader header_of(const simulated_datagram& d)
   return header;
 }
 
+std::vector<uint8> ring_datagram(int16 tag, int32 sequence, uint8 phase, uint8 server, int16 required,
+                                 std::vector<int16> counts, int extra_words = 0);
+
 struct ring_game_case {
   int machines;
   ring_network_faults faults;
@@ -109,6 +112,30 @@ TEST(RingProtocol, TwoPlayersHaveOneNeighbourUpringAndDownring)
   expect_own_words_in_order(network, 1);
   EXPECT_EQ(network.state(0), netDown);
   EXPECT_EQ(network.state(1), netDown);
+}
+
+TEST(RingProtocol, TheLastPlayerLeftGoesOnAlone)
+{
+  for (int gone : {1, 0}) {
+    SCOPED_TRACE("gone " + std::to_string(gone));
+    const int survivor = 1 - gone;
+    SimulatedRingNetwork network(2, 43);
+    ASSERT_TRUE(network.start_all());
+    network.run_for(1000);
+    network.silence(gone);
+    network.run_for(4000);
+    EXPECT_TRUE(network.machine(survivor).is_server());
+    EXPECT_EQ(network.machine(survivor).upring_index(), survivor);
+    EXPECT_TRUE(network.topology(survivor).players[gone].net_dead);
+    const size_t alone = network.flags(survivor, survivor).size();
+    network.run_for(1000);
+    EXPECT_GT(network.flags(survivor, survivor).size(), alone + 20);
+    EXPECT_EQ(network.flags(survivor, gone).back(), NET_DEAD_ACTION_FLAG);
+    network.machine(survivor).begin_stop_game();
+    EXPECT_TRUE(network.machine(survivor).finish_stop_game());
+    // The world never waits for the gone player's flags.
+    EXPECT_GE(network.flags(survivor, gone).size(), network.flags(survivor, survivor).size());
+  }
 }
 
 TEST(RingProtocol, TheServersFirstDatagramHoldsTheFormingRing)
@@ -239,6 +266,10 @@ TEST(RingProtocol, ASilentPlayerIsCutOutAfterItsResendsAndTheGameGoesOn)
     EXPECT_TRUE(network.topology(i).players[2].net_dead) << i;
     EXPECT_EQ(network.flags(i, 2).back(), NET_DEAD_ACTION_FLAG) << i;
   }
+  // The gone player's address hands over nothing any more.
+  const std::vector<uint8> from_gone = ring_datagram(2, 1000000, 2, 0, 1, {1, 1, 1});
+  network.inject(0, SimulatedRingNetwork::address_of(2), from_gone.data(), from_gone.size());
+  EXPECT_EQ(network.machine(0).downring_index(), 1);
   EXPECT_TRUE(network.stop_all());
   expect_same_flags(network, {0, 1}, true);
   // The gone player's real flags end at the same tick everywhere.
@@ -536,7 +567,7 @@ namespace {
 
 // A ring datagram with the given fields, its flags zero.
 std::vector<uint8> ring_datagram(int16 tag, int32 sequence, uint8 phase, uint8 server, int16 required,
-                                 std::vector<int16> counts, int extra_words = 0)
+                                 std::vector<int16> counts, int extra_words)
 {
   std::vector<uint8> bytes(RING_FLAGS_OFFSET, 0);
   bytes[0] = uint8(tag >> 8);
