@@ -57,15 +57,15 @@ RingMachine::~RingMachine()
     release();
 }
 
-int16 RingMachine::state() const { return net_state ? __atomic_load_n(net_state, __ATOMIC_ACQUIRE) : int16(netUninitialized); }
+int16 RingMachine::state() const { return net_state ? net_state->load() : int16(netUninitialized); }
 
 void RingMachine::set_state(int16 value)
 {
   if (net_state)
-    __atomic_store_n(net_state, value, __ATOMIC_RELEASE);
+    net_state->store(value);
 }
 
-bool RingMachine::open(int16* state_word)
+bool RingMachine::open(std::atomic<int16>* state_word)
 {
   net_state = state_word;
   if (!opened) {

@@ -87,7 +87,7 @@ public:
   RingMachine& operator=(const RingMachine&) = delete;
 
   // The operations of a game protocol.
-  bool open(int16* net_state);
+  bool open(std::atomic<int16>* net_state);
   void close_timers();
   void release();
   void distribute_lossy(int16 type, const uint8* bytes, int16 length, bool deliver_locally);
@@ -158,7 +158,7 @@ private:
 
   RingHost& host;
   bool opened = false;
-  int16* net_state = nullptr;
+  std::atomic<int16>* net_state = nullptr;
   DDPFrame* ring_frame = nullptr;
   DDPFrame* ack_frame = nullptr;
   // distribute_lossy sends from the main thread, the packet handler forwards
@@ -218,7 +218,7 @@ private:
 class RingGameProtocol : public NetworkGameProtocol {
 public:
   explicit RingGameProtocol(RingHost& host) : machine(host) {}
-  bool open(int16* net_state) override { return machine.open(net_state); }
+  bool open(std::atomic<int16>* net_state) override { return machine.open(net_state); }
   void close_timers() override { machine.close_timers(); }
   void release() override { machine.release(); }
   void distribute_lossy(int16 type, const uint8* bytes, int16 length, bool deliver_locally) override

@@ -13,9 +13,10 @@ struct entry_point;
 // The local player's index in the topology, and the number of players in it.
 int16 net_get_local_player_index();
 int16 NetGetNumberOfPlayers();
-// Loads the entry's level of a network game: the host sends it (and the
-// physics) and loads it, a joiner waits for it.  False when none came.
-bool net_load_next_level(const entry_point* entry);
+// Loads the level of a network game: the gatherer reads it from its map
+// file, sends it (and the physics) and loads it; a joiner waits for it.
+// False when it did not come or was refused.
+bool net_load_next_level(int16 level_number);
 
 // The game type's reaction to a kill; whether it counts in the statistics.
 bool net_game_player_killed(int16 victim_index, int16 aggressor_player_index);
@@ -30,11 +31,15 @@ void net_process_messages_in_game();
 class ChatCallbacks {
 public:
   virtual ~ChatCallbacks() {}
+  // The sender's name and the line, both zero-terminated.
+  virtual void chat_line_received(const char* name, const char* text) = 0;
 };
-// The receiver during a game, made on first use.
+// The receiver during a game, made on first use and never destroyed: it
+// shows each line among the screen's messages.
 class InGameChatCallbacks : public ChatCallbacks {
 public:
   static InGameChatCallbacks* instance();
+  void chat_line_received(const char* name, const char* text) override;
 };
 // Installs the receiver of chat lines; null removes it.
 void net_set_chat_callbacks(ChatCallbacks* callbacks);
@@ -46,9 +51,6 @@ void score_net_game_tick();
 bool net_game_over();
 
 // Declared ahead of its module.
-// Whether the game lets crosshairs be drawn, and the view zoom.
-bool net_allows_crosshair();
-bool net_allows_zoom();
 class XML_ElementParser;
 // The protocols' own settings inside the preferences' "network" element.
 XML_ElementParser* star_configuration_parser();
@@ -161,13 +163,94 @@ struct ClientChatInfo {
   int16 team;
 };
 
-const game_info* net_get_game_data();
-void net_get_player_start(int16 index, player_start_data* start);
-bool net_start_game();
-bool net_stop_protocol();
+// Enters the network: the game protocol, the game's UDP socket, the empty
+// topology; false after a failure that was already reported.
+bool net_enter_network();
+// Leaves the network; also runs at program exit.
 void net_leave_network();
-bool net_await_game_data(uint32* checksum);
-bool net_load_received_level();
+// Whether the network is entered: from a successful net_enter_network to
+// net_leave_network.
+bool net_is_entered();
+// The accessors of the topology; a wrong state or index is a fatal check.
+int16 net_get_player_identifier(int16 player_index);
+const player_info* net_get_player_data(int16 player_index);
+const game_info* net_get_game_data();
+// Whether the running game lets crosshairs be drawn, the view zoom and the
+// chase camera be used: always with one player, else by the game's cheat
+// flags.
+bool net_allows_crosshair();
+bool net_allows_zoom();
+bool net_allows_chase_cam();
+
+// ---- Joining ----
+// Readies a join of the gatherer at the host (resolved on the game port), or
+// of the one service location found when the host is null; false after an
+// alert when the host does not resolve.
+bool net_connect_to_gatherer(const void* player_data, int16 player_data_size, const char* host);
+// The gatherer service location found (its host on the game port), or none.
+void net_retarget_join(const IPaddress* address);
+// One step of the join; the join status (netJoining ... netAwaitingHello,
+// 2 while still connecting, -1 in a state without a join).
+int16 net_poll_join_state();
+void net_cancel_join();
+// Does nothing with the game's two trailing settings.
+void net_game_setting_stub(int16 first, int16 second);
+
+// ---- Level data ----
+// The network script the gatherer sends with every level (the buffer is
+// taken over; the previous one is freed), and whether it is sent.
+void net_set_netscript(uint8* buffer, int32 length);
+void net_set_use_netscript(bool use);
+
+
+// ---- Gathering ----
+// What the gather dialog hears of the gathering.  Each record carries only
+// the client's stream id.
+class GatherCallbacks {
+public:
+  virtual ~GatherCallbacks() {}
+  // A joiner's acceptance added it to the topology.
+  virtual void onJoinerAccepted(prospective_joiner_info* player) = 0;
+  // An offered joiner disconnected.
+  virtual void onJoinerDropped(prospective_joiner_info* player) = 0;
+  // A gathered joiner disconnected and left the topology.
+  virtual void onGatheredPlayerDropped(prospective_joiner_info* player) = 0;
+  // A gathered joiner changed its colour or team.
+  virtual void onGatheredPlayerChanged(prospective_joiner_info*) {}
+};
+// Not owned; null: nobody listens.
+void net_set_gather_callbacks(GatherCallbacks* callbacks);
+
+// Starts gathering on the game port with the local player as the only
+// member; always true.
+bool net_enter_gathering(const void* game_data, int16 game_data_size, const void* player_data,
+                         int16 player_data_size, bool resuming);
+// A joiner ready for the gather dialog; false when none is.
+bool net_poll_new_joiner(prospective_joiner_info* joiner);
+// The colour function: called as (player index, player count) after the
+// topology changed.
+typedef void (*net_color_function)(int16 player_index, int16 player_count);
+// Admits the joiner: it is sent its identifier and answers with its record.
+bool net_admit_joiner(const prospective_joiner_info* joiner, net_color_function colors);
+// Forgets the joiner's connection; nothing is sent.
+void net_drop_joiner(int16 stream_id);
+void net_stop_accepting_joiners();
+// The local player's colour and team.
+void net_change_colors(int16 color, int16 team);
+// Starts (or resumes) the gathered game; true.
+bool net_start_game();
+// Tells every joiner that the game is cancelled.
+void net_abort_gathering();
+
+bool net_stop_protocol();
+// A joiner waits for the gatherer's level data: the level (or the saved
+// game) as an owned buffer from malloc with its length, or null after an
+// alert when it did not arrive; with load_physics the received physics are
+// loaded first.
+uint8* net_await_game_data(bool load_physics, int32* length);
+// Loads a received saved game as the restored level, taking over the data;
+// its map file's checksum.
+bool net_load_received_level(uint8* data, int32 length, uint32* checksum);
 void open_network_microphone();
 void open_network_speaker();
 void close_network_microphone();
@@ -179,10 +262,6 @@ std::string net_chat_prompt();
 bool host_network_game();
 int join_network_game();
 void show_postgame_carnage_report();
-
-// Whether the running game lets the chase camera be used: always with one
-// player, else by the game's chase-camera cheat flag.
-bool net_allows_chase_cam();
 
 // Declared ahead of its module.
 // Whether the local microphone sends; nothing happens in this system.

@@ -2,6 +2,7 @@
 // finished.
 #include "game_flow.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -140,8 +141,17 @@ int16 build_network_player_starts(player_start_data* starts)
     count = 0;
   if (count > MAXIMUM_NUMBER_OF_PLAYERS)
     count = MAXIMUM_NUMBER_OF_PLAYERS;
-  for (int16 i = 0; i < count; ++i)
-    net_get_player_start(i, &starts[i]);
+  for (int16 i = 0; i < count; ++i) {
+    const player_info* player = net_get_player_data(i);
+    starts[i].team = player->team;
+    starts[i].color = player->color;
+    starts[i].identifier = net_get_player_identifier(i);
+    // The name is a length byte and at most 32 characters.
+    const size_t length = std::min<size_t>(player->name[0], sizeof(player->name) - 1);
+    const size_t kept = std::min(length, sizeof(starts[i].name) - 1);
+    std::memcpy(starts[i].name, player->name + 1, kept);
+    starts[i].name[kept] = '\0';
+  }
   return count;
 }
 
@@ -490,6 +500,11 @@ bool setup_players_and_enter_level(bool network_game, player_start_data* starts,
     }
     force_standard_input_modifiers();
     local = net_get_local_player_index();
+    // A machine the topology no longer holds has no player of its own.
+    if (local < 0 || local >= count) {
+      abandon_game_start(network_game, false, true);
+      return false;
+    }
   } else {
     dynamic_world->game_information.difficulty_level = player_prefs->difficulty_level;
     release_standard_input_modifiers();
@@ -535,10 +550,12 @@ void handle_network_game(bool gather)
 
 bool join_networked_level()
 {
-  uint32 checksum = 0;
-  if (!net_await_game_data(&checksum))
+  int32 length = 0;
+  uint8* data = net_await_game_data(false, &length);
+  if (!data)
     return false;
-  if (!net_load_received_level())
+  uint32 checksum = 0;
+  if (!net_load_received_level(data, length, &checksum))
     return false;
   if (select_map_by_checksum(checksum)) {
     pending_game_error_kept keep;

@@ -154,12 +154,21 @@ world_services filled()
       view.pitch = world_view->pitch;
     }
   };
-  table.net_get_local_player_index = &net_get_local_player_index;
-  table.NetGetNumberOfPlayers = &NetGetNumberOfPlayers;
-  table.net_load_next_level = &net_load_next_level;
+  // The topology and the protocol answer while the network is entered;
+  // outside it a networked world is one machine alone, as the empty table
+  // answers.
+  table.net_get_local_player_index = [] {
+    return net_is_entered() ? net_get_local_player_index() : empty_world_services().net_get_local_player_index();
+  };
+  table.NetGetNumberOfPlayers = [] {
+    return net_is_entered() ? NetGetNumberOfPlayers() : empty_world_services().NetGetNumberOfPlayers();
+  };
+  table.net_load_next_level = [](const entry_point* entry) { return net_load_next_level(entry->level_number); };
   table.net_game_player_killed = &net_game_player_killed;
   table.net_get_net_time = &net_get_net_time;
-  table.net_start_protocol = &net_start_protocol;
+  table.net_start_protocol = [] {
+    return net_is_entered() ? net_start_protocol() : empty_world_services().net_start_protocol();
+  };
   table.net_process_messages_in_game = &net_process_messages_in_game;
   table.set_in_game_chat_receiver = [](bool installed) {
     net_set_chat_callbacks(installed ? InGameChatCallbacks::instance() : nullptr);

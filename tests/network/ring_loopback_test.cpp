@@ -72,7 +72,7 @@ TEST(RingOnTheRealSocket, AGameOfOneGoesRoundTheLoopbackAndStops)
   ASSERT_NE(port, 0);
 
   NetworkGameProtocol* ring = ring_game_protocol();
-  int16 state = netDown;
+  std::atomic<int16> state{netDown};
   ASSERT_TRUE(ring->open(&state));
   TopologyRecord topology;
   std::memset(&topology, 0, sizeof topology);
@@ -82,13 +82,13 @@ TEST(RingOnTheRealSocket, AGameOfOneGoesRoundTheLoopbackAndStops)
   topology.players[0].udp_address.port = htons(port);
 
   EXPECT_TRUE(ring->start_game(&topology, 100, 0, 0));
-  EXPECT_EQ(__atomic_load_n(&state, __ATOMIC_ACQUIRE), netActive);
+  EXPECT_EQ(state.load(), netActive);
   EXPECT_TRUE(ring_machine().is_server());
   EXPECT_TRUE(within_seconds(20, [ring] { return ring->net_time() >= 110; }));
   EXPECT_TRUE(within_seconds(20, [] { return real_action_queues()->count_available(0) >= 5; }));
 
   EXPECT_TRUE(ring->stop_game(true, 0));
-  EXPECT_EQ(state, netDown);
+  EXPECT_EQ(state.load(), netDown);
   // The flags the game's queues were given for the player.
   EXPECT_GE(ring_machine().level_end_tick(), 109);
 

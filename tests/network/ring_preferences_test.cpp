@@ -117,7 +117,7 @@ TEST(RingGameProtocolObject, TheProgramHasOneRingProtocolOnItsOwnMachine)
   EXPECT_EQ(ring_game_protocol(), protocol);
   EXPECT_EQ(&static_cast<RingGameProtocol*>(protocol)->machine, &ring_machine());
   // Opened and released as the network is entered and left, with no game.
-  int16 state = netDown;
+  std::atomic<int16> state{netDown};
   ASSERT_TRUE(protocol->open(&state));
   EXPECT_TRUE(ring_machine().is_open());
   // A machine missing from the topology does not start.
@@ -127,7 +127,7 @@ TEST(RingGameProtocolObject, TheProgramHasOneRingProtocolOnItsOwnMachine)
   EXPECT_FALSE(protocol->start_game(&topology, 0, 2, 0));
   EXPECT_FALSE(protocol->start_game(&topology, 0, -1, 0));
   EXPECT_FALSE(protocol->start_game(&topology, 0, 1, 2));
-  EXPECT_EQ(state, netDown);
+  EXPECT_EQ(state.load(), netDown);
   protocol->close_timers();
   protocol->release();
   EXPECT_FALSE(ring_machine().is_open());

@@ -20,16 +20,20 @@ TEST(WorldServices, TheShellsTableIsInPlaceAndNullPutsTheEmptyOneBack)
 }
 
 // The world reaches the network through the shell's table: each entry is the
-// network's own function (none is left on the empty table's answer).
+// network's own function, or calls it (none is left on the empty table's
+// answer).
 TEST(WorldServices, TheShellsTableCallsTheNetworksFunctions)
 {
   const world_services& table = presentation_world_services();
-  EXPECT_EQ(table.net_get_local_player_index, &net_get_local_player_index);
-  EXPECT_EQ(table.NetGetNumberOfPlayers, &NetGetNumberOfPlayers);
-  EXPECT_EQ(table.net_load_next_level, &net_load_next_level);
+  EXPECT_NE(table.net_load_next_level, empty_world_services().net_load_next_level);
   EXPECT_EQ(table.net_game_player_killed, &net_game_player_killed);
   EXPECT_EQ(table.net_get_net_time, &net_get_net_time);
-  EXPECT_EQ(table.net_start_protocol, &net_start_protocol);
+  // Outside the network the topology's and the protocol's entries answer as
+  // one machine alone.
+  ASSERT_FALSE(net_is_entered());
+  EXPECT_EQ(table.net_get_local_player_index(), 0);
+  EXPECT_EQ(table.NetGetNumberOfPlayers(), 1);
+  EXPECT_TRUE(table.net_start_protocol());
   EXPECT_EQ(table.net_process_messages_in_game, &net_process_messages_in_game);
   EXPECT_EQ(table.prepare_net_game_level, &prepare_net_game_level);
   EXPECT_EQ(table.score_net_game_tick, &score_net_game_tick);

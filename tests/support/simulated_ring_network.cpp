@@ -28,7 +28,7 @@ struct SimulatedRingNetwork::machine_host : public RingHost {
   int index;
   RingMachine machine;
   TopologyRecord topology;
-  int16 net_state = netDown;
+  std::atomic<int16> net_state{netDown};
   bool silenced = false;
   bool task_scheduled[NUMBER_OF_RING_TASKS] = {};
   uint32 task_due[NUMBER_OF_RING_TASKS] = {};
@@ -126,7 +126,7 @@ RingMachine& SimulatedRingNetwork::machine(int i) { return machines[size_t(i)]->
 
 TopologyRecord& SimulatedRingNetwork::topology(int i) { return machines[size_t(i)]->topology; }
 
-int16 SimulatedRingNetwork::state(int i) const { return __atomic_load_n(&machines[size_t(i)]->net_state, __ATOMIC_ACQUIRE); }
+int16 SimulatedRingNetwork::state(int i) const { return machines[size_t(i)]->net_state.load(); }
 
 IPaddress SimulatedRingNetwork::address_of(int i)
 {

@@ -1,0 +1,134 @@
+// Fuzz target: the byte stream a joiner sends to the gatherer, over a real
+// loopback TCP connection to the gathering's listener.  The gatherer runs as
+// its dialog runs it: it polls, and admits every joiner it is offered while
+// the game has room; the stream is written as the socket takes it, then the
+// joiner closes.  What must hold: the topology the gatherer keeps has 1 to 8
+// players, distinct identifiers below the next one, colours and teams of the
+// eight and clean names; the gatherer itself stays its first player.  The
+// seeds (corpus/gather_stream/seed-*) are joiners' sessions written by
+// tests/network/gather_stream_seeds.py.
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <SDL.h>
+#include <SDL_net.h>
+
+#include "fuzz_support.h"
+#include "mytm.h"
+#include "network_messages.h"
+#include "network_private.h"
+
+namespace {
+
+// A loopback port nothing listens on just now.
+uint16_t free_port()
+{
+  const int descriptor = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof(address);
+  if (descriptor < 0 || bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+      getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+    fuzz::fail("no loopback port: %s", strerror(errno));
+  close(descriptor);
+  return ntohs(address.sin_port);
+}
+
+void recolor(int16, int16) {}
+
+void check_topology()
+{
+  if (topology->player_count < 1 || topology->player_count > MAXIMUM_NUMBER_OF_NETWORK_PLAYERS)
+    fuzz::fail("the topology holds %d players", int(topology->player_count));
+  if (topology->players[0].identifier != 0 || topology->players[0].stream_id != 0)
+    fuzz::fail("the gatherer is no longer the first player");
+  for (int16 i = 0; i < topology->player_count; ++i) {
+    const TopologyPlayerRecord& player = topology->players[i];
+    if (player.identifier < 0 || player.identifier >= topology->next_identifier)
+      fuzz::fail("player %d has identifier %d, the next is %d", int(i), int(player.identifier),
+                 int(topology->next_identifier));
+    for (int16 j = 0; j < i; ++j)
+      if (topology->players[j].identifier == player.identifier)
+        fuzz::fail("players %d and %d share identifier %d", int(j), int(i), int(player.identifier));
+    const player_info& data = player.player_data;
+    if (!is_player_color_or_team(data.desired_color) || !is_player_color_or_team(data.color) ||
+        !is_player_color_or_team(data.team))
+      fuzz::fail("player %d has colour %d/%d and team %d", int(i), int(data.desired_color), int(data.color),
+                 int(data.team));
+    if (data.name[0] > MAX_NET_PLAYER_NAME_LENGTH || !is_clean_player_name(data.name))
+      fuzz::fail("player %d has a name of %d characters that is not clean", int(i), int(data.name[0]));
+  }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+  static bool prepared = false;
+  if (!prepared) {
+    fuzz::prepare_process();
+    SDL_Init(SDL_INIT_NOPARACHUTE);
+    SDLNet_Init();
+    mytm_initialize();
+    set_net_game_port(free_port());
+    if (!net_enter_network())
+      fuzz::fail("the network could not be entered");
+    prepared = true;
+  }
+  // A fresh gathering on the entered network.
+  net_release_gathering();
+  client_chat_info.clear();
+  netState.store(netDown);
+  player_info gatherer = {};
+  gatherer.name[0] = 6;
+  std::memcpy(gatherer.name + 1, "Warden", 6);
+  game_info game = {};
+  net_enter_gathering(&game, int16(sizeof(game)), &gatherer, int16(sizeof(gatherer)), false);
+
+  const int peer = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(net_game_port());
+  if (peer < 0 || connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+    fuzz::fail("no loopback connection: %s", strerror(errno));
+  fcntl(peer, F_SETFL, O_NONBLOCK);
+
+  size_t written = 0;
+  bool closed = false;
+  bool accepted = false;
+  // The joiner writes what the socket takes, then closes; the gatherer polls
+  // until its client is gone.
+  for (unsigned round = 0; !accepted || !client_map.empty(); ++round) {
+    if (written < size) {
+      const size_t piece = size - written < 16 ? size - written : 16;
+      const ssize_t n = send(peer, data + written, piece, MSG_NOSIGNAL);
+      if (n > 0)
+        written += size_t(n);
+      else if (errno != EAGAIN && errno != EWOULDBLOCK)
+        written = size;
+    } else if (!closed) {
+      close(peer);
+      closed = true;
+    }
+    prospective_joiner_info offered = {};
+    while (net_poll_new_joiner(&offered))
+      if (topology->player_count < MAXIMUM_NUMBER_OF_NETWORK_PLAYERS)
+        net_admit_joiner(&offered, recolor);
+    accepted = accepted || !client_map.empty();
+    check_topology();
+    if (round > 1000000)
+      fuzz::fail("the gatherer never saw its joiner close");
+  }
+  if (!closed)
+    close(peer);
+  return 0;
+}
