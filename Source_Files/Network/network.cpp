@@ -111,6 +111,8 @@ bool net_enter_network()
     message_inflater = new MessageInflater;
     teach_gathering_message_prototypes(message_inflater);
   }
+  net_make_joiner_dispatcher();
+  net_reset_join_state();
 
   local_capabilities.clear();
   local_capabilities[Capabilities::kGameworld] = 1;
@@ -149,6 +151,7 @@ void net_leave_network()
   }
 
   net_release_gathering();
+  net_destroy_connection_to_gatherer();
   client_chat_info.clear();
 }
 

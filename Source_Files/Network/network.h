@@ -13,9 +13,10 @@ struct entry_point;
 // The local player's index in the topology, and the number of players in it.
 int16 net_get_local_player_index();
 int16 NetGetNumberOfPlayers();
-// Loads the entry's level of a network game: the host sends it (and the
-// physics) and loads it, a joiner waits for it.  False when none came.
-bool net_load_next_level(const entry_point* entry);
+// Loads the level of a network game: the gatherer reads it from its map
+// file, sends it (and the physics) and loads it; a joiner waits for it.
+// False when it did not come or was refused.
+bool net_load_next_level(int16 level_number);
 
 // The game type's reaction to a kill; whether it counts in the statistics.
 bool net_game_player_killed(int16 victim_index, int16 aggressor_player_index);
@@ -30,15 +31,15 @@ void net_process_messages_in_game();
 class ChatCallbacks {
 public:
   virtual ~ChatCallbacks() {}
-  // The sender's name and the line, both zero-terminated.
-  virtual void chat_line_received(const char* name, const char* text) = 0;
+  // One line of chat: its sender's name and its text, both zero-terminated.
+  virtual void chat_line_received(const char* sender_name, const char* text) = 0;
 };
 // The receiver during a game, made on first use and never destroyed: it
 // shows each line among the screen's messages.
 class InGameChatCallbacks : public ChatCallbacks {
 public:
   static InGameChatCallbacks* instance();
-  void chat_line_received(const char* name, const char* text) override;
+  void chat_line_received(const char* sender_name, const char* text) override;
 };
 // Installs the receiver of chat lines; null removes it.
 void net_set_chat_callbacks(ChatCallbacks* callbacks);
@@ -215,14 +216,40 @@ void net_drop_joiner(int16 stream_id);
 void net_stop_accepting_joiners();
 // The local player's colour and team.
 void net_change_colors(int16 color, int16 team);
+// ---- Joining ----
+// Readies a join of the gatherer at the host (resolved on the game port), or
+// of the one service location found when the host is null; false after an
+// alert when the host does not resolve.
+bool net_connect_to_gatherer(const void* player_data, int16 player_data_size, const char* host);
+// The gatherer service location found (its host on the game port), or none.
+void net_retarget_join(const IPaddress* address);
+// One step of the join; the join status (netJoining ... netAwaitingHello,
+// 2 while still connecting, -1 in a state without a join).
+int16 net_poll_join_state();
+void net_cancel_join();
+// Does nothing with the game's two trailing settings.
+void net_game_setting_stub(int16 first, int16 second);
+
+// ---- Level data ----
+// The network script the gatherer sends with every level (the buffer is
+// taken over; the previous one is freed), and whether it is sent.
+void net_set_netscript(uint8* buffer, int32 length);
+void net_set_use_netscript(bool use);
+
 // Starts (or resumes) the gathered game; true.
 bool net_start_game();
 // Tells every joiner that the game is cancelled.
 void net_abort_gathering();
 
 bool net_stop_protocol();
-bool net_await_game_data(uint32* checksum);
-bool net_load_received_level();
+// A joiner waits for the gatherer's level data: the level (or the saved
+// game) as an owned buffer from malloc with its length, or null after an
+// alert when it did not arrive; with load_physics the received physics are
+// loaded first.
+uint8* net_await_game_data(bool load_physics, int32* length);
+// Loads a received saved game as the restored level, taking over the data;
+// its map file's checksum.
+bool net_load_received_level(uint8* data, int32 length, uint32* checksum);
 void open_network_microphone();
 void open_network_speaker();
 void close_network_microphone();

@@ -26,7 +26,6 @@ namespace {
 // Not reset between gatherings, so that no stream id is used twice in a run.
 int next_stream_id = 1;
 std::unique_ptr<CommunicationsChannelListener> listener;
-bool resuming_saved_game = false;
 net_color_function color_function = nullptr;
 GatherCallbacks* gather_callbacks = nullptr;
 ChatCallbacks* chat_callbacks = nullptr;
@@ -251,6 +250,8 @@ bool Client::capabilities_indicate_player_is_gatherable(bool warn)
   } else if (capabilities.value_of(Capabilities::kRing) == 0) {
     warning = 17;
   }
+  if (!warning && net_uses_netscript() && capabilities.value_of(Capabilities::kLua) == 0)
+    warning = 18;
   if (!warning)
     return true;
   if (warn) {
@@ -398,7 +399,7 @@ void net_set_gather_callbacks(GatherCallbacks* callbacks) { gather_callbacks = c
 bool net_enter_gathering(const void* game_data, int16 game_data_size, const void* player_data,
                          int16 player_data_size, bool resuming)
 {
-  resuming_saved_game = resuming;
+  net_set_resuming_game(resuming);
   build_topology(game_data, game_data_size, player_data, player_data_size);
 
   listener.reset(new CommunicationsChannelListener(net_game_port()));
@@ -491,7 +492,11 @@ void net_change_colors(int16 color, int16 team)
   const int16 state = netState.load();
   vassert_msg(state == netWaiting || state == netGathering,
               "Assertion failed: netState == netWaiting || netState == netGathering");
-  if (state != netGathering || !local_player_index_is_valid())
+  if (state == netWaiting) {
+    net_joiner_change_colors(color, team);
+    return;
+  }
+  if (!local_player_index_is_valid())
     return;
   player_info& me = topology->players[localPlayerIndex].player_data;
   if (me.desired_color != color || me.team != team) {
@@ -506,7 +511,8 @@ void net_change_colors(int16 color, int16 team)
 bool net_start_game()
 {
   vassert_msg(netState.load() == netGathering, "Assertion failed: netState == netGathering");
-  if (!resuming_saved_game) {
+  const bool resuming = net_resuming_game();
+  if (!resuming) {
     if (topology->player_count > 2)
       std::stable_sort(topology->players + 1, topology->players + topology->player_count,
                        [](const TopologyPlayerRecord& a, const TopologyPlayerRecord& b) {
@@ -514,7 +520,7 @@ bool net_start_game()
                        });
     find_local_player_index();
   }
-  distribute_topology(resuming_saved_game ? TOPOLOGY_TAG_RESUME_GAME : TOPOLOGY_TAG_START_GAME);
+  distribute_topology(resuming ? TOPOLOGY_TAG_RESUME_GAME : TOPOLOGY_TAG_START_GAME);
   return true;
 }
 
@@ -541,7 +547,13 @@ void SendChatMessage(const std::string& line)
     const auto me = client_chat_info.find(0);
     if (me != client_chat_info.end())
       tell_chat_line(me->second->name, text.c_str());
-  } else if (state != netActive && state != netJoining && state != netWaiting) {
+  } else if (state == netActive) {
+    if (net_connection_to_gatherer())
+      net_joiner_send_chat(text.c_str(), NetworkChatMessage::kTargetPlayers);
+  } else if (state == netJoining || state == netWaiting) {
+    vassert_msg(net_connection_to_gatherer(), "Assertion failed: connection_to_server");
+    net_joiner_send_chat(text.c_str(), NetworkChatMessage::kTargetClients);
+  } else {
     logDebug("SendChatMessage called but non in-game/pre-game chat messages are not yet implemented");
   }
 }
@@ -560,3 +572,17 @@ void InGameChatCallbacks::chat_line_received(const char* name, const char* text)
 }
 
 void net_set_chat_callbacks(ChatCallbacks* callbacks) { chat_callbacks = callbacks; }
+ChatCallbacks* net_chat_callbacks() { return chat_callbacks; }
+
+CommunicationsChannel* net_client_channel(int16 stream_id)
+{
+  Client* client = client_for_stream(stream_id);
+  return client ? client->channel.get() : nullptr;
+}
+
+void net_client_set_ingame(int16 stream_id)
+{
+  Client* client = client_for_stream(stream_id);
+  if (client)
+    client->state = Client::_ingame;
+}

@@ -1,23 +1,15 @@
-// Stand-ins for the network: the game type's rules, the level transfer,
-// joining, network audio, the network dialogs and the protocols' preferences.
+// Stand-ins for the network: the game type's rules, the resumed saved game,
+// network audio, the network dialogs and the protocols' preferences.
 #include "game_wad.h"
 #include "map.h"
 #include "player.h"
 #include <cstdio>
+#include <cstdlib>
 #include "network.h"
 #include "network_games.h"
+#include "network_private.h"
 #include "standin_hooks.h"
 #include "accept_any_parser.h"
-
-// Stands in for the level transfer until the network is built: the level is
-// loaded as the host loads it, through the flat form of the current map
-// file's level.
-bool net_load_next_level(const entry_point* entry)
-{
-  report_standin_call("net_load_next_level", {entry->level_number});
-  uint8* data = flat_map_data_for_level(entry);
-  return data && flat_map_to_level(data, flat_map_data_length(data));
-}
 
 // Stands in for the network game's rules: every kill counts.
 bool net_game_player_killed(int16 victim_index, int16 aggressor_player_index)
@@ -38,8 +30,13 @@ void score_net_game_tick() { report_standin_call("score_net_game_tick", {}); }
 bool net_game_over() { return false; }
 
 // Stand in for the network games: none is gathered or joined.
-bool net_await_game_data(uint32*) { return false; }
-bool net_load_received_level() { return false; }
+// Stands in for loading a received saved game as the restored level: none
+// is loaded.
+bool net_load_received_level(uint8* data, int32, uint32*)
+{
+  free(data);
+  return false;
+}
 void open_network_microphone() {}
 void open_network_speaker() {}
 void close_network_microphone() {}

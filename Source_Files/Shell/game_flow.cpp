@@ -550,10 +550,12 @@ void handle_network_game(bool gather)
 
 bool join_networked_level()
 {
-  uint32 checksum = 0;
-  if (!net_await_game_data(&checksum))
+  int32 length = 0;
+  uint8* data = net_await_game_data(false, &length);
+  if (!data)
     return false;
-  if (!net_load_received_level())
+  uint32 checksum = 0;
+  if (!net_load_received_level(data, length, &checksum))
     return false;
   if (select_map_by_checksum(checksum)) {
     pending_game_error_kept keep;

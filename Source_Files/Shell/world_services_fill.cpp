@@ -163,7 +163,7 @@ world_services filled()
   table.NetGetNumberOfPlayers = [] {
     return net_is_entered() ? NetGetNumberOfPlayers() : empty_world_services().NetGetNumberOfPlayers();
   };
-  table.net_load_next_level = &net_load_next_level;
+  table.net_load_next_level = [](const entry_point* entry) { return net_load_next_level(entry->level_number); };
   table.net_game_player_killed = &net_game_player_killed;
   table.net_get_net_time = &net_get_net_time;
   table.net_start_protocol = [] {

@@ -20,11 +20,12 @@ TEST(WorldServices, TheShellsTableIsInPlaceAndNullPutsTheEmptyOneBack)
 }
 
 // The world reaches the network through the shell's table: each entry is the
-// network's own function (none is left on the empty table's answer).
+// network's own function, or calls it (none is left on the empty table's
+// answer).
 TEST(WorldServices, TheShellsTableCallsTheNetworksFunctions)
 {
   const world_services& table = presentation_world_services();
-  EXPECT_EQ(table.net_load_next_level, &net_load_next_level);
+  EXPECT_NE(table.net_load_next_level, empty_world_services().net_load_next_level);
   EXPECT_EQ(table.net_game_player_killed, &net_game_player_killed);
   EXPECT_EQ(table.net_get_net_time, &net_get_net_time);
   // Outside the network the topology's and the protocol's entries answer as

@@ -52,13 +52,14 @@ struct hearing<Member, Result (*world_services::*)(Arguments...)> {
     if constexpr (std::is_void_v<Result>) {
       (recorder->table_behind().*Member)(arguments...);
     } else {
-      Result result = (recorder->table_behind().*Member)(arguments...);
+      // An answered entry does not reach the table behind: the network's
+      // entries behind it need a running network.
       if constexpr (std::is_integral_v<Result>) {
         int32 value = 0;
         if (recorder->answered(service, value))
-          result = Result(value);
+          return Result(value);
       }
-      return result;
+      return (recorder->table_behind().*Member)(arguments...);
     }
   }
 };

@@ -1,8 +1,8 @@
 // Hears the world's outward calls through its table of services: while a
 // recorder lives, every entry the world calls is kept in order with its
 // arguments, and the call then goes on to the table behind (the one in place
-// before, unless another is given), whose answer the world gets unless the
-// test set one.  Entries are named by the table's own members, so a call
+// before, unless another is given) and the world gets its answer; an entry
+// whose answer the test set answers it without reaching the table behind.  Entries are named by the table's own members, so a call
 // that does not exist does not compile.
 #ifndef CORVANE_WORLD_CALL_RECORDER_H
 #define CORVANE_WORLD_CALL_RECORDER_H
