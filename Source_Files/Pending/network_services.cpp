@@ -1,5 +1,5 @@
 // Stand-ins for the network: the game type's rules, the resumed saved game,
-// network audio, the network dialogs and the protocols' preferences.
+// network audio, the network dialogs and the star protocol's preferences.
 #include "game_wad.h"
 #include "map.h"
 #include "player.h"
@@ -61,22 +61,15 @@ bool host_network_game() { return standin_says("host_network_game"); }
 int join_network_game() { return int(report_standin_call("join_network_game", {}, 0)); }
 void show_postgame_carnage_report() { standin_says("show_postgame_carnage_report"); }
 
-// Stand in for the protocols' settings: their elements are accepted and
+// Stand in for the star protocol's settings: its element is accepted and
 // dropped, nothing is kept or written.
 XML_ElementParser* star_configuration_parser()
 {
   static XML_AcceptAnyParser parser("star_protocol");
   return &parser;
 }
-XML_ElementParser* ring_configuration_parser()
-{
-  static XML_AcceptAnyParser parser("ring_protocol");
-  return &parser;
-}
 void star_default_preferences() {}
-void ring_default_preferences() {}
 void star_write_preferences(FILE*) {}
-void ring_write_preferences(FILE*) {}
 
 // Stand in for the network game types' scoring: no compass lights; players
 // in index order, each ranked 0; rankings as plain numbers.
