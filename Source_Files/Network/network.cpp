@@ -150,8 +150,8 @@ void net_leave_network()
     netState.store(netUninitialized);
   }
 
-  net_release_gathering();
   net_destroy_connection_to_gatherer();
+  net_release_gathering();
   client_chat_info.clear();
 }
 

@@ -31,15 +31,15 @@ void net_process_messages_in_game();
 class ChatCallbacks {
 public:
   virtual ~ChatCallbacks() {}
-  // One line of chat: its sender's name and its text, both zero-terminated.
-  virtual void chat_line_received(const char* sender_name, const char* text) = 0;
+  // The sender's name and the line, both zero-terminated.
+  virtual void chat_line_received(const char* name, const char* text) = 0;
 };
 // The receiver during a game, made on first use and never destroyed: it
 // shows each line among the screen's messages.
 class InGameChatCallbacks : public ChatCallbacks {
 public:
   static InGameChatCallbacks* instance();
-  void chat_line_received(const char* sender_name, const char* text) override;
+  void chat_line_received(const char* name, const char* text) override;
 };
 // Installs the receiver of chat lines; null removes it.
 void net_set_chat_callbacks(ChatCallbacks* callbacks);
@@ -182,6 +182,27 @@ bool net_allows_crosshair();
 bool net_allows_zoom();
 bool net_allows_chase_cam();
 
+// ---- Joining ----
+// Readies a join of the gatherer at the host (resolved on the game port), or
+// of the one service location found when the host is null; false after an
+// alert when the host does not resolve.
+bool net_connect_to_gatherer(const void* player_data, int16 player_data_size, const char* host);
+// The gatherer service location found (its host on the game port), or none.
+void net_retarget_join(const IPaddress* address);
+// One step of the join; the join status (netJoining ... netAwaitingHello,
+// 2 while still connecting, -1 in a state without a join).
+int16 net_poll_join_state();
+void net_cancel_join();
+// Does nothing with the game's two trailing settings.
+void net_game_setting_stub(int16 first, int16 second);
+
+// ---- Level data ----
+// The network script the gatherer sends with every level (the buffer is
+// taken over; the previous one is freed), and whether it is sent.
+void net_set_netscript(uint8* buffer, int32 length);
+void net_set_use_netscript(bool use);
+
+
 // ---- Gathering ----
 // What the gather dialog hears of the gathering.  Each record carries only
 // the client's stream id.
@@ -216,26 +237,6 @@ void net_drop_joiner(int16 stream_id);
 void net_stop_accepting_joiners();
 // The local player's colour and team.
 void net_change_colors(int16 color, int16 team);
-// ---- Joining ----
-// Readies a join of the gatherer at the host (resolved on the game port), or
-// of the one service location found when the host is null; false after an
-// alert when the host does not resolve.
-bool net_connect_to_gatherer(const void* player_data, int16 player_data_size, const char* host);
-// The gatherer service location found (its host on the game port), or none.
-void net_retarget_join(const IPaddress* address);
-// One step of the join; the join status (netJoining ... netAwaitingHello,
-// 2 while still connecting, -1 in a state without a join).
-int16 net_poll_join_state();
-void net_cancel_join();
-// Does nothing with the game's two trailing settings.
-void net_game_setting_stub(int16 first, int16 second);
-
-// ---- Level data ----
-// The network script the gatherer sends with every level (the buffer is
-// taken over; the previous one is freed), and whether it is sent.
-void net_set_netscript(uint8* buffer, int32 length);
-void net_set_use_netscript(bool use);
-
 // Starts (or resumes) the gathered game; true.
 bool net_start_game();
 // Tells every joiner that the game is cancelled.

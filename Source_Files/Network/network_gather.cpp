@@ -511,8 +511,7 @@ void net_change_colors(int16 color, int16 team)
 bool net_start_game()
 {
   vassert_msg(netState.load() == netGathering, "Assertion failed: netState == netGathering");
-  const bool resuming = net_resuming_game();
-  if (!resuming) {
+  if (!net_resuming_game()) {
     if (topology->player_count > 2)
       std::stable_sort(topology->players + 1, topology->players + topology->player_count,
                        [](const TopologyPlayerRecord& a, const TopologyPlayerRecord& b) {
@@ -520,7 +519,7 @@ bool net_start_game()
                        });
     find_local_player_index();
   }
-  distribute_topology(resuming ? TOPOLOGY_TAG_RESUME_GAME : TOPOLOGY_TAG_START_GAME);
+  distribute_topology(net_resuming_game() ? TOPOLOGY_TAG_RESUME_GAME : TOPOLOGY_TAG_START_GAME);
   return true;
 }
 
@@ -548,10 +547,8 @@ void SendChatMessage(const std::string& line)
     if (me != client_chat_info.end())
       tell_chat_line(me->second->name, text.c_str());
   } else if (state == netActive) {
-    if (net_connection_to_gatherer())
-      net_joiner_send_chat(text.c_str(), NetworkChatMessage::kTargetPlayers);
+    net_joiner_send_chat(text.c_str(), NetworkChatMessage::kTargetPlayers);
   } else if (state == netJoining || state == netWaiting) {
-    vassert_msg(net_connection_to_gatherer(), "Assertion failed: connection_to_server");
     net_joiner_send_chat(text.c_str(), NetworkChatMessage::kTargetClients);
   } else {
     logDebug("SendChatMessage called but non in-game/pre-game chat messages are not yet implemented");
@@ -572,17 +569,5 @@ void InGameChatCallbacks::chat_line_received(const char* name, const char* text)
 }
 
 void net_set_chat_callbacks(ChatCallbacks* callbacks) { chat_callbacks = callbacks; }
+
 ChatCallbacks* net_chat_callbacks() { return chat_callbacks; }
-
-CommunicationsChannel* net_client_channel(int16 stream_id)
-{
-  Client* client = client_for_stream(stream_id);
-  return client ? client->channel.get() : nullptr;
-}
-
-void net_client_set_ingame(int16 stream_id)
-{
-  Client* client = client_for_stream(stream_id);
-  if (client)
-    client->state = Client::_ingame;
-}

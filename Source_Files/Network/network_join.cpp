@@ -4,6 +4,7 @@
 // identities of the other joiners.  The join dialog drives it through
 // net_poll_join_state; during the game the same handlers run from the
 // protocol's message pump.  Everything here runs on the main thread.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 

@@ -115,6 +115,14 @@ TypedMessageHandlerFunction<PhysicsMessage> physics_handler(handle_physics_messa
 TypedMessageHandlerFunction<MapMessage> map_handler(handle_map_message);
 TypedMessageHandlerFunction<LuaMessage> lua_handler(handle_lua_message);
 
+// The channel of the gatherer's client under the stream id, or null when the
+// client is gone.
+CommunicationsChannel* client_channel(int16 stream_id)
+{
+  Client* client = client_for_stream(stream_id);
+  return client ? client->channel.get() : nullptr;
+}
+
 void release_received_data()
 {
   received_physics.release();
@@ -158,7 +166,7 @@ bool send_level_data(const uint8* buffer, int32 length, bool with_physics)
     if (i == localPlayerIndex || player.net_dead || player.identifier == -1)
       continue;
     // A client dropped while the data was queued is no longer there.
-    CommunicationsChannel* channel = net_client_channel(player.stream_id);
+    CommunicationsChannel* channel = client_channel(player.stream_id);
     if (!channel)
       continue;
     set_progress_dialog_message(environment_message);
@@ -175,12 +183,12 @@ bool send_level_data(const uint8* buffer, int32 length, bool with_physics)
   for (int16 i = 0; i < player_count; ++i) {
     if (i == localPlayerIndex)
       continue;
-    const int16 stream_id = topology->players[i].stream_id;
-    CommunicationsChannel* channel = net_client_channel(stream_id);
-    if (!channel)
+    Client* client = client_for_stream(topology->players[i].stream_id);
+    if (!client)
       continue;
-    channel->flush_outgoing_messages(false, kFlushOverallMs, kFlushInactivityMs);
-    net_client_set_ingame(stream_id);
+    if (client->channel)
+      client->channel->flush_outgoing_messages(false, kFlushOverallMs, kFlushInactivityMs);
+    client->state = Client::_ingame;
   }
 
   bool too_slow = false;

@@ -13,6 +13,7 @@
 #include "network_capabilities.h"
 #include "network_udp.h"
 
+
 class CommunicationsChannel;
 class MessageDispatcher;
 class MessageHandler;
@@ -110,6 +111,36 @@ MessageInflater* net_message_inflater();
 typedef std::map<int16, std::unique_ptr<ClientChatInfo>> client_chat_info_map;
 extern client_chat_info_map client_chat_info;
 
+// ---- Joining ----
+// Makes the joiner's message dispatcher with its handlers, the first time.
+void net_make_joiner_dispatcher();
+// No join under way, and the next connection attempt due now.
+void net_reset_join_state();
+// The channel to the gatherer (joiner only), or null; destroying it.
+CommunicationsChannel* net_connection_to_gatherer();
+void net_destroy_connection_to_gatherer();
+// Whether the gathering resumes a saved game: set by the gatherer when it
+// enters gathering, and by a joiner from the start topology's tag.
+bool net_resuming_game();
+void net_set_resuming_game(bool resuming);
+// The joiner's branches of net_change_colors (only while waiting) and of
+// SendChatMessage (a channel to the gatherer must exist): sent from
+// stream id 0 to target -1.
+void net_joiner_change_colors(int16 color, int16 team);
+void net_joiner_send_chat(const char* text, int16 target_type);
+// The receiver of chat lines, or null.
+ChatCallbacks* net_chat_callbacks();
+
+// ---- Level data ----
+// The joiner's handlers of the physics, the map and the network script.
+void register_level_data_handlers(MessageDispatcher* dispatcher);
+// The gatherer sends the level (and with_physics the physics) to every live
+// joiner and loads the same physics; true when that took too long.
+bool send_level_data(const uint8* buffer, int32 length, bool with_physics);
+// Whether the network script is sent (gatherer) or came with the level
+// (joiner).
+bool net_uses_netscript();
+
 // ---- Gathering ----
 // One joiner's connection at the gatherer, with its own handlers and state.
 class Client {
@@ -167,44 +198,6 @@ Client* client_for_stream(int stream_id);
 
 // Destroys every client and the listening socket; net_leave_network calls it.
 void net_release_gathering();
-// ---- Joining ----
-class CommunicationsChannel;
-// Makes the joiner's message dispatcher with its handlers, the first time.
-void net_make_joiner_dispatcher();
-// No join under way, and the next connection attempt due now.
-void net_reset_join_state();
-// The channel to the gatherer (joiner only), or null; destroying it.
-CommunicationsChannel* net_connection_to_gatherer();
-void net_destroy_connection_to_gatherer();
-// Whether the gathering resumes a saved game: set by the gatherer when it
-// enters gathering, and by a joiner from the start topology's tag.
-bool net_resuming_game();
-void net_set_resuming_game(bool resuming);
-// The joiner's branches of net_change_colors (only while waiting) and of
-// SendChatMessage (a channel to the gatherer must exist): sent from
-// stream id 0 to target -1.
-void net_joiner_change_colors(int16 color, int16 team);
-void net_joiner_send_chat(const char* text, int16 target_type);
-// The receiver of chat lines, or null.
-ChatCallbacks* net_chat_callbacks();
-
-// ---- Gathering, as the level data uses it ----
-// The channel of the gatherer's client with the stream id, or null when it
-// has none (a client dropped meanwhile).
-CommunicationsChannel* net_client_channel(int16 stream_id);
-// The client's first level data went out: it is in the game.
-void net_client_set_ingame(int16 stream_id);
-
-// ---- Level data ----
-class MessageDispatcher;
-// The joiner's handlers of the physics, the map and the network script.
-void register_level_data_handlers(MessageDispatcher* dispatcher);
-// The gatherer sends the level (and with_physics the physics) to every live
-// joiner and loads the same physics; true when that took too long.
-bool send_level_data(const uint8* buffer, int32 length, bool with_physics);
-// Whether the network script is sent (gatherer) or came with the level
-// (joiner).
-bool net_uses_netscript();
 
 // ---- The game protocol in use ----
 // The process's one ring protocol object.

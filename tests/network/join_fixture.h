@@ -159,8 +159,8 @@ protected:
     player_prefs->team = 3;
     alerts.clear();
     capture_alerts();
-    gatherer.reset(new TestGatherer(port));
-    ASSERT_TRUE(gatherer->listening());
+    listen_as_gatherer();
+    ASSERT_TRUE(gatherer && gatherer->listening());
     ASSERT_TRUE(net_enter_network());
   }
   void TearDown() override
@@ -173,15 +173,36 @@ protected:
   }
 
   int16 poll() { return net_poll_join_state(); }
+  // Sends what the joiner queued, outside the join's own polls.
+  void connection_pump()
+  {
+    if (CommunicationsChannel* channel = net_connection_to_gatherer())
+      channel->pump();
+  }
 
   // Leaves and enters the network again, with a new gatherer on the port.
   void start_again()
   {
     net_leave_network();
-    gatherer.reset();
-    gatherer.reset(new TestGatherer(port));
-    ASSERT_TRUE(gatherer->listening());
+    listen_as_gatherer();
+    ASSERT_TRUE(gatherer && gatherer->listening());
     ASSERT_TRUE(net_enter_network());
+  }
+
+  // A gatherer on the game port, or, when another program took that port
+  // meanwhile, on another one, which becomes the game port.  Outside the
+  // network only.
+  void listen_as_gatherer()
+  {
+    gatherer.reset();
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      gatherer.reset(new TestGatherer(port));
+      if (gatherer->listening())
+        return;
+      gatherer.reset();
+      port = unused_loopback_port();
+      set_net_game_port(port);
+    }
   }
 
   // Polls the joiner until its status is no longer the one given.

@@ -350,7 +350,7 @@ TEST_F(JoinTest, ChatIdentitiesChatAndWarnings)
   EXPECT_EQ(netState.load(), netWaiting);
 
   // The joiner's own chat and colour change go to the gatherer.
-  net_joiner_send_chat(std::string(1500, 'z').c_str(), NetworkChatMessage::kTargetClients);
+  SendChatMessage(std::string(1500, 'z'));
   std::unique_ptr<Message> sent = gatherer->next([&] { poll(); });
   auto* line = dynamic_cast<NetworkChatMessage*>(sent.get());
   ASSERT_NE(line, nullptr);
@@ -358,13 +358,24 @@ TEST_F(JoinTest, ChatIdentitiesChatAndWarnings)
   EXPECT_EQ(line->sender_id(), 0);
   EXPECT_EQ(line->target_type(), 3);
   EXPECT_EQ(line->target_id(), -1);
-  net_joiner_change_colors(6, 1);
+  net_change_colors(6, 1);
   sent = gatherer->next([&] { poll(); });
   auto* change = dynamic_cast<ChangeColorsMessage*>(sent.get());
   ASSERT_NE(change, nullptr);
   EXPECT_EQ(change->color(), 6);
   EXPECT_EQ(change->team(), 1);
   EXPECT_EQ(topology->players[localPlayerIndex].player_data.desired_color, 2); // until the gatherer says
+
+  // In the game, chat goes to every player.
+  netState = netActive;
+  SendChatMessage("gg");
+  sent = gatherer->next([&] { connection_pump(); });
+  line = dynamic_cast<NetworkChatMessage*>(sent.get());
+  ASSERT_NE(line, nullptr);
+  EXPECT_STREQ(line->chat_text(), "gg");
+  EXPECT_EQ(line->target_type(), 0);
+  EXPECT_EQ(line->target_id(), -1);
+  netState = netWaiting;
 }
 
 TEST_F(JoinTest, PreferencesOutsideTheEightGoAsZero)

@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +18,6 @@
 #include "log_capture.h"
 #include "map.h"
 #include "network_private.h"
-#include "standin_hooks.h"
 #include "standin_records.h"
 #include "wad.h"
 #include "wad_fixtures.h"
@@ -29,8 +27,7 @@ namespace {
 
 byte_list bytes_of(const BigChunkOfDataMessage& chunk) { return byte_list(chunk.buffer(), chunk.buffer() + chunk.length()); }
 
-// A joiner's end of one of the gatherer's clients, whose own end is the
-// client's channel that send_level_data finds.
+// A joiner's end of one of the gatherer's clients.
 struct ClientPair {
   std::unique_ptr<CommunicationsChannel> joiner_end;
 };
@@ -113,10 +110,12 @@ protected:
     return bytes;
   }
 
-  // The gatherer's client of the stream id, and its joiner's end.
+  // The gatherer's client of the stream id, connected to the pair's joiner
+  // end.
   void add_client(int16 stream_id, ClientPair& pair, CommunicationsChannelListener& listener, uint16 listener_port)
   {
-    std::unique_ptr<CommunicationsChannel> gatherer_end(new CommunicationsChannel);
+    CommunicationsChannel* gatherer_end = new CommunicationsChannel;
+    client_map[stream_id].reset(new Client(gatherer_end, stream_id));
     IPaddress address;
     address.host = SDL_SwapBE32(0x7F000001);
     address.port = SDL_SwapBE16(listener_port);
@@ -125,9 +124,19 @@ protected:
     poll_until([&] { pair.joiner_end.reset(listener.accept_connection()); }, [&] { return pair.joiner_end != nullptr; });
     ASSERT_NE(pair.joiner_end, nullptr);
     pair.joiner_end->set_message_inflater(&gatherer->inflater);
-    client_map[stream_id].reset(new Client(gatherer_end.release(), stream_id));
   }
 };
+
+// A listener for the gatherer's client channels, on a port nobody else took.
+std::unique_ptr<CommunicationsChannelListener> client_listener(uint16& port)
+{
+  std::unique_ptr<CommunicationsChannelListener> listener;
+  for (int attempt = 0; attempt < 20 && !(listener && listener->isListening()); ++attempt) {
+    port = unused_loopback_port();
+    listener.reset(new CommunicationsChannelListener(port));
+  }
+  return listener;
+}
 
 bool has_local_physics()
 {
@@ -278,9 +287,10 @@ TEST_F(LevelDataTest, AWaitWithoutTheEndFailsAndForgetsWhatCame)
 
 TEST_F(LevelDataTest, TheGathererSendsEveryLiveJoinerItsSet)
 {
-  const uint16 client_port = unused_loopback_port();
-  CommunicationsChannelListener listener(client_port);
-  ASSERT_TRUE(listener.isListening());
+  uint16 client_port = 0;
+  std::unique_ptr<CommunicationsChannelListener> client_end = client_listener(client_port);
+  ASSERT_TRUE(client_end && client_end->isListening());
+  CommunicationsChannelListener& listener = *client_end;
 
   // The gatherer and five more: live, gone, without an identifier, dropped
   // from the table of clients, live.
@@ -317,11 +327,10 @@ TEST_F(LevelDataTest, TheGathererSendsEveryLiveJoinerItsSet)
     EXPECT_FALSE(pairs[i].joiner_end->is_message_available()) << i;
   }
   // Every client still there is in the game now, those that got nothing too.
-  std::vector<int32> ingame;
-  for (const auto& entry : client_map)
-    if (entry.second->state == Client::_ingame)
-      ingame.push_back(entry.first);
-  EXPECT_EQ(ingame, std::vector<int32>({1, 2, 3, 5}));
+  for (int16 stream_id : {1, 2, 3, 5}) {
+    ASSERT_NE(client_for_stream(stream_id), nullptr);
+    EXPECT_EQ(client_for_stream(stream_id)->state, Client::_ingame) << stream_id;
+  }
   // Several joiners: the plural texts.
   EXPECT_EQ(named_calls_of("open_progress_dialog").at(0).arguments, std::vector<int32>({5}));
   std::vector<int32> messages;
@@ -350,9 +359,10 @@ TEST_F(LevelDataTest, TheGathererSendsEveryLiveJoinerItsSet)
 
 TEST_F(LevelDataTest, TheGathererPlaysTheLevelItSent)
 {
-  const uint16 client_port = unused_loopback_port();
-  CommunicationsChannelListener listener(client_port);
-  ASSERT_TRUE(listener.isListening());
+  uint16 client_port = 0;
+  std::unique_ptr<CommunicationsChannelListener> client_end = client_listener(client_port);
+  ASSERT_TRUE(client_end && client_end->isListening());
+  CommunicationsChannelListener& listener = *client_end;
   game_info game = {};
   const player_info me = named_player("Gus", 0, 0);
   build_topology(&game, sizeof(game), &me, sizeof(me));
