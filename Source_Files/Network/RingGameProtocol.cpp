@@ -188,6 +188,7 @@ void RingMachine::begin_start_game(TopologyRecord* players, int32 tick, int16 lo
   std::memset(queued_flags, 0, sizeof queued_flags);
   last_round_end_tick.store(-1);
   ack_received.store(false);
+  ring_frame->data_size = 0;
   last_accepted_at = host.now_ms();
   accepting_packets.store(true);
   ring_active.store(true);
@@ -668,6 +669,9 @@ bool RingMachine::read_input()
 
 bool RingMachine::resend()
 {
+  // Nothing sent yet this level (a task of the level before may still run).
+  if (ring_frame->data_size == 0)
+    return true;
   if (ack_received.load()) {
     retries = 0;
     // A ring that has stopped going round lost its packet with a player that
