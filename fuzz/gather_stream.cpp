@@ -1,8 +1,9 @@
 // Fuzz target: the byte stream a joiner sends to the gatherer, over a real
 // loopback TCP connection to the gathering's listener.  The gatherer runs as
 // its dialog runs it: it polls, and admits every joiner it is offered while
-// the game has room; the stream is written as the socket takes it, then the
-// joiner closes.  What must hold: the topology the gatherer keeps has 1 to 8
+// the game has room; the stream is written 16 bytes a poll (so that the
+// joiner's later messages come after its admission), then the joiner ends its
+// sending and reads what it was sent.  What must hold: the topology the gatherer keeps has 1 to 8
 // players, distinct identifiers below the next one, colours and teams of the
 // eight and clean names; the gatherer itself stays its first player.  The
 // seeds (corpus/gather_stream/seed-*) are joiners' sessions written by
@@ -13,7 +14,11 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -101,6 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   if (peer < 0 || connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
     fuzz::fail("no loopback connection: %s", strerror(errno));
   fcntl(peer, F_SETFL, O_NONBLOCK);
+  const int no_delay = 1;
+  setsockopt(peer, IPPROTO_TCP, TCP_NODELAY, &no_delay, sizeof(no_delay));
 
   size_t written = 0;
   bool closed = false;
@@ -115,9 +122,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         written += size_t(n);
       else if (errno != EAGAIN && errno != EWOULDBLOCK)
         written = size;
+      // The piece is at the gatherer's socket before the gatherer polls.
+      int unsent = 1;
+      for (int wait = 0; wait < 100000 && ioctl(peer, SIOCOUTQ, &unsent) == 0 && unsent > 0; ++wait)
+        sched_yield();
     } else if (!closed) {
-      close(peer);
+      // Only the joiner's sending ends: a close with the gatherer's messages
+      // unread would reset the connection and lose what it had not read yet.
+      shutdown(peer, SHUT_WR);
       closed = true;
+    }
+    uint8_t sink[4096];
+    while (recv(peer, sink, sizeof(sink), 0) > 0) {
     }
     prospective_joiner_info offered = {};
     while (net_poll_new_joiner(&offered))
@@ -128,7 +144,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (round > 1000000)
       fuzz::fail("the gatherer never saw its joiner close");
   }
-  if (!closed)
-    close(peer);
+  close(peer);
   return 0;
 }

@@ -250,6 +250,8 @@ bool Client::capabilities_indicate_player_is_gatherable(bool warn)
   } else if (capabilities.value_of(Capabilities::kRing) == 0) {
     warning = 17;
   }
+  if (!warning && net_uses_netscript() && capabilities.value_of(Capabilities::kLua) == 0)
+    warning = 18;
   if (!warning)
     return true;
   if (warn) {

@@ -74,6 +74,11 @@ int32 net_get_net_time()
 
 void net_process_messages_in_game()
 {
+  CommunicationsChannel* gatherer = net_connection_to_gatherer();
+  if (gatherer) {
+    gatherer->pump();
+    gatherer->dispatch_incoming_messages();
+  }
   for (auto& entry : client_map) {
     entry.second->channel->pump();
     entry.second->channel->dispatch_incoming_messages();

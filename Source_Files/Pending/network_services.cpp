@@ -1,5 +1,5 @@
-// Stand-ins for the network: the level transfer, joining, the network
-// dialogs and the star protocol's preferences.
+// Stand-ins for the network: the resumed saved game, the network dialogs and
+// the star protocol's preferences.
 #include "game_wad.h"
 #include "map.h"
 #include "player.h"
@@ -11,7 +11,6 @@
 #include "standin_hooks.h"
 #include "accept_any_parser.h"
 
-// Stand in for the network games: none is gathered or joined.
 // Stands in for loading a received saved game as the restored level: none
 // is loaded.
 bool net_load_received_level(uint8* data, int32, uint32*)

@@ -14,7 +14,10 @@
 #include "Logging.h"
 #include "log_capture.h"
 #include "network_fixture.h"
+#include "screen_probe.h"
 #include "test_joiner.h"
+#include "world_services.h"
+#include "world_services_fill.h"
 
 namespace {
 
@@ -674,6 +677,21 @@ TEST_F(GatherTest, InGameChatIsRelayedOnlyWhileTheGameRuns)
   for (const wire_frame& frame : listener.frames)
     EXPECT_NE(frame.type, 709);
   EXPECT_EQ(chat.lines.size(), 2u);
+}
+
+TEST(InGameChat, TheWorldsReceiverShowsEachLineAmongTheScreensMessages)
+{
+  InGameChatCallbacks* receiver = InGameChatCallbacks::instance();
+  EXPECT_EQ(InGameChatCallbacks::instance(), receiver);
+  const world_services& table = presentation_world_services();
+  table.set_in_game_chat_receiver(true);
+  EXPECT_EQ(net_chat_callbacks(), receiver);
+  reset_screen_probe();
+  net_chat_callbacks()->chat_line_received("Ilse", "behind you");
+  ASSERT_FALSE(shown_screen_messages().empty());
+  EXPECT_EQ(shown_screen_messages().back(), "Ilse: behind you");
+  table.set_in_game_chat_receiver(false);
+  EXPECT_EQ(net_chat_callbacks(), nullptr);
 }
 
 TEST(GatherChatPrompt, IsTheLocalNameAndAColon)
