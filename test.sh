@@ -52,7 +52,16 @@ phase_done "x86-64 build"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-(cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 600)
+# Tests that cannot run on this machine say why in skip-notes/ (the
+# network games need root for their namespaces); the reasons close the run.
+rm -rf "$build/skip-notes"
+x86_status=0
+(cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 600) || x86_status=$?
+if compgen -G "$build/skip-notes/*.txt" >/dev/null; then
+  echo "Skipped, and why:"
+  sed 's/^/  /' "$build"/skip-notes/*.txt
+fi
+[ "$x86_status" -eq 0 ] || exit "$x86_status"
 phase_done "x86-64 tests"
 
 if $armel; then

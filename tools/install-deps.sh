@@ -22,6 +22,7 @@ packages=(
   imagemagick # reads and writes the PICT pictures the picture tests compare
   xvfb xdotool x11-apps # the real-window test: an X server, scripted keys, xwd
   clang libclang-rt-dev # the libFuzzer build of fuzz/run.sh
+  iproute2 nftables # the network games' machines in namespaces, and their lost datagrams
 )
 
 if [ -n "$armel_sysroot" ]; then

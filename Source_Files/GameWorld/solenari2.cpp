@@ -296,6 +296,10 @@ bool enter_level(bool restoring)
   services().load_needed_collections(true);
   load_placed_monster_sounds();
 
+  // Emptied before the protocol starts: from its start on it queues the
+  // players' flags from its own threads, and a flag emptied away after that
+  // would be missing on this machine alone.
+  reset_all_action_queues();
   const bool started = game_is_networked ? services().net_start_protocol() : true;
 
   prepare_weapons_for_level();
@@ -309,8 +313,6 @@ bool enter_level(bool restoring)
   reserve_monster_movement_lists();
   reserve_monster_buffers();
   reserve_projectile_lists();
-
-  reset_all_action_queues();
 
   run_script_level_events(restoring);
   services().script_hook_level_entered(services().clear_script_compass_overrides());

@@ -69,3 +69,4 @@ uint8 input_mouse_state(int* x, int* y) { return active->mouse_state(x, y); }
 uint8 input_relative_mouse_state(int* dx, int* dy) { return active->relative_mouse_state(dx, dy); }
 void input_warp_mouse(uint16 x, uint16 y) { active->warp_mouse(x, y); }
 bool input_button_word(uint32& word) { return active->button_word(word); }
+bool input_action_word(uint32& word) { return active->action_word(word); }

@@ -26,6 +26,14 @@ public:
     (void)word;
     return false;
   }
+  // A source may hold the local player's whole action flags word for the
+  // tick (true, with it), as a played script does; the word is taken as it
+  // stands, without keys, buttons, latches or the mouse.
+  virtual bool action_word(uint32& word)
+  {
+    (void)word;
+    return false;
+  }
 };
 
 // A source whose state the caller sets; the pointer moves where it is warped.
@@ -72,5 +80,6 @@ uint8 input_mouse_state(int* x, int* y);
 uint8 input_relative_mouse_state(int* dx, int* dy);
 void input_warp_mouse(uint16 x, uint16 y);
 bool input_button_word(uint32& word);
+bool input_action_word(uint32& word);
 
 #endif

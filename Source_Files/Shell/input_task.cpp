@@ -213,6 +213,9 @@ action_flags parse_keymap()
 {
   if (!keyboard_controller_active)
     return 0;
+  uint32 whole_word = 0;
+  if (input_action_word(whole_word))
+    return whole_word;
 
   uint8 keys[NUMBER_OF_KEY_STATES];
   std::memcpy(keys, Console::shared()->m_active ? zeroed_key_states : input_key_state(), sizeof keys);

@@ -412,6 +412,54 @@ TEST_F(InputFlags, NothingWhileTheControllerIsOff)
   EXPECT_EQ(_af_move_forward, parse_keymap());
 }
 
+// A source holding whole words (a played script) gives them as they are:
+// no key, button, latch or terminal changes them, and none is given while
+// the controller is off.
+class WordSource : public ScriptedInputSource {
+public:
+  bool action_word(uint32& word) override
+  {
+    if (words.empty())
+      return false;
+    word = words.front();
+    words.erase(words.begin());
+    return true;
+  }
+  std::vector<uint32> words;
+};
+
+TEST_F(InputFlags, ASourceOfWholeWordsGivesThemAsTheyStand)
+{
+  WordSource words;
+  set_input_source(&words);
+  words.press(SDLKey(264)); // forward, were the keys read
+  words.hold_buttons(button(B_A));
+  static player_data player;
+  player = player_data();
+  local_player = &player;
+  local_player_index = 0;
+  ASSERT_NO_FATAL_FAILURE(open_notes_terminal());
+  // The double tap and first-tick-only bits, and a word of every bit.
+  words.words = {_af_action, _af_action, _af_run_swim, 0, _af_run_swim, 0xFFFFFFFFu, 0};
+  for (uint32 expected : std::vector<uint32>(words.words))
+    EXPECT_EQ(expected, parse_keymap());
+  leave_terminal(0);
+  unpack_terminal_records(nullptr, 0);
+
+  words.words = {_af_trigger};
+  set_keyboard_controller_status(false);
+  EXPECT_EQ(0u, parse_keymap());
+  EXPECT_EQ(1u, words.words.size()) << "no word is taken while the controller is off";
+  set_keyboard_controller_status(true);
+  EXPECT_EQ(_af_trigger, parse_keymap());
+  // Once the source holds no word the keys count again.
+  words.release_all_keys();
+  words.hold_buttons(0);
+  words.press(SDLKey(264));
+  EXPECT_EQ(_af_move_forward, parse_keymap());
+  set_input_source(&source);
+}
+
 // ---- One meaning for each desktop key ----
 
 // The desktop keyboard stands in for the handheld's buttons (no word is

@@ -545,6 +545,36 @@ TEST_F(NewGames, ANewGameWithoutAMapFileOrOnALevelThatCannotBePlayedFails)
   EXPECT_TRUE(called_in_order({&world_services::net_start_protocol, LEVEL_ENTERED, LEVEL_LEFT}));
 }
 
+// The protocol queues the players' flags from its own threads as soon as it
+// has started, while the level is still being entered: they are the level's
+// first flags, on every machine alike.
+TEST_F(NewGames, FlagsQueuedAsTheProtocolStartsStayQueued)
+{
+  choose_map(write_map({exit_room("First", 1), exit_room("Second", 256)}));
+  heard.answer(&world_services::NetGetNumberOfPlayers, 2);
+  heard.act(&world_services::net_start_protocol, []() -> bool {
+    const action_flags first[2] = {_af_move_forward, _af_turn_left};
+    real_action_queues()->enqueue(0, &first[0], 1);
+    real_action_queues()->enqueue(1, &first[1], 1);
+    return true;
+  });
+  const game_setup_data setup = setup_with_seed(3);
+  const player_start_data starts[] = {start_for(0, 0, 10, "Host"), start_for(1, 1, 11, "Joiner")};
+  const entry_point entry = entry_for(0);
+  ASSERT_TRUE(new_game(2, true, &setup, starts, &entry));
+  ActionQueues* queues = real_action_queues();
+  ASSERT_EQ(1u, queues->count_available(0));
+  ASSERT_EQ(1u, queues->count_available(1));
+  EXPECT_EQ(action_flags(_af_move_forward), queues->peek(0, 0));
+  EXPECT_EQ(action_flags(_af_turn_left), queues->peek(1, 0));
+  // The level changes the same way.
+  const entry_point next = entry_for(1);
+  queues->reset_all();
+  ASSERT_TRUE(change_level(&next, false));
+  EXPECT_EQ(1u, queues->count_available(0));
+  EXPECT_EQ(1u, queues->count_available(1));
+}
+
 TEST_F(NewGames, ANetworkGameLoadsItsLevelThroughTheNetworkWithTheTopologysLocalPlayer)
 {
   choose_map(write_map({exit_room("First", 1), exit_room("Second", 256)}));
