@@ -104,26 +104,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
   size_t written = 0;
   bool closed = false;
+  // The gatherer has taken the connection once its hello (or its close)
+  // reaches the joiner.  A joiner that closed before that would be dropped
+  // unseen by the listener, and nothing would tell this loop it is gone.
   bool accepted = false;
-  // The joiner writes what the socket takes, then closes; the gatherer polls
-  // until its client is gone.
-  for (unsigned round = 0; !accepted || !client_map.empty(); ++round) {
-    if (written < size) {
-      const size_t piece = size - written < 16 ? size - written : 16;
-      const ssize_t n = send(peer, data + written, piece, MSG_NOSIGNAL);
-      if (n > 0)
-        written += size_t(n);
-      else if (errno != EAGAIN && errno != EWOULDBLOCK)
-        written = size;
-    } else if (!closed) {
-      close(peer);
-      closed = true;
+  uint8_t drain[4096];
+  // The joiner writes what the socket takes, reads and drops what the
+  // gatherer answers, and closes once everything went out and the gatherer
+  // took it; the gatherer polls until its client is gone.
+  for (unsigned round = 0; !closed || !client_map.empty(); ++round) {
+    if (!closed) {
+      if (written < size) {
+        const size_t piece = size - written < 16 ? size - written : 16;
+        const ssize_t n = send(peer, data + written, piece, MSG_NOSIGNAL);
+        if (n > 0)
+          written += size_t(n);
+        else if (errno != EAGAIN && errno != EWOULDBLOCK)
+          written = size;
+      }
+      for (;;) {
+        const ssize_t n = recv(peer, drain, sizeof(drain), 0);
+        if (n > 0 || n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+          accepted = true;
+        if (n <= 0)
+          break;
+      }
+      if (written == size && accepted) {
+        close(peer);
+        closed = true;
+      }
     }
     prospective_joiner_info offered = {};
     while (net_poll_new_joiner(&offered))
       if (topology->player_count < MAXIMUM_NUMBER_OF_NETWORK_PLAYERS)
         net_admit_joiner(&offered, recolor);
-    accepted = accepted || !client_map.empty();
     check_topology();
     if (round > 1000000)
       fuzz::fail("the gatherer never saw its joiner close");
