@@ -93,13 +93,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   game_info game = {};
   net_enter_gathering(&game, int16(sizeof(game)), &gatherer, int16(sizeof(gatherer)), false);
 
-  const int peer = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address = {};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = htons(net_game_port());
-  if (peer < 0 || connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
-    fuzz::fail("no loopback connection: %s", strerror(errno));
+  // A long run leaves the loopback's ports waiting out their closed
+  // connections; a connect refused for want of one is tried again.
+  int peer = -1;
+  for (int attempt = 0; peer < 0; ++attempt) {
+    peer = socket(AF_INET, SOCK_STREAM, 0);
+    if (peer >= 0 && connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
+      break;
+    const int error = errno;
+    if (peer >= 0)
+      close(peer);
+    peer = -1;
+    if (error != EADDRNOTAVAIL || attempt >= 5000)
+      fuzz::fail("no loopback connection: %s", strerror(error));
+    SDL_Delay(1);
+  }
   fcntl(peer, F_SETFL, O_NONBLOCK);
 
   size_t written = 0;
