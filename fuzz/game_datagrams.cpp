@@ -44,7 +44,7 @@ void read_ring(const std::vector<uint8>& datagram, int16 player_count)
     fuzz::fail("a ring packet read sound with phase %d, server %d, %d flags required", packet.packet_type,
                packet.server_index, packet.flags_required);
   int32 words = 0;
-  for (int i = 0; i < NET_PACKET_PLAYER_SLOTS; ++i) {
+  for (int i = 0; i < MAXIMUM_NUMBER_OF_NETWORK_PLAYERS; ++i) {
     const int16 count = packet.action_flag_count[i];
     if (count < -1 || count > MAXIMUM_UPDATES_PER_PACKET || (i >= player_count && count != 0))
       fuzz::fail("a ring packet read sound with count %d for slot %d of %d players", count, i, player_count);
@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   // Past one byte more than any datagram, every size is refused alike.
   if (size < 1 || size > size_t(ddpMaxData) + 2)
     return 0;
-  const int16 player_count = int16(1 + data[0] % NET_PACKET_PLAYER_SLOTS);
+  const int16 player_count = int16(1 + data[0] % MAXIMUM_NUMBER_OF_NETWORK_PLAYERS);
   const std::vector<uint8> datagram(data + 1, data + size);
 
   NetPacketHeader header;

@@ -3,9 +3,10 @@
 //
 // The file: a 352-byte header (big-endian: int32 length, int16 players,
 // int16 level, uint32 map checksum, int16 version, 8 player starts of 40
-// bytes, an 18-byte game setup), then blocks in passes of one block per
-// player. A block is pairs {int16 count, uint32 word}: a full block's counts
-// add up to 256; a final block holds fewer words and ends with {257, 0}.
+// bytes, an 18-byte game setup whose game type is 0 to 7), then blocks in
+// passes of one block per player. A block is pairs {int16 count, uint32
+// word}: a full block's counts add up to 256; a final block holds fewer
+// words and ends with {257, 0}.
 //
 // Exit status 0 for a sound film, 1 for a damaged one, 2 for bad usage.
 #include <cstdint>
@@ -86,6 +87,8 @@ int main(int argc, char** argv)
   std::printf("setup time %d type %d options %d kill limit %d seed %d difficulty %d parameters %d %d\n",
               int(int32_t(be32(bytes, s))), be16s(bytes, s + 4), be16s(bytes, s + 6), be16s(bytes, s + 8),
               be16s(bytes, s + 10), be16s(bytes, s + 12), be16s(bytes, s + 14), be16s(bytes, s + 16));
+  if (be16s(bytes, s + 4) < 0 || be16s(bytes, s + 4) > 7)
+    return damaged("the game type is not 0 to 7");
   if (length < int32_t(HEADER_SIZE))
     return damaged("the length field is shorter than the header");
   if (size_t(length) != bytes.size())

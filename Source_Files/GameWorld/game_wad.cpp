@@ -714,6 +714,9 @@ bool check_saved_world(const staged_level& level)
     return refuse(DYNAMIC_STRUCTURE_TAG, "the saved world's counts disagree with its records");
   if (!index_or_none(world.speaking_player_index, size_t(world.player_count)))
     return refuse(DYNAMIC_STRUCTURE_TAG, "speaking player #%d is out of range", int(world.speaking_player_index));
+  // The network game's rules know the eight game types only.
+  if (!index_in(world.game_information.game_type, 8))
+    return refuse(DYNAMIC_STRUCTURE_TAG, "game type %d is not 0 to 7", int(world.game_information.game_type));
   if (level.terminal_states.length != int32(size_t(world.player_count) * SIZEOF_player_terminal_data))
     return refuse(TERMINAL_STATE_TAG, "'cint' holds %ld bytes for %d players", long(level.terminal_states.length),
                   int(world.player_count));

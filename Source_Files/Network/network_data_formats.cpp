@@ -79,7 +79,7 @@ uint16 write_ring_datagram(uint8* datagram, int16 tag, int32 sequence, const Net
                            const uint32* action_flags)
 {
   int32 flag_count = 0;
-  for (int i = 0; i < NET_PACKET_PLAYER_SLOTS; ++i) {
+  for (int i = 0; i < MAXIMUM_NUMBER_OF_NETWORK_PLAYERS; ++i) {
     const int16 count = packet.action_flag_count[i];
     vassert(count >= -1 && count <= MAXIMUM_UPDATES_PER_PACKET);
     if (count > 0)
@@ -124,7 +124,7 @@ ring_datagram_check read_ring_datagram(const uint8* datagram, int32 size, int16 
                                        NetPacketHeader& header, NetPacket& packet,
                                        uint32 (&action_flags)[MAXIMUM_FLAGS_PER_NET_PACKET], int16& flag_count)
 {
-  vassert(player_count >= 1 && player_count <= NET_PACKET_PLAYER_SLOTS);
+  vassert(player_count >= 1 && player_count <= MAXIMUM_NUMBER_OF_NETWORK_PLAYERS);
   flag_count = 0;
   if (size > ddpMaxData)
     return {ring_datagram_oversized, 0, size};
@@ -140,7 +140,7 @@ ring_datagram_check read_ring_datagram(const uint8* datagram, int32 size, int16 
   if (packet.flags_required < 0 || packet.flags_required > MAXIMUM_UPDATES_PER_PACKET)
     return {ring_datagram_bad_flags_required, 0, packet.flags_required};
   int32 words = 0;
-  for (int16 i = 0; i < NET_PACKET_PLAYER_SLOTS; ++i) {
+  for (int16 i = 0; i < MAXIMUM_NUMBER_OF_NETWORK_PLAYERS; ++i) {
     const int16 count = packet.action_flag_count[i];
     const bool allowed = i < player_count ? count >= -1 && count <= MAXIMUM_UPDATES_PER_PACKET : count == 0;
     if (!allowed)

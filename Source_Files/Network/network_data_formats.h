@@ -10,16 +10,15 @@
 #include <cstddef>
 
 #include "cstypes.h"
+#include "network.h" // MAXIMUM_NUMBER_OF_NETWORK_PLAYERS: a ring packet's player slots
 
 // The largest datagram payload, in both directions.
 const int16 ddpMaxData = 1500;
 
-// Player slots of a ring packet: one per player a network game can hold.
-const int NET_PACKET_PLAYER_SLOTS = 8;
 // The most action flags one player adds to a ring round.
 const int16 MAXIMUM_UPDATES_PER_PACKET = 16;
 // The most action flags one ring packet carries.
-const int MAXIMUM_FLAGS_PER_NET_PACKET = NET_PACKET_PLAYER_SLOTS * MAXIMUM_UPDATES_PER_PACKET;
+const int MAXIMUM_FLAGS_PER_NET_PACKET = MAXIMUM_NUMBER_OF_NETWORK_PLAYERS * MAXIMUM_UPDATES_PER_PACKET;
 
 // What a datagram is, by its header's tag.
 enum {
@@ -52,7 +51,7 @@ struct NetPacket {
   int32 server_time;  // the server's net time when it sent the round
   int16 flags_required;
   // Flags carried per player, -1 for a player gone from the ring.
-  int16 action_flag_count[NET_PACKET_PLAYER_SLOTS];
+  int16 action_flag_count[MAXIMUM_NUMBER_OF_NETWORK_PLAYERS];
 };
 const size_t SIZEOF_NetPacket = 24;
 

@@ -33,12 +33,4 @@ inline bool standin_says(const char* name, std::initializer_list<int32> argument
   return report_standin_call(name, arguments, answer) != 0;
 }
 
-
-
-
-// The network speaker's queue of audio blocks, and the blocks handed back.
-struct network_audio_block;
-extern bool (*standin_speaker_block)(network_audio_block* block);
-extern void (*standin_speaker_buffer_released)(const uint8* data);
-
 #endif

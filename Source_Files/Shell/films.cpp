@@ -49,6 +49,9 @@ const char* recording_header_fault(const recording_header& header, int32 file_si
     return "its length is past the end of its file";
   if (header.level_number < 0)
     return "its level number is negative";
+  // The network game's rules know the eight game types only.
+  if (header.game_information.game_type < 0 || header.game_information.game_type > 7)
+    return "its game type is not 0 to 7";
   for (int16 i = 0; i < header.num_players; ++i) {
     if (!std::memchr(header.starts[i].name, 0, sizeof header.starts[i].name))
       return "a player's name has no terminator";

@@ -503,6 +503,8 @@ TEST(TickAllocations, TheWorldTickWithPredictionAndUndoAllocatesNothingOnceALeve
   reset_level_loader_state();
   environment_prefs->non_vantro_warning = false;
   game_is_networked = true;
+  // A network game without a time limit.
+  dynamic_world->game_information.game_time_remaining = 0x7FFFFFFF;
   random_seed_store(0x1357);
   level_records level = three_room_level();
   loaded_wad* wad = level_wad(level);

@@ -53,7 +53,7 @@ TEST(DatagramRecords, PackToTheBytesOfTheirLayoutsAndBack)
   EXPECT_EQ(packet_in.server_index, 7);
   EXPECT_EQ(packet_in.server_time, int32(0x80000001u));
   EXPECT_EQ(packet_in.flags_required, 16);
-  for (int i = 0; i < NET_PACKET_PLAYER_SLOTS; ++i)
+  for (int i = 0; i < MAXIMUM_NUMBER_OF_NETWORK_PLAYERS; ++i)
     EXPECT_EQ(packet_in.action_flag_count[i], packet.action_flag_count[i]) << i;
 
   const NetDistributionPacket distribution = {-3, 7, 1484};
@@ -154,7 +154,7 @@ std::string ring_fields(const NetPacketHeader& header, const NetPacket& packet, 
   std::ostringstream out;
   out << header.tag << ' ' << header.sequence << ' ' << int(packet.packet_type) << ' ' << int(packet.server_index)
       << ' ' << packet.server_time << ' ' << packet.flags_required;
-  for (int i = 0; i < NET_PACKET_PLAYER_SLOTS; ++i)
+  for (int i = 0; i < MAXIMUM_NUMBER_OF_NETWORK_PLAYERS; ++i)
     out << ' ' << packet.action_flag_count[i];
   for (int i = 0; i < flag_count; ++i)
     out << ' ' << flags[i];
@@ -174,7 +174,7 @@ std::vector<ring_case> ring_cases()
   std::vector<ring_case> cases;
   for (int n = 0; n < 40; ++n) {
     ring_case c;
-    c.player_count = int16(1 + n % NET_PACKET_PLAYER_SLOTS);
+    c.player_count = int16(1 + n % MAXIMUM_NUMBER_OF_NETWORK_PLAYERS);
     c.header = {int16(n % 3 == 0 ? tagCHANGE_RING_PACKET : tagRING_PACKET), int32(values.next())};
     std::vector<int16> counts;
     for (int i = 0; i < c.player_count; ++i)

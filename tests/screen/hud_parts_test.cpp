@@ -333,21 +333,34 @@ TEST_F(HudParts, ScoreScreenHeaderAndLines)
   strncpy(player(0)->name, "Ana", 4);
   strncpy(player(second)->name, "Bo", 3);
   game_setup_data& game = dynamic_world->game_information;
+  // A player's line of the scores: its name, colour and ranking text.
+  struct score_line {
+    const char* name;
+    const char* ranking;
+    int16 color;
+  };
   struct header_case {
     const char* what;
     int32 time_remaining;
     int16 options, type;
     std::string right;
+    // Best first: in kill counts Ana's suicide puts her behind Bo; in the
+    // other types both have nothing yet and keep their order.
+    score_line lines[2];
   };
   player(0)->total_damage_given.kills = 3;
   player(0)->damage_taken[0].kills = 1;
   player(second)->total_damage_given.kills = 5;
+  const score_line ana_behind[] = {{"Bo", "0", 9}, {"Ana", "-1", 6}};
   const header_case cases[] = {
-      {"the time left", 30 * 125, 0, 0, "text '2:05' " + line(0, right_aligned("2:05")) + " 2 0 3"},
-      {"the last minute", 30 * 59999 + 29, 0x200, 0, "text '999:59' " + line(0, right_aligned("999:59")) + " 2 0 3"},
-      {"the kills still needed", 0x7FFFFFFF, 0x200, 1, "text '5' " + line(0, right_aligned("5")) + " 2 0 3"},
-      {"a kill-limit game of another type", 0x7FFFFFFF, 0x200, 2, ""},
-      {"no kill limit", 0x7FFFFFFF, 0, 0, ""},
+      {"the time left", 30 * 125, 0, 0, "text '2:05' " + line(0, right_aligned("2:05")) + " 2 0 3",
+       {ana_behind[0], ana_behind[1]}},
+      {"the last minute", 30 * 59999 + 29, 0x200, 0, "text '999:59' " + line(0, right_aligned("999:59")) + " 2 0 3",
+       {ana_behind[0], ana_behind[1]}},
+      {"the kills still needed", 0x7FFFFFFF, 0x200, 1, "text '5' " + line(0, right_aligned("5")) + " 2 0 3",
+       {{"Ana", "0%", 6}, {"Bo", "0%", 9}}},
+      {"a kill-limit game of another type", 0x7FFFFFFF, 0x200, 2, "", {{"Ana", "0", 6}, {"Bo", "0", 9}}},
+      {"no kill limit", 0x7FFFFFFF, 0, 0, "", {ana_behind[0], ana_behind[1]}},
   };
   for (const header_case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -360,11 +373,16 @@ TEST_F(HudParts, ScoreScreenHeaderAndLines)
     hud.draw_inventory(false);
     // The header, the lines cleared, then the header's right text.
     ASSERT_GE(hud.calls.size(), 4u);
-    const int rank = 384 - interface_text_width(0, "0");
-    EXPECT_EQ(c.right.empty() ? "text 'Ana' " + line(1, 206, rank) + " 2 0 6" : c.right, hud.calls[3]);
+    strings lines;
+    for (int row = 0; row < 2; ++row) {
+      const score_line& l = c.lines[row];
+      const int rank = 384 - interface_text_width(0, l.ranking);
+      const std::string colour = " 2 0 " + std::to_string(l.color);
+      lines.push_back("text '" + std::string(l.name) + "' " + line(row + 1, 206, rank) + colour);
+      lines.push_back("text '" + std::string(l.ranking) + "' " + line(row + 1, rank) + colour);
+    }
+    EXPECT_EQ(c.right.empty() ? lines[0] : c.right, hud.calls[3]);
     // Each player in its own colour, the ranking in the line's last pixels.
-    const strings lines = {"text 'Ana' " + line(1, 206, rank) + " 2 0 6", "text '0' " + line(1, rank) + " 2 0 6",
-                           "text 'Bo' " + line(2, 206, rank) + " 2 0 9", "text '0' " + line(2, rank) + " 2 0 9"};
     EXPECT_EQ(lines, strings(hud.calls.end() - 4, hud.calls.end()));
   }
 }

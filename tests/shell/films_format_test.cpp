@@ -203,6 +203,8 @@ TEST_F(Films, DamagedHeadersAreRefusedWithAnAlertAndStartNothing)
       {"a negative length", with(sound, 0, {0xFF, 0xFF, 0xFF, 0xF0}), true},
       {"a length past the file", with(sound, 0, {0, 0, 0x10, 0}), true},
       {"a negative level", with(sound, 6, {0xFF, 0xFE}), true},
+      {"a game type past the eight", with(sound, 338, {0, 8}), true},
+      {"a negative game type", with(sound, 338, {0xFF, 0xFF}), true},
       {"shorter than the header", bytes(sound.begin(), sound.begin() + 200), true},
       {"empty", bytes(), true},
       {"an unknown map", with(sound, 8, {0xDE, 0xAD, 0xBE, 0xEF}), false},

@@ -147,7 +147,8 @@ void expect_records_equal(const record_copies& a, const record_copies& b)
 
 // The file the writer gives for change_every_field(), written out by hand.
 // The network protocols' own elements stand between the network element's
-// ">" and its end tag; their stand-ins write nothing.
+// ">" and its end tag: the ring's at its defaults; the star's stand-in
+// writes nothing.
 const char* const CHANGED_FILE_TEXT =
     "<!-- Preferences file for the Solenari Open Source \"Corvane\" engine -->\n"
     "\n"
@@ -248,6 +249,11 @@ const char* const CHANGED_FILE_TEXT =
     "  cheat_flags=\"0\"\n"
     "  advertise_on_metaserver=\"true\"\n"
     ">\n"
+    "  <ring_protocol\n"
+    "    accept_packets_from_anyone=\"false\"\n"
+    "    adapt_to_latency=\"true\"\n"
+    "    latency_hold_ticks=\"60\"\n"
+    "  />\n"
     "</network>\n"
     "\n"
     "<environment\n"

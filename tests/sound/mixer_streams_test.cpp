@@ -2,41 +2,44 @@
 // music player, blocks from the network speaker, and their stops.
 #include <gtest/gtest.h>
 
-#include <deque>
+#include <string>
+#include <vector>
 
 #include "mixer_fixtures.h"
-#include "network.h"
+#include "Logging.h"
+#include "log_capture.h"
+#include "network_speaker.h"
 #include "sound_manager.h"
-#include "standin_hooks.h"
 
 namespace {
 
-// The network speaker's queue and the buffers handed back, for the hooks.
-std::deque<network_audio_block> speaker_queue;
-std::vector<const uint8*> released;
-// The music player's next blocks.
+typedef std::vector<uint8> audio;
+
+// Output frames of one network-audio byte (11025 Hz on 22050 Hz output) and
+// of the speaker's noise.
+const int FRAMES_PER_BYTE = 2;
+const int NOISE_FRAMES = NETWORK_SPEAKER_NOISE_SIZE * FRAMES_PER_BYTE;
 
 class MixerStreams : public ::testing::Test {
 protected:
   void SetUp() override
   {
     reset_mixer();
-    speaker_queue.clear();
-    released.clear();
-    standin_speaker_block = [](network_audio_block* block) {
-      if (speaker_queue.empty())
-        return false;
-      *block = speaker_queue.front();
-      speaker_queue.pop_front();
-      return true;
-    };
-    standin_speaker_buffer_released = [](const uint8* data) { released.push_back(data); };
+    open_network_speaker();
   }
   void TearDown() override
   {
-    stop_network_audio_channel();
-    standin_speaker_block = nullptr;
-    standin_speaker_buffer_released = nullptr;
+    close_network_speaker();
+    reset_log_settings();
+  }
+
+  // Whether the speaker takes one more block, or has every buffer in use.
+  static bool speaker_takes_a_block()
+  {
+    LogCapture log;
+    set_log_threshold(logDomain, logDumpLevel + 1);
+    queue_network_speaker_data(audio{0x80}.data(), 1);
+    return log.body().find("No sound data buffer space available") == std::string::npos;
   }
 };
 
@@ -72,14 +75,11 @@ TEST_F(MixerStreams, ASoundResourcePlaysOnceAndStopsUnderTheLock)
   EXPECT_EQ(std::vector<int32>(4, 0), run_mixer(2));
 }
 
-TEST_F(MixerStreams, NetworkAudioPlaysTheSpeakersBlocksAndHandsBackThoseMarkedForIt)
+TEST_F(MixerStreams, NetworkAudioPlaysTheSpeakersBlocksAfterItsNoiseAndHandsTheirBuffersBack)
 {
-  bytes a = {0x90, 0x70};
-  bytes b = {0xA0};
-  bytes c = {0x80, 0x80};
-  speaker_queue = {{a.data(), 2, NETWORK_AUDIO_BLOCK_RELEASE}, {nullptr, 0, NETWORK_AUDIO_BLOCK_RELEASE},
-                   {b.data(), 1, 0}, {c.data(), 2, NETWORK_AUDIO_BLOCK_RELEASE}};
-  start_network_audio_channel();
+  queue_network_speaker_data(audio{0x90, 0x70}.data(), 2);
+  queue_network_speaker_data(audio{0xA0}.data(), 1);
+  network_speaker_idle_proc(); // audio waits: the channel starts
   mixer_channel& ch = mixer_channels[NETWORK_AUDIO_MIXER_CHANNEL];
   ASSERT_TRUE(ch.active);
   EXPECT_EQ(0x8000u, ch.rate) << "11025 Hz on a 22050 Hz output";
@@ -88,30 +88,40 @@ TEST_F(MixerStreams, NetworkAudioPlaysTheSpeakersBlocksAndHandsBackThoseMarkedFo
   EXPECT_FALSE(ch.signed_8bit);
   EXPECT_EQ(1, ch.bytes_per_frame);
   EXPECT_EQ(0, ch.loop_length);
+  EXPECT_EQ(NETWORK_SPEAKER_NOISE_SIZE, ch.length) << "the noise comes first";
 
   start_network_audio_channel(); // playing already: takes nothing
-  EXPECT_EQ(3u, speaker_queue.size());
-
-  EXPECT_EQ((std::vector<int32>{4096, 4096, -4096, -4096, 8192, 8192, 0, 0}), left_of(run_mixer(8)));
-  EXPECT_EQ((std::vector<const uint8*>{a.data(), nullptr}), released) << "the empty block too, b is kept";
-  EXPECT_TRUE(ch.active) << "c is playing";
-  stop_network_audio_channel();
+  network_speaker_idle_proc();
+  const std::vector<int32> out = left_of(run_mixer(NOISE_FRAMES + 6));
+  EXPECT_EQ((std::vector<int32>{4096, 4096, -4096, -4096, 8192, 8192}),
+            std::vector<int32>(out.end() - 6, out.end()));
+  EXPECT_TRUE(ch.active) << "the noise once more";
+  run_mixer(NOISE_FRAMES + 2);
+  EXPECT_FALSE(ch.active) << "the speaker ran dry";
+  start_network_audio_channel(); // nothing waits
   EXPECT_FALSE(ch.active);
-  EXPECT_EQ((std::vector<const uint8*>{a.data(), nullptr, c.data()}), released);
-  stop_network_audio_channel(); // nothing held: nothing handed back twice
-  EXPECT_EQ(3u, released.size());
+  network_speaker_idle_proc();
+  EXPECT_FALSE(ch.active);
+
+  // Both blocks' buffers came back: all eight take audio again.
+  for (int i = 0; i < NETWORK_SPEAKER_BUFFER_COUNT; ++i)
+    EXPECT_TRUE(speaker_takes_a_block()) << "buffer " << i;
+  EXPECT_FALSE(speaker_takes_a_block());
 }
 
-TEST_F(MixerStreams, NetworkAudioStopsWhenTheSpeakerRunsDry)
+TEST_F(MixerStreams, StoppingNetworkAudioHandsBackTheBlockItPlaysOnce)
 {
-  bytes a = {0x90};
-  speaker_queue = {{a.data(), 1, NETWORK_AUDIO_BLOCK_RELEASE}};
+  for (int i = 0; i < NETWORK_SPEAKER_BUFFER_COUNT; ++i)
+    ASSERT_TRUE(speaker_takes_a_block());
   start_network_audio_channel();
-  run_mixer(4);
-  EXPECT_FALSE(mixer_channels[NETWORK_AUDIO_MIXER_CHANNEL].active);
-  EXPECT_EQ((std::vector<const uint8*>{a.data()}), released);
-  start_network_audio_channel(); // nothing waits
-  EXPECT_FALSE(mixer_channels[NETWORK_AUDIO_MIXER_CHANNEL].active);
+  run_mixer(NOISE_FRAMES + 1); // into the first block
+  mixer_channel& ch = mixer_channels[NETWORK_AUDIO_MIXER_CHANNEL];
+  ASSERT_TRUE(ch.active);
+  stop_network_audio_channel();
+  EXPECT_FALSE(ch.active);
+  stop_network_audio_channel(); // nothing held: nothing handed back twice
+  EXPECT_TRUE(speaker_takes_a_block());
+  EXPECT_FALSE(speaker_takes_a_block());
 }
 
 } // namespace

@@ -1152,6 +1152,8 @@ TEST_F(SavedWorlds, DamagedSavedWorldsAreRefused)
       {"map index count unlike the indexes", [](level_records& s) { set_world_field(s, 42, 1); }},
       {"more players than records", [](level_records& s) { set_world_field(s, 24, 2); }},
       {"speaking player out of range", [](level_records& s) { set_world_field(s, 26, 1); }},
+      {"game type past the eight", [](level_records& s) { set_world_field(s, 10, 8); }},
+      {"negative game type", [](level_records& s) { set_world_field(s, 10, -1); }},
       {"object in a list that loops",
        [scenery](level_records& s) { set_object_field(s, size_t(scenery), 24, scenery); }},
       {"object in no polygon", [scenery](level_records& s) { set_object_field(s, size_t(scenery), 6, 3); }},

@@ -1096,7 +1096,7 @@ TEST_F(WorldPrediction, UndoingKeepsTheInventoryScreenTheHUDChoseMeanwhile)
   queue(1, {0});
   ASSERT_EQ(1, world_tick().ticks);
   EXPECT_EQ(0x8003, players[0].interface_flags);
-  EXPECT_EQ(17, players[0].interface_decay);
+  EXPECT_EQ(16, players[0].interface_decay) << "kept, then counted down once by the real tick's scoring";
 }
 
 // Runs a walk of both players, the local one's flags arriving three calls
