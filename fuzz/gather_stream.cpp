@@ -98,9 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = htons(net_game_port());
   // A long run leaves the loopback's ports waiting out their closed
-  // connections; a connect refused for want of one is tried again.
+  // connections, and libFuzzer's timer interrupts a connect; either is
+  // tried again on a new socket.
   int peer = -1;
   for (int attempt = 0; peer < 0; ++attempt) {
+    const fuzz::TimerSignalHeld held;
     peer = socket(AF_INET, SOCK_STREAM, 0);
     if (peer >= 0 && connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
       break;
@@ -108,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (peer >= 0)
       close(peer);
     peer = -1;
-    if (error != EADDRNOTAVAIL || attempt >= 5000)
+    if ((error != EADDRNOTAVAIL && error != EINTR) || attempt >= 5000)
       fuzz::fail("no loopback connection: %s", strerror(error));
     SDL_Delay(1);
   }

@@ -90,10 +90,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   // A long run leaves the loopback's ports waiting out their closed
   // connections; the joiner tries again, as it does after its retry delay,
   // while the connect is refused for want of one.
-  int16 joining = net_poll_join_state();
+  int16 joining = netConnecting;
   for (int attempt = 0; joining == netConnecting && attempt < 5000; ++attempt) {
-    SDL_Delay(1);
-    net_reset_join_state();
+    if (attempt > 0) {
+      SDL_Delay(1);
+      net_reset_join_state();
+    }
+    const fuzz::TimerSignalHeld held;
     joining = net_poll_join_state();
   }
   if (joining != netJoining)

@@ -117,6 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   for (int attempt = 0; !channel.isConnected() && attempt < 5000; ++attempt) {
     if (attempt > 0)
       SDL_Delay(1);
+    const fuzz::TimerSignalHeld held;
     channel.connect(address);
   }
   const int peer = accept(l.descriptor, nullptr, nullptr);
