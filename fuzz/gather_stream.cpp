@@ -98,23 +98,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   game_info game = {};
   net_enter_gathering(&game, int16(sizeof(game)), &gatherer, int16(sizeof(gatherer)), false);
 
-  const int peer = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address = {};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = htons(net_game_port());
-  if (peer < 0 || connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
-    fuzz::fail("no loopback connection: %s", strerror(errno));
+  // A long run leaves the loopback's ports waiting out their closed
+  // connections, and libFuzzer's timer interrupts a connect; either is
+  // tried again on a new socket.
+  int peer = -1;
+  for (int attempt = 0; peer < 0; ++attempt) {
+    const fuzz::TimerSignalHeld held;
+    peer = socket(AF_INET, SOCK_STREAM, 0);
+    if (peer >= 0 && connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
+      break;
+    const int error = errno;
+    if (peer >= 0)
+      close(peer);
+    peer = -1;
+    if ((error != EADDRNOTAVAIL && error != EINTR) || attempt >= 5000)
+      fuzz::fail("no loopback connection: %s", strerror(error));
+    SDL_Delay(1);
+  }
   fcntl(peer, F_SETFL, O_NONBLOCK);
   const int no_delay = 1;
   setsockopt(peer, IPPROTO_TCP, TCP_NODELAY, &no_delay, sizeof(no_delay));
 
   size_t written = 0;
   bool closed = false;
+  // The gatherer has taken the connection once its hello (or its close)
+  // reaches the joiner.  A joiner that closed before that would be dropped
+  // unseen by the listener, and nothing would tell this loop it is gone.
   bool accepted = false;
-  // The joiner writes what the socket takes, then closes; the gatherer polls
-  // until its client is gone.
-  for (unsigned round = 0; !accepted || !client_map.empty(); ++round) {
+  // The joiner writes what the socket takes, a piece a poll, then ends its
+  // sending once the gatherer took it; the gatherer polls until its client
+  // is gone.
+  for (unsigned round = 0; !closed || !client_map.empty(); ++round) {
     if (written < size) {
       const size_t piece = size - written < 16 ? size - written : 16;
       const ssize_t n = send(peer, data + written, piece, MSG_NOSIGNAL);
@@ -126,20 +144,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       int unsent = 1;
       for (int wait = 0; wait < 100000 && ioctl(peer, SIOCOUTQ, &unsent) == 0 && unsent > 0; ++wait)
         sched_yield();
-    } else if (!closed) {
+    } else if (!closed && accepted) {
       // Only the joiner's sending ends: a close with the gatherer's messages
       // unread would reset the connection and lose what it had not read yet.
       shutdown(peer, SHUT_WR);
       closed = true;
     }
     uint8_t sink[4096];
-    while (recv(peer, sink, sizeof(sink), 0) > 0) {
+    for (;;) {
+      const ssize_t n = recv(peer, sink, sizeof(sink), 0);
+      if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+        accepted = true;
+      if (n <= 0)
+        break;
     }
     prospective_joiner_info offered = {};
     while (net_poll_new_joiner(&offered))
       if (topology->player_count < MAXIMUM_NUMBER_OF_NETWORK_PLAYERS)
         net_admit_joiner(&offered, recolor);
-    accepted = accepted || !client_map.empty();
     check_topology();
     if (round > 1000000)
       fuzz::fail("the gatherer never saw its joiner close");

@@ -85,8 +85,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   player_info me = {};
   me.name[0] = 3;
   memcpy(me.name + 1, "Fuz", 3);
-  if (!net_connect_to_gatherer(&me, sizeof(me), "127.0.0.1") || net_poll_join_state() != netJoining)
+  if (!net_connect_to_gatherer(&me, sizeof(me), "127.0.0.1"))
     fuzz::fail("the joiner did not connect");
+  // A long run leaves the loopback's ports waiting out their closed
+  // connections; the joiner tries again, as it does after its retry delay,
+  // while the connect is refused for want of one.
+  int16 joining = netConnecting;
+  for (int attempt = 0; joining == netConnecting && attempt < 5000; ++attempt) {
+    if (attempt > 0) {
+      SDL_Delay(1);
+      net_reset_join_state();
+    }
+    const fuzz::TimerSignalHeld held;
+    joining = net_poll_join_state();
+  }
+  if (joining != netJoining)
+    fuzz::fail("the joiner did not connect (state %d)", int(joining));
   const int peer = accept(l.descriptor, nullptr, nullptr);
   if (peer < 0)
     fuzz::fail("no loopback connection");

@@ -112,7 +112,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   CommunicationsChannel channel;
   IPaddress address;
   SDLNet_ResolveHost(&address, "127.0.0.1", l.port);
-  channel.connect(address);
+  // A long run leaves the loopback's ports waiting out their closed
+  // connections; a connect refused for want of one is tried again.
+  for (int attempt = 0; !channel.isConnected() && attempt < 5000; ++attempt) {
+    if (attempt > 0)
+      SDL_Delay(1);
+    const fuzz::TimerSignalHeld held;
+    channel.connect(address);
+  }
   const int peer = accept(l.descriptor, nullptr, nullptr);
   if (!channel.isConnected() || peer < 0)
     fuzz::fail("no loopback connection");

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,6 +116,22 @@ void fail(const char* format, ...)
   fputc('\n', stderr);
   va_end(arguments);
   abort();
+}
+
+TimerSignalHeld::TimerSignalHeld()
+{
+  sigset_t timer;
+  sigemptyset(&timer);
+  sigaddset(&timer, SIGALRM);
+  pthread_sigmask(SIG_BLOCK, &timer, nullptr);
+}
+
+TimerSignalHeld::~TimerSignalHeld()
+{
+  sigset_t timer;
+  sigemptyset(&timer);
+  sigaddset(&timer, SIGALRM);
+  pthread_sigmask(SIG_UNBLOCK, &timer, nullptr);
 }
 
 } // namespace fuzz

@@ -27,6 +27,17 @@ void write_scratch_file(const std::string& path, const uint8_t* data, size_t siz
 // that the fuzzer keeps the input.
 [[noreturn]] void fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Holds back libFuzzer's timer signal while it lives.  A loopback connect
+// that the signal interrupts fails, yet its connection may still reach the
+// listener's queue, where the next accept would pair the harness with it.
+class TimerSignalHeld {
+public:
+  TimerSignalHeld();
+  ~TimerSignalHeld();
+  TimerSignalHeld(const TimerSignalHeld&) = delete;
+  TimerSignalHeld& operator=(const TimerSignalHeld&) = delete;
+};
+
 } // namespace fuzz
 
 #endif
