@@ -154,11 +154,13 @@ class ScriptedLevel(play.Playthrough):
         # onto the ledge where the key is.
         taken = None
         blips_before = hostile_blips(own)
+        # The walks are long enough for a slow machine: a walk past a wall
+        # only presses against it.
         for probe in range(30):
-            for _ in range(5):
+            for _ in range(8):
                 self.hold("KP_5", 0.3)
             self.hold("z", 0.25)
-            for _ in range(5):
+            for _ in range(8):
                 self.hold("KP_8", 0.25)
                 rows = self.shot()
                 if shows_a_long_message(rows):
