@@ -101,21 +101,17 @@ driven_game::~driven_game()
 bool driven_game::start(const game_settings& settings, bool network_game, std::string& error)
 {
   trace::start_trace_world();
-  FileSpecifier map(settings.map_path);
-  if (!map.exists_as_file() || map.get_file_type() != _file_type_map) {
-    error = "\"" + settings.map_path + "\" is no map file";
+  FileSpecifier map, directory;
+  if (!trace::find_map_file(settings.map_path, map, directory, error))
     return false;
-  }
   // Saved games find their map file again on the search path.
-  std::string directory, leaf;
-  map.split_into_directory_and_leaf(directory, leaf);
   if (!paths_kept) {
     kept_search_path = data_search_path;
     kept_saved_games = saved_games_dir;
     paths_kept = true;
   }
-  data_search_path = {FileSpecifier(directory.empty() ? "." : directory)};
-  saved_games_dir = FileSpecifier(directory.empty() ? "." : directory);
+  data_search_path = {directory};
+  saved_games_dir = directory;
   saved_games_dir.append_part("Saved Games");
   if (!state_kept && trace::program::enter_game_in_progress(kept_state, kept_user))
     state_kept = true;
