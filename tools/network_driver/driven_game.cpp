@@ -22,17 +22,6 @@ namespace driver {
 
 namespace {
 
-std::string game_error_text(const std::string& what)
-{
-  int16 type = 0;
-  const int16 code = game_error_get(&type);
-  std::string text = what;
-  if (game_error_pending())
-    text += " (game error " + std::to_string(code) + " of type " + std::to_string(type) + ")";
-  game_error_clear();
-  return text;
-}
-
 // The game's set-up as the shell takes it from the network's game data.
 void setup_from_game_info(const game_info& info, game_setup_data& setup, entry_point& entry)
 {
@@ -158,7 +147,7 @@ bool driven_game::start(const game_settings& settings, bool network_game, std::s
     animated.reset(new trace::plain_animations);
   events.reset(new trace::world_events);
   if (!new_game(count, networked, &setup, starts, &entry)) {
-    error = game_error_text("level " + std::to_string(entry.level_number) + " of \"" + settings.map_path +
+    error = trace::game_error_text("level " + std::to_string(entry.level_number) + " of \"" + settings.map_path +
                             "\" could not be played");
     return false;
   }
@@ -272,7 +261,7 @@ bool driven_game::enter_next_level(tick_report& report, std::string& error)
   entry_point entry = entry_point();
   entry.level_number = level;
   if (!change_level(&entry, false)) {
-    error = game_error_text("tick " + std::to_string(ticks_run) + ": level " + std::to_string(level) +
+    error = trace::game_error_text("tick " + std::to_string(ticks_run) + ": level " + std::to_string(level) +
                             " could not be entered");
     return false;
   }

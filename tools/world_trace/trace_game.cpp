@@ -23,9 +23,7 @@
 
 namespace trace {
 
-namespace {
-
-std::string game_error_text(const char* what)
+std::string game_error_text(const std::string& what)
 {
   int16 type = 0;
   const int16 code = game_error_get(&type);
@@ -35,8 +33,6 @@ std::string game_error_text(const char* what)
   game_error_clear();
   return text;
 }
-
-} // namespace
 
 void start_trace_world()
 {
