@@ -22,14 +22,9 @@ build=${1:-build-rel}
 frames=100
 game_frames=90
 
-if ! command -v valgrind >/dev/null; then
-  echo "valgrind is missing: install the Debian package valgrind" >&2
-  exit 1
-fi
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
-cmake --build "$build" -j 4 --target bench_compose_run >/dev/null
+# shellcheck source=bench/release_bench.sh
+. bench/release_bench.sh
+release_bench_build "$build" 4 bench_compose_run
 . bench/arm_bench.sh
 arm_bench_start bench_compose_run
 

@@ -24,14 +24,9 @@ counter_build=${2:-}
 warm_up=5
 measured=300
 
-if ! command -v valgrind >/dev/null; then
-  echo "valgrind is missing: install the Debian package valgrind" >&2
-  exit 1
-fi
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
-cmake --build "$build" -j 8 --target bench_frame_run >/dev/null
+# shellcheck source=bench/release_bench.sh
+. bench/release_bench.sh
+release_bench_build "$build" 8 bench_frame_run
 if [ -n "$counter_build" ]; then
   if [ ! -f "$counter_build/CMakeCache.txt" ]; then
     cmake -S . -B "$counter_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_RENDER_COUNTERS=ON >/dev/null

@@ -18,14 +18,9 @@ cd "$(dirname "$0")/.."
 build=${1:-build-rel}
 measured=2
 
-if ! command -v valgrind >/dev/null; then
-  echo "valgrind is missing: install the Debian package valgrind" >&2
-  exit 1
-fi
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
-cmake --build "$build" -j 4 --target bench_level_load_run >/dev/null
+# shellcheck source=bench/release_bench.sh
+. bench/release_bench.sh
+release_bench_build "$build" 4 bench_level_load_run
 
 # shellcheck source=bench/arm_bench.sh
 . bench/arm_bench.sh

@@ -26,6 +26,7 @@
 #include <SDL_net.h>
 
 #include "fuzz_support.h"
+#include "loopback.h"
 #include "mytm.h"
 #include "network_messages.h"
 #include "network_private.h"
@@ -79,9 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   static bool prepared = false;
   if (!prepared) {
-    fuzz::prepare_process();
-    SDL_Init(SDL_INIT_NOPARACHUTE);
-    SDLNet_Init();
+    fuzz::prepare_network_process();
     mytm_initialize();
     set_net_game_port(free_port());
     if (!net_enter_network())

@@ -23,34 +23,11 @@
 
 #include "CommunicationsChannel.h"
 #include "fuzz_support.h"
+#include "loopback.h"
 #include "network.h"
 #include "network_private.h"
 
 namespace {
-
-struct loopback_listener {
-  int descriptor = -1;
-  uint16_t port = 0;
-};
-
-// Listens on 127.0.0.1 at a port the kernel picks; the network's game port
-// becomes that port, for the joiner's connection and its UDP socket.
-loopback_listener& listener()
-{
-  static loopback_listener l;
-  if (l.descriptor >= 0)
-    return l;
-  l.descriptor = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof(address);
-  if (l.descriptor < 0 || bind(l.descriptor, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-      listen(l.descriptor, 4) != 0 || getsockname(l.descriptor, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-    fuzz::fail("no loopback listener: %s", strerror(errno));
-  l.port = ntohs(address.sin_port);
-  return l;
-}
 
 void check_topology()
 {
@@ -67,11 +44,11 @@ void check_topology()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   static bool entered = false;
-  loopback_listener& l = listener();
+  fuzz::loopback_listener& l = fuzz::listener();
   if (!entered) {
-    fuzz::prepare_process();
-    SDL_Init(SDL_INIT_NOPARACHUTE);
-    SDLNet_Init();
+    fuzz::prepare_network_process();
+    // The network's game port becomes the listener's, for the joiner's
+    // connection and its UDP socket.
     set_net_game_port(l.port);
     if (!net_enter_network())
       fuzz::fail("the network could not be entered");

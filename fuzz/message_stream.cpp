@@ -21,6 +21,7 @@
 #include "CommunicationsChannel.h"
 #include "Message.h"
 #include "fuzz_support.h"
+#include "loopback.h"
 
 namespace {
 
@@ -59,28 +60,6 @@ public:
   size_t count = 0;
 };
 
-struct loopback_listener {
-  int descriptor = -1;
-  uint16_t port = 0;
-};
-
-loopback_listener& listener()
-{
-  static loopback_listener l;
-  if (l.descriptor >= 0)
-    return l;
-  l.descriptor = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof(address);
-  if (l.descriptor < 0 || bind(l.descriptor, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-      listen(l.descriptor, 4) != 0 || getsockname(l.descriptor, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-    fuzz::fail("no loopback listener: %s", strerror(errno));
-  l.port = ntohs(address.sin_port);
-  return l;
-}
-
 MessageInflater& inflater()
 {
   static MessageInflater* shared = nullptr;
@@ -103,12 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   static bool prepared = false;
   if (!prepared) {
-    fuzz::prepare_process();
-    SDL_Init(SDL_INIT_NOPARACHUTE);
-    SDLNet_Init();
+    fuzz::prepare_network_process();
     prepared = true;
   }
-  loopback_listener& l = listener();
+  fuzz::loopback_listener& l = fuzz::listener();
   CommunicationsChannel channel;
   IPaddress address;
   SDLNet_ResolveHost(&address, "127.0.0.1", l.port);

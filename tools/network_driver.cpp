@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "command_line.h"
 #include "driven_game.h"
 #include "input_source.h"
 #include "input_task.h"
@@ -86,32 +87,6 @@ int usage_error(const std::string& why)
   return 2;
 }
 
-bool read_number(const char* text, long low, long high, long& value)
-{
-  char* end = nullptr;
-  const long n = std::strtol(text, &end, 10);
-  if (!*text || !end || *end || n < low || n > high)
-    return false;
-  value = n;
-  return true;
-}
-
-bool read_text(const std::string& name, std::string& text)
-{
-  std::ostringstream all;
-  if (name == "-") {
-    all << std::cin.rdbuf();
-    text = all.str();
-    return !std::cin.bad();
-  }
-  std::ifstream in(name, std::ios::binary);
-  if (!in)
-    return false;
-  all << in.rdbuf();
-  text = all.str();
-  return !in.bad();
-}
-
 bool with_parts = false;
 
 void print_report(const driver::tick_report& report, bool with_flags)
@@ -174,39 +149,39 @@ int main(int argc, char** argv)
     } else if (arg == "--alone") {
       mode = alone_mode;
     } else if (arg == "--gather" && left >= 1) {
-      if (!read_number(argv[++i], 1, MAXIMUM_NUMBER_OF_NETWORK_PLAYERS, gather_count))
+      if (!trace::read_number(argv[++i], 1, MAXIMUM_NUMBER_OF_NETWORK_PLAYERS, gather_count))
         return usage_error("--gather takes 1 to 8 players");
       mode = gather_mode;
     } else if (arg == "--join" && left >= 1) {
       join_address = argv[++i];
       mode = join_mode;
     } else if (arg == "--ticks" && left >= 1) {
-      if (!read_number(argv[++i], 0, trace::MAXIMUM_SCRIPT_TICKS, ticks))
+      if (!trace::read_number(argv[++i], 0, trace::MAXIMUM_SCRIPT_TICKS, ticks))
         return usage_error("--ticks takes 0 to " + std::to_string(trace::MAXIMUM_SCRIPT_TICKS));
     } else if (arg == "--name" && left >= 1) {
       name = argv[++i];
       if (name.empty() || name.size() > size_t(MAX_NET_PLAYER_NAME_LENGTH))
         return usage_error("a name has 1 to 32 characters");
     } else if (arg == "--color" && left >= 1) {
-      if (!read_number(argv[++i], 0, 7, color))
+      if (!trace::read_number(argv[++i], 0, 7, color))
         return usage_error("--color takes 0 to 7");
     } else if (arg == "--team" && left >= 1) {
-      if (!read_number(argv[++i], 0, 7, team))
+      if (!trace::read_number(argv[++i], 0, 7, team))
         return usage_error("--team takes 0 to 7");
     } else if (arg == "--seed" && left >= 1) {
-      if (!read_number(argv[++i], 0, 65535, value))
+      if (!trace::read_number(argv[++i], 0, 65535, value))
         return usage_error("--seed takes 0 to 65535");
       info.initial_random_seed = uint16(value);
     } else if (arg == "--difficulty" && left >= 1) {
-      if (!read_number(argv[++i], 0, 4, value))
+      if (!trace::read_number(argv[++i], 0, 4, value))
         return usage_error("--difficulty takes 0 to 4");
       info.difficulty_level = int16(value);
     } else if (arg == "--game-type" && left >= 1) {
-      if (!read_number(argv[++i], 0, 7, value))
+      if (!trace::read_number(argv[++i], 0, 7, value))
         return usage_error("--game-type takes 0 to 7");
       info.net_game_type = int16(value);
     } else if (arg == "--time-limit" && left >= 1) {
-      if (!read_number(argv[++i], 0, 0x7FFFFFFF, value))
+      if (!trace::read_number(argv[++i], 0, 0x7FFFFFFF, value))
         return usage_error("--time-limit takes a number of ticks");
       info.time_limit = int32(value);
     } else if (arg == "--monsters") {
@@ -220,7 +195,7 @@ int main(int argc, char** argv)
     } else if (arg == "--events") {
       every_event = true;
     } else if (arg == "--wait" && left >= 1) {
-      if (!read_number(argv[++i], 1, 3600, wait_seconds))
+      if (!trace::read_number(argv[++i], 1, 3600, wait_seconds))
         return usage_error("--wait takes 1 to 3600 seconds");
     } else if (arg.size() > 1 && arg[0] == '-') {
       return usage_error("unknown or incomplete option \"" + arg + "\"");
@@ -235,13 +210,13 @@ int main(int argc, char** argv)
   if (positional_count != 3)
     return usage_error("a map file, a level and a script are needed");
   long level = 0;
-  if (!read_number(positional[1].c_str(), 0, 32767, level))
+  if (!trace::read_number(positional[1].c_str(), 0, 32767, level))
     return usage_error("the level is a number from 0");
   settings.map_path = positional[0];
   info.level_number = int16(level);
 
   std::string text, error;
-  if (!read_text(positional[2], text)) {
+  if (!trace::read_text(positional[2], text)) {
     std::fprintf(stderr, "network_driver: cannot read the script \"%s\"\n", positional[2].c_str());
     return 1;
   }

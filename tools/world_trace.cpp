@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "command_line.h"
 #include "map.h"
 #include "player.h"
 #include "trace_run.h"
@@ -69,33 +70,6 @@ int usage_error(const std::string& why)
   return 2;
 }
 
-bool read_number(const char* text, long low, long high, long& value)
-{
-  char* end = nullptr;
-  const long n = std::strtol(text, &end, 10);
-  if (!*text || !end || *end || n < low || n > high)
-    return false;
-  value = n;
-  return true;
-}
-
-bool read_text(const std::string& name, std::string& text)
-{
-  if (name == "-") {
-    std::ostringstream all;
-    all << std::cin.rdbuf();
-    text = all.str();
-    return !std::cin.bad();
-  }
-  std::ifstream in(name, std::ios::binary);
-  if (!in)
-    return false;
-  std::ostringstream all;
-  all << in.rdbuf();
-  text = all.str();
-  return !in.bad();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -111,19 +85,19 @@ int main(int argc, char** argv)
       std::printf("%s%s", USAGE, trace::action_word_list().c_str());
       return 0;
     } else if (arg == "--players" && left >= 1) {
-      if (!read_number(argv[++i], 1, MAXIMUM_NUMBER_OF_PLAYERS, value))
+      if (!trace::read_number(argv[++i], 1, MAXIMUM_NUMBER_OF_PLAYERS, value))
         return usage_error("--players takes 1 to 8");
       options.start.players = int16(value);
     } else if (arg == "--ticks" && left >= 1) {
-      if (!read_number(argv[++i], 0, trace::MAXIMUM_SCRIPT_TICKS, value))
+      if (!trace::read_number(argv[++i], 0, trace::MAXIMUM_SCRIPT_TICKS, value))
         return usage_error("--ticks takes 0 to " + std::to_string(trace::MAXIMUM_SCRIPT_TICKS));
       options.ticks = value;
     } else if (arg == "--seed" && left >= 1) {
-      if (!read_number(argv[++i], 0, 32767, value))
+      if (!trace::read_number(argv[++i], 0, 32767, value))
         return usage_error("--seed takes 0 to 32767");
       options.start.seed = int16(value);
     } else if (arg == "--difficulty" && left >= 1) {
-      if (!read_number(argv[++i], 0, 4, value))
+      if (!trace::read_number(argv[++i], 0, 4, value))
         return usage_error("--difficulty takes 0 to 4");
       options.start.difficulty = int16(value);
     } else if (arg == "--monsters") {
@@ -135,13 +109,13 @@ int main(int argc, char** argv)
     } else if (arg == "--events") {
       options.events = true;
     } else if (arg == "--save-at" && left >= 2) {
-      if (!read_number(argv[++i], 0, trace::MAXIMUM_SCRIPT_TICKS, value))
+      if (!trace::read_number(argv[++i], 0, trace::MAXIMUM_SCRIPT_TICKS, value))
         return usage_error("--save-at takes a tick and a file");
       options.save_at = value;
       options.save_path = argv[++i];
     } else if (arg == "--predict" && left >= 2) {
-      if (!read_number(argv[i + 1], 0, trace::MAXIMUM_SCRIPT_TICKS, value) ||
-          !read_number(argv[i + 2], 1, trace::MAXIMUM_SCRIPT_TICKS, second))
+      if (!trace::read_number(argv[i + 1], 0, trace::MAXIMUM_SCRIPT_TICKS, value) ||
+          !trace::read_number(argv[i + 2], 1, trace::MAXIMUM_SCRIPT_TICKS, second))
         return usage_error("--predict takes a tick and a count of at least 1");
       i += 2;
       options.predict_at = value;
@@ -157,13 +131,13 @@ int main(int argc, char** argv)
   if (positional_count != 3)
     return usage_error("a map file, a level and a script are needed");
   long level = 0;
-  if (!read_number(positional[1].c_str(), 0, 32767, level))
+  if (!trace::read_number(positional[1].c_str(), 0, 32767, level))
     return usage_error("the level is a number from 0");
   options.start.map_path = positional[0];
   options.start.level = int16(level);
 
   std::string text;
-  if (!read_text(positional[2], text)) {
+  if (!trace::read_text(positional[2], text)) {
     std::fprintf(stderr, "world_trace: cannot read the script \"%s\"\n", positional[2].c_str());
     return 1;
   }

@@ -31,7 +31,7 @@ byte_list bytes_of_hex(const std::string& hex)
   return bytes;
 }
 
-std::vector<std::string> run_datagram_struct(const std::vector<std::string>& cases)
+std::vector<std::string> run_struct_script(const char* script, const std::vector<std::string>& cases)
 {
   const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
   const std::string path = std::string(info->test_suite_name()) + "." + info->name() + "." +
@@ -42,7 +42,7 @@ std::vector<std::string> run_datagram_struct(const std::vector<std::string>& cas
       out << c << '\n';
   }
   const std::string command =
-      std::string("python3 '") + CORVANE_SOURCE_DIR + "/tests/network/datagram_struct.py' '" + path + "'";
+      std::string("python3 '") + CORVANE_SOURCE_DIR + "/tests/network/" + script + "' '" + path + "'";
   std::vector<std::string> lines;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe) {
@@ -61,4 +61,9 @@ std::vector<std::string> run_datagram_struct(const std::vector<std::string>& cas
   }
   std::remove(path.c_str());
   return lines;
+}
+
+std::vector<std::string> run_datagram_struct(const std::vector<std::string>& cases)
+{
+  return run_struct_script("datagram_struct.py", cases);
 }

@@ -1,5 +1,5 @@
-// Bytes as hexadecimal text, and the struct encoder of the game's datagrams
-// (datagram_struct.py beside this file) run over a list of cases.
+// Bytes as hexadecimal text, and the struct encoders beside this file (the
+// game's datagrams in datagram_struct.py) run over a list of cases.
 #ifndef CORVANE_TEST_DATAGRAM_BYTES_H
 #define CORVANE_TEST_DATAGRAM_BYTES_H
 
@@ -16,7 +16,9 @@ std::string hex_of(const uint8* bytes, size_t count);
 inline std::string hex_of(const byte_list& bytes) { return hex_of(bytes.data(), bytes.size()); }
 byte_list bytes_of_hex(const std::string& hex);
 
-// One answer line per case line; empty when python3 or the script failed.
+// One answer line per case line from a struct encoder script beside this
+// file; empty when python3 or the script failed.
+std::vector<std::string> run_struct_script(const char* script, const std::vector<std::string>& cases);
 std::vector<std::string> run_datagram_struct(const std::vector<std::string>& cases);
 
 // A repeatable sequence of 32-bit values for the cases.

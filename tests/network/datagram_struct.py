@@ -15,7 +15,8 @@ what the layout says (an unused byte that is not zero, a length that differs
 from what the fields give) stops the script with an error.
 """
 import struct
-import sys
+
+from struct_cases import answer_cases
 
 HEADER = struct.Struct(">hi2x")             # tag, sequence, two unused bytes
 RING = struct.Struct(">BBih8h")             # phase, server, time, required, counts
@@ -75,16 +76,14 @@ def unpack(kind, data):
     raise ValueError(kind)
 
 
+def answer(words):
+    if words[0] == "pack":
+        return pack(words[1], words[2:]).hex()
+    return " ".join(str(v) for v in unpack(words[1], hex_bytes(words[2])))
+
+
 def main():
-    with open(sys.argv[1]) as cases:
-        for line in cases:
-            words = line.split()
-            if not words:
-                continue
-            if words[0] == "pack":
-                print(pack(words[1], words[2:]).hex())
-            else:
-                print(" ".join(str(v) for v in unpack(words[1], hex_bytes(words[2]))))
+    answer_cases(answer)
 
 
 if __name__ == "__main__":

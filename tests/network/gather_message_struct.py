@@ -23,7 +23,8 @@ NAME DESIRED TEAM COLOUR RESERVED (RESERVED 10 bytes of hex).
 """
 import socket
 import struct
-import sys
+
+from struct_cases import answer_cases
 
 PLAYER_WORDS = 12
 
@@ -91,14 +92,13 @@ def body(kind, words):
     raise ValueError(kind)
 
 
+def answer(words):
+    out = body(words[0], words[1:])
+    return out.hex() if out else "-"
+
+
 def main():
-    with open(sys.argv[1]) as cases:
-        for line in cases:
-            words = line.split()
-            if not words:
-                continue
-            out = body(words[0], words[1:])
-            print(out.hex() if out else "-")
+    answer_cases(answer)
 
 
 if __name__ == "__main__":

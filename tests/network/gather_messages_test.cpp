@@ -5,11 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -150,37 +147,6 @@ std::string topology_words(const TopologyRecord& t)
   for (const TopologyPlayerRecord& p : t.players)
     words += " " + player_words(p);
   return words;
-}
-
-// One body a line from the Python encoder; empty when python3 failed.
-std::vector<std::string> run_gather_message_struct(const std::vector<std::string>& cases)
-{
-  const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-  const std::string path = std::string(info->test_suite_name()) + "." + info->name() + "." +
-                           std::to_string(getpid()) + ".cases";
-  {
-    std::ofstream out(path);
-    for (const std::string& c : cases)
-      out << c << '\n';
-  }
-  const std::string command =
-      std::string("python3 '") + CORVANE_SOURCE_DIR + "/tests/network/gather_message_struct.py' '" + path + "'";
-  std::vector<std::string> lines;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    std::string line;
-    for (int c; (c = std::fgetc(pipe)) != EOF;) {
-      if (c == '\n') {
-        lines.push_back(line);
-        line.clear();
-      } else {
-        line += char(c);
-      }
-    }
-    if (pclose(pipe) != 0)
-      lines.clear();
-  }
-  std::remove(path.c_str());
-  return lines;
 }
 
 byte_list concatenated(std::initializer_list<byte_list> parts)
@@ -359,7 +325,7 @@ TEST(GatherMessages, BodiesAgreeWithPythonStruct)
   }
   add(new EndGameDataMessage(), "dataless");
 
-  const std::vector<std::string> python = run_gather_message_struct(cases);
+  const std::vector<std::string> python = run_struct_script("gather_message_struct.py", cases);
   ASSERT_EQ(python.size(), cases.size()) << "python3 must be installed";
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].substr(0, 80));

@@ -83,17 +83,6 @@ struct ChatRecorder : ChatCallbacks {
   std::vector<std::string> lines;
 };
 
-inline player_info named_player(const char* name, int16 colour, int16 team)
-{
-  player_info player = {};
-  player.name[0] = uint8(std::strlen(name));
-  std::memcpy(player.name + 1, name, std::strlen(name));
-  player.desired_color = colour;
-  player.color = colour;
-  player.team = team;
-  return player;
-}
-
 // Installs a clock for the scope.
 struct ClockInstalled {
   explicit ClockInstalled(machine_clock* clock) : kept(set_machine_clock(clock)) {}

@@ -52,6 +52,17 @@ std::vector<std::string> received_set(CommunicationsChannel& channel)
   }
 }
 
+// A listener for the gatherer's client channels, on a port nobody else took.
+std::unique_ptr<CommunicationsChannelListener> client_listener(uint16& port)
+{
+  std::unique_ptr<CommunicationsChannelListener> listener;
+  for (int attempt = 0; attempt < 20 && !(listener && listener->isListening()); ++attempt) {
+    port = unused_loopback_port();
+    listener.reset(new CommunicationsChannelListener(port));
+  }
+  return listener;
+}
+
 class LevelDataTest : public JoinTest {
 protected:
   void SetUp() override
@@ -72,6 +83,7 @@ protected:
   void TearDown() override
   {
     client_map.clear();
+    client_end.reset();
     net_set_use_netscript(false);
     net_set_netscript(nullptr, 0);
     unset_map_file();
@@ -81,6 +93,19 @@ protected:
   }
 
   bool kept_map_warning = true;
+
+  // The gatherer alone in a new topology, and a listener for its clients'
+  // channels.
+  uint16 client_port = 0;
+  std::unique_ptr<CommunicationsChannelListener> client_end;
+  void gather_alone()
+  {
+    client_end = client_listener(client_port);
+    ASSERT_TRUE(client_end && client_end->isListening());
+    game_info game = {};
+    const player_info me = named_player("Gus", 0, 0);
+    build_topology(&game, sizeof(game), &me, sizeof(me));
+  }
 
   // Joined and started: the joiner is player 1, waiting for the level.
   void join_and_start()
@@ -126,17 +151,6 @@ protected:
     pair.joiner_end->set_message_inflater(&gatherer->inflater);
   }
 };
-
-// A listener for the gatherer's client channels, on a port nobody else took.
-std::unique_ptr<CommunicationsChannelListener> client_listener(uint16& port)
-{
-  std::unique_ptr<CommunicationsChannelListener> listener;
-  for (int attempt = 0; attempt < 20 && !(listener && listener->isListening()); ++attempt) {
-    port = unused_loopback_port();
-    listener.reset(new CommunicationsChannelListener(port));
-  }
-  return listener;
-}
 
 bool has_local_physics()
 {
@@ -287,16 +301,10 @@ TEST_F(LevelDataTest, AWaitWithoutTheEndFailsAndForgetsWhatCame)
 
 TEST_F(LevelDataTest, TheGathererSendsEveryLiveJoinerItsSet)
 {
-  uint16 client_port = 0;
-  std::unique_ptr<CommunicationsChannelListener> client_end = client_listener(client_port);
-  ASSERT_TRUE(client_end && client_end->isListening());
-  CommunicationsChannelListener& listener = *client_end;
-
   // The gatherer and five more: live, gone, without an identifier, dropped
   // from the table of clients, live.
-  game_info game = {};
-  const player_info me = named_player("Gus", 0, 0);
-  build_topology(&game, sizeof(game), &me, sizeof(me));
+  ASSERT_NO_FATAL_FAILURE(gather_alone());
+  CommunicationsChannelListener& listener = *client_end;
   struct player_case {
     int16 identifier;
     int16 stream_id;
@@ -359,13 +367,8 @@ TEST_F(LevelDataTest, TheGathererSendsEveryLiveJoinerItsSet)
 
 TEST_F(LevelDataTest, TheGathererPlaysTheLevelItSent)
 {
-  uint16 client_port = 0;
-  std::unique_ptr<CommunicationsChannelListener> client_end = client_listener(client_port);
-  ASSERT_TRUE(client_end && client_end->isListening());
+  ASSERT_NO_FATAL_FAILURE(gather_alone());
   CommunicationsChannelListener& listener = *client_end;
-  game_info game = {};
-  const player_info me = named_player("Gus", 0, 0);
-  build_topology(&game, sizeof(game), &me, sizeof(me));
   topology->players[1].identifier = 1;
   topology->players[1].stream_id = 1;
   topology->player_count = 2;

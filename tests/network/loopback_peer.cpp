@@ -116,6 +116,19 @@ uint16_t unused_loopback_port()
   return listener.port();
 }
 
+uint16_t free_udp_port()
+{
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
 bool poll_until(const std::function<void()>& step, const std::function<bool()>& done)
 {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -50,6 +50,8 @@ private:
 int connect_to_loopback(uint16_t port);
 // A port of 127.0.0.1 that nothing listens on just now.
 uint16_t unused_loopback_port();
+// A UDP port no socket holds at the moment: the kernel's pick, given back.
+uint16_t free_udp_port();
 
 // Calls step until done answers true or 10 s pass; whether done answered true.
 bool poll_until(const std::function<void()>& step, const std::function<bool()>& done);

@@ -9,6 +9,7 @@
 #include <SDL/SDL_net.h>
 
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -89,5 +90,17 @@ protected:
   uint16 port = 0;
   network_preferences_data kept_prefs;
 };
+
+// A player of the given name (a Pascal string), colour and team.
+inline player_info named_player(const char* name, int16 colour, int16 team)
+{
+  player_info player = {};
+  player.name[0] = uint8(std::strlen(name));
+  std::memcpy(player.name + 1, name, std::strlen(name));
+  player.desired_color = colour;
+  player.color = colour;
+  player.team = team;
+  return player;
+}
 
 #endif

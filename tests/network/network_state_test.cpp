@@ -48,17 +48,6 @@ bool udp_port_is_free(uint16 port)
   return true;
 }
 
-player_info named_player(const char* name, int16 colour, int16 team)
-{
-  player_info player = {};
-  player.name[0] = uint8(std::strlen(name));
-  std::memcpy(player.name + 1, name, std::strlen(name));
-  player.desired_color = colour;
-  player.color = colour;
-  player.team = team;
-  return player;
-}
-
 game_info a_game()
 {
   game_info game = {};

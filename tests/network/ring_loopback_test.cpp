@@ -15,25 +15,13 @@
 
 #include "ActionQueues.h"
 #include "RingGameProtocol.h"
+#include "loopback_peer.h"
 #include "map.h"
 #include "mytm.h"
 #include "network_udp.h"
 #include "player.h"
 
 namespace {
-
-uint16 free_udp_port()
-{
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_ANY);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
 
 void to_the_ring(DDPPacketBuffer* packet) { ring_game_protocol()->handle_packet(packet); }
 

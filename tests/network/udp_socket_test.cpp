@@ -27,13 +27,12 @@
 
 #include "Logging.h"
 #include "log_capture.h"
+#include "loopback_peer.h"
 #include "mytm.h"
 #include "network_udp.h"
 #include "thread_gate.h"
 
 namespace {
-
-typedef std::vector<uint8> byte_list;
 
 const auto kPatience = std::chrono::seconds(20);
 
@@ -161,20 +160,6 @@ struct plain_socket {
     return true;
   }
 };
-
-// A port no socket holds at the moment: the kernel's pick, given back.
-uint16 free_udp_port()
-{
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_ANY);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
 
 IPaddress loopback(uint16 port)
 {

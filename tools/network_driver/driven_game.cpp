@@ -22,17 +22,6 @@ namespace driver {
 
 namespace {
 
-std::string game_error_text(const std::string& what)
-{
-  int16 type = 0;
-  const int16 code = game_error_get(&type);
-  std::string text = what;
-  if (game_error_pending())
-    text += " (game error " + std::to_string(code) + " of type " + std::to_string(type) + ")";
-  game_error_clear();
-  return text;
-}
-
 // The game's set-up as the shell takes it from the network's game data.
 void setup_from_game_info(const game_info& info, game_setup_data& setup, entry_point& entry)
 {
@@ -101,21 +90,17 @@ driven_game::~driven_game()
 bool driven_game::start(const game_settings& settings, bool network_game, std::string& error)
 {
   trace::start_trace_world();
-  FileSpecifier map(settings.map_path);
-  if (!map.exists_as_file() || map.get_file_type() != _file_type_map) {
-    error = "\"" + settings.map_path + "\" is no map file";
+  FileSpecifier map, directory;
+  if (!trace::find_map_file(settings.map_path, map, directory, error))
     return false;
-  }
   // Saved games find their map file again on the search path.
-  std::string directory, leaf;
-  map.split_into_directory_and_leaf(directory, leaf);
   if (!paths_kept) {
     kept_search_path = data_search_path;
     kept_saved_games = saved_games_dir;
     paths_kept = true;
   }
-  data_search_path = {FileSpecifier(directory.empty() ? "." : directory)};
-  saved_games_dir = FileSpecifier(directory.empty() ? "." : directory);
+  data_search_path = {directory};
+  saved_games_dir = directory;
   saved_games_dir.append_part("Saved Games");
   if (!state_kept && trace::program::enter_game_in_progress(kept_state, kept_user))
     state_kept = true;
@@ -162,7 +147,7 @@ bool driven_game::start(const game_settings& settings, bool network_game, std::s
     animated.reset(new trace::plain_animations);
   events.reset(new trace::world_events);
   if (!new_game(count, networked, &setup, starts, &entry)) {
-    error = game_error_text("level " + std::to_string(entry.level_number) + " of \"" + settings.map_path +
+    error = trace::game_error_text("level " + std::to_string(entry.level_number) + " of \"" + settings.map_path +
                             "\" could not be played");
     return false;
   }
@@ -276,7 +261,7 @@ bool driven_game::enter_next_level(tick_report& report, std::string& error)
   entry_point entry = entry_point();
   entry.level_number = level;
   if (!change_level(&entry, false)) {
-    error = game_error_text("tick " + std::to_string(ticks_run) + ": level " + std::to_string(level) +
+    error = trace::game_error_text("tick " + std::to_string(ticks_run) + ": level " + std::to_string(level) +
                             " could not be entered");
     return false;
   }

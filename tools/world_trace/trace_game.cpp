@@ -23,9 +23,7 @@
 
 namespace trace {
 
-namespace {
-
-std::string game_error_text(const char* what)
+std::string game_error_text(const std::string& what)
 {
   int16 type = 0;
   const int16 code = game_error_get(&type);
@@ -35,8 +33,6 @@ std::string game_error_text(const char* what)
   game_error_clear();
   return text;
 }
-
-} // namespace
 
 void start_trace_world()
 {
@@ -68,6 +64,19 @@ scripted_game::~scripted_game()
     program::forget_shapes_file();
 }
 
+bool find_map_file(const std::string& path, FileSpecifier& map, FileSpecifier& directory, std::string& error)
+{
+  map = FileSpecifier(path);
+  if (!map.exists_as_file() || map.get_file_type() != _file_type_map) {
+    error = "\"" + path + "\" is no map file";
+    return false;
+  }
+  std::string folder, leaf;
+  map.split_into_directory_and_leaf(folder, leaf);
+  directory = FileSpecifier(folder.empty() ? "." : folder);
+  return true;
+}
+
 bool scripted_game::start(const game_start& start, std::string& error)
 {
   start_trace_world();
@@ -76,24 +85,20 @@ bool scripted_game::start(const game_start& start, std::string& error)
             std::to_string(start.players);
     return false;
   }
-  FileSpecifier map(start.map_path);
-  if (!map.exists_as_file() || map.get_file_type() != _file_type_map) {
-    error = "\"" + start.map_path + "\" is no map file";
+  FileSpecifier map, directory;
+  if (!find_map_file(start.map_path, map, directory, error))
     return false;
-  }
   // A saved game finds its map file again on the search path.
-  std::string directory, leaf;
-  map.split_into_directory_and_leaf(directory, leaf);
   if (!search_path_kept) {
     kept_search_path = data_search_path;
     search_path_kept = true;
   }
-  data_search_path = {FileSpecifier(directory.empty() ? "." : directory)};
+  data_search_path = {directory};
   if (!saved_games_kept) {
     kept_saved_games = saved_games_dir;
     saved_games_kept = true;
   }
-  saved_games_dir = FileSpecifier(directory.empty() ? "." : directory);
+  saved_games_dir = directory;
   saved_games_dir.append_part("Saved Games");
   if (!saved_games_dir.exists())
     saved_games_dir.create_directory();

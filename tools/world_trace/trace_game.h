@@ -42,6 +42,14 @@ namespace trace {
 // start-up before any game.
 void start_trace_world();
 
+// What failed, with the pending game error's code and type when there is one;
+// the error is cleared.
+std::string game_error_text(const std::string& what);
+
+// The map file at the path and the directory it lies in ("." for none);
+// false, with the error, when the path names no map file.
+bool find_map_file(const std::string& path, FileSpecifier& map, FileSpecifier& directory, std::string& error);
+
 struct game_start {
   std::string map_path;
   int16 level = 0;

@@ -18,7 +18,7 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from game_lines import hash_lines, event_lines  # noqa: E402
-from netns_lab import wait_for  # noqa: E402
+from netns_lab import run_case, wait_for  # noqa: E402
 
 ARGS = None
 
@@ -131,13 +131,7 @@ def main():
     parser.add_argument("--builder", required=True)
     ARGS = parser.parse_args()
     with tempfile.TemporaryDirectory(prefix="driver-") as work:
-        try:
-            CASES[ARGS.case](work)
-        except AssertionError as failure:
-            print("FAILED: %s" % (failure,), flush=True)
-            return 1
-    print("passed", flush=True)
-    return 0
+        return run_case(lambda: CASES[ARGS.case](work))
 
 
 if __name__ == "__main__":

@@ -305,13 +305,7 @@ def main():
     reason = netns_lab.lab_unavailable(need_loss=True)
     if reason:
         netns_lab.skip(reason)
-    try:
-        CASES[ARGS.case]()
-    except AssertionError as failure:
-        print("FAILED: %s" % (failure,), flush=True)
-        return 1
-    print("passed", flush=True)
-    return 0
+    return netns_lab.run_case(CASES[ARGS.case])
 
 
 if __name__ == "__main__":

@@ -131,13 +131,7 @@ def main(words):
     reason = netns_lab.lab_unavailable(need_loss=True)
     if reason:
         netns_lab.skip(reason)
-    try:
-        CASES[words[0]]()
-    except AssertionError as failure:
-        print("FAILED: %s" % failure, flush=True)
-        return 1
-    print("passed", flush=True)
-    return 0
+    return netns_lab.run_case(CASES[words[0]])
 
 
 if __name__ == "__main__":

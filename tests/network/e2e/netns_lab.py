@@ -294,3 +294,15 @@ def wait_for(condition, seconds, what):
         if time.monotonic() >= deadline:
             raise AssertionError("timed out waiting for " + what)
         time.sleep(0.05)
+
+
+def run_case(case):
+    """Runs one case: prints "passed" and answers 0, or prints why it failed
+    and answers 1."""
+    try:
+        case()
+    except AssertionError as failure:
+        print("FAILED: %s" % (failure,), flush=True)
+        return 1
+    print("passed", flush=True)
+    return 0
