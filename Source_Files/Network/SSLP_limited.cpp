@@ -10,6 +10,10 @@
 #include "Logging.h"
 #include "stored_record.h"
 
+// The preconditions.  Through this macro the expression is expanded before
+// assert prints it, so NULL reads as the compiler's own null.
+#define sslp_assert(expression) assert(expression)
+
 namespace {
 
 constexpr stored_field SSLP_Packet_fields[] = {
@@ -318,14 +322,14 @@ bool SSLPint_Enter()
     sSocketDescriptor = nullptr;
     return false;
   }
-  assert(sBehaviorsDesired == 0x00);
+  sslp_assert(sBehaviorsDesired == 0x00);
   return true;
 }
 
 void SSLPint_Exit()
 {
   logContext("shutting down SSLP");
-  assert(sBehaviorsDesired == 0x00);
+  sslp_assert(sBehaviorsDesired == 0x00);
   sSockets->close(sSocketDescriptor);
   sSocketDescriptor = nullptr;
   SDLNet_FreePacket(sReceivingPacket);
@@ -338,8 +342,8 @@ void SSLP_Locate_Service_Instances(const char* inServiceType,
                                    SSLP_Service_Instance_Status_Changed_Callback inNameChangedCallback)
 {
   logContext("starting to locate SSLP service instances");
-  assert(inServiceType);
-  assert(!(sBehaviorsDesired & 0x01));
+  sslp_assert(inServiceType);
+  sslp_assert(!(sBehaviorsDesired & 0x01));
   if (sBehaviorsDesired == 0x00 && !SSLPint_Enter())
     return;
   sLocatePacket = SDLNet_AllocPacket(SIZEOF_SSLP_Packet);
@@ -364,7 +368,7 @@ void SSLP_Locate_Service_Instances(const char* inServiceType,
 void SSLP_Stop_Locating_Service_Instances(const char* /*inServiceType*/)
 {
   logContext("ceasing attempts to locate SSLP service instances");
-  assert(sBehaviorsDesired & 0x01);
+  sslp_assert(sBehaviorsDesired & 0x01);
   sBehaviorsDesired &= ~0x01;
   SDLNet_FreePacket(sLocatePacket);
   sLocatePacket = nullptr;
@@ -377,12 +381,12 @@ void SSLP_Stop_Locating_Service_Instances(const char* /*inServiceType*/)
 void SSLP_Allow_Service_Discovery(const SSLP_ServiceInstance* inServiceInstance)
 {
   logContext("starting to allow SSLP service discovery");
-  assert(inServiceInstance != NULL);
-  assert(!(sBehaviorsDesired & (0x02 | 0x04)));
+  sslp_assert(inServiceInstance != NULL);
+  sslp_assert(!(sBehaviorsDesired & (0x02 | 0x04)));
   if (sBehaviorsDesired == 0x00 && !SSLPint_Enter())
     return;
   sResponsePacket = SDLNet_AllocPacket(SIZEOF_SSLP_Packet);
-  assert(sResponsePacket != NULL);
+  sslp_assert(sResponsePacket != NULL);
   fill_response(sResponsePacket, sResponseRecord, inServiceInstance);
   broadcast_packet_on_socket(sSocketDescriptor, sResponsePacket);
   sBehaviorsDesired |= 0x02;
@@ -391,7 +395,7 @@ void SSLP_Allow_Service_Discovery(const SSLP_ServiceInstance* inServiceInstance)
 void SSLP_Disallow_Service_Discovery(const SSLP_ServiceInstance* /*inServiceInstance*/)
 {
   logContext("disallowing SSLP service discovery");
-  assert(sBehaviorsDesired & 0x02);
+  sslp_assert(sBehaviorsDesired & 0x02);
   if (sBehaviorsDesired & 0x04) {
     SSLP_Packet lost;
     sslp_unpack_packet(sHintPacket->data, lost);
@@ -423,7 +427,7 @@ void SSLP_Hint_Service_Discovery(const SSLP_ServiceInstance* inServiceInstance, 
     return;
   if (!(sBehaviorsDesired & 0x04)) {
     sHintPacket = SDLNet_AllocPacket(SIZEOF_SSLP_Packet);
-    assert(sHintPacket != NULL);
+    sslp_assert(sHintPacket != NULL);
   }
   SSLP_Packet record;
   fill_response(sHintPacket, record, inServiceInstance);
@@ -487,13 +491,13 @@ void sslp_set_clock(uint32 (*ticks)()) { sTicks = ticks ? ticks : system_ticks; 
 
 void sslp_set_socket_calls(const sslp_socket_calls* calls)
 {
-  assert(sBehaviorsDesired == 0x00);
+  sslp_assert(sBehaviorsDesired == 0x00);
   sSockets = calls ? calls : &sslp_system_sockets();
 }
 
 void sslp_set_ports(uint16 bound_port, uint16 destination_port)
 {
-  assert(sBehaviorsDesired == 0x00);
+  sslp_assert(sBehaviorsDesired == 0x00);
   sBoundPort = bound_port ? bound_port : SSLP_PORT;
   sDestinationPort = destination_port ? destination_port : SSLP_PORT;
 }
@@ -511,3 +515,5 @@ void sslp_reset_periodic_send_time() { sTimeLastPeriodicSend = 0; }
 uint16 sslp_bound_port() { return sSocketDescriptor ? SDL_SwapBE16(sSockets->local_port(sSocketDescriptor)) : 0; }
 
 int sslp_found_instance_count() { return sFoundInstanceCount; }
+
+int sslp_behaviors_desired() { return sBehaviorsDesired; }

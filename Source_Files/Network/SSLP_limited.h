@@ -87,5 +87,7 @@ void sslp_reset_periodic_send_time();
 uint16 sslp_bound_port();
 // How many instances the found list holds.
 int sslp_found_instance_count();
+// The behaviours in force: 0x01 locating, 0x02 answering, 0x04 hinting.
+int sslp_behaviors_desired();
 
 #endif
