@@ -103,7 +103,7 @@ int receive_packet(SSLPsocket socket, UDPpacket* packet)
     packet->address.host = 0;
     packet->address.port = 0;
   }
-  return received > 0x7FFFFFFF ? 0x7FFFFFFF : int(received);
+  return int(received); // a UDP datagram's size fits
 }
 
 int interface_broadcast_hosts(uint32* hosts, int capacity)

@@ -310,3 +310,57 @@ TEST_F(ServiceLocationLoopback, AGathererAnnouncesAnswersAndWithdraws)
   SSLP_Disallow_Service_Discovery(&instance);
   EXPECT_EQ(peer.ask("receive 10"), from_module(packet_hex(SSLPP_MESSAGE_LOST, 4226, kGameType, "Virive")));
 }
+
+TEST(ServiceLocationSockets, TheServicePortTakenTheModuleTakesAnyOther)
+{
+  // Held here, or by another program: either way the module cannot have it.
+  const int holder = socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(holder, 0);
+  sockaddr_in address;
+  std::memset(&address, 0, sizeof address);
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  address.sin_port = htons(SSLP_PORT);
+  const bool held = bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  sslp_set_broadcast_table(nullptr, 0);
+  SSLP_Locate_Service_Instances(kGameType, nullptr, nullptr, nullptr);
+  EXPECT_EQ(sslp_behaviors_desired(), 0x01);
+  EXPECT_NE(sslp_bound_port(), 0);
+  EXPECT_NE(sslp_bound_port(), SSLP_PORT) << (held ? "held by the test" : "held by another program");
+  SSLP_Stop_Locating_Service_Instances(kGameType);
+  EXPECT_EQ(sslp_bound_port(), 0);
+  sslp_set_broadcast_table(nullptr, -1);
+  close(holder);
+}
+
+TEST(ServiceLocationSockets, ASocketOfItsOwnBroadcastsAndTellsADatagramsWholeSize)
+{
+  const sslp_socket_calls& calls = sslp_system_sockets();
+  SSLPsocket receiver = calls.open(0);
+  SSLPsocket sender = calls.open(0);
+  ASSERT_TRUE(receiver && sender);
+  EXPECT_TRUE(calls.set_broadcast(sender, true));
+  EXPECT_TRUE(calls.set_broadcast(sender, false));
+  UDPpacket* packet = SDLNet_AllocPacket(200);
+  ASSERT_TRUE(packet);
+  EXPECT_EQ(calls.receive(receiver, packet), -1) << "none waiting: no wait either";
+  std::memset(packet->data, 0xA5, 200);
+  packet->len = 200;
+  packet->address.host = htonl(INADDR_LOOPBACK);
+  packet->address.port = calls.local_port(receiver);
+  ASSERT_EQ(calls.send(sender, packet), 1);
+  UDPpacket* small = SDLNet_AllocPacket(81);
+  ASSERT_TRUE(small);
+  int size = -1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  while ((size = calls.receive(receiver, small)) < 0 && std::chrono::steady_clock::now() < deadline)
+    SDL_Delay(1);
+  EXPECT_EQ(size, 200);
+  EXPECT_EQ(small->len, 81) << "only what the packet holds";
+  EXPECT_EQ(small->address.port, calls.local_port(sender));
+  EXPECT_EQ(small->address.host, htonl(INADDR_LOOPBACK));
+  SDLNet_FreePacket(small);
+  SDLNet_FreePacket(packet);
+  calls.close(sender);
+  calls.close(receiver);
+}
