@@ -1,11 +1,12 @@
-// The logic of the network dialogs: the game's set-up, over a small
-// interface that the dialog implements.
+// The logic of the network dialogs: the game's set-up and the post-game
+// carnage report, over small interfaces that the dialogs implement.
 #ifndef CORVANE_NETWORK_DIALOGS_H
 #define CORVANE_NETWORK_DIALOGS_H
 
 #include <string>
 #include <vector>
 
+#include "ColorParser.h" // rgb_color
 #include "FileHandler.h"
 #include "cstypes.h"
 #include "game_wad.h" // entry_point
@@ -121,5 +122,70 @@ extern bool setup_map_file_found;
 // 12); true when a file was chosen. Tests install their own.
 typedef bool (*setup_file_chooser)(FileSpecifier& file, int16 kind, const char* prompt);
 extern setup_file_chooser choose_setup_file;
+
+// ---- The post-game carnage report ----
+
+// One column of the carnage graph; a team's has player index -1 and its
+// team as colour.
+struct graph_entry {
+  int16 kills;
+  int16 deaths;
+  int32 difference; // kills minus deaths
+  int32 score;
+  int16 player_index;
+  int16 color;
+  int16 friendly_fire_kills; // team carnage only
+};
+
+// The report dialog as its logic sees it.
+class CarnageReportControls {
+public:
+  virtual ~CarnageReportControls() {}
+  // The choice of the "Report on" selector, from 0.
+  virtual int get_report_choice() = 0;
+  // Hands the entries to the graph (selected: an entry index or -1).
+  virtual void set_graph_data(const graph_entry* entries, int16 count, int16 selected, bool clumped,
+    bool scores) = 0;
+  // A static text of the report (the totals lines are items 4 and 5).
+  virtual void set_static_text(int16 item, const std::string& text) = 0;
+};
+
+enum { iCARNAGE_TOTAL_KILLS = 4, iCARNAGE_TOTAL_DEATHS = 5 };
+
+// The graphs the "Report on" choice selects.
+enum {
+  _player_graph = 0,
+  _total_carnage_graph,
+  _total_scores_graph,
+  _total_team_carnage_graph,
+  _total_team_scores_graph
+};
+
+// The players in ranking order, as the report fills and sorts them.
+extern graph_entry player_rankings[MAXIMUM_NUMBER_OF_NETWORK_PLAYERS];
+
+void compute_player_rankings(graph_entry* entries, int16 count);
+// Larger difference first; then more kills of other players first. A strict
+// weak order for std::stable_sort.
+bool compare_player_rankings(const graph_entry& a, const graph_entry& b);
+// Sorts the entries by it, equal entries keeping their order.
+void sort_player_rankings(graph_entry* entries, int16 count);
+// The graph of the report's choice, and for a player's graph its position
+// in player_rankings.
+int16 find_graph_mode(CarnageReportControls& dialog, int16* index);
+void draw_new_graph(CarnageReportControls& dialog);
+void write_carnage_totals(CarnageReportControls& dialog, const graph_entry* entries, int16 count, int16 selected,
+  bool all_entries, bool team_entries);
+// Hand a graph to the report; the kill graphs write their totals, the score
+// graphs empty them.
+void draw_graph_names(CarnageReportControls& dialog, const graph_entry* entries, int16 count, int16 index);
+void show_carnage_bars(CarnageReportControls& dialog, const graph_entry* entries, int16 count, int16 selected,
+  bool all_entries, bool team_entries);
+void show_score_bars(CarnageReportControls& dialog, const graph_entry* entries, int16 count);
+
+// The colour of a bar kind (0 to 3).
+void get_net_color(int16 kind, rgb_color* color);
+// The most times any player killed any player, suicides included.
+int16 largest_kill_count(int16 player_count);
 
 #endif
