@@ -4,6 +4,15 @@
 // host of the test's own, tick by tick.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <SDL/SDL.h>
+#include <SDL/SDL_net.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -12,6 +21,8 @@
 #include "ActionQueues.h"
 #include "StarGameProtocol.h"
 #include "log_capture.h"
+#include "loopback_peer.h"
+#include "mytm.h"
 #include "net_game_world.h"
 
 namespace {
@@ -598,4 +609,90 @@ TEST_F(StarOnTheGatherersMachine, AJoinerNetDeadAtTheStartIsNeverWaitedFor)
   for (uint32 word : queued(1))
     ASSERT_EQ(word, NET_DEAD_ACTION_FLAG);
   EXPECT_TRUE(protocol.stop_game(true, int32(local.size())));
+}
+
+// ---- The program's star on the real socket, timer tasks and input ----
+
+namespace {
+
+void to_the_star(DDPPacketBuffer* packet) { star_game_protocol()->handle_packet(packet); }
+
+// Polls with a deadline of the wall clock: the tasks and the receive thread
+// run on it.
+template <typename F> bool within_seconds(int seconds, F condition)
+{
+  for (int waited = 0; waited < seconds * 200; ++waited) {
+    if (condition())
+      return true;
+    SDL_Delay(5);
+  }
+  return condition();
+}
+
+} // namespace
+
+TEST_F(StarOnTheGatherersMachine, TheProgramsStarPlaysAJoinerOverTheLoopback)
+{
+  SDL_Init(SDL_INIT_NOPARACHUTE);
+  ASSERT_EQ(SDLNet_Init(), 0);
+  mytm_initialize();
+  uint16 port = 0;
+  for (int attempt = 0; attempt < 20 && port == 0; ++attempt) {
+    const uint16 chosen = free_udp_port();
+    const int16 wire_port = int16(htons(chosen));
+    if (NetDDPBindSocket(&wire_port, to_the_star) == 0)
+      port = chosen;
+  }
+  ASSERT_NE(port, 0);
+  // The joiner: a plain socket of the test's own.
+  const int joiner = socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(joiner, 0);
+  sockaddr_in joiner_address = {};
+  joiner_address.sin_family = AF_INET;
+  joiner_address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(joiner, reinterpret_cast<sockaddr*>(&joiner_address), sizeof joiner_address), 0);
+  socklen_t length = sizeof joiner_address;
+  ASSERT_EQ(getsockname(joiner, reinterpret_cast<sockaddr*>(&joiner_address), &length), 0);
+  timeval wait = {0, 50 * 1000};
+  setsockopt(joiner, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  sockaddr_in game = {};
+  game.sin_family = AF_INET;
+  game.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  game.sin_port = htons(port);
+
+  topology.players[0].udp_address = address_of(htonl(INADDR_LOOPBACK), htons(port));
+  topology.players[1].udp_address = address_of(htonl(INADDR_LOOPBACK), joiner_address.sin_port);
+  NetworkGameProtocol* star = star_game_protocol();
+  std::atomic<int16> program_state{netDown};
+  ASSERT_TRUE(star->open(&program_state));
+  ASSERT_TRUE(star->start_game(&topology, 0, 0, 0));
+  EXPECT_EQ(program_state.load(), netActive);
+
+  RemoteSpoke remote(1, topology.players[1].udp_address);
+  auto send = [&](const DDPPacketBuffer& packet) {
+    sendto(joiner, packet.data, size_t(packet.datagram_size), 0, reinterpret_cast<sockaddr*>(&game), sizeof game);
+  };
+  bool heard = false;
+  auto exchange = [&] {
+    uint8 buffer[ddpMaxData];
+    const ssize_t got = recv(joiner, buffer, sizeof buffer, 0);
+    if (got > 0) {
+      heard = true;
+      remote.heard(byte_list(buffer, buffer + got));
+    }
+    send(heard ? remote.game_packet() : remote.identification());
+    return real_action_queues()->count_available(1) >= 10 && real_action_queues()->count_available(0) >= 10 &&
+           remote.received_up_to >= 10;
+  };
+  EXPECT_TRUE(within_seconds(30, exchange));
+  EXPECT_GE(star->net_time(), 10);
+  EXPECT_EQ(real_action_queues()->peek(1, 0), RemoteSpoke::word_of(0));
+
+  EXPECT_TRUE(star->stop_game(false, 0));
+  EXPECT_EQ(program_state.load(), netDown);
+  star->close_timers();
+  NetDDPCloseSocket(0);
+  star->release();
+  close(joiner);
+  SDLNet_Quit();
 }
