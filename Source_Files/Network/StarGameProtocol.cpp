@@ -85,12 +85,12 @@ bool StarGameProtocol::start_game(TopologyRecord* topology, int32 starting_tick,
   const IPaddress* addresses[MAXIMUM_NUMBER_OF_NETWORK_PLAYERS] = {};
   WritableTickBasedActionQueue* queues[MAXIMUM_NUMBER_OF_NETWORK_PLAYERS] = {};
   bool connected[MAXIMUM_NUMBER_OF_NETWORK_PLAYERS] = {};
+  for (auto& queue : sPlayerQueues)
+    queue.reset();
   for (int16 i = 0; i < count; ++i) {
     const TopologyPlayerRecord& player = topology->players[i];
-    if (player.identifier == NONE) {
-      sPlayerQueues[i].reset();
+    if (player.identifier == NONE)
       continue;
-    }
     sPlayerQueues[i].reset(new LegacyActionQueueToTickBasedQueueAdapter(i));
     queues[i] = sPlayerQueues[i].get();
     connected[i] = player.net_dead == 0;
