@@ -16,6 +16,7 @@ namespace {
 
 const char* const LOG_FILE_NAME = "Corvane Log.txt";
 const size_t LOG_TEXT_SIZE = 1024;
+const size_t CONTEXT_LEVELS_MADE_AT_ONCE = 4;
 
 // The file, and every write to it, is guarded by this mutex: the main thread,
 // the timer tasks and the network receive thread all log.
@@ -27,10 +28,22 @@ std::atomic<bool> sShowLocations{true};
 std::atomic<bool> sFlushAfterEachMessage{false};
 
 // Each thread enters and leaves its own contexts, so each keeps its own stack;
-// a shared one would pair one thread's leave with another's enter.
+// a shared one would pair one thread's leave with another's enter.  A left
+// context's text goes to the spares with its room, so that contexts entered
+// again and again (the network's, every tick) allocate nothing.
 struct context_stack {
   std::vector<std::string> contexts; // innermost last
+  std::vector<std::string> spares;
   size_t printed_depth = 0;          // contexts already written, from the outermost
+
+  context_stack()
+  {
+    // The levels the program nests to, made at once.
+    contexts.reserve(CONTEXT_LEVELS_MADE_AT_ONCE);
+    spares.resize(CONTEXT_LEVELS_MADE_AT_ONCE);
+    for (std::string& text : spares)
+      text.reserve(LOG_TEXT_SIZE);
+  }
 };
 
 // The stack lives on the heap behind a plain pointer, so code that runs after
@@ -93,13 +106,21 @@ public:
       size_t length = strnlen(text, sizeof(text));
       snprintf(text + length, sizeof(text) - length, " (%s:%d)", file, line);
     }
-    this_thread_contexts().contexts.push_back(text);
+    context_stack& stack = this_thread_contexts();
+    if (stack.spares.empty()) {
+      stack.contexts.push_back(text);
+      return;
+    }
+    stack.contexts.push_back(std::move(stack.spares.back()));
+    stack.spares.pop_back();
+    stack.contexts.back().assign(text);
   }
 
   void leave_context() override
   {
     context_stack& stack = this_thread_contexts();
     vassert(!stack.contexts.empty());
+    stack.spares.push_back(std::move(stack.contexts.back()));
     stack.contexts.pop_back();
     if (stack.printed_depth > stack.contexts.size())
       stack.printed_depth = stack.contexts.size();
