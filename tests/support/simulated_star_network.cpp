@@ -37,7 +37,10 @@ struct SimulatedStarNetwork::machine_host : public StarHost, public SimulatedDat
   bool spoke_running = false;
   bool hub_running = false;
   uint32 words_this_tick = 0;
-  int32 requested_adjustment = 0; // as the spoke is to remember it
+  // As the spoke is to keep them: the value last requested, and the ticks
+  // still to skip (positive) or the words still owed (negative).
+  int32 requested_adjustment = 0;
+  int32 outstanding_adjustment = 0;
 
   machine_host(SimulatedStarNetwork& n, int i, int player_count, int32 queue_ticks)
       : network(n), index(i), players(player_count), spoke(*this)
@@ -114,8 +117,8 @@ struct SimulatedStarNetwork::machine_host : public StarHost, public SimulatedDat
   }
 
   // A hub packet's timing request as the spoke takes it: applied when the
-  // value differs from the one it remembers; a packet without one makes it
-  // forget.
+  // value differs from the one it remembers, and then in force in place of
+  // what was outstanding; a packet without one makes it forget the value.
   void note_timing_request(const DDPPacketBuffer& packet)
   {
     if (packet.datagram_size < 10 || read_be32(packet.data) != kHubToSpokeGameDataPacketV1Magic)
@@ -134,6 +137,24 @@ struct SimulatedStarNetwork::machine_host : public StarHost, public SimulatedDat
     else
       seen.requested_skipped_ticks += value;
     requested_adjustment = value;
+    outstanding_adjustment = value;
+  }
+
+  // A spoke tick read that many words: at most one and the words owed, or
+  // none while ticks are to be skipped.  A tick with no room reads none and
+  // leaves the debt as it was.
+  void note_words_of_tick(uint32 words)
+  {
+    if (outstanding_adjustment >= 1) {
+      seen.words_in_skipped_ticks += words;
+      --outstanding_adjustment;
+      return;
+    }
+    const int32 wanted = 1 - outstanding_adjustment;
+    if (int32(words) > wanted)
+      seen.words_beyond_requests += words - uint32(wanted);
+    if (words > 0)
+      outstanding_adjustment = -std::max(0, wanted - int32(words));
   }
 
   void receive(const DDPPacketBuffer& packet) override
@@ -159,7 +180,6 @@ struct SimulatedStarNetwork::machine_host : public StarHost, public SimulatedDat
       return going_on;
     }
     if (task == _star_spoke_task) {
-      const int32 owed = seen.requested_extra_words;
       words_this_tick = 0;
       lock();
       ++seen.spoke_ticks;
@@ -169,8 +189,8 @@ struct SimulatedStarNetwork::machine_host : public StarHost, public SimulatedDat
         ++seen.ticks_without_words;
       else
         seen.extra_words += words_this_tick - 1;
-      seen.unpaid_extra_words = owed - int32(seen.extra_words);
-      seen.least_unpaid_extra_words = std::min(seen.least_unpaid_extra_words, seen.unpaid_extra_words);
+      if (!hub)
+        note_words_of_tick(words_this_tick);
       return going_on;
     }
     if (task == MAIN_LOOP_TASK && spoke_running) {

@@ -30,15 +30,16 @@ struct star_machine_record {
   // Spoke ticks that read no word, and words read beyond one in a tick.
   uint32 ticks_without_words = 0;
   uint32 extra_words = 0;
-  // Timing requests the spoke was sent in the hub packets it received,
-  // counted as the spoke is to take them: once for each change of the value
-  // requested.  Their sums, and the least and the last of (extra words the
-  // requests owed before a spoke tick) - (extra words read by its end).
+  // Timing requests in the hub packets the spoke received, counted as the
+  // spoke is to take them: once for each change of the value requested,
+  // the new value replacing what was still outstanding.  Their sums; and,
+  // against what the requests in force allowed, words read beyond them and
+  // words read in ticks they said to skip.
   uint32 timing_requests = 0;
   int32 requested_extra_words = 0;
   int32 requested_skipped_ticks = 0;
-  int32 least_unpaid_extra_words = 0;
-  int32 unpaid_extra_words = 0;
+  uint32 words_beyond_requests = 0;
+  uint32 words_in_skipped_ticks = 0;
   // Calls made against the interface's rule on the lock: with the lock
   // where it must not be held, or without it where it must.
   uint32 lock_misuses = 0;
