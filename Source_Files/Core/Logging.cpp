@@ -28,20 +28,19 @@ std::atomic<bool> sShowLocations{true};
 std::atomic<bool> sFlushAfterEachMessage{false};
 
 // Each thread enters and leaves its own contexts, so each keeps its own stack;
-// a shared one would pair one thread's leave with another's enter.  A left
-// context's text goes to the spares with its room, so that contexts entered
-// again and again (the network's, every tick) allocate nothing.
+// a shared one would pair one thread's leave with another's enter.
+// Left contexts keep their strings for the next ones at their depth, so that
+// a context entered every tick allocates nothing; each string has room for
+// the longest text, and the first levels are made at once.
 struct context_stack {
-  std::vector<std::string> contexts; // innermost last
-  std::vector<std::string> spares;
+  std::vector<std::string> contexts; // the first depth are entered, innermost last
+  size_t depth = 0;
   size_t printed_depth = 0;          // contexts already written, from the outermost
 
   context_stack()
   {
-    // The levels the program nests to, made at once.
-    contexts.reserve(CONTEXT_LEVELS_MADE_AT_ONCE);
-    spares.resize(CONTEXT_LEVELS_MADE_AT_ONCE);
-    for (std::string& text : spares)
+    contexts.resize(CONTEXT_LEVELS_MADE_AT_ONCE);
+    for (std::string& text : contexts)
       text.reserve(LOG_TEXT_SIZE);
   }
 };
@@ -107,23 +106,21 @@ public:
       snprintf(text + length, sizeof(text) - length, " (%s:%d)", file, line);
     }
     context_stack& stack = this_thread_contexts();
-    if (stack.spares.empty()) {
-      stack.contexts.push_back(text);
-      return;
+    if (stack.depth == stack.contexts.size()) {
+      stack.contexts.emplace_back();
+      stack.contexts.back().reserve(LOG_TEXT_SIZE);
     }
-    stack.contexts.push_back(std::move(stack.spares.back()));
-    stack.spares.pop_back();
-    stack.contexts.back().assign(text);
+    stack.contexts[stack.depth].assign(text);
+    ++stack.depth;
   }
 
   void leave_context() override
   {
     context_stack& stack = this_thread_contexts();
-    vassert(!stack.contexts.empty());
-    stack.spares.push_back(std::move(stack.contexts.back()));
-    stack.contexts.pop_back();
-    if (stack.printed_depth > stack.contexts.size())
-      stack.printed_depth = stack.contexts.size();
+    vassert_msg(stack.depth > 0, "Assertion failed: !stack.contexts.empty()");
+    --stack.depth;
+    if (stack.printed_depth > stack.depth)
+      stack.printed_depth = stack.depth;
   }
 
   void write_message(const char* /*domain*/, int level, const char* file, int line,
@@ -139,13 +136,13 @@ public:
     // The whole block (the contexts not yet written and the message) goes out
     // under one hold of the mutex, so another thread's lines never fall inside it.
     std::string block;
-    for (size_t depth = stack.printed_depth; depth < stack.contexts.size(); ++depth) {
+    for (size_t depth = stack.printed_depth; depth < stack.depth; ++depth) {
       append_indent(block, depth);
       block += "while ";
       block += stack.contexts[depth];
       block += '\n';
     }
-    append_indent(block, stack.contexts.size());
+    append_indent(block, stack.depth);
     block += message;
     if (sShowLocations) {
       char location[LOG_TEXT_SIZE];
@@ -163,7 +160,7 @@ public:
       if (sFlushAfterEachMessage)
         fflush(sOutputFile);
     }
-    stack.printed_depth = stack.contexts.size();
+    stack.printed_depth = stack.depth;
   }
 };
 
