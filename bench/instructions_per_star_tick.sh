@@ -35,17 +35,17 @@ trap 'rm -rf "$out"' EXIT
 run=0
 
 # Prints "TOTAL HUB SPOKES" from a callgrind output file written without
-# compressed names or positions.
+# compressed names or positions.  The hub's code is StarHub's members and
+# those of its state, the spokes' StarSpoke's (a release build has no file
+# names to tell them by).
 shares() {
   python3 - "$1" <<'PY'
-import re
 import sys
 
 total = 0
-# Inclusive cost of the calls from (caller's file, caller) to callee.
+# Inclusive cost of the calls from caller to callee.
 edges = {}
-file_of = {}
-fl = fn = cfn = None
+fn = cfn = None
 pending_call = False
 for line in open(sys.argv[1], encoding="utf-8", errors="replace"):
     line = line.rstrip("\n")
@@ -53,13 +53,9 @@ for line in open(sys.argv[1], encoding="utf-8", errors="replace"):
         pending_call = False
         parts = line.split()
         if len(parts) >= 2:
-            key = (fl, fn, cfn)
-            edges[key] = edges.get(key, 0) + int(parts[1])
+            edges[(fn, cfn)] = edges.get((fn, cfn), 0) + int(parts[1])
         continue
-    if line.startswith("fl=") or line.startswith("fi=") or line.startswith("fe="):
-        if line.startswith("fl="):
-            fl = line[3:]
-    elif line.startswith("fn="):
+    if line.startswith("fn="):
         fn = line[3:]
     elif line.startswith("cfn="):
         cfn = line[4:]
@@ -68,24 +64,26 @@ for line in open(sys.argv[1], encoding="utf-8", errors="replace"):
     elif line.startswith("summary:") or line.startswith("totals:"):
         total = int(line.split()[1])
 
-HUB = ("StarHub::hub_tick(", "StarHub::hub_received_packet(")
-SPOKE = ("StarSpoke::spoke_tick(", "StarSpoke::spoke_received_packet(", "StarSpoke::spoke_net_time(")
-def hub_file(f):
-    return f is not None and f.endswith("network_star_hub.cpp")
-def spoke_file(f):
-    return f is not None and f.endswith("network_star_spoke.cpp")
+HUB_ENTRIES = ("StarHub::hub_tick(", "StarHub::hub_received_packet(")
+SPOKE_ENTRIES = ("StarSpoke::spoke_tick(", "StarSpoke::spoke_received_packet(", "StarSpoke::spoke_net_time(")
+def hub_code(name):
+    return name is not None and name.startswith("StarHub::")
+def spoke_code(name):
+    return name is not None and name.startswith("StarSpoke::")
 
+# What is spent inside one side's entry points, entered from anywhere but
+# that side itself, less the other side's entry points entered from it.
 hub = spoke = 0
-for (caller_file, caller, callee), cost in edges.items():
-    if callee.startswith(HUB):
-        if not hub_file(caller_file):
+for (caller, callee), cost in edges.items():
+    if callee.startswith(HUB_ENTRIES):
+        if not hub_code(caller):
             hub += cost
-        if spoke_file(caller_file):
+        if spoke_code(caller):
             spoke -= cost
-    elif callee.startswith(SPOKE):
-        if not spoke_file(caller_file):
+    elif callee.startswith(SPOKE_ENTRIES):
+        if not spoke_code(caller):
             spoke += cost
-        if hub_file(caller_file):
+        if hub_code(caller):
             hub -= cost
 print(total, hub, spoke)
 PY
