@@ -16,6 +16,7 @@ namespace {
 
 const char* const LOG_FILE_NAME = "Corvane Log.txt";
 const size_t LOG_TEXT_SIZE = 1024;
+const size_t CONTEXT_LEVELS_MADE_AT_ONCE = 4;
 
 // The file, and every write to it, is guarded by this mutex: the main thread,
 // the timer tasks and the network receive thread all log.
@@ -29,11 +30,19 @@ std::atomic<bool> sFlushAfterEachMessage{false};
 // Each thread enters and leaves its own contexts, so each keeps its own stack;
 // a shared one would pair one thread's leave with another's enter.
 // Left contexts keep their strings for the next ones at their depth, so that
-// a context entered every tick allocates nothing once its text has fitted.
+// a context entered every tick allocates nothing; each string has room for
+// the longest text, and the first levels are made at once.
 struct context_stack {
   std::vector<std::string> contexts; // the first depth are entered, innermost last
   size_t depth = 0;
   size_t printed_depth = 0;          // contexts already written, from the outermost
+
+  context_stack()
+  {
+    contexts.resize(CONTEXT_LEVELS_MADE_AT_ONCE);
+    for (std::string& text : contexts)
+      text.reserve(LOG_TEXT_SIZE);
+  }
 };
 
 // The stack lives on the heap behind a plain pointer, so code that runs after
@@ -97,10 +106,11 @@ public:
       snprintf(text + length, sizeof(text) - length, " (%s:%d)", file, line);
     }
     context_stack& stack = this_thread_contexts();
-    if (stack.depth < stack.contexts.size())
-      stack.contexts[stack.depth].assign(text);
-    else
-      stack.contexts.push_back(text);
+    if (stack.depth == stack.contexts.size()) {
+      stack.contexts.emplace_back();
+      stack.contexts.back().reserve(LOG_TEXT_SIZE);
+    }
+    stack.contexts[stack.depth].assign(text);
     ++stack.depth;
   }
 

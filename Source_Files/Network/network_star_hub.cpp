@@ -716,32 +716,27 @@ void StarHub::hub_stop(bool graceful, int32 smallest_post_game_tick)
   if (!s.mStarted)
     return;
 
-  if (graceful) {
-    // The done test needs the lock; the wait must not hold it, since the
-    // hub task and the receive thread go on draining meanwhile.
-    bool checked = false;
-    for (;;) {
-      if (!checked && s.host.lock()) {
-        s.mSmallestPostGameTick = smallest_post_game_tick;
-        s.hub_check_done();
-        s.host.unlock();
-        checked = true;
-      }
-      if (checked && !s.mHubActive)
-        break;
-      s.host.wait_briefly();
+  // The done test needs the lock; the wait must not hold it, since the hub
+  // task and the receive thread go on draining meanwhile.  A lock that cannot
+  // be had at all ends the hub at once rather than never.
+  if (s.host.lock()) {
+    if (graceful) {
+      s.mSmallestPostGameTick = smallest_post_game_tick;
+      s.hub_check_done();
+    } else {
+      s.mHubActive = false;
     }
-  } else {
-    while (!s.host.lock())
-      s.host.wait_briefly();
-    s.mHubActive = false;
     s.host.unlock();
+    while (s.mHubActive)
+      s.host.wait_briefly();
+  } else {
+    s.mHubActive = false;
   }
 
-  while (!s.host.lock())
-    s.host.wait_briefly();
+  const bool locked = s.host.lock();
   s.host.stop_task(_star_hub_task);
-  s.host.unlock();
+  if (locked)
+    s.host.unlock();
   s.host.purge_finished_tasks();
 
   s.mNetworkPlayers.clear();

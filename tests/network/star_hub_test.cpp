@@ -51,7 +51,7 @@ public:
   void start_task(star_task_kind task) override { ++started[task]; }
   void stop_task(star_task_kind task) override
   {
-    EXPECT_TRUE(held) << "tasks stop under the lock";
+    EXPECT_TRUE(held || refused) << "tasks stop under the lock when it can be had";
     ++stopped[task];
   }
   void purge_finished_tasks() override
@@ -64,6 +64,7 @@ public:
     EXPECT_FALSE(held);
     if (refusals > 0) {
       --refusals;
+      refused = true;
       return false;
     }
     held = true;
@@ -91,6 +92,7 @@ public:
   int purges = 0;
   int waits = 0;
   int refusals = 0;
+  bool refused = false;
   bool held = false;
   std::function<void()> on_wait;
 };
@@ -823,7 +825,6 @@ TEST_F(StarHubTest, StopsGracefullyOnceASilentPlayerIsNetDead)
 
   // The test is the hub task and the local spoke while the stop waits: the
   // local spoke acknowledges the last tick, player 1 says nothing more.
-  host.refusals = 2;
   host.on_wait = [&]() {
     host.held = true;
     from(0, shg1(1).end());
@@ -836,6 +837,21 @@ TEST_F(StarHubTest, StopsGracefullyOnceASilentPlayerIsNetDead)
   EXPECT_EQ(host.waits, 91);
   EXPECT_EQ(host.stopped[_star_hub_task], 1);
   EXPECT_EQ(host.purges, 1);
+}
+
+// A lock that cannot be had ends the hub at once: a wait that nothing could
+// end would hang the program.
+TEST_F(StarHubTest, StopsAtOnceWhenTheLockCannotBeHad)
+{
+  start({true, true});
+  identify(1);
+  host.refusals = 2;
+  hub.hub_stop(true, 1);
+  EXPECT_FALSE(hub.hub_is_active());
+  EXPECT_EQ(host.waits, 0);
+  EXPECT_EQ(host.stopped[_star_hub_task], 1);
+  EXPECT_EQ(host.purges, 1);
+  EXPECT_FALSE(host.held);
 }
 
 TEST_F(StarHubTest, StopsGracefullyAtOnceWhenEveryoneHasAcknowledged)

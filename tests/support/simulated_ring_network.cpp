@@ -10,28 +10,19 @@
 
 namespace {
 
-int current_delivery = -1;
-
-struct delivering_scope {
-  int before;
-  explicit delivering_scope(int machine) : before(current_delivery) { current_delivery = machine; }
-  ~delivering_scope() { current_delivery = before; }
-};
-
 const int LOG_LINES_KEPT = 64;
-const size_t IN_FLIGHT_CAPACITY = 1024;
+
+const uint32 task_periods[NUMBER_OF_RING_TASKS] = {RING_RESEND_PERIOD_MS, RING_SERVER_PERIOD_MS,
+                                                   RING_INPUT_PERIOD_MS};
 
 } // namespace
 
-struct SimulatedRingNetwork::machine_host : public RingHost {
+struct SimulatedRingNetwork::machine_host : public RingHost, public SimulatedDatagramNetwork::Endpoint {
   SimulatedRingNetwork& network;
   int index;
   RingMachine machine;
   TopologyRecord topology;
   std::atomic<int16> net_state{netDown};
-  bool silenced = false;
-  bool task_scheduled[NUMBER_OF_RING_TASKS] = {};
-  uint32 task_due[NUMBER_OF_RING_TASKS] = {};
   uint32 input_words = 0;
   size_t start_failures = 0;
   std::vector<std::vector<uint32>> queued;
@@ -46,8 +37,7 @@ struct SimulatedRingNetwork::machine_host : public RingHost {
 
   void transmit(const DDPFrame& frame, const IPaddress& address) override
   {
-    if (!silenced)
-      network.send(index, frame, address);
+    network.send(index, frame, address);
   }
   uint32 read_local_flags() override
   {
@@ -60,15 +50,9 @@ struct SimulatedRingNetwork::machine_host : public RingHost {
     for (int16 i = 0; i < count && kept.size() < kept.capacity(); ++i)
       kept.push_back(flags[i]);
   }
-  void start_task(ring_task_kind task) override
-  {
-    static const uint32 periods[NUMBER_OF_RING_TASKS] = {RING_RESEND_PERIOD_MS, RING_SERVER_PERIOD_MS,
-                                                         RING_INPUT_PERIOD_MS};
-    task_scheduled[task] = true;
-    task_due[task] = network.clock + periods[task];
-  }
-  void stop_task(ring_task_kind task) override { task_scheduled[task] = false; }
-  uint32 now_ms() override { return network.clock; }
+  void start_task(ring_task_kind task) override { network.net.start_task(index, task, task_periods[task]); }
+  void stop_task(ring_task_kind task) override { network.net.stop_task(index, task); }
+  uint32 now_ms() override { return network.net.now(); }
   void yield() override { network.run_for(2); }
   void lock() override {}
   void unlock() override {}
@@ -88,16 +72,15 @@ struct SimulatedRingNetwork::machine_host : public RingHost {
     va_end(args);
     ++log_count;
   }
+
+  void receive(const DDPPacketBuffer& packet) override { machine.handle_packet(&packet); }
+  bool run_task(int task) override { return machine.run_task(ring_task_kind(task)); }
 };
 
 SimulatedRingNetwork::SimulatedRingNetwork(int machine_count, uint32 seed, const ring_network_faults& faults,
                                            size_t flags_capacity)
-    : in_flight(IN_FLIGHT_CAPACITY), link(faults), random_state(seed)
+    : net(seed, faults, NUMBER_OF_RING_TASKS)
 {
-  used_slots.reserve(IN_FLIGHT_CAPACITY);
-  free_slots.reserve(IN_FLIGHT_CAPACITY);
-  for (size_t i = IN_FLIGHT_CAPACITY; i > 0; --i)
-    free_slots.push_back(int(i - 1));
   vassert(machine_count >= 1 && machine_count <= MAXIMUM_NUMBER_OF_NETWORK_PLAYERS);
   TopologyRecord players;
   std::memset(&players, 0, sizeof players);
@@ -112,6 +95,7 @@ SimulatedRingNetwork::SimulatedRingNetwork(int machine_count, uint32 seed, const
   for (int i = 0; i < machine_count; ++i) {
     machines.emplace_back(new machine_host(*this, i));
     machine_host& host = *machines.back();
+    net.add_endpoint(host, address_of(i));
     host.topology = players;
     host.queued.resize(size_t(machine_count));
     for (std::vector<uint32>& kept : host.queued)
@@ -164,9 +148,9 @@ std::vector<std::string> SimulatedRingNetwork::log_lines(int machine_index) cons
   return lines;
 }
 
-void SimulatedRingNetwork::silence(int i) { machines[size_t(i)]->silenced = true; }
+void SimulatedRingNetwork::silence(int i) { net.silence(i); }
 
-int SimulatedRingNetwork::delivering_machine() { return current_delivery; }
+int SimulatedRingNetwork::delivering_machine() { return SimulatedDatagramNetwork::delivering_endpoint(); }
 
 void SimulatedRingNetwork::register_distribution(int16 type, NetDistributionProc handler)
 {
@@ -176,23 +160,10 @@ void SimulatedRingNetwork::register_distribution(int16 type, NetDistributionProc
   ++distribution_count;
 }
 
-uint32 SimulatedRingNetwork::next_random()
-{
-  random_state = random_state * 1664525u + 1013904223u;
-  return random_state >> 8;
-}
-
 void SimulatedRingNetwork::send(int from, const DDPFrame& frame, const IPaddress& address)
 {
-  int to = -1;
-  for (int i = 0; i < machine_count(); ++i)
-    if (address_of(i).host == address.host && address_of(i).port == address.port)
-      to = i;
-  if (sent_tap)
-    sent_tap({from, to, frame.data, frame.data_size});
-
   // A round the server sends anew.
-  if (from >= 0 && machines[size_t(from)]->machine.is_server() && frame.data_size >= RING_FLAGS_OFFSET) {
+  if (!net.silenced(from) && machines[size_t(from)]->machine.is_server() && frame.data_size >= RING_FLAGS_OFFSET) {
     NetPacketHeader header;
     unpack_NetPacketHeader(frame.data, &header, 1);
     if ((header.tag == tagRING_PACKET || header.tag == tagCHANGE_RING_PACKET) &&
@@ -201,142 +172,25 @@ void SimulatedRingNetwork::send(int from, const DDPFrame& frame, const IPaddress
       ++round_count;
     }
   }
-
-  if (to < 0)
-    return;
-  if (link.loss_percent > 0 && int(next_random() % 100) < link.loss_percent)
-    return;
-  const IPaddress source = address_of(from);
-  const uint32 jitter = link.jitter_ms + 1;
-  enqueue(from, to, source, frame.data, frame.data_size, link.delay_ms + next_random() % jitter);
-  if (link.duplicate_percent > 0 && int(next_random() % 100) < link.duplicate_percent)
-    enqueue(from, to, source, frame.data, frame.data_size, link.delay_ms + next_random() % jitter);
-}
-
-void SimulatedRingNetwork::enqueue(int from, int to, const IPaddress& source, const uint8* data, uint16 size,
-                                   uint32 delay)
-{
-  // A full network drops the datagram, as a full socket buffer would.
-  if (free_slots.empty())
-    return;
-  const int index = free_slots.back();
-  free_slots.pop_back();
-  used_slots.push_back(index);
-  pending_datagram& slot = in_flight[size_t(index)];
-  slot.used = true;
-  slot.due = clock + delay;
-  slot.order = next_order++;
-  slot.from = from;
-  slot.to = to;
-  slot.source = source;
-  slot.size = size;
-  std::memcpy(slot.data, data, size);
-}
-
-void SimulatedRingNetwork::deliver(int index)
-{
-  for (size_t i = 0; i < used_slots.size(); ++i)
-    if (used_slots[i] == index) {
-      used_slots[i] = used_slots.back();
-      used_slots.pop_back();
-      break;
-    }
-  free_slots.push_back(index);
-  pending_datagram& datagram = in_flight[size_t(index)];
-  datagram.used = false;
-  machine_host& host = *machines[size_t(datagram.to)];
-  if (host.silenced)
-    return;
-  DDPPacketBuffer buffer;
-  buffer.protocol_type = kPROTOCOL_TYPE;
-  buffer.source_address = datagram.source;
-  buffer.datagram_size = int16(datagram.size);
-  std::memcpy(buffer.data, datagram.data, datagram.size);
-  delivering_scope scope(datagram.to);
-  host.machine.handle_packet(&buffer);
+  net.send(from, frame.data, frame.data_size, address);
 }
 
 void SimulatedRingNetwork::inject(int to, const IPaddress& from, const uint8* data, size_t size)
 {
-  vassert(size <= size_t(ddpMaxData));
-  DDPPacketBuffer buffer;
-  buffer.protocol_type = kPROTOCOL_TYPE;
-  buffer.source_address = from;
-  buffer.datagram_size = int16(size);
-  std::memcpy(buffer.data, data, size);
-  delivering_scope scope(to);
-  machines[size_t(to)]->machine.handle_packet(&buffer);
+  net.inject(to, from, data, size);
 }
 
-// The earliest event due by until: a datagram, or else a task, in the order
-// they were made due; false when none is.
-bool SimulatedRingNetwork::run_next_event(uint32 until)
-{
-  pending_datagram* datagram = nullptr;
-  int datagram_index = -1;
-  for (int index : used_slots) {
-    pending_datagram& slot = in_flight[size_t(index)];
-    if (int32(slot.due - until) <= 0 &&
-        (!datagram || int32(slot.due - datagram->due) < 0 ||
-         (slot.due == datagram->due && slot.order < datagram->order))) {
-      datagram = &slot;
-      datagram_index = index;
-    }
-  }
-  machine_host* task_host = nullptr;
-  int task = -1;
-  for (auto& host : machines)
-    for (int t = 0; t < NUMBER_OF_RING_TASKS; ++t)
-      if (host->task_scheduled[t] && int32(host->task_due[t] - until) <= 0 &&
-          (!task_host || int32(host->task_due[t] - task_host->task_due[task]) < 0)) {
-        task_host = host.get();
-        task = t;
-      }
-  if (datagram && (!task_host || int32(datagram->due - task_host->task_due[task]) <= 0)) {
-    if (int32(datagram->due - clock) > 0)
-      clock = datagram->due;
-    deliver(datagram_index);
-    return true;
-  }
-  if (!task_host)
-    return false;
-  if (int32(task_host->task_due[task] - clock) > 0)
-    clock = task_host->task_due[task];
-  static const uint32 periods[NUMBER_OF_RING_TASKS] = {RING_RESEND_PERIOD_MS, RING_SERVER_PERIOD_MS,
-                                                       RING_INPUT_PERIOD_MS};
-  task_host->task_due[task] += periods[task];
-  if (task_host->silenced)
-    return true;
-  if (!task_host->machine.run_task(ring_task_kind(task)))
-    task_host->task_scheduled[task] = false;
-  return true;
-}
-
-void SimulatedRingNetwork::run_for(uint32 ms)
-{
-  const uint32 until = clock + ms;
-  while (run_next_event(until)) {
-  }
-  clock = until;
-}
+void SimulatedRingNetwork::run_for(uint32 ms) { net.run_for(ms); }
 
 bool SimulatedRingNetwork::run_until(const std::function<bool()>& condition, uint32 limit_ms)
 {
-  const uint32 until = clock + limit_ms;
-  while (!condition()) {
-    if (!run_next_event(until)) {
-      if (clock == until)
-        return condition();
-      clock = until;
-    }
-  }
-  return true;
+  return net.run_until(condition, limit_ms);
 }
 
 bool SimulatedRingNetwork::start_all(int32 starting_tick)
 {
   for (int i = machine_count() - 1; i >= 1; --i)
-    if (!machines[size_t(i)]->silenced)
+    if (!net.silenced(i))
       machine(i).begin_start_game(&topology(i), starting_tick, int16(i), 0);
   machine(0).begin_start_game(&topology(0), starting_tick, 0, 0);
   if (!machine(0).finish_start_game())
@@ -344,7 +198,7 @@ bool SimulatedRingNetwork::start_all(int32 starting_tick)
   return run_until(
       [this] {
         for (int i = 0; i < machine_count(); ++i)
-          if (!machines[size_t(i)]->silenced && state(i) != netActive)
+          if (!net.silenced(i) && state(i) != netActive)
             return false;
         return true;
       },
@@ -355,10 +209,10 @@ bool SimulatedRingNetwork::stop_all()
 {
   bool wound_down = true;
   for (int i = 0; i < machine_count(); ++i)
-    if (!machines[size_t(i)]->silenced)
+    if (!net.silenced(i))
       machine(i).begin_stop_game();
   for (int i = 0; i < machine_count(); ++i)
-    if (!machines[size_t(i)]->silenced)
+    if (!net.silenced(i))
       wound_down = machine(i).finish_stop_game() && wound_down;
   return wound_down;
 }

@@ -1,8 +1,8 @@
-// Several ring machines in one process over a simulated network with a
-// virtual clock: datagrams take a delay, and are lost, duplicated and
-// reordered by a seeded generator; the timer tasks run on the virtual clock.
-// Every run with the same seed is the same run.  Nothing allocates once the
-// network is built, so that a game's rounds can be counted for allocations.
+// Several ring machines in one process over the simulated datagram network:
+// datagrams take a delay, and are lost, duplicated and reordered by a seeded
+// generator; the timer tasks run on its virtual clock.  Every run with the
+// same seed is the same run.  Nothing allocates once the network is built,
+// so that a game's rounds can be counted for allocations.
 #ifndef CORVANE_TEST_SIMULATED_RING_NETWORK_H
 #define CORVANE_TEST_SIMULATED_RING_NETWORK_H
 
@@ -12,21 +12,9 @@
 #include <vector>
 
 #include "RingGameProtocol.h"
+#include "simulated_datagram_network.h"
 
-struct ring_network_faults {
-  int loss_percent = 0;
-  int duplicate_percent = 0;
-  uint32 delay_ms = 1;  // every datagram's least delay
-  uint32 jitter_ms = 0; // up to this much more, which reorders datagrams
-};
-
-// One datagram on its way, as a tap sees it when it is sent.
-struct simulated_datagram {
-  int from; // the sending machine, -1 for one injected from outside
-  int to;   // the receiving machine, -1 for an address of no machine
-  const uint8* data;
-  uint16 size;
-};
+typedef simulated_faults ring_network_faults;
 
 class SimulatedRingNetwork {
 public:
@@ -42,10 +30,10 @@ public:
   TopologyRecord& topology(int i);
   int16 state(int i) const;
   static IPaddress address_of(int i);
-  void set_faults(const ring_network_faults& faults) { link = faults; }
+  void set_faults(const ring_network_faults& faults) { net.set_faults(faults); }
   void set_preferences(const ring_preferences& preferences);
 
-  uint32 now() const { return clock; }
+  uint32 now() const { return net.now(); }
   // Runs the datagrams and the tasks due up to that much later.
   void run_for(uint32 ms);
   // Runs until the condition holds (tested after every event), at most
@@ -63,7 +51,7 @@ public:
   // Hands a datagram to a machine now, from the address.
   void inject(int to, const IPaddress& from, const uint8* data, size_t size);
   // Sees every datagram sent, before the faults take it; null for none.
-  void set_tap(std::function<void(const simulated_datagram&)> tap) { sent_tap = std::move(tap); }
+  void set_tap(std::function<void(const simulated_datagram&)> tap) { net.set_tap(std::move(tap)); }
 
   // The flags each machine queued for each player, in order.
   const std::vector<uint32>& flags(int machine_index, int player) const;
@@ -83,34 +71,13 @@ public:
 
 private:
   struct machine_host;
-  struct pending_datagram {
-    bool used = false;
-    uint32 due = 0;
-    uint64 order = 0;
-    int from = -1;
-    int to = -1;
-    IPaddress source = {0, 0};
-    uint16 size = 0;
-    uint8 data[ddpMaxData];
-  };
 
   void send(int from, const DDPFrame& frame, const IPaddress& address);
-  void enqueue(int from, int to, const IPaddress& source, const uint8* data, uint16 size, uint32 delay);
-  void deliver(int slot);
-  bool run_next_event(uint32 until);
-  uint32 next_random();
 
+  SimulatedDatagramNetwork net;
   std::vector<std::unique_ptr<machine_host>> machines;
-  std::vector<pending_datagram> in_flight;
-  std::vector<int> used_slots; // of in_flight
-  std::vector<int> free_slots;
-  ring_network_faults link;
-  uint32 random_state;
-  uint32 clock = 1000;
-  uint64 next_order = 0;
   uint32 round_count = 0;
   int32 last_round_sequence = 0;
-  std::function<void(const simulated_datagram&)> sent_tap;
   NetDistributionInfo distributions[4];
   int16 distribution_types[4];
   int distribution_count = 0;
