@@ -430,7 +430,12 @@ TEST(MetaserverClientLogin, MessagesDuringTheLoginAreLoggedAndTheWaitGoesOn)
 TEST(MetaserverClientLogin, NeitherTheTokenNorThePasswordReachesTheLog)
 {
   LogCapture log;
-  set_log_threshold(logDomain, 1000);
+  // Every level is written while the logins run, and the settings are put
+  // back however the test ends.
+  struct every_level {
+    every_level() { set_log_threshold(logDomain, 1000); }
+    ~every_level() { reset_log_settings(); }
+  } all_levels;
   {
     LobbyServer server;
     ASSERT_TRUE(server.running());
@@ -443,7 +448,6 @@ TEST(MetaserverClientLogin, NeitherTheTokenNorThePasswordReachesTheLog)
     EXPECT_THROW(log_in(late, failing), CommunicationsChannel::FailedToReceiveSpecificMessageException);
   }
   const std::string text = log.text();
-  reset_log_settings();
   for (const std::string& secret : {std::string(kStandInToken), hex_text(kStandInToken), std::string(kPassword),
                                     hex_text(kPassword), std::string("sesame")})
     EXPECT_EQ(text.find(secret), std::string::npos) << secret;
