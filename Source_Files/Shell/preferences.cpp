@@ -8,6 +8,7 @@
 #include "FileHandler.h"
 #include "find_files.h"
 #include "input_task.h"
+#include "metaserver_preferences.h"
 #include "network.h"
 #include "sound_manager.h"
 #include "wad.h"
@@ -138,6 +139,7 @@ void default_network_preferences(network_preferences_data* preferences)
   preferences->game_protocol = _network_game_protocol_star;
   star_default_preferences();
   ring_default_preferences();
+  metaserver_default_preferences();
   preferences->use_speex_encoder = true;
   preferences->speex_encoder_quality = 2;
   preferences->speex_encoder_complexity = 1;

@@ -28,6 +28,7 @@
 #include "gp2x_menus.h"
 #include "import_definitions.h"
 #include "input_task.h"
+#include "metaserver_preferences.h"
 #include "network.h"
 #include "shapes.h"
 #include "sound_manager.h"
@@ -562,7 +563,9 @@ void link_parsers()
       {&player_parser, {&chase_cam_parser, &crosshairs_parser}},
       {&crosshairs_parser, {get_color_parser()}},
       {&input_parser, {&mouse_button_parser, &mac_key_parser, &key_parser}},
-      {&network_parser, {star_configuration_parser(), ring_configuration_parser(), &mac_fsspec_parser}},
+      {&network_parser,
+       {star_configuration_parser(), ring_configuration_parser(), metaserver_configuration_parser(),
+        &mac_fsspec_parser}},
       {&environment_parser, {&mac_fsspec_parser}},
   });
   preferences_block.CurrentElement = &root_parser;
@@ -1096,6 +1099,7 @@ void write_network(FILE* f)
   fprintf(f, ">\n");
   star_write_preferences(f);
   ring_write_preferences(f);
+  metaserver_write_preferences(f);
   fprintf(f, "</network>\n\n");
 }
 
