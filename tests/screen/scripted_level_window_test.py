@@ -6,8 +6,8 @@ scenario), by keys held as a person holds them:
             the player's own and changes from shot to shot as the camera
             flies from the gallery into the hall; then the player's view
             comes back, his weapon in hand (the weapon stays where it is on
-            the screen while the view turns)
-  the key   probes from the hall's north wall southwards, a little further
+            the screen while the view turns); Alt+Q ends that game
+  the key   in a new game, probes from the hall's north wall southwards, a little further
             east each time, until the walk up the step onto the high ledge
             takes the key: the alarm's message comes on the screen, and the
             view moves while no key is held as the script takes the player
@@ -99,6 +99,25 @@ class ScriptedLevel(play.Playthrough):
         """The most hostile blips the sensor shows in shots over the seconds."""
         return max(hostile_blips(rows) for _, rows in self.shots_for(seconds))
 
+    def new_game(self, what):
+        """A new game from the main menu: its first rendered view."""
+        starts = self.program.count("start_game.4")
+        self.hold("x", 0.15)
+        return self.enter_game(what, starts)
+
+    def own_view(self):
+        """The player's own view once the fly-in has handed it back: it stays
+        (nothing moves in the hall while he stands still)."""
+        stills = [None]
+
+        def own_view_back():
+            rows = self.shot()
+            if stills[0] is not None and play.changed_fraction(stills[0], rows) < 0.02:
+                return rows
+            stills[0] = rows
+            return None
+        return self.until("the player's own view", own_view_back, 30)
+
     def run(self):
         failures = []
 
@@ -116,21 +135,9 @@ class ScriptedLevel(play.Playthrough):
         self.to_main_menu()
 
         self.begin("fly-in")
-        starts = self.program.count("start_game.4")
-        self.hold("x", 0.15)
-        first = self.enter_game("the new game", starts)
+        first = self.new_game("the new game")
         flight = [first] + [rows for _, rows in self.shots_for(1.5)]
-        # The player's own view: once it is back it stays (nothing moves in
-        # the hall while he stands still).
-        stills = [None]
-
-        def own_view_back():
-            rows = self.shot()
-            if stills[0] is not None and play.changed_fraction(stills[0], rows) < 0.02:
-                return rows
-            stills[0] = rows
-            return None
-        own = self.until("the player's own view", own_view_back, 30)
+        own = self.own_view()
         moving = sum(1 for i in range(len(flight) - 1) if play.changed_fraction(flight[i], flight[i + 1]) > 0.1)
         apart = min(play.changed_fraction(rows, own) for rows in flight)
         print("fly-in: %d shots, %d changes of more than a tenth, the nearest %.2f from the player's view" %
@@ -144,9 +151,16 @@ class ScriptedLevel(play.Playthrough):
         print("fly-in: the turn changed %.0f%% of the view, %.0f%% of the weapon's place" %
               (100 * play.changed_fraction(own, turned), 100 * weapon))
         check(weapon < 0.1, "the weapon's place changed by %.0f%% as the player turned" % (100 * weapon))
-        self.walk("Right", "the view to change as the player turns back", turned)
+        # A turn and its turn back are rarely the same angle, and the probes
+        # for the key need the facing the player starts with: a game of its
+        # own for them.
+        self.hold("alt+q", 0.15)
+        self.until_screen("the main menu after Alt+Q",
+                          lambda rows: play.menu_highlight(rows, play.MAIN_MENU_LINES) is not None)
 
         self.begin("the key")
+        self.new_game("the game for the key")
+        own = self.own_view()
         # The key lies on the high ledge, up the step at the hall's east
         # side; the player faces south.  Each probe starts from the hall's
         # north wall, a sidestep further east than the one before, and walks
