@@ -481,15 +481,25 @@ TEST_F(StarHubTest, SilentPlayersDieAfterTheInGameLimit)
 }
 
 // An acknowledgement beyond what the hub has completed changes nothing, not
-// even the sender's last word.
-TEST_F(StarHubTest, AnEarlyAcknowledgementChangesNothing)
+// even the sender's last word; one older than the sender's last is no sign
+// of life either, though the datagram's flags count.
+TEST_F(StarHubTest, EarlyAndStaleAcknowledgementsAreNoSignOfLife)
 {
   struct ack_case {
+    const char* what;
+    bool acknowledged_before;  // player 1 has acknowledged tick -90 at hub tick 0
     int32 ack;
-    int died_at;  // hub tick of player 1's death
+    int32 first_tick;
+    int died_at;           // hub tick of player 1's death
+    const char* hub_has;   // the acknowledgement the hub sends player 1 afterwards
   };
-  for (const ack_case& c : {ack_case{-80, 601}, ack_case{-90, 901}}) {
-    SCOPED_TRACE(c.ack);
+  const ack_case cases[] = {
+      {"early", false, -80, -90, 601, "ffffffa6"},
+      {"stale", true, -90, -89, 601, "ffffffac"},
+      {"current", false, -90, -90, 901, "ffffffab"},
+  };
+  for (const ack_case& c : cases) {
+    SCOPED_TRACE(c.what);
     FakeStarHost fresh_host;
     StarHub fresh_hub(fresh_host);
     std::vector<IPaddress> addresses = {player_address(0), player_address(1)};
@@ -504,17 +514,19 @@ TEST_F(StarHubTest, AnEarlyAcknowledgementChangesNothing)
       fresh_hub.hub_received_packet(packet);
     };
     deliver(player_address(1), shid(1));
+    if (c.acknowledged_before) {
+      deliver(zero_address(), shg1(-90).flags(-90, {0xA0}));
+      deliver(player_address(1), shg1(-90).flags(-90, {0xB0}));
+      deliver(player_address(1), shg1(-89).end());
+    }
     for (int i = 0; i < 300; ++i)
       fresh_hub.hub_tick();
 
     LogCapture log;
-    deliver(player_address(1), shg1(c.ack).flags(-90, words_of(1, 5)));
+    deliver(player_address(1), shg1(c.ack).flags(c.first_tick, words_of(1, 5)));
     deliver(zero_address(), shg1(-90).end());
-    if (c.ack == -80) {
-      EXPECT_TRUE(contains(log.body(), "received ack from player 1 for tick -80; have only sent up to -90"));
-    } else {
-      EXPECT_FALSE(contains(log.body(), "received ack"));
-    }
+    EXPECT_EQ(contains(log.body(), "received ack from player 1 for tick -80; have only sent up to -90"),
+              c.ack == -80);
 
     int died = 0;
     for (int t = 301; t <= 1000 && !died; ++t) {
@@ -530,8 +542,7 @@ TEST_F(StarHubTest, AnEarlyAcknowledgementChangesNothing)
           died = t;
       }
       if (!died && !fresh_host.sent.empty()) {
-        // Nothing of the early datagram's flags was kept.
-        EXPECT_EQ(hex_of(fresh_host.sent[0].bytes).substr(8, 8), c.ack == -80 ? "ffffffa6" : "ffffffab");
+        EXPECT_EQ(hex_of(fresh_host.sent[0].bytes).substr(8, 8), c.hub_has);
       }
     }
     EXPECT_EQ(died, c.died_at);
