@@ -10,6 +10,7 @@
 #include "csstrings.h"
 #include "dialog_driver.h"
 #include "network_dialogs_sdl_wrappers.h"
+#include "preferences.h"
 #include "sdl_dialogs.h"
 #include "sdl_widgets.h"
 #include "w_room_lists.h"
@@ -183,6 +184,31 @@ TEST_F(DialogWrappers, ColourSelectorsKeepTheColourNames)
   EXPECT_EQ(wrapper.get_value(), 6);
   wrapper.set_value(12);
   EXPECT_EQ(wrapper.get_value(), 0);
+}
+
+// The player's colour and team bound to their preferences: values edited
+// by hand past the eight colours load as the first and are stored so.
+TEST_F(DialogWrappers, ColourPreferencesPastTheColoursLoadAsTheFirst)
+{
+  const player_preferences_data kept = *player_prefs;
+  const struct {
+    int16 colour, team;
+    uint32 shown_colour, shown_team;
+  } cases[] = {{2, 7, 2, 7}, {40, -3, 0, 0}, {8, 32767, 0, 0}};
+  for (const auto& c : cases) {
+    player_prefs->color = c.colour;
+    player_prefs->team = c.team;
+    w_player_color colour("Color", 5), team("Team", 5);
+    {
+      ColourWidget bound_colour(new ColourSelectorWidget(&colour));
+      TeamWidget bound_team(new ColourSelectorWidget(&team));
+      EXPECT_EQ(colour.get_selection(), c.shown_colour) << c.colour;
+      EXPECT_EQ(team.get_selection(), c.shown_team) << c.team;
+    }
+    EXPECT_EQ(player_prefs->color, int16(c.shown_colour));
+    EXPECT_EQ(player_prefs->team, int16(c.shown_team));
+  }
+  *player_prefs = kept;
 }
 
 TEST_F(DialogWrappers, PopupSelectorsTakeVectorsAndStringSetsAndReportTheChoice)
