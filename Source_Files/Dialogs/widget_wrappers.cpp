@@ -87,6 +87,21 @@ EditTextWidget::EditTextWidget(w_text_entry* entry)
 
 EditTextWidget::~EditTextWidget() { *link = nullptr; }
 
+void EditTextWidget::set_enter_callback(enter_pressed_callback new_callback)
+{
+  enter_callback = new_callback;
+  component->set_enter_pressed_callback([link = link](w_text_entry*) {
+    if (EditTextWidget* wrapper = *link)
+      wrapper->enter_pressed();
+  });
+}
+
+void EditTextWidget::enter_pressed()
+{
+  if (enter_callback)
+    enter_callback('\r');
+}
+
 // ---- Text boxes that may outlive their widget ----
 
 // The text-box wrappers that exist; a widget's destructor looks here.

@@ -87,9 +87,15 @@ public:
   EditTextWidget(const EditTextWidget&) = delete;
   EditTextWidget& operator=(const EditTextWidget&) = delete;
   void set_callback(text_changed_callback new_callback) { callback = new_callback; }
+  // Return in the entry calls it with 13 from then on; it takes over the
+  // entry's own enter callback.
+  typedef std::function<void(char)> enter_pressed_callback;
+  void set_enter_callback(enter_pressed_callback new_callback);
+  void enter_pressed();
 
   w_text_entry* component;
   text_changed_callback callback;
+  enter_pressed_callback enter_callback;
 
 private:
   // As the toggle's.

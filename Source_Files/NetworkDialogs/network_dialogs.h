@@ -85,6 +85,11 @@ void read_setup_dialog(SetupDialogControls& dialog, player_info* player, game_in
 // Whether OK may close the dialog: a positive active limit and a name.
 bool setup_dialog_is_valid(SetupDialogControls& dialog);
 
+// Shows the setup dialog filled from the preferences (or the resumed game)
+// and, when the player accepts it, reads it into the records and the
+// advertise flag; false when he cancels, the records left as they were.
+bool run_netgame_setup_dialog(player_info* player, game_info* game, bool resuming, bool& advertise);
+
 // The controls' callbacks.
 void game_type_changed(SetupDialogControls& dialog);
 void limit_type_changed(SetupDialogControls& dialog);

@@ -14,7 +14,9 @@
 #include "preferences.h"
 #include "preferences_dialogs.h"
 #include "configuration_tree.h"
+#include "game_wad.h"
 #include "interface.h"
+#include "network_dialogs.h"
 #include "sdl_dialogs.h"
 #include "sdl_fonts.h"
 #include "sdl_widgets.h"
@@ -83,6 +85,31 @@ void run_alert()
 {
   run_alert_dialog("The alert breaks a long message into lines that fit the dialog, and waits for its one button.",
                    infoError);
+}
+
+// The section pop-up of the setup dialog, below its title.
+const size_t SETUP_SECTION_WIDGET = 1;
+
+// The setup dialog over the scenario's map, as hosting shows it.
+void run_setup_dialog()
+{
+  FileSpecifier map(environment_prefs->map_file);
+  select_map_file(map);
+  player_info player;
+  game_info game;
+  bool advertise = false;
+  run_netgame_setup_dialog(&player, &game, false, advertise);
+  unset_map_file();
+}
+
+// Steps the focused list down one row, as the pad does.
+void step_down(dialog&)
+{
+  SDL_Event e = SDL_Event();
+  e.type = SDL_KEYDOWN;
+  e.key.state = SDL_PRESSED;
+  e.key.keysym.sym = SDLK_DOWN;
+  SDL_PushEvent(&e);
 }
 
 // The dialog's rectangle of the screen as the dialog drew it (the display's
@@ -181,6 +208,9 @@ std::vector<dialog_scene> dialog_scenes()
       {"environment_settings", from(environment_dialog), {}},
       // The theme chooser's list of the scenario's themes.
       {"theme_chooser", from(environment_dialog), {press(ENVIRONMENT_THEME_WIDGET)}},
+      {"setup_network_game", run_setup_dialog, {}},
+      // Its second page, chosen in the section pop-up's list.
+      {"setup_network_game_more", run_setup_dialog, {press(SETUP_SECTION_WIDGET), step_down, press(0)}},
   };
   std::vector<dialog_scene> scenes;
   for (const kind& k : kinds)
