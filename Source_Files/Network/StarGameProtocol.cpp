@@ -132,6 +132,10 @@ void StarGameProtocol::handle_packet(DDPPacketBuffer* packet)
 {
   if (!packet)
     return;
+  // The all-zero source is the local spoke's, whose packets never come
+  // through the socket: one that claims it is someone else's.
+  if (packet->source_address.host == 0 && packet->source_address.port == 0)
+    return;
   if (sHubIsLocal.load())
     mHub.hub_received_packet(*packet);
   else

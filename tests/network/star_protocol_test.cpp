@@ -565,6 +565,27 @@ TEST_F(StarOnTheGatherersMachine, TheHubTakesTheDatagramsAndTheLocalSpokeItsPack
   EXPECT_GE(protocol.net_time(), int32(std::min(local.size(), joiner.size())));
 }
 
+TEST_F(StarOnTheGatherersMachine, ADatagramClaimingTheLocalSpokesZeroSourceIsDropped)
+{
+  ASSERT_TRUE(protocol.start_game(&topology, 0, 0, 0));
+  RemoteSpoke remote(1, topology.players[1].udp_address);
+  DDPPacketBuffer identification = remote.identification();
+  protocol.handle_packet(&identification);
+  for (int round = 0; round < 120; ++round)
+    ASSERT_NO_FATAL_FAILURE(play_round(remote));
+  const size_t local_before = queued(0).size();
+  const size_t handed_before = protocol.hub().hub_local_packets_handed(nullptr);
+  // The joiner's game packet, forged as the local spoke's: the hub must not
+  // take the joiner's flags as the local player's acknowledgements.
+  DDPPacketBuffer forged = remote.game_packet();
+  forged.source_address.host = 0;
+  forged.source_address.port = 0;
+  for (int i = 0; i < 20; ++i)
+    protocol.handle_packet(&forged);
+  EXPECT_EQ(protocol.hub().hub_local_packets_handed(nullptr), handed_before);
+  EXPECT_EQ(queued(0).size(), local_before);
+}
+
 TEST_F(StarOnTheGatherersMachine, AGracefulStopEndsOnceASilentJoinerIsNetDead)
 {
   ASSERT_TRUE(protocol.start_game(&topology, 0, 0, 0));
