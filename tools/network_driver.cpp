@@ -21,6 +21,7 @@
 #include "input_task.h"
 #include "map.h"
 #include "mytm.h"
+#include "network.h"
 #include "network_session.h"
 #include "preferences.h"
 #include "script_input.h"
@@ -70,6 +71,8 @@ const char USAGE[] =
     "                         hash of each part of the world, to find a difference\n"
     "  --wait S               how many seconds to wait for the players to gather\n"
     "                         or for the next tick's flags before giving up (30)\n"
+    "  --protocol P           the game protocol, \"star\" or \"ring\" (what default\n"
+    "                         preferences play: \"star\")\n"
     "\n"
     "The gatherer's options set the game; a joiner takes the gatherer's.  The game\n"
     "ends after its ticks, when the world ends it, or on SIGTERM or SIGINT: then\n"
@@ -124,6 +127,7 @@ int main(int argc, char** argv)
   std::string join_address;
   long ticks = -1;
   long wait_seconds = 30;
+  int16 protocol = _network_game_protocol_star;
   bool with_flags = false, every_event = false;
   std::string name = "Player";
   long color = 0, team = 0;
@@ -197,6 +201,11 @@ int main(int argc, char** argv)
     } else if (arg == "--wait" && left >= 1) {
       if (!trace::read_number(argv[++i], 1, 3600, wait_seconds))
         return usage_error("--wait takes 1 to 3600 seconds");
+    } else if (arg == "--protocol" && left >= 1) {
+      const std::string word = argv[++i];
+      if (word != "star" && word != "ring")
+        return usage_error("--protocol takes star or ring");
+      protocol = word == "star" ? _network_game_protocol_star : _network_game_protocol_ring;
     } else if (arg.size() > 1 && arg[0] == '-') {
       return usage_error("unknown or incomplete option \"" + arg + "\"");
     } else if (positional_count < 3) {
@@ -249,7 +258,9 @@ int main(int argc, char** argv)
   set_default_keys(input_prefs->keycodes, 0);
   input_prefs->input_device = _keyboard_or_game_pad;
   *network_prefs = network_preferences_data();
-  network_prefs->game_protocol = _network_game_protocol_ring;
+  network_prefs->game_protocol = protocol;
+  star_default_preferences();
+  ring_default_preferences();
   player_info& player = settings.player;
   player.name[0] = uint8(name.size());
   std::memcpy(player.name + 1, name.data(), name.size());
