@@ -74,8 +74,7 @@ public:
   int32 size() const { return mWriteTick - mReadTick; }
 
   const T& peek(int32 inTick) const {
-    tick_queue_check(inTick >= mReadTick);
-    tick_queue_check(inTick < mWriteTick);
+    check_held(inTick);
     return mElements[slot(inTick)];
   }
 
@@ -87,6 +86,11 @@ public:
 
 protected:
   int32 slot(int32 inTick) const { return int32(uint32(inTick) % uint32(mBufferSize)); }
+  // One text of the checks for every access by tick.
+  void check_held(int32 inTick) const {
+    tick_queue_check(inTick >= mReadTick);
+    tick_queue_check(inTick < mWriteTick);
+  }
 
   int32 mReadTick;
   int32 mWriteTick;
@@ -101,8 +105,7 @@ public:
   explicit MutableElementsTickBasedCircularQueue(int32 inBufferSize) : ConcreteTickBasedCircularQueue<T>(inBufferSize) {}
 
   T& operator[](int32 inTick) {
-    tick_queue_check(inTick >= this->mReadTick);
-    tick_queue_check(inTick < this->mWriteTick);
+    this->check_held(inTick);
     return this->mElements[this->slot(inTick)];
   }
 };

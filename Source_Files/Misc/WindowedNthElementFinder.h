@@ -19,6 +19,20 @@ class WindowedNthElementFinder {
 public:
   WindowedNthElementFinder() {}
   explicit WindowedNthElementFinder(uint32 inWindowSize) { reset(inWindowSize); }
+  // A copy keeps room for its whole window too: a vector's copy would keep
+  // only what is held, and the inserts after it would allocate.
+  WindowedNthElementFinder(const WindowedNthElementFinder<T>& o) : mWindow(o.mWindow) {
+    mSorted.reserve(o.window_size());
+    mSorted = o.mSorted;
+  }
+  WindowedNthElementFinder<T>& operator=(const WindowedNthElementFinder<T>& o) {
+    if (this != &o) {
+      mWindow = o.mWindow;
+      mSorted.reserve(o.window_size());
+      mSorted = o.mSorted;
+    }
+    return *this;
+  }
 
   // An empty window of the size.
   void reset(uint32 inWindowSize) {

@@ -88,29 +88,33 @@ std::string nested_elements(const std::string& prefix, int count)
   return open + close;
 }
 
-TEST(ZmlTree, StandInsStopTakingNewElementsPastABoundOverTheWholeTree)
+TEST(ZmlTree, TheNetworkProtocolsElementsKnowOnlyTheirOwnChildren)
 {
   setup_configuration_tree();
-  // The network protocols' elements still stand in; hung here to be reached.
-  // The bound is shared: past it in one, the other takes no new names either.
+  // Hung here to be reached; in the program they live in the preferences.
   get_solenari_parser()->attach_child(star_configuration_parser());
   get_solenari_parser()->attach_child(ring_configuration_parser());
   RecordingDataBlock block;
-  // Each element of the chain would be a parser of its own, kept for good.
+  // No element of a new name is taken, however deep the chain.
   EXPECT_FALSE(parse_block(block, get_configuration_tree_root(),
-                           "<solenari><star_protocol>" + nested_elements("zml_bound_", 5000) +
+                           "<solenari><star_protocol>" + nested_elements("zml_bound_", 50) +
                                "</star_protocol></solenari>"));
-  EXPECT_GE(block.interpret_errors.size(), 5000u - 4096u);
+  ASSERT_FALSE(block.interpret_errors.empty());
+  EXPECT_EQ(block.interpret_errors[0],
+            "Error at line 1: element of type star_protocol has no child of type zml_bound_0");
   block.interpret_errors.clear();
   EXPECT_FALSE(parse_block(block, get_configuration_tree_root(),
                            "<solenari><ring_protocol>" + nested_elements("zml_more_", 10) +
                                "</ring_protocol></solenari>"));
-  ASSERT_EQ(block.interpret_errors.size(), 10u);
+  ASSERT_FALSE(block.interpret_errors.empty());
   EXPECT_EQ(block.interpret_errors[0], "Error at line 1: element of type ring_protocol has no child of type zml_more_0");
-  // Names taken before the bound are still known.
+  // The star's own two children are known.
   block.interpret_errors.clear();
   EXPECT_TRUE(parse_block(block, get_configuration_tree_root(),
-                          "<solenari><star_protocol><zml_bound_0/></star_protocol></solenari>"));
+                          "<solenari><star_protocol><hub/><spoke/></star_protocol></solenari>"));
+  EXPECT_TRUE(block.interpret_errors.empty());
+  EXPECT_FALSE(parse_block(block, get_configuration_tree_root(),
+                           "<solenari><star_protocol><zml_bound_0/></star_protocol></solenari>"));
 }
 
 TEST(ZmlTree, ResetReachesEveryParserOfTheTree)
