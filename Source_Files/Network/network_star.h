@@ -123,6 +123,8 @@ public:
   // The task's callback; called with the lock held; always true.
   bool hub_tick();
   bool hub_is_active() const;
+  // For tests: how many packets went to the local spoke, and the last one.
+  uint32 hub_local_packets_handed(const DDPPacketBuffer** last) const;
 
 private:
   struct State;
