@@ -979,3 +979,20 @@ TEST_F(StarSpokeTest, ADatagramSizeOutsideTheBufferIsDropped)
   tick(30);
   EXPECT_EQ(host.sent.back().bytes.size(), 6u);
 }
+
+TEST_F(StarSpokeTest, TheTestsHubDatagramsAreTheStructEncodersBytes)
+{
+  const std::vector<std::pair<HubPacket, std::string>> cases = {
+      {HubPacket(910).em(), "pack hsg1 910"},
+      {HubPacket(-5).ta(-2).nd(2, 500).hl(1, 3, {0xAB, 0xCD}).em().flags(499, {1, 0xFFFFFFFFu}),
+       "pack hsg1 -5 TA:-2 ND:2:500 HL:1:3:abcd / 499 1 0xffffffff"},
+      {HubPacket(0).hl_with_length(1, 1, {}, 2).other(0x5A5A, {9}).em(), "pack hsg1 0 HL:1:1:-:2 X:5a5a:09"},
+  };
+  std::vector<std::string> lines;
+  for (const auto& c : cases)
+    lines.push_back(c.second);
+  const std::vector<std::string> answers = run_struct_script("star_struct.py", lines);
+  ASSERT_EQ(answers.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(hex_of(cases[i].first.bytes), answers[i]) << cases[i].second;
+}
