@@ -1,17 +1,218 @@
-// The star protocol's object and its settings: the "star_protocol" element
-// of the preferences with its "hub" and "spoke" children.
+// The star protocol's object, the program's hub and spoke on the real
+// socket, input and timer tasks, the writing side of the world's action
+// queues, and the settings: the "star_protocol" element of the preferences
+// with its "hub" and "spoke" children.
 #include "StarGameProtocol.h"
 
 #include <cstdio>
 
+#include "ActionQueues.h"
 #include "Logging.h"
 #include "XML_ElementParser.h"
-#include "network_star.h"
+#include "csalerts.h"
+#include "csmisc.h"
+#include "input_task.h"
+#include "mytm.h"
+#include "player.h"
 
+// Given as constants, so that they are set before any object is built.
 const HubPreferences kDefaultHubPreferences = {600, 90, 15, 150, 2, 75, 1, 15};
 const SpokePreferences kDefaultSpokePreferences = {2700, 150, 15, 90, 45, true};
-HubPreferences sHubPreferences = kDefaultHubPreferences;
-SpokePreferences sSpokePreferences = kDefaultSpokePreferences;
+HubPreferences sHubPreferences = {600, 90, 15, 150, 2, 75, 1, 15};
+SpokePreferences sSpokePreferences = {2700, 150, 15, 90, 45, true};
+
+// ---- The writing side of a player's action queue ----
+
+LegacyActionQueueToTickBasedQueueAdapter::LegacyActionQueueToTickBasedQueueAdapter(int32 inPlayerIndex)
+    : mPlayerIndex(inPlayerIndex), mWriteTick(0)
+{
+  real_action_queues()->reset_player(mPlayerIndex);
+}
+
+void LegacyActionQueueToTickBasedQueueAdapter::reset(int32 inTick)
+{
+  mWriteTick = inTick;
+  real_action_queues()->reset_player(mPlayerIndex);
+}
+
+int32 LegacyActionQueueToTickBasedQueueAdapter::availableCapacity() const
+{
+  ActionQueues* queues = real_action_queues();
+  const int32 size = int32(queues->queue_size());
+  const int32 held = int32(queues->count_available(mPlayerIndex));
+  // A queue that reads as holding its whole size is a player nobody
+  // controls (a script disabled it): its words are dropped, so it never
+  // makes the star wait, which would hold up every other player too.
+  if (held >= size)
+    return size - 1;
+  return size - held - 1;
+}
+
+void LegacyActionQueueToTickBasedQueueAdapter::enqueue(const uint32& inFlags)
+{
+  record_and_queue_flags(int16(mPlayerIndex), &inFlags, 1);
+  ++mWriteTick;
+}
+
+// ---- The protocol object ----
+
+StarGameProtocol::StarGameProtocol(StarHost& host) : mHost(host), mHub(host), mSpoke(host) {}
+
+StarGameProtocol::~StarGameProtocol() {}
+
+bool StarGameProtocol::open(std::atomic<int16>* net_state)
+{
+  sNetStatePointer = net_state;
+  return true;
+}
+
+bool StarGameProtocol::start_game(TopologyRecord* topology, int32 starting_tick, int16 local_player_index,
+                                  int16 hub_player_index)
+{
+  vassert_msg(topology != nullptr, "Assertion failed: inTopology != NULL");
+  // The topology came from the gatherer: a count or an index it does not
+  // hold, or a local player it has no flags of, starts no game.
+  const int16 count = topology->player_count;
+  if (count < 1 || count > MAXIMUM_NUMBER_OF_NETWORK_PLAYERS || local_player_index < 0 ||
+      local_player_index >= count || hub_player_index < 0 || hub_player_index >= count ||
+      topology->players[local_player_index].identifier == NONE || topology->players[local_player_index].net_dead) {
+    logError("the star cannot start: player %d of %d, hub %d", int(local_player_index), int(count),
+             int(hub_player_index));
+    return false;
+  }
+  sTopology = topology;
+
+  const IPaddress* addresses[MAXIMUM_NUMBER_OF_NETWORK_PLAYERS] = {};
+  WritableTickBasedActionQueue* queues[MAXIMUM_NUMBER_OF_NETWORK_PLAYERS] = {};
+  bool connected[MAXIMUM_NUMBER_OF_NETWORK_PLAYERS] = {};
+  for (int16 i = 0; i < count; ++i) {
+    const TopologyPlayerRecord& player = topology->players[i];
+    if (player.identifier == NONE) {
+      sPlayerQueues[i].reset();
+      continue;
+    }
+    sPlayerQueues[i].reset(new LegacyActionQueueToTickBasedQueueAdapter(i));
+    queues[i] = sPlayerQueues[i].get();
+    connected[i] = player.net_dead == 0;
+    if (connected[i])
+      addresses[i] = &player.udp_address;
+  }
+  sPlayerQueueCount = count;
+
+  sHubIsLocal = local_player_index == hub_player_index;
+  if (sHubIsLocal)
+    mHub.hub_start(starting_tick, size_t(count), addresses, size_t(local_player_index), &mSpoke);
+  mSpoke.spoke_start(topology->players[hub_player_index].udp_address, starting_tick, size_t(count), queues,
+                     connected, size_t(local_player_index), sHubIsLocal ? &mHub : nullptr);
+  if (sNetStatePointer)
+    sNetStatePointer->store(netActive);
+  return true;
+}
+
+bool StarGameProtocol::stop_game(bool graceful, int32 smallest_post_game_tick)
+{
+  const int16 state = sNetStatePointer ? sNetStatePointer->load() : int16(netDown);
+  if (state == netStarting || state == netActive) {
+    mSpoke.spoke_stop(graceful);
+    if (sHubIsLocal)
+      mHub.hub_stop(graceful, smallest_post_game_tick);
+    for (int16 i = 0; i < sPlayerQueueCount; ++i)
+      sPlayerQueues[i].reset();
+    sPlayerQueueCount = 0;
+  }
+  if (sNetStatePointer)
+    sNetStatePointer->store(netDown);
+  return true;
+}
+
+int32 StarGameProtocol::net_time() { return mSpoke.spoke_net_time(); }
+
+void StarGameProtocol::handle_packet(DDPPacketBuffer* packet)
+{
+  if (!packet)
+    return;
+  if (sHubIsLocal)
+    mHub.hub_received_packet(*packet);
+  else
+    mSpoke.spoke_received_packet(*packet);
+}
+
+void StarGameProtocol::distribute_lossy(int16 type, const uint8* bytes, int16 length, bool deliver_locally)
+{
+  const NetDistributionInfo* info = find_distribution_type(type);
+  if (!info || !info->lossy || length < 0)
+    return;
+  mSpoke.spoke_distribute_lossy(type, bytes, uint16(length), deliver_locally);
+}
+
+void StarGameProtocol::mark_player_net_dead_in_topology(size_t player_index)
+{
+  vassert_msg(sTopology != nullptr && player_index < static_cast<size_t>(sTopology->player_count),
+              "Assertion failed: inPlayerIndex < static_cast<size_t>(sTopology->player_count)");
+  sTopology->players[player_index].net_dead = 1;
+}
+
+WritableTickBasedActionQueue* StarGameProtocol::player_queue(size_t player_index) const
+{
+  return player_index < size_t(sPlayerQueueCount) ? sPlayerQueues[player_index].get() : nullptr;
+}
+
+void deliver_lossy_data_to_handler(const uint8* data, int16 length, int16 type, uint8 sender)
+{
+  const NetDistributionInfo* info = find_distribution_type(type);
+  if (info && info->distribution_proc)
+    info->distribution_proc(data, length, int16(sender));
+}
+
+// ---- The program's star: the real socket, input, timer tasks and lock ----
+
+namespace {
+
+bool run_hub_tick();
+bool run_spoke_tick();
+
+class SystemStarHost : public StarHost {
+public:
+  void transmit(const DDPFrame& frame, const IPaddress& address) override
+  {
+    NetDDPTransmitFrame(const_cast<DDPFrame*>(&frame), &address, kPROTOCOL_TYPE);
+  }
+  uint32 read_local_flags() override { return parse_keymap(); }
+  void start_task(star_task_kind task) override
+  {
+    tasks[task] = start_timer_task(kStarTaskPeriodMs, task == _star_hub_task ? run_hub_tick : run_spoke_tick);
+  }
+  void stop_task(star_task_kind task) override { tasks[task] = stop_timer_task(tasks[task]); }
+  void purge_finished_tasks() override { purge_finished_timer_tasks(true); }
+  bool lock() override { return take_mytm_mutex(); }
+  void unlock() override { release_mytm_mutex(); }
+  void wait_briefly() override { current_machine_clock().delay_ms(10); }
+  void mark_player_net_dead_in_topology(size_t player_index) override
+  {
+    ::mark_player_net_dead_in_topology(player_index);
+  }
+  void deliver_lossy_data_to_handler(const uint8* data, int16 length, int16 type, uint8 sender) override
+  {
+    ::deliver_lossy_data_to_handler(data, length, type, sender);
+  }
+
+private:
+  // Under the timer-task mutex, or from the main thread while no task runs.
+  timer_task_proc tasks[2] = {};
+};
+
+SystemStarHost system_host;
+StarGameProtocol system_star(system_host);
+
+bool run_hub_tick() { return system_star.hub().hub_tick(); }
+bool run_spoke_tick() { return system_star.spoke().spoke_tick(); }
+
+} // namespace
+
+NetworkGameProtocol* star_game_protocol() { return &system_star; }
+
+void mark_player_net_dead_in_topology(size_t player_index) { system_star.mark_player_net_dead_in_topology(player_index); }
+
 
 // ---- The settings ----
 

@@ -14,6 +14,7 @@
 #include "TickBasedCircularQueue.h"
 #include "cstypes.h"
 #include "network_udp.h"
+#include "player.h"
 
 // Datagram magics (the four letters, first in the most significant byte).
 const uint32 kSpokeToHubGameDataPacketV1Magic = 0x53484731;       // "SHG1"
@@ -27,8 +28,8 @@ const uint16 kHubToSpokeLossyByteStreamMessageType = 0x484C;      // "HL"
 const uint16 kTimingAdjustmentMessageType = 0x5441;               // "TA"
 const uint16 kPlayerNetDeadMessageType = 0x4E44;                  // "ND"
 
-// The flags of a player from its net-dead tick on.
-const uint32 NET_DEAD_ACTION_FLAG = 0xFFFFFFFF;
+// NET_DEAD_ACTION_FLAG, the flags of a player from its net-dead tick on, is
+// the world's (player.h), so that the world's headers and this one meet.
 
 // The star's fixed sizes.
 const int32 kStarQueueSlots = 16;            // every tick-based queue: 15 ticks
