@@ -7,6 +7,7 @@
 
 #include "CommunicationsChannel.h"
 #include "Logging.h"
+#include "StarGameProtocol.h"
 #include "csalerts.h"
 #include "map.h"
 #include "network_private.h"
@@ -28,15 +29,12 @@ std::map<int16, NetDistributionInfo> distribution_types;
 
 NetworkGameProtocol* choose_game_protocol(int16 preference, bool* star_chosen)
 {
+  // The star is 1, the default; any other value plays the ring.
+  const bool star = preference == _network_game_protocol_star;
   NetworkGameProtocol* chosen = replacement_protocol;
-  if (!chosen) {
-    // This build carries the ring protocol only: a machine set to the star
-    // protocol plays the ring one, and says so as its capabilities do.
-    if (preference == _network_game_protocol_star)
-      logWarning("the star protocol is not available in this build; using the ring protocol");
-    chosen = ring_game_protocol();
-  }
-  *star_chosen = false;
+  if (!chosen)
+    chosen = star ? star_game_protocol() : ring_game_protocol();
+  *star_chosen = star;
   chosen_protocol = chosen;
   return chosen;
 }

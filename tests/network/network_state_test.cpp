@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Logging.h"
+#include "StarGameProtocol.h"
 #include "csalerts.h"
 #include "log_capture.h"
 #include "map.h"
@@ -110,16 +111,25 @@ TEST_F(NetworkStateTest, TheCapabilitiesNameTheProtocolThatPlays)
   EXPECT_EQ(capability_keys(), std::vector<std::string>({"Gameworld", "Gatherable", "Ring", "Speex"}));
   net_leave_network();
 
-  // The star protocol is not in this build: a machine set to it plays the
-  // ring protocol, says so in the log and in its capabilities.
+  // Without a replacement the preference picks: 1 the star, the default;
+  // any other value the ring.  The capabilities name the one that plays.
   replace_game_protocols(nullptr);
-  network_prefs->game_protocol = _network_game_protocol_star;
-  LogCapture log;
-  ASSERT_TRUE(net_enter_network());
-  EXPECT_EQ(net_game_protocol(), ring_game_protocol());
-  EXPECT_EQ(capability_keys(), std::vector<std::string>({"Gameworld", "Gatherable", "Ring", "Speex"}));
-  EXPECT_NE(log.body().find("the star protocol is not available in this build; using the ring protocol"),
-            std::string::npos);
+  struct choice_case {
+    int16 preference;
+    bool star;
+  } cases[] = {{_network_game_protocol_star, true}, {_network_game_protocol_ring, false}, {7, false}, {-1, false}};
+  for (const choice_case& c : cases) {
+    SCOPED_TRACE(c.preference);
+    network_prefs->game_protocol = c.preference;
+    LogCapture log;
+    ASSERT_TRUE(net_enter_network());
+    EXPECT_EQ(net_game_protocol(), c.star ? star_game_protocol() : ring_game_protocol());
+    EXPECT_EQ(net_open_game_protocol(), net_game_protocol());
+    EXPECT_EQ(capability_keys(), c.star ? std::vector<std::string>({"Gameworld", "Gatherable", "Speex", "Star"})
+                                        : std::vector<std::string>({"Gameworld", "Gatherable", "Ring", "Speex"}));
+    EXPECT_EQ(log.body().find("protocol"), std::string::npos) << log.body();
+    net_leave_network();
+  }
 }
 
 TEST_F(NetworkStateTest, LeavingAndEnteringAgainKeepsTheSharedInflater)

@@ -11,6 +11,7 @@
 
 #include "StarGameProtocol.h"
 #include "log_capture.h"
+#include "preference_records.h"
 #include "preferences_fixture.h"
 #include "network_star.h"
 #include "zml_fixtures.h"
@@ -449,4 +450,19 @@ TEST_F(StarPreferencesFile, RefusedSettingsInTheFileKeepTheDefaultsWithoutAnAler
   EXPECT_EQ(load(), "");
   EXPECT_EQ(hub_in_force(), HUB_DEFAULTS);
   EXPECT_EQ(spoke_in_force(), SPOKE_DEFAULTS);
+}
+
+TEST_F(StarPreferencesFile, ADefaultPreferencesFilePlaysTheStar)
+{
+  // No file yet: the defaults, written out and read back.
+  EXPECT_EQ(load(), "");
+  EXPECT_EQ(network_prefs->game_protocol, _network_game_protocol_star);
+  ASSERT_TRUE(save());
+  EXPECT_NE(read_preferences().find("  game_protocol=\"star\"\n"), std::string::npos);
+  network_prefs->game_protocol = _network_game_protocol_ring;
+  EXPECT_EQ(load(), "");
+  EXPECT_EQ(network_prefs->game_protocol, _network_game_protocol_star);
+  bool star = false;
+  EXPECT_EQ(choose_game_protocol(network_prefs->game_protocol, &star), star_game_protocol());
+  EXPECT_TRUE(star);
 }
