@@ -47,7 +47,7 @@ public:
   {
     sent.push_back({address, byte_list(frame.data, frame.data + frame.data_size)});
   }
-  uint32 read_local_flags() override { return 0; }
+  uint32 read_local_flags() override { return 0x0A000000u | ++local_words; }
   void start_task(star_task_kind task) override { ++started[task]; }
   void stop_task(star_task_kind task) override
   {
@@ -85,6 +85,7 @@ public:
   void deliver_lossy_data_to_handler(const uint8*, int16, int16, uint8) override {}
 
   std::vector<sent_packet> sent;
+  uint32 local_words = 0;
   int started[2] = {0, 0};
   int stopped[2] = {0, 0};
   int purges = 0;
@@ -937,6 +938,239 @@ TEST(StarHubDeathTest, RefusesALocalPlayerOutsideThePlayers)
   const IPaddress address = player_address(0);
   const IPaddress* pointers[1] = {&address};
   EXPECT_DEATH(hub.hub_start(0, 1, pointers, 1, nullptr), "Assertion failed: inLocalPlayerIndex < inNumPlayers");
+}
+
+// What a hub packet says, read field by field.
+struct hub_packet {
+  int32 ack = 0;
+  std::vector<std::pair<int, int32>> net_dead;  // player, net-dead tick
+  bool has_flags = false;
+  int32 first = 0;
+  std::vector<uint32> words;
+};
+
+bool read_hub_packet(const byte_list& b, hub_packet& out)
+{
+  size_t at = 0;
+  auto get = [&](size_t n, uint32& v) {
+    if (at + n > b.size())
+      return false;
+    v = 0;
+    for (size_t i = 0; i < n; ++i)
+      v = (v << 8) | b[at++];
+    return true;
+  };
+  uint32 v, tag;
+  if (!get(4, v) || v != kHubToSpokeGameDataPacketV1Magic || !get(4, v))
+    return false;
+  out.ack = int32(v);
+  for (;;) {
+    if (!get(2, tag))
+      return false;
+    if (tag == kEndOfMessagesMessageType)
+      break;
+    if (tag == kTimingAdjustmentMessageType) {
+      if (!get(1, v))
+        return false;
+    } else if (tag == kPlayerNetDeadMessageType) {
+      uint32 player, tick;
+      if (!get(1, player) || !get(4, tick))
+        return false;
+      out.net_dead.push_back({int(player), int32(tick)});
+    } else {
+      uint32 length;
+      if (!get(2, length) || at + length > b.size())
+        return false;
+      at += length;
+    }
+  }
+  if (at == b.size())
+    return true;
+  out.has_flags = true;
+  if (!get(4, v))
+    return false;
+  out.first = int32(v);
+  while (at < b.size()) {
+    if (!get(4, v))
+      return false;
+    out.words.push_back(v);
+  }
+  return true;
+}
+
+// The gatherer's machine (hub and local spoke of player 0, in memory) and
+// player 1's spoke played by the test over the fake network: one flag a
+// step, resent until the hub has it, and an acknowledgement of player 0's
+// flags as they arrive.
+class StarHubWithLocalSpokeTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    sHubPreferences = kDefaultHubPreferences;
+    sSpokePreferences = kDefaultSpokePreferences;
+    addresses[0] = player_address(0);
+    addresses[1] = player_address(1);
+    const IPaddress* pointers[2] = {&addresses[0], &addresses[1]};
+    hub.hub_start(0, 2, pointers, 0, &spoke);
+    WritableTickBasedActionQueue* writable[2] = {&queues[0], &queues[1]};
+    const bool connected[2] = {true, true};
+    spoke.spoke_start(addresses[0], 0, 2, writable, connected, 0, &hub);
+    remote_next = -kStarPregameTicks;
+    remote_hub_has = -kStarPregameTicks;
+    remote_unreceived = -kStarPregameTicks;
+  }
+  void TearDown() override
+  {
+    sHubPreferences = kDefaultHubPreferences;
+    sSpokePreferences = kDefaultSpokePreferences;
+  }
+
+  uint32 remote_word(int32 tick) { return 0x0B000000u | uint32(tick + 1000); }
+
+  void deliver_from_remote(const byte_list& bytes)
+  {
+    DDPPacketBuffer packet;
+    std::memset(&packet, 0, sizeof packet);
+    packet.protocol_type = kPROTOCOL_TYPE;
+    packet.source_address = addresses[1];
+    packet.datagram_size = int16(bytes.size());
+    std::memcpy(packet.data, bytes.data(), bytes.size());
+    hub.hub_received_packet(packet);
+  }
+
+  // One 33 ms step of every task, then the remote spoke's turn.
+  void step(bool remote_speaks)
+  {
+    spoke.spoke_tick();
+    hub.hub_tick();
+    for (const sent_packet& p : host.sent) {
+      EXPECT_TRUE(same_address(p.to, addresses[1])) << "the local spoke's traffic stays in memory";
+      hub_packet packet;
+      ASSERT_TRUE(read_hub_packet(p.bytes, packet)) << hex_of(p.bytes);
+      remote_hub_has = std::max(remote_hub_has, packet.ack);
+      if (packet.has_flags) {
+        for (size_t i = 0; i < packet.words.size(); ++i) {
+          const int32 tick = packet.first + int32(i);
+          if (tick == remote_unreceived) {
+            remote_heard.push_back(packet.words[i]);
+            ++remote_unreceived;
+          }
+        }
+      }
+    }
+    host.sent.clear();
+    if (!remote_speaks)
+      return;
+    if (!identified && ++remote_steps % kStarIdentificationPeriod == 0)
+      deliver_from_remote(shid(1));
+    if (remote_next - remote_hub_has < kStarQueueSlots - 1)
+      ++remote_next;
+    std::vector<uint32> words;
+    for (int32 t = remote_hub_has; t < remote_next; ++t)
+      words.push_back(remote_word(t));
+    deliver_from_remote(words.empty() ? shg1(remote_unreceived).end()
+                                      : shg1(remote_unreceived).flags(remote_hub_has, words));
+  }
+
+  // What the world would take out of the queues.
+  void drain()
+  {
+    for (int p = 0; p < 2; ++p) {
+      while (queues[p].size() > 0) {
+        taken[p].push_back(queues[p].peek(queues[p].getReadTick()));
+        queues[p].dequeue();
+      }
+    }
+  }
+
+  FakeStarHost host;
+  StarHub hub{host};
+  StarSpoke spoke{host};
+  IPaddress addresses[2];
+  ConcreteTickBasedCircularQueue<uint32> queues[2] = {ConcreteTickBasedCircularQueue<uint32>(kStarQueueSlots),
+                                                      ConcreteTickBasedCircularQueue<uint32>(kStarQueueSlots)};
+  std::vector<uint32> taken[2];
+  int32 remote_next = 0, remote_hub_has = 0, remote_unreceived = 0;
+  std::vector<uint32> remote_heard;
+  bool identified = false;
+  int remote_steps = 0;
+};
+
+TEST_F(StarHubWithLocalSpokeTest, BothPlayersFlagsReachTheQueuesInOrder)
+{
+  EXPECT_EQ(host.started[_star_hub_task], 1);
+  EXPECT_EQ(host.started[_star_spoke_task], 1);
+  for (int i = 0; i < 400; ++i) {
+    step(true);
+    if (i == 29)
+      identified = true;
+    drain();
+  }
+  // The game ran: both queues hold many ticks of the real game.
+  ASSERT_GT(taken[0].size(), 200u);
+  ASSERT_GT(taken[1].size(), 200u);
+  const size_t common = std::min(taken[0].size(), taken[1].size());
+  for (size_t t = 0; t < common; ++t) {
+    ASSERT_EQ(taken[1][t], remote_word(int32(t))) << "player 1 tick " << t;
+    ASSERT_EQ(taken[0][t] >> 24, 0x0Au) << "player 0 tick " << t;
+  }
+  // Player 0's flags reached player 1 in the order the local spoke read them,
+  // pregame ticks first, and the local queue holds the same words from the
+  // first real tick on.
+  ASSERT_GT(remote_heard.size(), 200u);
+  for (size_t i = 1; i < remote_heard.size(); ++i)
+    ASSERT_LT(remote_heard[i - 1], remote_heard[i]);
+  for (size_t t = 0; t < common && t + kStarPregameTicks < remote_heard.size(); ++t)
+    ASSERT_EQ(taken[0][t], remote_heard[t + kStarPregameTicks]) << "tick " << t;
+}
+
+TEST_F(StarHubWithLocalSpokeTest, ASilentRemoteIsNetDeadInTheLocalQueuesFromTheHubsTick)
+{
+  for (int i = 0; i < 300; ++i) {
+    step(true);
+    if (i == 29)
+      identified = true;
+    drain();
+  }
+  const size_t heard_before = taken[1].size();
+  ASSERT_GT(heard_before, 100u);
+
+  int32 net_dead_tick = 0;
+  for (int i = 0; i < 200 && net_dead_tick == 0; ++i) {
+    step(false);
+    drain();
+    const DDPPacketBuffer* last = nullptr;
+    hub.hub_local_packets_handed(&last);
+    hub_packet packet;
+    if (read_hub_packet(byte_list(last->data, last->data + last->datagram_size), packet) && !packet.net_dead.empty()) {
+      EXPECT_EQ(packet.net_dead[0].first, 1);
+      net_dead_tick = packet.net_dead[0].second;
+    }
+  }
+  ASSERT_GT(net_dead_tick, 0);
+  for (int i = 0; i < 30; ++i) {
+    step(false);
+    drain();
+  }
+  // Player 1's own flags up to the net-dead tick, then net-dead flags only.
+  ASSERT_GT(taken[1].size(), size_t(net_dead_tick) + 10);
+  for (size_t t = 0; t < taken[1].size(); ++t) {
+    if (int32(t) < net_dead_tick)
+      ASSERT_EQ(taken[1][t], remote_word(int32(t))) << t;
+    else
+      ASSERT_EQ(taken[1][t], NET_DEAD_ACTION_FLAG) << t;
+  }
+  EXPECT_TRUE(hub.hub_is_active()) << "the local player plays on";
+
+  // The local spoke stops and the hub drains gracefully: everyone left has
+  // acknowledged what the spoke's last packet acknowledges.
+  const int32 post_game_tick = int32(taken[0].size()) - 5;
+  spoke.spoke_stop(true);
+  host.on_wait = [&]() { hub.hub_tick(); };
+  hub.hub_stop(true, post_game_tick);
+  EXPECT_FALSE(hub.hub_is_active());
+  EXPECT_EQ(host.stopped[_star_hub_task], 1);
+  EXPECT_EQ(host.stopped[_star_spoke_task], 1);
 }
 
 }  // namespace
