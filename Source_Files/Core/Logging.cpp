@@ -28,8 +28,11 @@ std::atomic<bool> sFlushAfterEachMessage{false};
 
 // Each thread enters and leaves its own contexts, so each keeps its own stack;
 // a shared one would pair one thread's leave with another's enter.
+// Left contexts keep their strings for the next ones at their depth, so that
+// a context entered every tick allocates nothing once its text has fitted.
 struct context_stack {
-  std::vector<std::string> contexts; // innermost last
+  std::vector<std::string> contexts; // the first depth are entered, innermost last
+  size_t depth = 0;
   size_t printed_depth = 0;          // contexts already written, from the outermost
 };
 
@@ -93,16 +96,21 @@ public:
       size_t length = strnlen(text, sizeof(text));
       snprintf(text + length, sizeof(text) - length, " (%s:%d)", file, line);
     }
-    this_thread_contexts().contexts.push_back(text);
+    context_stack& stack = this_thread_contexts();
+    if (stack.depth < stack.contexts.size())
+      stack.contexts[stack.depth].assign(text);
+    else
+      stack.contexts.push_back(text);
+    ++stack.depth;
   }
 
   void leave_context() override
   {
     context_stack& stack = this_thread_contexts();
-    vassert(!stack.contexts.empty());
-    stack.contexts.pop_back();
-    if (stack.printed_depth > stack.contexts.size())
-      stack.printed_depth = stack.contexts.size();
+    vassert_msg(stack.depth > 0, "Assertion failed: !stack.contexts.empty()");
+    --stack.depth;
+    if (stack.printed_depth > stack.depth)
+      stack.printed_depth = stack.depth;
   }
 
   void write_message(const char* /*domain*/, int level, const char* file, int line,
@@ -118,13 +126,13 @@ public:
     // The whole block (the contexts not yet written and the message) goes out
     // under one hold of the mutex, so another thread's lines never fall inside it.
     std::string block;
-    for (size_t depth = stack.printed_depth; depth < stack.contexts.size(); ++depth) {
+    for (size_t depth = stack.printed_depth; depth < stack.depth; ++depth) {
       append_indent(block, depth);
       block += "while ";
       block += stack.contexts[depth];
       block += '\n';
     }
-    append_indent(block, stack.contexts.size());
+    append_indent(block, stack.depth);
     block += message;
     if (sShowLocations) {
       char location[LOG_TEXT_SIZE];
@@ -142,7 +150,7 @@ public:
       if (sFlushAfterEachMessage)
         fflush(sOutputFile);
     }
-    stack.printed_depth = stack.contexts.size();
+    stack.printed_depth = stack.depth;
   }
 };
 

@@ -106,9 +106,13 @@ public:
   {
     if (with_hub && machines[0]->hub->hub_is_active())
       machines[0]->hub->hub_tick();
-    for (auto& m : machines)
-      if (m->running && !(m->index == 0 && spoke0_stopped))
+    for (auto& m : machines) {
+      if (!m->running || (m->index == 0 && spoke0_stopped))
+        continue;
+      const int extra = m->index < extra_ticks.size() ? extra_ticks[m->index] : 0;
+      for (int i = 0; i < 1 + extra; ++i)
         m->spoke.spoke_tick();
+    }
     deliver();
   }
 
@@ -116,6 +120,13 @@ public:
   {
     for (int i = 0; i < count; ++i)
       round();
+  }
+
+  // The machine's own player as far as its game has it, ahead of the hub
+  // machine's own (negative: behind).
+  int32 lead_of(size_t machine) const
+  {
+    return machines[machine]->queues[machine].getWriteTick() - machines[0]->queues[0].getWriteTick();
   }
 
   void deliver()
@@ -147,6 +158,8 @@ public:
   size_t delivered = 0;
   size_t hub_machine_to_itself = 0;
   bool spoke0_stopped = false;
+  // Extra spoke ticks a round (a fast clock), or rounds without one (a slow one).
+  std::vector<int> extra_ticks;
 };
 
 const int32 TinyStarNetwork::kStart;
@@ -279,4 +292,38 @@ TEST(StarHubAndSpokes, TheGracefulStopEndsOnceEveryoneHasTheLastTick)
       EXPECT_GE(network.machines[m]->queues[p].getWriteTick(), post_game_tick) << m << " " << p;
     network.machines[m]->spoke.spoke_stop(true);
   }
+}
+
+TEST(StarHubAndSpokes, SpokesRunningAheadOrBehindAreBroughtBackNextToTheHub)
+{
+  const HubPreferences saved = sHubPreferences;
+  sHubPreferences.mInGameWindowSize = 30;
+  sHubPreferences.mInGameNthElement = 15;
+  TinyStarNetwork network(3);
+  network.start();
+  network.rounds(200);
+  ASSERT_LE(std::abs(network.lead_of(1)), 2);
+  ASSERT_LE(std::abs(network.lead_of(2)), 2);
+  // Machine 1's clock runs fast for a while, machine 2's slow.
+  network.extra_ticks = {0, 0, 0};
+  for (int i = 0; i < 12; ++i) {
+    network.extra_ticks[1] = 1;
+    network.extra_ticks[2] = (i % 2 == 0) ? -1 : 0;
+    network.round();
+  }
+  network.extra_ticks = {0, 0, 0};
+  const int32 ahead = network.lead_of(1);
+  const int32 behind = network.lead_of(2);
+  EXPECT_GE(ahead, 5);
+  EXPECT_LE(behind, -3);
+  // The hub's requests bring both back next to the hub's machine, and they
+  // stay there.
+  network.rounds(400);
+  EXPECT_LE(std::abs(network.lead_of(1)), 2) << "was " << ahead;
+  EXPECT_LE(std::abs(network.lead_of(2)), 2) << "was " << behind;
+  network.rounds(200);
+  EXPECT_LE(std::abs(network.lead_of(1)), 2);
+  EXPECT_LE(std::abs(network.lead_of(2)), 2);
+  expect_agreement(network, {0, 1, 2}, 500);
+  sHubPreferences = saved;
 }
