@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "SSLP_limited.h"
 #include "command_line.h"
 #include "driven_game.h"
 #include "input_source.h"
@@ -53,11 +54,15 @@ const char USAGE[] =
     "  --gather N             gathers N players (this machine's included, 1 to 8)\n"
     "                         on the game port and starts the game as player 0\n"
     "  --join ADDRESS         joins the game gathered at the address\n"
+    "  --find NAME            finds by service location the gatherer announcing\n"
+    "                         itself as NAME and joins it (no other gatherer)\n"
     "\n"
     "Options:\n"
     "  --ticks T              plays T ticks (as many as the script has), then ends\n"
     "                         the game\n"
     "  --name NAME            the local player's name (\"Player\")\n"
+    "  --announce NAME        the name a gatherer announces itself under by service\n"
+    "                         location while it gathers (\"Virive\")\n"
     "  --color C, --team T    the local player's colour and team, 0 to 7 (0)\n"
     "  --seed S               the game's random seed, 0 to 65535 (1)\n"
     "  --difficulty D         0 to 4 (2)\n"
@@ -116,13 +121,15 @@ void tell(long tick, const std::string& what)
   std::fflush(out);
 }
 
-enum mode_kind { no_mode, alone_mode, gather_mode, join_mode };
+enum mode_kind { no_mode, alone_mode, gather_mode, join_mode, find_mode };
 
 } // namespace
 
 int main(int argc, char** argv)
 {
   mode_kind mode = no_mode;
+  // The gatherer announces itself under this name, as hosting does.
+  std::string announced_name = "Virive", sought_name;
   long gather_count = 0;
   std::string join_address;
   long ticks = -1;
@@ -148,7 +155,7 @@ int main(int argc, char** argv)
     if (arg == "-h" || arg == "--help") {
       std::printf("%s", USAGE);
       return 0;
-    } else if ((arg == "--alone" || arg == "--gather" || arg == "--join") && mode != no_mode) {
+    } else if ((arg == "--alone" || arg == "--gather" || arg == "--join" || arg == "--find") && mode != no_mode) {
       return usage_error("one mode only");
     } else if (arg == "--alone") {
       mode = alone_mode;
@@ -159,6 +166,15 @@ int main(int argc, char** argv)
     } else if (arg == "--join" && left >= 1) {
       join_address = argv[++i];
       mode = join_mode;
+    } else if (arg == "--find" && left >= 1) {
+      sought_name = argv[++i];
+      if (sought_name.empty() || sought_name.size() > size_t(SSLP_MAX_NAME_LENGTH))
+        return usage_error("a gatherer's name has 1 to 32 characters");
+      mode = find_mode;
+    } else if (arg == "--announce" && left >= 1) {
+      announced_name = argv[++i];
+      if (announced_name.empty() || announced_name.size() > size_t(SSLP_MAX_NAME_LENGTH))
+        return usage_error("a gatherer's name has 1 to 32 characters");
     } else if (arg == "--ticks" && left >= 1) {
       if (!trace::read_number(argv[++i], 0, trace::MAXIMUM_SCRIPT_TICKS, ticks))
         return usage_error("--ticks takes 0 to " + std::to_string(trace::MAXIMUM_SCRIPT_TICKS));
@@ -215,7 +231,7 @@ int main(int argc, char** argv)
     }
   }
   if (mode == no_mode)
-    return usage_error("a mode is needed: --alone, --gather N or --join ADDRESS");
+    return usage_error("a mode is needed: --alone, --gather N, --join ADDRESS or --find NAME");
   if (positional_count != 3)
     return usage_error("a map file, a level and a script are needed");
   long level = 0;
@@ -288,9 +304,11 @@ int main(int argc, char** argv)
       started = game.start(settings, false, error);
     } else {
       networked = true;
-      const bool gathered = mode == gather_mode
-                                ? driver::gather_players(int16(gather_count), settings, wait_ms, stop_requested, error)
-                                : driver::join_game(join_address, settings, wait_ms, stop_requested, error);
+      const bool gathered =
+          mode == gather_mode
+              ? driver::gather_players(int16(gather_count), settings, announced_name, wait_ms, stop_requested, error)
+          : mode == find_mode ? driver::find_and_join_game(sought_name, settings, wait_ms, stop_requested, error)
+                              : driver::join_game(join_address, settings, wait_ms, stop_requested, error);
       // The protocol reads the local player's input from its start on.
       if (gathered)
         input.set_player(net_get_local_player_index());
