@@ -24,6 +24,7 @@
 #include "mytm.h"
 #include "network.h"
 #include "network_session.h"
+#include "network_star.h"
 #include "preferences.h"
 #include "script_input.h"
 #include "trace_script.h"
@@ -46,7 +47,8 @@ const char USAGE[] =
     "                         the levels left and entered, the game's end\n"
     "The local player's input is the script's lines for the local player's index\n"
     "in the game (the world trace's scripts; see world_trace --help): the n-th\n"
-    "word the game reads is the script's word of the n-th tick.\n"
+    "word the game reads is the script's word of the n-th tick (the words the star\n"
+    "protocol reads before a level's first tick, for its pregame, hold nothing).\n"
     "\n"
     "Modes:\n"
     "  --alone                a game of this machine alone, its input read by the\n"
@@ -290,6 +292,10 @@ int main(int argc, char** argv)
 
   script_input input(script);
   set_input_source(&input);
+  // The star samples the local input for its pregame too, before the
+  // level's first tick: the script starts with the level's first tick.
+  if (protocol == _network_game_protocol_star)
+    settings.protocol_starting = [&input] { input.hold_nothing_for(kStarPregameTicks); };
   initialize_keyboard_controller();
   set_keyboard_controller_status(true);
 
