@@ -10,8 +10,9 @@
 //   bits 0-2  the host of that player (port 4226, or with bit 3 port 4227),
 //   bit 7     or else from a host of no player;
 // after which the game runs 0, 1, 5 or 45 ticks (bits 4-5), losing every
-// datagram sent in them when bit 6 is set.  At the end every spoke stops
-// and the hub stops gracefully.
+// datagram sent in them when bit 6 is set.  At the end the gatherer's
+// machine stops its spoke and then its hub, gracefully, while the other
+// spokes run on; then they stop.
 //
 // What must hold: besides the lab's checks (star_lab.h), no check of the
 // hub's or the spokes' own state fails, the graceful stop ends, and the

@@ -11,8 +11,9 @@
 //   bits 0-1  the hub's address (0), the hub's host on another port (1),
 //             another player's address (2) or a host of no player (3);
 // after which the game runs 0, 1, 5 or 45 ticks (bits 4-5), losing every
-// datagram sent in them when bit 6 is set.  At the end every spoke stops
-// and the hub stops gracefully.
+// datagram sent in them when bit 6 is set.  At the end the gatherer's
+// machine stops its spoke and then its hub, gracefully, while the other
+// spokes run on; then they stop.
 //
 // What must hold: besides the lab's checks (star_lab.h), no check of the
 // spoke's own state or of its queues fails, the graceful stop ends, and the

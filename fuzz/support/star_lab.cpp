@@ -448,22 +448,26 @@ void StarLab::wait_during_stop(int)
   step();
 }
 
+void StarLab::stop_spoke(int i)
+{
+  machine* m = machines[i].get();
+  m->spoke.spoke_stop(true);
+  if (m->spoke_task)
+    fail("machine %d's spoke task runs on after its stop", i);
+  // The last packet of a stop goes out.
+  size_t next = 0;
+  while (next < in_flight_count)
+    deliver(in_flight[next++]);
+  in_flight_count = 0;
+  drain_queues();
+}
+
 void StarLab::stop()
 {
-  for (int i = STAR_LAB_PLAYERS - 1; i >= 0; --i) {
-    machine* m = machines[i].get();
-    if (!m)
-      continue;
-    m->spoke.spoke_stop(true);
-    if (m->spoke_task)
-      fail("machine %d's spoke task runs on after its stop", i);
-    // The last packet of a stop goes out.
-    size_t next = 0;
-    while (next < in_flight_count)
-      deliver(in_flight[next++]);
-    in_flight_count = 0;
-    drain_queues();
-  }
+  // The gatherer's machine first, as its world ends: the others' spokes
+  // still run while the hub waits for their acknowledgements.
+  if (machines[0])
+    stop_spoke(0);
   if (hub_runs) {
     machine& m = *machines[0];
     m.stopping = true;
@@ -474,6 +478,9 @@ void StarLab::stop()
     if (m.hub->hub_is_active())
       fail("the hub is active after its stop");
   }
+  for (int i = 1; i < STAR_LAB_PLAYERS; ++i)
+    if (machines[i])
+      stop_spoke(i);
 }
 
 void StarLab::agreement() const

@@ -55,7 +55,8 @@ public:
   // The machine's player's flags no longer count in agreement(): a datagram
   // from its host reached the hub, or one from outside reached its spoke.
   void taint(int machine) { tainted[machine] = true; }
-  // Every spoke stops (machine 0's last), then the hub, gracefully.
+  // Machine 0's spoke stops, then the hub, gracefully, while the other
+  // spokes run on; then the other spokes stop.
   void stop();
   // Fails unless the untainted machines agree on every player's flags.
   void agreement() const;
@@ -72,6 +73,7 @@ private:
   void run_tasks();
   void drain_queues();
   void wait_during_stop(int machine);
+  void stop_spoke(int machine);
 
   std::unique_ptr<machine> machines[STAR_LAB_PLAYERS];
   bool tainted[STAR_LAB_PLAYERS] = {};
