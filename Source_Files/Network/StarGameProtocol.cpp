@@ -85,12 +85,12 @@ bool StarGameProtocol::start_game(TopologyRecord* topology, int32 starting_tick,
   const IPaddress* addresses[MAXIMUM_NUMBER_OF_NETWORK_PLAYERS] = {};
   WritableTickBasedActionQueue* queues[MAXIMUM_NUMBER_OF_NETWORK_PLAYERS] = {};
   bool connected[MAXIMUM_NUMBER_OF_NETWORK_PLAYERS] = {};
+  for (auto& queue : sPlayerQueues)
+    queue.reset();
   for (int16 i = 0; i < count; ++i) {
     const TopologyPlayerRecord& player = topology->players[i];
-    if (player.identifier == NONE) {
-      sPlayerQueues[i].reset();
+    if (player.identifier == NONE)
       continue;
-    }
     sPlayerQueues[i].reset(new LegacyActionQueueToTickBasedQueueAdapter(i));
     queues[i] = sPlayerQueues[i].get();
     connected[i] = player.net_dead == 0;
@@ -99,11 +99,12 @@ bool StarGameProtocol::start_game(TopologyRecord* topology, int32 starting_tick,
   }
   sPlayerQueueCount = count;
 
-  sHubIsLocal = local_player_index == hub_player_index;
-  if (sHubIsLocal)
+  const bool hub_is_here = local_player_index == hub_player_index;
+  sHubIsLocal.store(hub_is_here);
+  if (hub_is_here)
     mHub.hub_start(starting_tick, size_t(count), addresses, size_t(local_player_index), &mSpoke);
   mSpoke.spoke_start(topology->players[hub_player_index].udp_address, starting_tick, size_t(count), queues,
-                     connected, size_t(local_player_index), sHubIsLocal ? &mHub : nullptr);
+                     connected, size_t(local_player_index), hub_is_here ? &mHub : nullptr);
   if (sNetStatePointer)
     sNetStatePointer->store(netActive);
   return true;
@@ -114,7 +115,7 @@ bool StarGameProtocol::stop_game(bool graceful, int32 smallest_post_game_tick)
   const int16 state = sNetStatePointer ? sNetStatePointer->load() : int16(netDown);
   if (state == netStarting || state == netActive) {
     mSpoke.spoke_stop(graceful);
-    if (sHubIsLocal)
+    if (sHubIsLocal.load())
       mHub.hub_stop(graceful, smallest_post_game_tick);
     for (int16 i = 0; i < sPlayerQueueCount; ++i)
       sPlayerQueues[i].reset();
@@ -131,7 +132,7 @@ void StarGameProtocol::handle_packet(DDPPacketBuffer* packet)
 {
   if (!packet)
     return;
-  if (sHubIsLocal)
+  if (sHubIsLocal.load())
     mHub.hub_received_packet(*packet);
   else
     mSpoke.spoke_received_packet(*packet);

@@ -67,7 +67,7 @@ public:
   // What tests and the program's own tasks reach.
   StarHub& hub() { return mHub; }
   StarSpoke& spoke() { return mSpoke; }
-  bool hub_is_local() const { return sHubIsLocal; }
+  bool hub_is_local() const { return sHubIsLocal.load(); }
   // The player's queue of the running game, or null.
   WritableTickBasedActionQueue* player_queue(size_t player_index) const;
 
@@ -79,7 +79,8 @@ private:
   std::unique_ptr<LegacyActionQueueToTickBasedQueueAdapter> sPlayerQueues[MAXIMUM_NUMBER_OF_NETWORK_PLAYERS];
   int16 sPlayerQueueCount = 0;
   std::atomic<int16>* sNetStatePointer = nullptr;
-  bool sHubIsLocal = false;
+  // Set on the main thread at the start, read by the receive thread.
+  std::atomic<bool> sHubIsLocal{false};
 };
 
 // The process's one star protocol object.

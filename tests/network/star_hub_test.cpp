@@ -598,6 +598,42 @@ TEST_F(StarHubTest, TimingRequestsAreClampedToOneSignedByte)
   EXPECT_EQ(hex_of(to_two.back()).substr(16, 6), "544181");
 }
 
+// The steps' traces at their levels, inside the hub's contexts.
+TEST_F(StarHubTest, LogsItsStepsAtTheirLevelsInItsContexts)
+{
+  start({true, true});
+  identify(1);
+  LogCapture log;
+  set_log_threshold(logDomain, logTraceLevel + 1);
+  from(0, shg1(-90).flags(-90, {0xA0}));
+  std::string body = log.body();
+  EXPECT_TRUE(contains(body, "while hub processing a received packet"));
+  EXPECT_TRUE(contains(body, "player_acknowledged_up_to_tick(0, -90)"));
+  EXPECT_TRUE(contains(body, "player_provided_flags_from_tick_to_tick(0, -90, -89)"));
+  EXPECT_FALSE(contains(body, "sPlayerDataDisposition")) << "per-tick traces are a level deeper";
+
+  set_log_threshold(logDomain, logDumpLevel + 1);
+  from(1, shg1(-90).sl(4, 0x1, {0x01, 0x02}).flags(-90, {0xB1}));
+  from(0, shg1(-90).flags(-90, {0xA0, 0xA1}));
+  body = log.body();
+  EXPECT_TRUE(contains(body, "tick -90: sPlayerDataDisposition=2"));
+  EXPECT_TRUE(contains(body, "tick -89: enqueueing sPlayerDataDisposition 3"));
+  EXPECT_TRUE(contains(body, "got 2 bytes of lossy stream type 4 from player 1 for destinations 0x1"));
+  EXPECT_TRUE(contains(body, "player 1's arrivalOffset is -1"));
+  EXPECT_TRUE(contains(body, "packet to player 0 will contain 2 bytes of lossy byte stream type 4 from player 1"));
+
+  // Player 1 falls silent in the pregame.
+  from(0, shg1(-89).end());
+  ticks(599);
+  from(0, shg1(-89).end());
+  ticks(2);
+  body = log.body();
+  EXPECT_TRUE(contains(body, "while performing hub_tick 601"));
+  EXPECT_TRUE(contains(body, "while making player 1 netdead"));
+  EXPECT_TRUE(contains(body, "player_acknowledged_up_to_tick(1, -89)"));
+  EXPECT_FALSE(contains(body, "while performing hub_tick 600 ")) << "a context is written only with a line inside";
+}
+
 TEST_F(StarHubTest, IdentificationMatchesHostAndPort)
 {
   // Player 2's topology entry has no port: any port of its host will do.
@@ -849,6 +885,8 @@ TEST_F(StarHubTest, DropsWhatDoesNotDecode)
       {"a hub's packet", byte_list{0x48, 0x53, 0x47, 0x31, 0xff, 0xff, 0xff, 0xa6, 0x45, 0x4d}, "48534731ffffffa6454d"},
       {"nothing", byte_list{}, "48534731ffffffa6454d"},
   };
+  LogCapture log;
+  set_log_threshold(logDomain, 100);
   for (const hostile_case& c : cases) {
     SCOPED_TRACE(c.what);
     FakeStarHost fresh_host;
@@ -873,6 +911,10 @@ TEST_F(StarHubTest, DropsWhatDoesNotDecode)
     ASSERT_EQ(fresh_host.sent.size(), 1u);
     EXPECT_EQ(hex_of(fresh_host.sent[0].bytes), c.next_packet_to_one);
   }
+  // The short length ends the decoding before any size is made of it; the
+  // long one is a size the buffer refuses.
+  EXPECT_FALSE(contains(log.body(), "65535h"));
+  EXPECT_TRUE(contains(log.body(), "insufficient buffer space for 65529h bytes"));
 }
 
 // Cut anywhere, a datagram never harms the hub: it takes what came before

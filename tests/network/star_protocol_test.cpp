@@ -4,6 +4,16 @@
 // host of the test's own, tick by tick.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <SDL/SDL.h>
+#include <SDL/SDL_net.h>
+
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +21,8 @@
 #include "ActionQueues.h"
 #include "StarGameProtocol.h"
 #include "log_capture.h"
+#include "loopback_peer.h"
+#include "mytm.h"
 #include "net_game_world.h"
 
 namespace {
@@ -368,4 +380,319 @@ TEST(StarGameProtocolObject, TheProgramHasOneStarProtocol)
   // Nothing runs: stopping touches nothing and leaves netDown.
   EXPECT_TRUE(protocol->stop_game(true, 0));
   EXPECT_EQ(state.load(), netDown);
+}
+
+// ---- On the gatherer's machine: the hub and the local spoke ----
+
+namespace {
+
+// A joiner's spoke played by the test: it identifies itself, then sends
+// its flags from the oldest tick the hub lacks and acknowledges every
+// complete tick the hub relays.
+class RemoteSpoke {
+public:
+  RemoteSpoke(int16 index, const IPaddress& address) : index(index), address(address) {}
+
+  DDPPacketBuffer identification() const
+  {
+    byte_list bytes;
+    put32(bytes, kSpokeToHubIdentification);
+    put16(bytes, uint16(index));
+    return packet_of(bytes);
+  }
+
+  // Its game packet with the flags of every tick from the one the hub lacks
+  // up to its next tick, at most fifteen.
+  DDPPacketBuffer game_packet()
+  {
+    if (next_tick - hub_has < 15)
+      ++next_tick;
+    byte_list bytes;
+    put32(bytes, kSpokeToHubGameDataPacketV1Magic);
+    put32(bytes, uint32(received_up_to));
+    put16(bytes, kEndOfMessagesMessageType);
+    put32(bytes, uint32(hub_has));
+    for (int32 t = hub_has; t < next_tick; ++t)
+      put32(bytes, word_of(t));
+    return packet_of(bytes);
+  }
+
+  // Takes what a hub packet tells: how far the hub has its flags, and the
+  // complete ticks of the one other player.
+  void heard(const byte_list& bytes)
+  {
+    ASSERT_GE(bytes.size(), 10u);
+    ASSERT_EQ(get32(bytes, 0), kHubToSpokeGameDataPacketV1Magic);
+    hub_has = int32(get32(bytes, 4));
+    size_t at = 8;
+    for (;;) {
+      ASSERT_LE(at + 2, bytes.size());
+      const uint16 tag = uint16(bytes[at] << 8 | bytes[at + 1]);
+      at += 2;
+      if (tag == kEndOfMessagesMessageType)
+        break;
+      ASSERT_TRUE(tag == kTimingAdjustmentMessageType || tag == kPlayerNetDeadMessageType) << tag;
+      at += tag == kTimingAdjustmentMessageType ? 1 : 5;
+    }
+    if (at == bytes.size())
+      return;
+    const int32 first = int32(get32(bytes, at));
+    const int32 count = int32((bytes.size() - at - 4) / 4);
+    for (int32 i = 0; i < count; ++i) {
+      if (first + i == received_up_to) {
+        other_flags.push_back(get32(bytes, at + 4 + 4 * size_t(i)));
+        ++received_up_to;
+      }
+    }
+  }
+
+  static uint32 word_of(int32 tick) { return 0x51000000u ^ uint32(tick); }
+
+  int16 index;
+  IPaddress address;
+  int32 next_tick = -90;
+  int32 hub_has = -90;
+  int32 received_up_to = -90;
+  std::vector<uint32> other_flags;
+
+private:
+  DDPPacketBuffer packet_of(const byte_list& bytes) const
+  {
+    DDPPacketBuffer packet = {};
+    packet.protocol_type = kPROTOCOL_TYPE;
+    packet.source_address = address;
+    packet.datagram_size = int16(bytes.size());
+    std::memcpy(packet.data, bytes.data(), bytes.size());
+    return packet;
+  }
+};
+
+// The waits of a graceful stop run the hub's task, as its thread would.
+class TickingStarHost : public RecordingStarHost {
+public:
+  void wait_briefly() override
+  {
+    ++waits;
+    protocol->hub().hub_tick();
+  }
+  int waits = 0;
+};
+
+class StarOnTheGatherersMachine : public NetGameWorld {
+protected:
+  void SetUp() override
+  {
+    NetGameWorld::SetUp();
+    add_players({net_player(), net_player()});
+    real_action_queues()->reset_all();
+    host.protocol = &protocol;
+    std::memset(&topology, 0, sizeof topology);
+    topology.player_count = 2;
+    for (int16 i = 0; i < 2; ++i) {
+      topology.players[i].identifier = i;
+      topology.players[i].udp_address = address_of(0x0A000001u + uint32(i), uint16(4226 + i));
+    }
+    ASSERT_TRUE(protocol.open(&state));
+  }
+  void TearDown() override
+  {
+    protocol.stop_game(false, 0);
+    real_action_queues()->reset_all();
+    NetGameWorld::TearDown();
+  }
+
+  // One round of both tasks and the joiner's packet, and what the hub sent
+  // the joiner taken in.
+  void play_round(RemoteSpoke& remote, bool remote_speaks = true)
+  {
+    protocol.spoke().spoke_tick();
+    protocol.hub().hub_tick();
+    if (remote_speaks) {
+      DDPPacketBuffer packet = remote.game_packet();
+      protocol.handle_packet(&packet);
+    }
+    for (const sent_datagram& d : host.sent) {
+      ASSERT_TRUE(same_address(d.address, remote.address));
+      remote.heard(d.bytes);
+    }
+    host.sent.clear();
+  }
+
+  static std::vector<uint32> queued(int player)
+  {
+    std::vector<uint32> out;
+    ActionQueues* queues = real_action_queues();
+    for (unsigned int i = 0; i < queues->count_available(player); ++i)
+      out.push_back(queues->peek(player, i));
+    return out;
+  }
+
+  TickingStarHost host;
+  StarGameProtocol protocol{host};
+  TopologyRecord topology;
+  std::atomic<int16> state{netDown};
+};
+
+} // namespace
+
+TEST_F(StarOnTheGatherersMachine, TheHubTakesTheDatagramsAndTheLocalSpokeItsPacketsInMemory)
+{
+  ASSERT_TRUE(protocol.start_game(&topology, 0, 0, 0));
+  EXPECT_TRUE(protocol.hub_is_local());
+  EXPECT_EQ(host.events, std::vector<std::string>({"start hub", "start spoke"}));
+  EXPECT_EQ(state.load(), netActive);
+  RemoteSpoke remote(1, topology.players[1].udp_address);
+  DDPPacketBuffer identification = remote.identification();
+  protocol.handle_packet(&identification);
+
+  for (int round = 0; round < 300; ++round)
+    ASSERT_NO_FATAL_FAILURE(play_round(remote));
+  // Nothing of the local spoke went through the socket: everything sent went
+  // to the joiner.  Both players' flags from the start tick on are in the
+  // game's queues, in order, on this machine; the joiner got the local
+  // player's.
+  const std::vector<uint32> local = queued(0), joiner = queued(1);
+  ASSERT_GT(joiner.size(), 100u);
+  for (size_t i = 0; i < joiner.size(); ++i)
+    ASSERT_EQ(joiner[i], RemoteSpoke::word_of(int32(i))) << i;
+  ASSERT_GT(local.size(), 100u);
+  for (size_t i = 0; i < local.size(); ++i)
+    ASSERT_EQ(local[i], 0xC0000000u + 90u + uint32(i)) << i;
+  ASSERT_GT(remote.other_flags.size(), 90u + 100u);
+  for (size_t i = 0; i < remote.other_flags.size(); ++i)
+    ASSERT_EQ(remote.other_flags[i], 0xC0000000u + uint32(i)) << i;
+  // The world may run as far as the local flags go.
+  EXPECT_GE(protocol.net_time(), int32(std::min(local.size(), joiner.size())));
+}
+
+TEST_F(StarOnTheGatherersMachine, AGracefulStopEndsOnceASilentJoinerIsNetDead)
+{
+  ASSERT_TRUE(protocol.start_game(&topology, 0, 0, 0));
+  RemoteSpoke remote(1, topology.players[1].udp_address);
+  DDPPacketBuffer identification = remote.identification();
+  protocol.handle_packet(&identification);
+  for (int round = 0; round < 200; ++round)
+    ASSERT_NO_FATAL_FAILURE(play_round(remote));
+  host.events.clear();
+  // The joiner falls silent as the level ends: the stop waits, without the
+  // lock, until the hub gives up on it.
+  const int32 post_game_tick = int32(queued(0).size());
+  EXPECT_TRUE(protocol.stop_game(true, post_game_tick));
+  EXPECT_EQ(state.load(), netDown);
+  EXPECT_GT(host.waits, sHubPreferences.mInGameTicksBeforeNetDeath);
+  EXPECT_EQ(host.events, std::vector<std::string>({"stop spoke", "purge", "stop hub", "purge"}));
+  EXPECT_FALSE(protocol.hub().hub_is_active());
+  EXPECT_EQ(protocol.player_queue(0), nullptr);
+  // After the stop a datagram reaches a hub that takes nothing.
+  host.sent.clear();
+  DDPPacketBuffer late = remote.game_packet();
+  protocol.handle_packet(&late);
+  EXPECT_TRUE(host.sent.empty());
+}
+
+TEST_F(StarOnTheGatherersMachine, AJoinerNetDeadAtTheStartIsNeverWaitedFor)
+{
+  topology.players[1].net_dead = 1;
+  ASSERT_TRUE(protocol.start_game(&topology, 0, 0, 0));
+  RemoteSpoke remote(1, topology.players[1].udp_address);
+  // Its identification is ignored and nothing goes to it; the local player
+  // plays alone from the start tick on.
+  DDPPacketBuffer identification = remote.identification();
+  protocol.handle_packet(&identification);
+  for (int round = 0; round < 150; ++round)
+    ASSERT_NO_FATAL_FAILURE(play_round(remote, false));
+  EXPECT_TRUE(remote.other_flags.empty());
+  const std::vector<uint32> local = queued(0);
+  ASSERT_GT(local.size(), 40u);
+  EXPECT_EQ(local[0], 0xC0000000u + 90u);
+  EXPECT_EQ(queued(1).size(), local.size());
+  for (uint32 word : queued(1))
+    ASSERT_EQ(word, NET_DEAD_ACTION_FLAG);
+  EXPECT_TRUE(protocol.stop_game(true, int32(local.size())));
+}
+
+// ---- The program's star on the real socket, timer tasks and input ----
+
+namespace {
+
+void to_the_star(DDPPacketBuffer* packet) { star_game_protocol()->handle_packet(packet); }
+
+// Polls with a deadline of the wall clock: the tasks and the receive thread
+// run on it.
+template <typename F> bool within_seconds(int seconds, F condition)
+{
+  for (int waited = 0; waited < seconds * 200; ++waited) {
+    if (condition())
+      return true;
+    SDL_Delay(5);
+  }
+  return condition();
+}
+
+} // namespace
+
+TEST_F(StarOnTheGatherersMachine, TheProgramsStarPlaysAJoinerOverTheLoopback)
+{
+  SDL_Init(SDL_INIT_NOPARACHUTE);
+  ASSERT_EQ(SDLNet_Init(), 0);
+  mytm_initialize();
+  uint16 port = 0;
+  for (int attempt = 0; attempt < 20 && port == 0; ++attempt) {
+    const uint16 chosen = free_udp_port();
+    const int16 wire_port = int16(htons(chosen));
+    if (NetDDPBindSocket(&wire_port, to_the_star) == 0)
+      port = chosen;
+  }
+  ASSERT_NE(port, 0);
+  // The joiner: a plain socket of the test's own.
+  const int joiner = socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(joiner, 0);
+  sockaddr_in joiner_address = {};
+  joiner_address.sin_family = AF_INET;
+  joiner_address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(joiner, reinterpret_cast<sockaddr*>(&joiner_address), sizeof joiner_address), 0);
+  socklen_t length = sizeof joiner_address;
+  ASSERT_EQ(getsockname(joiner, reinterpret_cast<sockaddr*>(&joiner_address), &length), 0);
+  timeval wait = {0, 50 * 1000};
+  setsockopt(joiner, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  sockaddr_in game = {};
+  game.sin_family = AF_INET;
+  game.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  game.sin_port = htons(port);
+
+  topology.players[0].udp_address = address_of(htonl(INADDR_LOOPBACK), htons(port));
+  topology.players[1].udp_address = address_of(htonl(INADDR_LOOPBACK), joiner_address.sin_port);
+  NetworkGameProtocol* star = star_game_protocol();
+  std::atomic<int16> program_state{netDown};
+  ASSERT_TRUE(star->open(&program_state));
+  ASSERT_TRUE(star->start_game(&topology, 0, 0, 0));
+  EXPECT_EQ(program_state.load(), netActive);
+
+  RemoteSpoke remote(1, topology.players[1].udp_address);
+  auto send = [&](const DDPPacketBuffer& packet) {
+    sendto(joiner, packet.data, size_t(packet.datagram_size), 0, reinterpret_cast<sockaddr*>(&game), sizeof game);
+  };
+  bool heard = false;
+  auto exchange = [&] {
+    uint8 buffer[ddpMaxData];
+    const ssize_t got = recv(joiner, buffer, sizeof buffer, 0);
+    if (got > 0) {
+      heard = true;
+      remote.heard(byte_list(buffer, buffer + got));
+    }
+    send(heard ? remote.game_packet() : remote.identification());
+    return real_action_queues()->count_available(1) >= 10 && real_action_queues()->count_available(0) >= 10 &&
+           remote.received_up_to >= 10;
+  };
+  EXPECT_TRUE(within_seconds(30, exchange));
+  EXPECT_GE(star->net_time(), 10);
+  EXPECT_EQ(real_action_queues()->peek(1, 0), RemoteSpoke::word_of(0));
+
+  EXPECT_TRUE(star->stop_game(false, 0));
+  EXPECT_EQ(program_state.load(), netDown);
+  star->close_timers();
+  NetDDPCloseSocket(0);
+  star->release();
+  close(joiner);
+  SDLNet_Quit();
 }
