@@ -22,7 +22,9 @@
 #include "input_task.h"
 #include "map.h"
 #include "mytm.h"
+#include "network.h"
 #include "network_session.h"
+#include "network_star.h"
 #include "preferences.h"
 #include "script_input.h"
 #include "trace_script.h"
@@ -45,7 +47,8 @@ const char USAGE[] =
     "                         the levels left and entered, the game's end\n"
     "The local player's input is the script's lines for the local player's index\n"
     "in the game (the world trace's scripts; see world_trace --help): the n-th\n"
-    "word the game reads is the script's word of the n-th tick.\n"
+    "word the game reads is the script's word of the n-th tick (the words the star\n"
+    "protocol reads before a level's first tick, for its pregame, hold nothing).\n"
     "\n"
     "Modes:\n"
     "  --alone                a game of this machine alone, its input read by the\n"
@@ -75,6 +78,8 @@ const char USAGE[] =
     "                         hash of each part of the world, to find a difference\n"
     "  --wait S               how many seconds to wait for the players to gather\n"
     "                         or for the next tick's flags before giving up (30)\n"
+    "  --protocol P           the game protocol, \"star\" or \"ring\" (what default\n"
+    "                         preferences play: \"star\")\n"
     "\n"
     "The gatherer's options set the game; a joiner takes the gatherer's.  The game\n"
     "ends after its ticks, when the world ends it, or on SIGTERM or SIGINT: then\n"
@@ -131,6 +136,7 @@ int main(int argc, char** argv)
   std::string join_address;
   long ticks = -1;
   long wait_seconds = 30;
+  int16 protocol = _network_game_protocol_star;
   bool with_flags = false, every_event = false;
   std::string name = "Player";
   long color = 0, team = 0;
@@ -213,6 +219,11 @@ int main(int argc, char** argv)
     } else if (arg == "--wait" && left >= 1) {
       if (!trace::read_number(argv[++i], 1, 3600, wait_seconds))
         return usage_error("--wait takes 1 to 3600 seconds");
+    } else if (arg == "--protocol" && left >= 1) {
+      const std::string word = argv[++i];
+      if (word != "star" && word != "ring")
+        return usage_error("--protocol takes star or ring");
+      protocol = word == "star" ? _network_game_protocol_star : _network_game_protocol_ring;
     } else if (arg.size() > 1 && arg[0] == '-') {
       return usage_error("unknown or incomplete option \"" + arg + "\"");
     } else if (positional_count < 3) {
@@ -265,7 +276,9 @@ int main(int argc, char** argv)
   set_default_keys(input_prefs->keycodes, 0);
   input_prefs->input_device = _keyboard_or_game_pad;
   *network_prefs = network_preferences_data();
-  network_prefs->game_protocol = _network_game_protocol_ring;
+  network_prefs->game_protocol = protocol;
+  star_default_preferences();
+  ring_default_preferences();
   player_info& player = settings.player;
   player.name[0] = uint8(name.size());
   std::memcpy(player.name + 1, name.data(), name.size());
@@ -279,6 +292,10 @@ int main(int argc, char** argv)
 
   script_input input(script);
   set_input_source(&input);
+  // The star samples the local input for its pregame too, before the
+  // level's first tick: the script starts with the level's first tick.
+  if (protocol == _network_game_protocol_star)
+    settings.protocol_starting = [&input] { input.hold_nothing_for(kStarPregameTicks); };
   initialize_keyboard_controller();
   set_keyboard_controller_status(true);
 

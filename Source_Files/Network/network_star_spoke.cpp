@@ -314,7 +314,8 @@ void StarSpoke::State::go_on_alone()
     if (!is_other_player_with_queue(i))
       continue;
     WritableTickBasedActionQueue* queue = sNetworkPlayers[i].mQueue;
-    while (queue->getWriteTick() < reference) {
+    // A full queue takes the rest in a later tick.
+    while (queue->getWriteTick() < reference && queue->availableCapacity() > 0) {
       spokeLog(logDumpLevel, "enqueueing NET_DEAD_ACTION_FLAG for player %d tick %d", int(i), queue->getWriteTick());
       queue->enqueue(NET_DEAD_ACTION_FLAG);
     }
@@ -617,18 +618,28 @@ void StarSpoke::State::handle_we_are_alone()
   }
 
   logContext("handling special \"we are alone\" case");
+  // The queues go on in step, as far as the fullest one has room; the hub's
+  // next packet takes them further.
+  int32 end = R;
+  for (size_t i = 0; i < sPlayerCount; ++i) {
+    if (!is_other_player_with_queue(i))
+      continue;
+    const WritableTickBasedActionQueue* queue = sNetworkPlayers[i].mQueue;
+    if (queue->getWriteTick() < end && int64(end) - queue->getWriteTick() > queue->availableCapacity())
+      end = queue->getWriteTick() + queue->availableCapacity();
+  }
   for (size_t i = 0; i < sPlayerCount; ++i) {
     if (!is_other_player_with_queue(i))
       continue;
     WritableTickBasedActionQueue* queue = sNetworkPlayers[i].mQueue;
-    while (queue->getWriteTick() < R) {
+    while (queue->getWriteTick() < end) {
       spokeLog(logDumpLevel, "enqueued NET_DEAD_ACTION_FLAG for player %d tick %d", int(i), queue->getWriteTick());
       queue->enqueue(NET_DEAD_ACTION_FLAG);
     }
   }
   // Never backwards: the queues already hold every tick below the old value.
-  if (R > sSmallestUnreceivedTick)
-    sSmallestUnreceivedTick = R;
+  if (end > sSmallestUnreceivedTick)
+    sSmallestUnreceivedTick = end;
   spokeLog(logDumpLevel, "sSmallestUnreceivedTick is now %d", sSmallestUnreceivedTick);
 }
 

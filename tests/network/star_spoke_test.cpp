@@ -996,3 +996,65 @@ TEST_F(StarSpokeTest, TheTestsHubDatagramsAreTheStructEncodersBytes)
   for (size_t i = 0; i < cases.size(); ++i)
     EXPECT_EQ(hex_of(cases[i].first.bytes), answers[i]) << cases[i].second;
 }
+
+// A hub that acknowledges every local flag and relays nothing lets the local
+// player run ahead of everyone else, however far; once the spoke is alone,
+// the net-dead flags that catch the others up go in only as their queues
+// have room, the rest in later ticks or packets.
+TEST_F(StarSpokeTest, NetDeadFlagsThatCatchUpTakeOnlyTheRoomOfTheQueues)
+{
+  const int32 ahead = 40;
+  auto run_ahead = [&] {
+    hear_from_hub();
+    for (int i = 0; i < kStarPregameTicks + ahead; ++i) {
+      produce_acknowledged(1);
+      while (queues[0].size() > 0)
+        queues[0].dequeue();
+    }
+    ASSERT_EQ(queues[0].getWriteTick(), kStart + ahead);
+    ASSERT_EQ(queues[1].getWriteTick(), kStart);
+  };
+  auto drain = [&](size_t p) {
+    std::vector<uint32> words = held(p);
+    while (queues[p].size() > 0)
+      queues[p].dequeue();
+    return words;
+  };
+
+  // Given up on the hub: each tick adds what fits.
+  start("ccc", 0, 8);
+  run_ahead();
+  tick(sSpokePreferences.mInGameTicksBeforeNetDeath + 1);
+  tick();
+  EXPECT_EQ(queues[1].getWriteTick(), kStart + 7);
+  EXPECT_EQ(drain(1), std::vector<uint32>(7, NET_DEAD_ACTION_FLAG));
+  drain(2);
+  for (int i = 0; i < 10; ++i) {
+    tick();
+    drain(0);
+    drain(1);
+    drain(2);
+  }
+  EXPECT_EQ(queues[1].getWriteTick(), queues[0].getWriteTick());
+  EXPECT_EQ(queues[2].getWriteTick(), queues[0].getWriteTick());
+
+  // Everyone else declared gone: the queues go on in step, a queue's room
+  // at a time, and the acknowledgement with them.
+  start("ccc", 0, 8);
+  run_ahead();
+  const HubPacket gone = HubPacket(kStart + ahead).nd(1, kPregameFirst + 1).nd(2, kPregameFirst + 3).em();
+  receive(gone);
+  EXPECT_EQ(queues[1].getWriteTick(), kStart + 7);
+  EXPECT_EQ(queues[2].getWriteTick(), kStart + 7);
+  force_send();
+  EXPECT_EQ(last_ack(), kStart + 7);
+  for (int round = 0; round < 6; ++round) {
+    drain(1);
+    drain(2);
+    receive(gone);
+  }
+  EXPECT_EQ(queues[1].getWriteTick(), kStart + ahead);
+  EXPECT_EQ(queues[2].getWriteTick(), kStart + ahead);
+  force_send();
+  EXPECT_EQ(last_ack(), kStart + ahead);
+}

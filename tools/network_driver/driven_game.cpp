@@ -146,6 +146,9 @@ bool driven_game::start(const game_settings& settings, bool network_game, std::s
   if (settings.plain_animations && !animated)
     animated.reset(new trace::plain_animations);
   events.reset(new trace::world_events);
+  protocol_starting = settings.protocol_starting;
+  if (networked && protocol_starting)
+    protocol_starting();
   if (!new_game(count, networked, &setup, starts, &entry)) {
     error = trace::game_error_text("level " + std::to_string(entry.level_number) + " of \"" + settings.map_path +
                             "\" could not be played");
@@ -260,6 +263,8 @@ bool driven_game::enter_next_level(tick_report& report, std::string& error)
   events.reset(new trace::world_events);
   entry_point entry = entry_point();
   entry.level_number = level;
+  if (networked && protocol_starting)
+    protocol_starting();
   if (!change_level(&entry, false)) {
     error = trace::game_error_text("tick " + std::to_string(ticks_run) + ": level " + std::to_string(level) +
                             " could not be entered");

@@ -19,6 +19,7 @@
 #define CORVANE_DRIVEN_GAME_H
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,8 @@ struct game_settings {
   // The local player of a game alone.
   player_info player = player_info();
   bool plain_animations = false;
+  // In a network game, called before the protocol starts, at every level.
+  std::function<void()> protocol_starting;
 };
 
 struct tick_report {
@@ -86,6 +89,7 @@ private:
   void fill_report(tick_report& report, bool every_event);
 
   bool networked = false;
+  std::function<void()> protocol_starting;
   int16 player_count = 0;
   long ticks_run = 0;
   // Flags taken out of the game's queues, ahead of the world, per player.

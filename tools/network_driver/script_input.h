@@ -28,6 +28,10 @@ public:
   }
   // Words read so far.
   long words_read() const { return next_tick.load(); }
+  // The next count words read hold nothing and take no word of the script:
+  // the ticks a protocol samples before the level's first (the star's
+  // pregame).  While no protocol runs.
+  void hold_nothing_for(long count) { held_words.store(count); }
 
   // Called on whichever thread reads the input: past the script's end the
   // player holds nothing.
@@ -37,6 +41,7 @@ private:
   const trace::flag_script& script;
   int player = 0;
   std::atomic<long> next_tick{0};
+  std::atomic<long> held_words{0};
 };
 
 #endif

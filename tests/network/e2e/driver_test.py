@@ -111,6 +111,7 @@ def case_refusals(work):
         (["--alone", os.path.join(work, "Map"), "0", os.path.join(work, "missing.txt")], 1, "cannot read the script"),
         (["--alone", os.path.join(work, "Sounds"), "0", script], 1, "is no map file"),
         (["--alone", os.path.join(work, "Map"), "40", script], 1, "could not be played"),
+        (["--alone", "--protocol", "mesh", os.path.join(work, "Map"), "0", script], 2, "--protocol takes star or ring"),
     ]
     for words, expected, reason in cases:
         code, driven, errors = run([ARGS.driver] + words, work)

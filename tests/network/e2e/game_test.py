@@ -5,7 +5,9 @@ Every machine prints every player's flags and the world hash after every
 tick; every machine that plays on must print the same lines.
 
   game_test.py CASE --driver PATH --builder PATH [--parts]
-Cases:
+Cases, each over the ring protocol (the plain names) and over the star
+protocol, what default preferences play (the same names with "star_" in front;
+the ring's "ring_N" are "star_N"):
   ring_2, ring_4, ring_8                   2, 4, 8 machines
   ring_2_loss, ring_4_loss, ring_8_loss    the same, each machine losing 10 %
                                            of the UDP it receives
@@ -13,12 +15,17 @@ Cases:
                                            of four is gone on all the others
                                            from the same tick on
   cut_off_joiner                           the same with a joiner's link down
-  stopped_gatherer                         the gatherer stopped: the ring's
-                                           server is handed on, the game goes on
   level_change                             the players of three machines taken
                                            through the exit pair's two levels
   join_nobody                              a joiner whom nobody gathers gives up
   gather_nobody                            a gatherer whom nobody joins gives up
+and for one protocol each:
+  stopped_gatherer                         ring: the gatherer stopped: the
+                                           ring's server is handed on, the game
+                                           goes on
+  star_stopped_gatherer                    star: the gatherer (the hub)
+                                           stopped: every joiner goes on alone,
+                                           every other player gone
 """
 import argparse
 import os
@@ -50,8 +57,9 @@ def script_text():
 class Game:
     """One game: the gatherer on machine 0, a joiner on every other."""
 
-    def __init__(self, lab, work, map_name, level, ticks):
+    def __init__(self, lab, work, map_name, level, ticks, protocol):
         self.lab = lab
+        self.protocol = protocol
         self.work = work
         self.map_path = os.path.join(work, "scenario", map_name)
         self.level = level
@@ -62,7 +70,7 @@ class Game:
         self.drivers = []
 
     def command(self, index, mode):
-        return [ARGS.driver] + mode + (["--parts"] if ARGS.parts else []) + [
+        return [ARGS.driver] + mode + (["--parts"] if ARGS.parts else []) + ["--protocol", self.protocol] + [
             "--flags", "--ticks", str(self.ticks), "--wait", str(WAIT), "--name", "Machine %d" % index,
             "--color", str(index), "--team", str(index), self.map_path, str(self.level), self.script]
 
@@ -152,13 +160,13 @@ def check_clean_end(game, survivors, codes):
         assert events[-1] == "ended", game.report("machine %d did not end" % index)
 
 
-def plain_game(machines, loss):
+def plain_game(machines, loss, protocol):
     with Lab(machines) as lab, tempfile.TemporaryDirectory(prefix="game-") as work:
         build_scenario(work)
         if loss:
             for index in range(machines):
                 lab.set_loss(index, loss)
-        game = Game(lab, work, "Map", 2, 150)
+        game = Game(lab, work, "Map", 2, 150, protocol)
         game.start()
         codes = game.finish(range(machines))
         survivors = list(range(machines))
@@ -172,10 +180,10 @@ def plain_game(machines, loss):
             game.report("a player was declared gone")
 
 
-def gone_game(machines, gone_machine, take_away):
+def gone_game(machines, gone_machine, take_away, protocol):
     with Lab(machines) as lab, tempfile.TemporaryDirectory(prefix="game-") as work:
         build_scenario(work)
-        game = Game(lab, work, "Map", 2, 240)
+        game = Game(lab, work, "Map", 2, 240, protocol)
         game.start()
         watcher = 1 if gone_machine == 0 else 0
         game.wait_for_tick(watcher, 60)
@@ -207,6 +215,48 @@ def gone_game(machines, gone_machine, take_away):
         return game
 
 
+def hub_gone_game(machines):
+    """The star's hub runs on the gatherer's machine, and nobody takes it
+    over: once the gatherer is stopped (SIGSTOP), every joiner gives up on
+    the hub and goes on alone, every other player gone from one tick on (the
+    first the hub never relayed to it).  Up to the first such tick of any
+    joiner all of them played the same game, and each plays to the end."""
+    with Lab(machines) as lab, tempfile.TemporaryDirectory(prefix="game-") as work:
+        build_scenario(work)
+        game = Game(lab, work, "Map", 2, 300, "star")
+        game.start()
+        game.wait_for_tick(1, 60)
+        stop_machine(game, 0)
+        joiners = list(range(1, machines))
+        codes = game.finish(joiners)
+        check_clean_end(game, joiners, codes)
+        alone_from = {}
+        for index in joiners:
+            local = game.local_index(index)
+            gone = {}
+            for tick, what in event_lines(game.drivers[index].output()):
+                if what.startswith("player ") and what.endswith(" gone"):
+                    player = int(what.split()[1])
+                    assert player not in gone, game.report("machine %d told player %d gone twice" % (index, player))
+                    gone[player] = tick
+            assert sorted(gone) == [p for p in range(machines) if p != local], game.report(
+                "machine %d (player %d) told %s gone" % (index, local, sorted(gone)))
+            assert len(set(gone.values())) == 1, game.report("machine %d: others gone at %s" % (index, gone))
+            alone_from[index] = gone[min(gone)]
+            assert alone_from[index] > 60, game.report("machine %d alone from tick %d" % (index, alone_from[index]))
+            lines = tick_lines(game.drivers[index].output())
+            assert sorted(lines) == list(range(game.ticks + 1)), game.report("machine %d missed ticks" % index)
+            for tick, words in lines.items():
+                if tick == 0:
+                    continue
+                flags = words[1:]
+                for player, word in enumerate(flags):
+                    dead = player != local and tick >= alone_from[index]
+                    assert (word == "ffffffff") == dead, game.report(
+                        "machine %d, tick %d, player %d: %s" % (index, tick, player, word))
+        check_same_game(game, machines, [joiners[0]], others_before=min(alone_from.values()))
+
+
 def stop_machine(game, index):
     game.drivers[index].signal(signal.SIGSTOP)
 
@@ -215,10 +265,10 @@ def cut_off_machine(game, index):
     game.lab.cut_off(index)
 
 
-def level_change_game(machines):
+def level_change_game(machines, protocol):
     with Lab(machines) as lab, tempfile.TemporaryDirectory(prefix="game-") as work:
         build_scenario(work)
-        game = Game(lab, work, "Exit Pair", 0, 600)
+        game = Game(lab, work, "Exit Pair", 0, 600, protocol)
         game.start()
         codes = game.finish(range(machines))
         survivors = list(range(machines))
@@ -236,12 +286,12 @@ def level_change_game(machines):
             assert events[index][-1] == (max(reference), "ended"), game.report("machine %d did not end" % index)
 
 
-def join_nobody():
+def join_nobody(protocol):
     """A joiner whom nobody gathers gives up after its wait, with the reason,
     and leaves the network."""
     with Lab(2) as lab, tempfile.TemporaryDirectory(prefix="game-") as work:
         build_scenario(work)
-        game = Game(lab, work, "Map", 2, 30)
+        game = Game(lab, work, "Map", 2, 30, protocol)
         home = os.path.join(work, "machine1")
         os.makedirs(home)
         words = game.command(1, ["--join", lab.machines[0].address])
@@ -253,12 +303,12 @@ def join_nobody():
         assert not hash_lines(joiner.output()), joiner.output()
 
 
-def gather_nobody():
+def gather_nobody(protocol):
     """A gatherer whom nobody joins gives up after its wait, with the reason,
     and leaves the network."""
     with Lab(2) as lab, tempfile.TemporaryDirectory(prefix="game-") as work:
         build_scenario(work)
-        game = Game(lab, work, "Map", 2, 30)
+        game = Game(lab, work, "Map", 2, 30, protocol)
         home = os.path.join(work, "machine0")
         os.makedirs(home)
         words = game.command(0, ["--gather", "2"])
@@ -278,20 +328,29 @@ def build_scenario(work):
                    stderr=subprocess.DEVNULL)
 
 
-CASES = {
-    "ring_2": lambda: plain_game(2, 0),
-    "ring_4": lambda: plain_game(4, 0),
-    "ring_8": lambda: plain_game(8, 0),
-    "ring_2_loss": lambda: plain_game(2, 10),
-    "ring_4_loss": lambda: plain_game(4, 10),
-    "ring_8_loss": lambda: plain_game(8, 10),
-    "stopped_joiner": lambda: gone_game(4, 2, stop_machine),
-    "cut_off_joiner": lambda: gone_game(4, 3, cut_off_machine),
-    "stopped_gatherer": lambda: gone_game(4, 0, stop_machine),
-    "level_change": lambda: level_change_game(3),
-    "join_nobody": join_nobody,
-    "gather_nobody": gather_nobody,
-}
+def ring_and_star(name, case):
+    """The case over each protocol: the ring under its plain name, the star
+    with "star_" in front (ring_N becomes star_N)."""
+    star_name = name.replace("ring_", "star_", 1) if name.startswith("ring_") else "star_" + name
+    return {name: lambda: case("ring"), star_name: lambda: case("star")}
+
+
+CASES = {}
+for _name, _case in [
+        ("ring_2", lambda p: plain_game(2, 0, p)),
+        ("ring_4", lambda p: plain_game(4, 0, p)),
+        ("ring_8", lambda p: plain_game(8, 0, p)),
+        ("ring_2_loss", lambda p: plain_game(2, 10, p)),
+        ("ring_4_loss", lambda p: plain_game(4, 10, p)),
+        ("ring_8_loss", lambda p: plain_game(8, 10, p)),
+        ("stopped_joiner", lambda p: gone_game(4, 2, stop_machine, p)),
+        ("cut_off_joiner", lambda p: gone_game(4, 3, cut_off_machine, p)),
+        ("level_change", lambda p: level_change_game(3, p)),
+        ("join_nobody", join_nobody),
+        ("gather_nobody", gather_nobody)]:
+    CASES.update(ring_and_star(_name, _case))
+CASES["stopped_gatherer"] = lambda: gone_game(4, 0, stop_machine, "ring")
+CASES["star_stopped_gatherer"] = lambda: hub_gone_game(4)
 
 
 def main():
