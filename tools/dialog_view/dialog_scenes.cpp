@@ -13,6 +13,7 @@
 #include "alert_dialog.h"
 #include "preferences.h"
 #include "preferences_dialogs.h"
+#include "progress_dialog.h"
 #include "configuration_tree.h"
 #include "interface.h"
 #include "sdl_dialogs.h"
@@ -60,6 +61,13 @@ void run_button_dialog()
   d.append_widget(new w_left_button("ACCEPT", close_dialog_accept, &d));
   d.append_widget(new w_right_button("CANCEL", close_dialog_reject, &d));
   d.run_modal(false);
+}
+
+// The progress dialog as the level data leaves for several players.
+void run_progress_dialog()
+{
+  open_progress_dialog(1);
+  close_progress_dialog();
 }
 
 // Focuses the widget and presses it with Return, as a player would.
@@ -181,6 +189,7 @@ std::vector<dialog_scene> dialog_scenes()
       {"environment_settings", from(environment_dialog), {}},
       // The theme chooser's list of the scenario's themes.
       {"theme_chooser", from(environment_dialog), {press(ENVIRONMENT_THEME_WIDGET)}},
+      {"progress", run_progress_dialog, {}},
   };
   std::vector<dialog_scene> scenes;
   for (const kind& k : kinds)
