@@ -148,7 +148,7 @@ void set_dialog_pass_hook(const dialog_pass_hook& hook) { pass_hook = hook; }
 
 dialog::dialog()
     : rect{0, 0, 0, 0}, current_tab(0), active_widget(nullptr), active_widget_num(NO_ACTIVE_WIDGET), result(0),
-      done(false), cursor_was_visible(false), saved_unicode_state(0), parent_dialog(nullptr)
+      done(false), quit_keys_ignored(false), cursor_was_visible(false), saved_unicode_state(0), parent_dialog(nullptr)
 {
   std::fill(frame_images, frame_images + 8, nullptr);
 }
@@ -447,7 +447,7 @@ void dialog::event(SDL_Event& e)
     if (active_widget)
       active_widget->event(e);
 
-    if (buttons & GP2X_START)
+    if ((buttons & GP2X_START) && !quit_keys_ignored)
       close_with(-1);
     if (buttons & (GP2X_UP | GP2X_LEFT))
       focus_previous();
@@ -478,7 +478,8 @@ void dialog::event(SDL_Event& e)
           active_widget->press(0, 0);
         break;
       case SDLK_ESCAPE:
-        close_with(-1);
+        if (!quit_keys_ignored)
+          close_with(-1);
         break;
       case SDLK_F9:
         save_screenshot();

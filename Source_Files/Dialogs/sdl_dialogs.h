@@ -45,6 +45,9 @@ public:
   void close_with(int value);
   widget* widget_by_id(int16 id) const;
   void set_processing_function(const processing_proc& proc) { processing_function = proc; }
+  // A dialog that only its owner may close leaves Escape and START alone; a
+  // quit of the program still closes it.
+  void set_quit_keys_ignored(bool ignored) { quit_keys_ignored = ignored; }
 
   void redraw_all();
   void draw_dirty_widgets();
@@ -80,6 +83,7 @@ private:
   unsigned int active_widget_num;
   int result;
   bool done;
+  bool quit_keys_ignored;
   bool cursor_was_visible;
   int saved_unicode_state;
   dialog* parent_dialog;

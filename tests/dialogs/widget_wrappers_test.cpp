@@ -10,10 +10,10 @@
 #include "csstrings.h"
 #include "dialog_driver.h"
 #include "network_dialog_widgets.h"
+#include "network_private.h"
 #include "preferences.h"
 #include "sdl_dialogs.h"
 #include "sdl_widgets.h"
-#include "standin_hooks.h"
 #include "widget_wrappers.h"
 
 namespace {
@@ -420,14 +420,18 @@ TEST_F(ChatHistories, ABoxDestroyedWithItsDialogIsLeftBeforeTheNextLine)
 
 TEST_F(WidgetWrappers, PlayersInGameRedrawRefreshesFromTheTopology)
 {
-  std::vector<std::string> calls;
-  static std::vector<std::string>* record;
-  record = &calls;
-  auto kept = standin_world_call;
-  standin_world_call = [](const char* name, const int32* arguments, size_t count, const char*, int32 answer) {
-    record->push_back(std::string(name) + (count ? " " + std::to_string(arguments[0]) : ""));
-    return answer;
-  };
+  TopologyRecord gathered = TopologyRecord();
+  gathered.player_count = 2;
+  for (int i = 0; i < 2; ++i) {
+    player_info& info = gathered.players[i].player_data;
+    info.name[0] = 3;
+    memcpy(info.name + 1, i == 0 ? "Ann" : "Bob", 3);
+    info.team = int16(i);
+  }
+  TopologyRecord* kept_topology = topology;
+  const int16 kept_state = netState.load();
+  topology = &gathered;
+  netState = netGathering;
   dialog d;
   auto* players = new w_players_in_game2(false);
   d.append_widget(players);
@@ -436,9 +440,12 @@ TEST_F(WidgetWrappers, PlayersInGameRedrawRefreshesFromTheTopology)
   EXPECT_FALSE(wrapper.inactive);
   EXPECT_EQ(wrapper.wrapped_widget, players);
   wrapper.redraw();
-  standin_world_call = kept;
+  topology = kept_topology;
+  netState = kept_state;
   EXPECT_TRUE(players->topology_mode);
-  EXPECT_EQ(calls, (std::vector<std::string>{"w_players_in_game2::refresh_from_game 1"}));
+  ASSERT_EQ(players->get_player_entries().size(), 2u);
+  EXPECT_STREQ(players->get_player_entries()[0].name, "Ann");
+  EXPECT_STREQ(players->get_player_entries()[1].name, "Bob");
 }
 
 } // namespace

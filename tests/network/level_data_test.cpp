@@ -18,6 +18,7 @@
 #include "log_capture.h"
 #include "map.h"
 #include "network_private.h"
+#include "progress_watch.h"
 #include "standin_records.h"
 #include "wad.h"
 #include "wad_fixtures.h"
@@ -164,6 +165,7 @@ bool has_local_physics()
 
 TEST_F(LevelDataTest, TheJoinerTakesTheSetAtItsEnd)
 {
+  progress_watch watch;
   join_and_start();
   gatherer->send(PhysicsMessage(reinterpret_cast<const uint8*>("phys"), 4));
   gatherer->send(MapMessage(reinterpret_cast<const uint8*>("old map"), 7));
@@ -178,9 +180,9 @@ TEST_F(LevelDataTest, TheJoinerTakesTheSetAtItsEnd)
   EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size_t(length)), "new map");
   free(data);
   EXPECT_TRUE(net_uses_netscript());
-  EXPECT_EQ(named_call_names({"open_progress_dialog", "close_progress_dialog"}),
-            std::vector<std::string>({"open_progress_dialog", "close_progress_dialog"}));
-  EXPECT_EQ(named_calls_of("open_progress_dialog")[0].arguments, std::vector<int32>({3}));
+  EXPECT_EQ(watch.messages(), std::vector<std::string>({"Waiting for server to send map."}));
+  EXPECT_EQ(watch.dialogs_seen(), 1);
+  EXPECT_FALSE(watch.dialog_open());
   EXPECT_TRUE(seen_alerts().empty());
 
   // The next set without a script clears the flag; the stored physics are
@@ -301,6 +303,7 @@ TEST_F(LevelDataTest, AWaitWithoutTheEndFailsAndForgetsWhatCame)
 
 TEST_F(LevelDataTest, TheGathererSendsEveryLiveJoinerItsSet)
 {
+  progress_watch watch;
   // The gatherer and five more: live, gone, without an identifier, dropped
   // from the table of clients, live.
   ASSERT_NO_FATAL_FAILURE(gather_alone());
@@ -339,16 +342,15 @@ TEST_F(LevelDataTest, TheGathererSendsEveryLiveJoinerItsSet)
     ASSERT_NE(client_for_stream(stream_id), nullptr);
     EXPECT_EQ(client_for_stream(stream_id)->state, Client::_ingame) << stream_id;
   }
-  // Several joiners: the plural texts.
-  EXPECT_EQ(named_calls_of("open_progress_dialog").at(0).arguments, std::vector<int32>({5}));
-  std::vector<int32> messages;
-  for (const named_call& call : named_calls_of("set_progress_dialog_message"))
-    messages.push_back(call.arguments.at(0));
-  EXPECT_EQ(messages, std::vector<int32>({5, 1, 5, 1}));
-  EXPECT_EQ(named_calls_of("close_progress_dialog").size(), 1u);
+  // Several joiners: the plural texts, each joiner's environment and map.
+  const std::string environment = "Sending environment information to the other players.";
+  const std::string map = "Sending map to remote players.";
+  EXPECT_EQ(watch.messages(), std::vector<std::string>({environment, map, environment, map}));
+  EXPECT_EQ(watch.dialogs_seen(), 1);
+  EXPECT_FALSE(watch.dialog_open());
 
   // One joiner: the singular texts; the physics go first when there are any.
-  clear_named_calls();
+  watch.clear();
   topology->player_count = 2;
   net_set_use_netscript(false);
   EXPECT_FALSE(send_level_data(level.data(), int32(level.size()), true));
@@ -360,8 +362,9 @@ TEST_F(LevelDataTest, TheGathererSendsEveryLiveJoinerItsSet)
   } else {
     EXPECT_EQ(set, std::vector<std::string>({"706:0102030405", "711"}));
   }
-  EXPECT_EQ(named_calls_of("open_progress_dialog").at(0).arguments, std::vector<int32>({4}));
-  EXPECT_EQ(named_calls_of("set_progress_dialog_message").at(1).arguments, std::vector<int32>({0}));
+  EXPECT_EQ(watch.messages(), std::vector<std::string>({"Sending environment information to the other player.",
+                                                         "Sending map to remote player."}));
+  EXPECT_FALSE(watch.dialog_open());
   EXPECT_TRUE(seen_alerts().empty());
 }
 

@@ -9,6 +9,7 @@
 #include "FileHandler.h"
 #include "csalerts.h"
 #include "shapes.h"
+#include "progress_watch.h"
 #include "shapes_bytes.h"
 #include "standin_records.h"
 #include "wad_fixtures.h"
@@ -396,23 +397,22 @@ TEST_F(ShapesFile, RequestsAccumulateUntilTheLoad)
 TEST_F(ShapesFile, ALoadShowsItsProgressAndBuildsTheTables)
 {
   write(marked(0x0808), {});
-  clear_named_calls();
+  progress_watch watch;
   clear_sound_manager_requests();
   request_collection(SLOT, true);
   load_needed_collections(true);
   // The sounds are the level loader's to stop, not the collections'.
-  const std::vector<std::string> steps = {"open_progress_dialog", "close_progress_dialog"};
-  EXPECT_EQ(steps, named_call_names(steps));
+  EXPECT_EQ(std::vector<std::string>{"Loading collections."}, watch.messages());
+  EXPECT_EQ(1, watch.dialogs_seen());
+  EXPECT_FALSE(watch.dialog_open());
   EXPECT_TRUE(sound_manager_requests_of(sound_manager_request::stopped).empty());
   EXPECT_TRUE(sound_manager_requests_of(sound_manager_request::all_stopped_and_unloaded).empty());
-  ASSERT_EQ(1u, named_calls_of("open_progress_dialog").size());
-  EXPECT_EQ(std::vector<int32>{7}, named_calls_of("open_progress_dialog")[0].arguments);
   EXPECT_NE(nullptr, collection_shading_tables(SLOT, 0));
   EXPECT_NE(nullptr, collection_tint_table(SLOT, 0));
 
-  clear_named_calls();
+  watch.clear();
   load_needed_collections(false);
-  EXPECT_EQ(std::vector<std::string>{}, named_call_names(steps)) << "no dialog without progress";
+  EXPECT_EQ(0, watch.dialogs_seen()) << "no dialog without progress";
   EXPECT_TRUE(sound_manager_requests_of(sound_manager_request::stopped).empty());
   release_all_collections();
   EXPECT_EQ(nullptr, collection_shading_tables(SLOT, 0)) << "the tables go with the collection";

@@ -13,10 +13,13 @@
 #include "alert_dialog.h"
 #include "preferences.h"
 #include "preferences_dialogs.h"
+#include "progress_dialog.h"
 #include "configuration_tree.h"
 #include "game_wad.h"
 #include "interface.h"
 #include "network_dialogs.h"
+#include "network_dialog_widgets.h"
+#include "network_private.h"
 #include "sdl_dialogs.h"
 #include "sdl_fonts.h"
 #include "sdl_widgets.h"
@@ -61,6 +64,84 @@ void run_button_dialog()
   d.append_widget(new w_spacer(get_dialog_space(4)));
   d.append_widget(new w_left_button("ACCEPT", close_dialog_accept, &d));
   d.append_widget(new w_right_button("CANCEL", close_dialog_reject, &d));
+  d.run_modal(false);
+}
+
+// The progress dialog as the level data leaves for several players.
+void run_progress_dialog()
+{
+  open_progress_dialog(1);
+  close_progress_dialog();
+}
+
+// Gathered players in the network's topology while a scene runs.
+class gathered_players {
+public:
+  explicit gathered_players(const std::vector<const char*>& names)
+      : players(TopologyRecord()), kept_topology(topology), kept_state(netState.load())
+  {
+    players.player_count = int16(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+      player_info& info = players.players[i].player_data;
+      info.name[0] = uint8(std::strlen(names[i]));
+      std::memcpy(info.name + 1, names[i], info.name[0]);
+      info.color = int16(i);
+      info.team = int16(i % 3);
+    }
+    topology = &players;
+    netState = netGathering;
+  }
+  ~gathered_players()
+  {
+    topology = kept_topology;
+    netState = kept_state;
+  }
+  gathered_players(const gathered_players&) = delete;
+  gathered_players& operator=(const gathered_players&) = delete;
+
+private:
+  TopologyRecord players;
+  TopologyRecord* kept_topology;
+  int16 kept_state;
+};
+
+// The players widget as the gather dialog shows the gathered players.
+void run_players_in_game()
+{
+  gathered_players gathered({"Ann", "Bartholomew", "Cy", "Dagny"});
+  dialog d;
+  d.append_widget(new w_static_text("PLAYERS IN GAME", 0, 1));
+  auto* players = new w_players_in_game2(false);
+  players->topology_mode = true;
+  players->refresh_from_game();
+  d.append_widget(players);
+  d.run_modal(false);
+}
+
+graph_entry graph_column(int16 player, int16 kills, int16 deaths)
+{
+  graph_entry e = graph_entry();
+  e.player_index = player;
+  e.color = player;
+  e.kills = kills;
+  e.deaths = deaths;
+  e.difference = int32(kills) - deaths;
+  return e;
+}
+
+// The carnage graph of five players: kills and deaths bars with bare
+// numbers, the totals and the legend.
+void run_carnage_graph()
+{
+  gathered_players gathered({"Ann", "Bartholomew", "Cy", "Dagny", "Ed"});
+  dialog d;
+  auto* players = new w_players_in_game2(true);
+  players->topology_mode = true;
+  players->refresh_from_game();
+  const graph_entry columns[] = {graph_column(2, 9, 2), graph_column(0, 6, 6), graph_column(4, 4, 5),
+                                 graph_column(1, 2, 7), graph_column(3, 0, 1)};
+  players->set_graph_data(columns, 5, -1, false, false);
+  d.append_widget(players);
   d.run_modal(false);
 }
 
@@ -211,6 +292,9 @@ std::vector<dialog_scene> dialog_scenes()
       {"setup_network_game", run_setup_dialog, {}},
       // Its second page, chosen in the section pop-up's list.
       {"setup_network_game_more", run_setup_dialog, {press(SETUP_SECTION_WIDGET), step_down, press(0)}},
+      {"progress", run_progress_dialog, {}},
+      {"players_in_game", run_players_in_game, {}},
+      {"carnage_graph", run_carnage_graph, {}},
   };
   std::vector<dialog_scene> scenes;
   for (const kind& k : kinds)
