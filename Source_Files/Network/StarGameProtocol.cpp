@@ -56,7 +56,7 @@ void LegacyActionQueueToTickBasedQueueAdapter::enqueue(const uint32& inFlags)
 
 // ---- The protocol object ----
 
-StarGameProtocol::StarGameProtocol(StarHost& host) : mHost(host), mHub(host), mSpoke(host) {}
+StarGameProtocol::StarGameProtocol(StarHost& host) : mHub(host), mSpoke(host) {}
 
 StarGameProtocol::~StarGameProtocol() {}
 

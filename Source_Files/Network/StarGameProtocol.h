@@ -72,7 +72,6 @@ public:
   WritableTickBasedActionQueue* player_queue(size_t player_index) const;
 
 private:
-  StarHost& mHost;
   StarHub mHub;
   StarSpoke mSpoke;
   TopologyRecord* sTopology = nullptr;
