@@ -14,6 +14,7 @@
 #include "csstrings.h"
 #include "dialog_driver.h"
 #include "network_dialogs_gather.h"
+#include "network_private.h"
 #include "preferences_fixture.h"
 #include "sdl_dialogs.h"
 #include "sdl_widgets.h"
@@ -535,6 +536,35 @@ TEST(GatherColours, EightPlayersWishingOneColourGetAllEight)
   player_info players[MAXIMUM_NUMBER_OF_NETWORK_PLAYERS] = {};
   reassign_colors(players, 40, 0);
   EXPECT_EQ(players[7].color, 7);
+}
+
+TEST(GatherColours, TheColourFunctionRecolorsTheTopologysPlayers)
+{
+  TopologyRecord record = {};
+  record.player_count = 3;
+  record.game_data.game_options = 0;
+  const int16 wishes[] = {1, 1, 250};
+  const int16 teams[] = {0, 40, 0};
+  for (int16 i = 0; i < 3; ++i) {
+    record.players[i].player_data.desired_color = wishes[i];
+    record.players[i].player_data.team = teams[i];
+  }
+  // Stale data past the players is left alone.
+  record.players[3].player_data.color = 99;
+
+  TopologyRecord* const saved = topology;
+  topology = &record;
+  // A count past the topology's is the topology's.
+  reassign_player_colors(0, 9);
+  topology = nullptr;
+  reassign_player_colors(0, 3); // no topology: nothing to do
+  topology = saved;
+
+  EXPECT_EQ(record.players[0].player_data.color, 1);
+  EXPECT_EQ(record.players[1].player_data.color, 0);
+  EXPECT_EQ(record.players[1].player_data.team, 0);
+  EXPECT_EQ(record.players[2].player_data.color, 2);
+  EXPECT_EQ(record.players[3].player_data.color, 99);
 }
 
 } // namespace
