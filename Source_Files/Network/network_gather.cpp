@@ -102,7 +102,9 @@ void handle_loss(Client* client)
     send_to_pregame_clients(ClientInfoMessage(client->stream_id, info->second.get(), ClientInfoMessage::kRemove));
     client_chat_info.erase(info);
   }
-  if (client->state == Client::_offered) {
+  // An admitted joiner that never answered holds a place in the dialog's
+  // count until it hears of the loss.
+  if (client->state == Client::_offered || client->state == Client::_awaiting_accept_join) {
     notify(&GatherCallbacks::onJoinerDropped, client->stream_id);
   } else if (client->state == Client::_awaiting_map) {
     const int16 index = gathered_player_of(client->stream_id);
@@ -284,6 +286,8 @@ void Client::handle_accept_join(AcceptJoinMessage* message, CommunicationsChanne
   if (!message->accepted()) {
     show_string_set_alert(infoError, 132, 0, 0);
     state = _ungatherable;
+    // The place the dialog kept for it is free again.
+    notify(&GatherCallbacks::onJoinerDropped, stream_id);
     return;
   }
   const TopologyPlayerRecord* record = message->player();
@@ -303,6 +307,7 @@ void Client::handle_accept_join(AcceptJoinMessage* message, CommunicationsChanne
   if (refusal) {
     logNote("accept join message from %i refused: %s", int(stream_id), refusal);
     state = _disconnect;
+    notify(&GatherCallbacks::onJoinerDropped, stream_id);
     return;
   }
 

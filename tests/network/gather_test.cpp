@@ -376,7 +376,19 @@ TEST_F(GatherTest, AJoinerThatDeclinesIsNotGathered)
   joiner.send(704, accept_join_body(false, record_of(1, "Ilse", 1, 1)));
   ASSERT_TRUE(poll_until(polling(), [&] { return client_for_stream(stream_id)->state == Client::_ungatherable; }));
   EXPECT_EQ(topology->player_count, 1);
-  EXPECT_TRUE(callbacks.events.empty());
+  // The dialog hears of it, so that the place it kept is free again.
+  EXPECT_EQ(callbacks.events, std::vector<std::string>({"dropped " + std::to_string(stream_id)}));
+}
+
+TEST_F(GatherTest, AnAdmittedJoinerThatLeavesBeforeAnsweringIsDropped)
+{
+  TestJoiner& joiner = handshaken("Ilse");
+  const int16 stream_id = stream_of_last_offer();
+  admitted(joiner, stream_id);
+  joiner.close();
+  ASSERT_TRUE(poll_until(polling(), [&] { return client_for_stream(stream_id) == nullptr; }));
+  EXPECT_EQ(topology->player_count, 1);
+  EXPECT_EQ(callbacks.events, std::vector<std::string>({"dropped " + std::to_string(stream_id)}));
 }
 
 TEST_F(GatherTest, TwoJoinersAdmittedAtOnceReceiveTwoIdentifiers)
@@ -436,7 +448,13 @@ TEST_F(GatherTest, HostileAcceptancesNeverEnterTheTopology)
       EXPECT_EQ(client_for_stream(stream_id)->state, Client::_awaiting_accept_join);
     }
     EXPECT_EQ(topology->player_count, 1);
-    EXPECT_TRUE(callbacks.events.empty());
+    // A refused joiner is dropped for the dialog; one whose record never
+    // decoded is still awaited.
+    if (c.closes)
+      EXPECT_EQ(callbacks.events, std::vector<std::string>({"dropped " + std::to_string(stream_id)}));
+    else
+      EXPECT_TRUE(callbacks.events.empty());
+    callbacks.events.clear();
   }
 }
 
