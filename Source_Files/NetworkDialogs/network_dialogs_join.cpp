@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "SSLP_limited.h"
+#include "csalerts.h"
 #include "csstrings.h"
 #include "network_games.h"
 #include "sdl_widgets.h"
@@ -15,6 +16,7 @@ namespace {
 
 enum { kJoinMessageStrings = 136, kColourNameStrings = 152 };
 enum { kJoinMessageIdle = 0, kJoinMessageWaiting = 1 };
+enum { kNetworkErrorStrings = 132, kLobbyUnreachable = 19 };
 
 // The service type this program's gatherers announce.
 const char* const kGathererServiceType = "Corvane Veilpass V1";
@@ -70,6 +72,13 @@ void JoinNetwork::start_locating()
 }
 void JoinNetwork::stop_locating() { SSLP_Stop_Locating_Service_Instances(kGathererServiceType); }
 void JoinNetwork::pump() { sslp_pump_activity(); }
+// No lobby client is linked in yet: FIND INTERNET GAME stays inactive.
+bool JoinNetwork::has_lobby() { return false; }
+IPaddress JoinNetwork::choose_internet_game() { return IPaddress(); }
+void JoinNetwork::show_lobby_failure()
+{
+  show_string_set_alert(infoError, kNetworkErrorStrings, kLobbyUnreachable, 0);
+}
 
 void join_gatherer_found(const SSLP_ServiceInstance* instance)
 {
@@ -103,6 +112,7 @@ JoinDialog::~JoinDialog()
   if (connected) network->set_chat_callbacks(nullptr);
   delete cancel_widget;
   delete join_widget;
+  delete find_internet_game_widget;
   delete address_widget;
   delete by_address_widget;
   delete name_widget;
@@ -130,6 +140,10 @@ int JoinDialog::runJoin()
 
   if (cancel_widget) cancel_widget->set_callback([this] { Stop(); });
   if (join_widget) join_widget->set_callback([this] { joinPressed(); });
+  if (find_internet_game_widget) {
+    find_internet_game_widget->set_callback([this] { findInternetGame(); });
+    if (!network->has_lobby()) find_internet_game_widget->deactivate();
+  }
   if (gatherers_widget) gatherers_widget->set_callback([this](int) { gathererChosen(); });
 
   if (chat_target_widget) {
@@ -281,11 +295,35 @@ void JoinDialog::joinPressed()
   if (address_widget) address_widget->wrapped->deactivate();
   if (by_address_widget) by_address_widget->wrapped->deactivate();
   if (join_widget) join_widget->deactivate();
+  if (find_internet_game_widget) find_internet_game_widget->deactivate();
   if (gatherers_widget) gatherers_widget->deactivate();
   char text[256];
   set_message(get_cstring_copy(text, kJoinMessageStrings, kJoinMessageWaiting));
   connected = true;
   connectedToGatherer();
+}
+
+void JoinDialog::findInternetGame()
+{
+  if (connected || !network->has_lobby()) return;
+  if (name_widget) name_widget->store_value();
+  if (colour_widget) colour_widget->store_value();
+  if (team_widget) team_widget->store_value();
+  IPaddress game;
+  try {
+    game = network->choose_internet_game();
+  } catch (...) {
+    network->show_lobby_failure();
+    return;
+  }
+  if (game.port == 0) return;
+  // The game's own port is not used: joins go to the game port.
+  if (by_address_widget && by_address_widget->wrapped && by_address_widget->wrapped->component)
+    by_address_widget->wrapped->component->set_selection(1, false);
+  if (address_widget && address_widget->wrapped && address_widget->wrapped->component)
+    address_widget->wrapped->component->set_text(dotted_host(game).c_str());
+  update_join_target();
+  joinPressed();
 }
 
 void JoinDialog::connectedToGatherer()

@@ -35,6 +35,12 @@ public:
   virtual void start_locating();
   virtual void stop_locating();
   virtual void pump();
+  // The internet lobby: whether one can be run here, and the address of
+  // the game the player chose in it (port 0: none). Throws when the lobby
+  // cannot be reached or logged into.
+  virtual bool has_lobby();
+  virtual IPaddress choose_internet_game();
+  virtual void show_lobby_failure();
 };
 
 // The dialog's found gatherers are reported here while it locates.
@@ -68,6 +74,7 @@ public:
   // Every pass of the modal loop.
   void gathererSearch();
   void joinPressed();
+  void findInternetGame();
   void colourChanged();
   void gathererChosen();
   void chatTargetChanged();
@@ -90,6 +97,7 @@ public:
   // with the dialog. Any may be left null.
   ButtonWidget* cancel_widget = nullptr;
   ButtonWidget* join_widget = nullptr;
+  ButtonWidget* find_internet_game_widget = nullptr;
   JoinAddressWidget* address_widget = nullptr;
   JoinByAddressWidget* by_address_widget = nullptr;
   NameWidget* name_widget = nullptr;

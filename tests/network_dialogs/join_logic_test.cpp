@@ -8,11 +8,13 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "SSLP_limited.h"
 #include "TextStrings.h"
+#include "csalerts.h"
 #include "csstrings.h"
 #include "dialog_driver.h"
 #include "network_dialogs_join.h"
@@ -76,6 +78,20 @@ public:
     if (on_pump) on_pump();
   }
 
+  bool has_lobby() override { return lobby; }
+  IPaddress choose_internet_game() override
+  {
+    lobby_runs++;
+    if (lobby_fails) throw std::runtime_error("login failed");
+    return lobby_choice;
+  }
+  void show_lobby_failure() override { lobby_failures++; }
+
+  bool lobby = false;
+  bool lobby_fails = false;
+  IPaddress lobby_choice = IPaddress();
+  int lobby_runs = 0;
+  int lobby_failures = 0;
   bool connect_succeeds = true;
   std::deque<int16> statuses;
   bool has_game = true;
@@ -148,6 +164,7 @@ protected:
     dialog.reset(new ScriptedJoinDialog(&network));
     dialog->cancel_widget = new ButtonWidget(&cancel);
     dialog->join_widget = new ButtonWidget(&join);
+    dialog->find_internet_game_widget = new ButtonWidget(&find_internet_game);
     dialog->address_widget = new JoinAddressWidget(new EditTextWidget(&address));
     dialog->by_address_widget = new JoinByAddressWidget(new ToggleWidget(&by_address));
     dialog->name_widget = new NameWidget(new EditTextWidget(&name));
@@ -185,6 +202,7 @@ protected:
   FakeNetwork network;
   w_button cancel{"CANCEL", nullptr, nullptr};
   w_button join{"JOIN", nullptr, nullptr};
+  w_button find_internet_game{"FIND INTERNET GAME", nullptr, nullptr};
   w_text_entry address{"Address", 400, ""};
   w_toggle by_address{"Join by address", false};
   w_text_entry name{"Name", 64, ""};
@@ -555,12 +573,75 @@ TEST_F(JoinLogic, ChatOpensOnceConnected)
   EXPECT_EQ(network.sent.size(), 1u);
 }
 
+TEST_F(JoinLogic, WithoutALobbyFindInternetGameDoesNothing)
+{
+  dialog->runJoin();
+  EXPECT_TRUE(dialog->find_internet_game_widget->inactive);
+  dialog->find_internet_game_widget->clicked();
+  EXPECT_EQ(network.lobby_runs, 0);
+  EXPECT_TRUE(network.connects.empty());
+}
+
+TEST_F(JoinLogic, AGameChosenInTheLobbyIsJoinedByItsDottedAddress)
+{
+  network.lobby = true;
+  network.lobby_choice.host = SDL_SwapBE32(0xCB007105); // 203.0.113.5
+  network.lobby_choice.port = SDL_SwapBE16(6000);
+  name.set_text("Ann");
+  colour->value = 4;
+  team->value = 2;
+  dialog->runJoin();
+  EXPECT_FALSE(dialog->find_internet_game_widget->inactive);
+  dialog->find_internet_game_widget->clicked();
+  EXPECT_EQ(network.lobby_runs, 1);
+  EXPECT_EQ(player_prefs->color, 4);
+  EXPECT_EQ(player_prefs->team, 2);
+  EXPECT_EQ(by_address.get_selection(), 1);
+  EXPECT_STREQ(address.get_text(), "203.0.113.5");
+  ASSERT_EQ(network.hosts, std::vector<std::string>{"203.0.113.5"});
+  EXPECT_TRUE(dialog->is_connected());
+  EXPECT_TRUE(dialog->find_internet_game_widget->inactive);
+}
+
+TEST_F(JoinLogic, ALobbyWithoutAChoiceOrALoginJoinsNothing)
+{
+  network.lobby = true;
+  dialog->runJoin();
+  dialog->findInternetGame(); // port 0: none chosen
+  EXPECT_EQ(network.lobby_failures, 0);
+  network.lobby_fails = true;
+  dialog->findInternetGame();
+  EXPECT_EQ(network.lobby_runs, 2);
+  EXPECT_EQ(network.lobby_failures, 1);
+  EXPECT_TRUE(network.connects.empty());
+  EXPECT_EQ(by_address.get_selection(), 0);
+  EXPECT_FALSE(dialog->is_connected());
+}
+
 TEST_F(JoinLogic, CancelEndsTheDialog)
 {
   dialog->runJoin();
   dialog->cancel_widget->clicked();
   EXPECT_TRUE(dialog->stopped);
   EXPECT_EQ(dialog->join_result(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(JoinNetworkDefaults, TheLobbyFailureIsTheNetworkErrorAlert)
+{
+  JoinNetwork real;
+  EXPECT_FALSE(real.has_lobby());
+  EXPECT_EQ(real.choose_internet_game().port, 0);
+  const uint32 before = alerts_shown();
+  testing::internal::CaptureStderr();
+  real.show_lobby_failure();
+  const std::string shown = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(alerts_shown(), before + 1);
+  EXPECT_NE(shown.find("There was a problem connecting to the server that tracks Internet games."), std::string::npos)
+      << shown;
 }
 
 } // namespace
