@@ -165,8 +165,8 @@ bool has_local_physics()
 
 TEST_F(LevelDataTest, TheJoinerTakesTheSetAtItsEnd)
 {
-  progress_watch watch;
   join_and_start();
+  progress_watch watch;
   gatherer->send(PhysicsMessage(reinterpret_cast<const uint8*>("phys"), 4));
   gatherer->send(MapMessage(reinterpret_cast<const uint8*>("old map"), 7));
   gatherer->send(MapMessage(reinterpret_cast<const uint8*>("new map"), 7)); // replaces the older
