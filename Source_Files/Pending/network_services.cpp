@@ -18,5 +18,4 @@ bool net_load_received_level(uint8* data, int32, uint32*)
 }
 bool host_network_game() { return standin_says("host_network_game"); }
 int join_network_game() { return int(report_standin_call("join_network_game", {}, 0)); }
-void show_postgame_carnage_report() { standin_says("show_postgame_carnage_report"); }
 

@@ -20,6 +20,8 @@
 #include "network_dialogs.h"
 #include "network_dialog_widgets.h"
 #include "network_private.h"
+#include "map.h"
+#include "player.h"
 #include "sdl_dialogs.h"
 #include "sdl_fonts.h"
 #include "sdl_widgets.h"
@@ -143,6 +145,88 @@ void run_carnage_graph()
   players->set_graph_data(columns, 5, -1, false, false);
   d.append_widget(players);
   d.run_modal(false);
+}
+
+// A finished game of four players in the game world while a scene runs;
+// the world's records are put back afterwards.
+class finished_game {
+public:
+  explicit finished_game(int16 game_options)
+  {
+    if (!dynamic_world)
+      allocate_world_records();
+    kept_world = *dynamic_world;
+    initialize_players();
+    const struct {
+      const char* name;
+      int16 color, team;
+    } players[] = {{"Ann", 2, 2}, {"Bartholomew", 0, 0}, {"Cy", 4, 2}, {"Dagny", 1, 0}};
+    dynamic_world->player_count = 4;
+    for (int16 i = 0; i < 4; ++i) {
+      set_player_name(i, players[i].name, 64);
+      player_data_at(size_t(i))->color = players[i].color;
+      player_data_at(size_t(i))->team = players[i].team;
+    }
+    // killer, victim, times
+    const int16 kills[][3] = {{0, 1, 5}, {0, 3, 2}, {1, 0, 2}, {1, 2, 3}, {2, 3, 4}, {3, 3, 1}, {3, 0, 1}};
+    for (const auto& k : kills) {
+      player_data* victim = player_data_at(size_t(k[1]));
+      player_data* killer = player_data_at(size_t(k[0]));
+      victim->damage_taken[k[0]].kills = int16(victim->damage_taken[k[0]].kills + k[2]);
+      team_damage_taken[victim->team].kills = int16(team_damage_taken[victim->team].kills + k[2]);
+      if (k[0] != k[1]) {
+        killer->total_damage_given.kills = int16(killer->total_damage_given.kills + k[2]);
+        team_damage_given[killer->team].kills = int16(team_damage_given[killer->team].kills + k[2]);
+      }
+      if (killer->team == victim->team)
+        team_friendly_fire[victim->team].kills = int16(team_friendly_fire[victim->team].kills + k[2]);
+    }
+    dynamic_world->game_information.game_type = 0;
+    dynamic_world->game_information.game_options = game_options;
+    dynamic_world->tick_count = 8 * 60 * 30;
+  }
+  ~finished_game()
+  {
+    initialize_players();
+    *dynamic_world = kept_world;
+  }
+  finished_game(const finished_game&) = delete;
+  finished_game& operator=(const finished_game&) = delete;
+
+private:
+  dynamic_data kept_world;
+};
+
+// The report as a game of unique teams ends: on the total carnage.
+void run_carnage_report()
+{
+  finished_game game(0x0400);
+  show_postgame_carnage_report();
+}
+
+// The report as a game of teams ends: on the total team carnage.
+void run_team_carnage_report()
+{
+  finished_game game(0);
+  show_postgame_carnage_report();
+}
+
+// The report's graph, below the "Report on" selector.
+const int16 REPORT_GRAPH_ITEM = 3;
+
+// Clicks the first player's column of the graph, to report on him.
+void click_first_column(dialog& d)
+{
+  w_players_in_game2* graph = dynamic_cast<w_players_in_game2*>(d.widget_by_id(REPORT_GRAPH_ITEM));
+  if (!graph || graph->get_graph_entry_count() == 0)
+    return;
+  SDL_Event e = SDL_Event();
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.state = SDL_PRESSED;
+  e.button.x = uint16(d.rect.x + graph->rect.x + int(graph->rect.w) / int(graph->get_graph_entry_count() + 1));
+  e.button.y = uint16(d.rect.y + graph->rect.y + graph->rect.h / 2);
+  SDL_PushEvent(&e);
 }
 
 // Focuses the widget and presses it with Return, as a player would.
@@ -295,6 +379,9 @@ std::vector<dialog_scene> dialog_scenes()
       {"progress", run_progress_dialog, {}},
       {"players_in_game", run_players_in_game, {}},
       {"carnage_graph", run_carnage_graph, {}},
+      {"postgame_carnage_report", run_carnage_report, {}},
+      {"postgame_carnage_report_player", run_carnage_report, {click_first_column}},
+      {"postgame_carnage_report_teams", run_team_carnage_report, {}},
   };
   std::vector<dialog_scene> scenes;
   for (const kind& k : kinds)
