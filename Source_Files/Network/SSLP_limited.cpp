@@ -1,7 +1,9 @@
 #include "SSLP_limited.h"
 
-#include <cassert>
+#include <cerrno>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -10,9 +12,21 @@
 #include "Logging.h"
 #include "stored_record.h"
 
-// The preconditions.  Through this macro the expression is expanded before
-// assert prints it, so NULL reads as the compiler's own null.
-#define sslp_assert(expression) assert(expression)
+// The preconditions, checked in every build and reported as the C library's
+// assert reports them.  A null check prints its pointer's null as "__null"
+// whichever null the compiler has.
+[[noreturn]] static void sslp_precondition_failed(const char* expression, const char* file, unsigned line,
+                                                  const char* function)
+{
+  std::fprintf(stderr, "%s: %s:%u: %s: Assertion `%s' failed.\n", program_invocation_short_name, file, line,
+               function, expression);
+  std::fflush(stderr);
+  std::abort();
+}
+#define sslp_assert_as(expression, text) \
+  ((expression) ? (void)0 : sslp_precondition_failed(text, __FILE__, __LINE__, __PRETTY_FUNCTION__))
+#define sslp_assert(expression) sslp_assert_as(expression, #expression)
+#define sslp_assert_not_null(pointer) sslp_assert_as((pointer) != nullptr, #pointer " != __null")
 
 namespace {
 
@@ -71,7 +85,7 @@ bool same_text(const char* a, const char* b, int length) { return std::strncmp(a
 void copy_text(char* to, const char* from, int length)
 {
   std::memset(to, 0, size_t(length));
-  std::strncpy(to, from, size_t(length));
+  std::memcpy(to, from, strnlen(from, size_t(length)));
 }
 
 SSLP_Packet make_record(uint32 message, uint16 port, const char* type, const char* name)
@@ -381,12 +395,12 @@ void SSLP_Stop_Locating_Service_Instances(const char* /*inServiceType*/)
 void SSLP_Allow_Service_Discovery(const SSLP_ServiceInstance* inServiceInstance)
 {
   logContext("starting to allow SSLP service discovery");
-  sslp_assert(inServiceInstance != NULL);
+  sslp_assert_not_null(inServiceInstance);
   sslp_assert(!(sBehaviorsDesired & (0x02 | 0x04)));
   if (sBehaviorsDesired == 0x00 && !SSLPint_Enter())
     return;
   sResponsePacket = SDLNet_AllocPacket(SIZEOF_SSLP_Packet);
-  sslp_assert(sResponsePacket != NULL);
+  sslp_assert_not_null(sResponsePacket);
   fill_response(sResponsePacket, sResponseRecord, inServiceInstance);
   broadcast_packet_on_socket(sSocketDescriptor, sResponsePacket);
   sBehaviorsDesired |= 0x02;
@@ -427,7 +441,7 @@ void SSLP_Hint_Service_Discovery(const SSLP_ServiceInstance* inServiceInstance, 
     return;
   if (!(sBehaviorsDesired & 0x04)) {
     sHintPacket = SDLNet_AllocPacket(SIZEOF_SSLP_Packet);
-    sslp_assert(sHintPacket != NULL);
+    sslp_assert_not_null(sHintPacket);
   }
   SSLP_Packet record;
   fill_response(sHintPacket, record, inServiceInstance);
