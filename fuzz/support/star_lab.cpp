@@ -513,4 +513,28 @@ void StarLab::agreement() const
   }
 }
 
+void use_star_limits(bool short_limits)
+{
+  static const HubPreferences SHORT_HUB_LIMITS = {40, 12, 4, 8, 1, 5, 1, 4};
+  static const SpokePreferences SHORT_SPOKE_LIMITS = {60, 20, 4, 6, 2, true};
+  sHubPreferences = short_limits ? SHORT_HUB_LIMITS : kDefaultHubPreferences;
+  sSpokePreferences = short_limits ? SHORT_SPOKE_LIMITS : kDefaultSpokePreferences;
+}
+
+void play_star_records(StarLab& lab, const uint8* data, size_t size, size_t at,
+                       const std::function<void(uint8 selector, const uint8* bytes, size_t length)>& inject)
+{
+  static const int STEPS_AFTER[4] = {0, 1, 5, 45};
+  while (at + 3 <= size) {
+    const uint8 selector = data[at];
+    size_t length = size_t(data[at + 1]) << 8 | data[at + 2];
+    at += 3;
+    length = std::min(length, size - at);
+    inject(selector, data + at, length);
+    at += length;
+    for (int s = 0; s < STEPS_AFTER[(selector >> 4) & 3]; ++s)
+      lab.step((selector & 0x40) != 0);
+  }
+}
+
 } // namespace fuzz
