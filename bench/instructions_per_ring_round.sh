@@ -31,12 +31,8 @@ run=0
 count() {
   local loss=$1
   run=$((run + 1))
-  valgrind --tool=callgrind --callgrind-out-file="$out/callgrind.$run" \
-    --toggle-collect='*run_measured_rounds*' \
-    "$build/bench/bench_ring_round_run" "$warm_up" "$measured" "$loss" >"$out/run.$run" 2>"$out/valgrind.$run" || {
-    cat "$out/valgrind.$run" >&2
-    exit 1
-  }
+  callgrind_run "$out" "$run" '*run_measured_rounds*' -- \
+    "$build/bench/bench_ring_round_run" "$warm_up" "$measured" "$loss"
   total=$(awk '/^(summary|totals):/ { print $2; exit }' "$out/callgrind.$run")
   ring=$(callgrind_annotate --inclusive=yes "$out/callgrind.$run" 2>/dev/null |
     awk '/RingMachine::(handle_packet|run_task)\(/ { gsub(",", "", $1); sum += $1 } END { print sum + 0 }')

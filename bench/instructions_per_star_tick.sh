@@ -92,13 +92,8 @@ PY
 count() {
   local loss=$1 total hub spoke hub_ticks spoke_ticks
   run=$((run + 1))
-  valgrind --tool=callgrind --callgrind-out-file="$out/callgrind.$run" \
-    --compress-strings=no --compress-pos=no \
-    --toggle-collect='*run_measured_ticks*' \
-    "$build/bench/bench_star_tick_run" "$warm_up" "$measured" "$loss" >"$out/run.$run" 2>"$out/valgrind.$run" || {
-    cat "$out/valgrind.$run" "$out/run.$run" >&2
-    exit 1
-  }
+  callgrind_run "$out" "$run" '*run_measured_ticks*' --compress-strings=no --compress-pos=no -- \
+    "$build/bench/bench_star_tick_run" "$warm_up" "$measured" "$loss"
   read -r total hub spoke < <(shares "$out/callgrind.$run")
   hub_ticks=$(sed -n 's/^hub ticks \([0-9]*\), .*/\1/p' "$out/run.$run")
   spoke_ticks=$(sed -n 's/.*spoke ticks \([0-9]*\),.*/\1/p' "$out/run.$run")

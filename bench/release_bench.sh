@@ -5,6 +5,12 @@
 #       stops the script when valgrind is missing, configures BUILD as a
 #       release build when it is missing and builds TARGET in it with JOBS jobs
 #
+#   callgrind_run OUT N TOGGLE [VALGRIND-OPTION...] -- PROGRAM [ARGUMENT...]
+#       runs PROGRAM under callgrind, counting only inside the functions that
+#       match TOGGLE: the counts go to OUT/callgrind.N, the program's output
+#       to OUT/run.N; when it fails, valgrind's messages and that output go to
+#       standard error and the script stops
+#
 release_bench_build() {
   local build=$1 jobs=$2 target=$3
   if ! command -v valgrind >/dev/null; then
@@ -15,4 +21,20 @@ release_bench_build() {
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
   fi
   cmake --build "$build" -j "$jobs" --target "$target" >/dev/null
+}
+
+callgrind_run() {
+  local out=$1 n=$2 toggle=$3
+  shift 3
+  local options=()
+  while [ "$1" != "--" ]; do
+    options+=("$1")
+    shift
+  done
+  shift
+  valgrind --tool=callgrind --callgrind-out-file="$out/callgrind.$n" "${options[@]}" \
+    --toggle-collect="$toggle" "$@" >"$out/run.$n" 2>"$out/valgrind.$n" || {
+    cat "$out/valgrind.$n" "$out/run.$n" >&2
+    exit 1
+  }
 }

@@ -17,20 +17,11 @@
 // What must hold: besides the lab's checks (star_lab.h), no check of the
 // hub's or the spokes' own state fails, the graceful stop ends, and the
 // machines whose players' hosts sent nothing queued the same flags.
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 #include "fuzz_support.h"
 #include "star_lab.h"
-
-namespace {
-
-const HubPreferences SHORT_HUB_LIMITS = {40, 12, 4, 8, 1, 5, 1, 4};
-const SpokePreferences SHORT_SPOKE_LIMITS = {60, 20, 4, 6, 2, true};
-const int STEPS_AFTER[4] = {0, 1, 5, 45};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -38,31 +29,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   if (size < 1 || size > 16384)
     return 0;
   const uint8 header = data[0];
-  sHubPreferences = (header & 0x80) ? SHORT_HUB_LIMITS : kDefaultHubPreferences;
-  sSpokePreferences = (header & 0x80) ? SHORT_SPOKE_LIMITS : kDefaultSpokePreferences;
+  fuzz::use_star_limits((header & 0x80) != 0);
   bool plays[fuzz::STAR_LAB_PLAYERS] = {true};
   for (int i = 1; i < fuzz::STAR_LAB_PLAYERS; ++i)
     plays[i] = (header >> (i - 1)) & 1;
 
   fuzz::StarLab lab(plays, false, 0);
   lab.start();
-  size_t at = 1;
-  while (at + 3 <= size) {
-    const uint8 selector = data[at];
-    size_t length = size_t(data[at + 1]) << 8 | data[at + 2];
-    at += 3;
-    length = std::min(length, size - at);
+  fuzz::play_star_records(lab, data, size, 1, [&](uint8 selector, const uint8* bytes, size_t length) {
     const int player = selector & 7;
     IPaddress source = fuzz::StarLab::address_of(player, (selector & 8) ? 4227 : 4226);
     if (selector & 0x80)
       source = fuzz::StarLab::stranger_address();
     else
       lab.taint(player);
-    lab.inject(0, true, source, data + at, length);
-    at += length;
-    for (int s = 0; s < STEPS_AFTER[(selector >> 4) & 3]; ++s)
-      lab.step((selector & 0x40) != 0);
-  }
+    lab.inject(0, true, source, bytes, length);
+  });
   lab.stop();
   lab.agreement();
   return 0;

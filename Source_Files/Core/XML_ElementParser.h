@@ -103,6 +103,18 @@ public:
   void set_error_string(const char* text) { error_string = text; }
 
 protected:
+  // For an attribute that may be given once: false, with the refusal set,
+  // when seen says it was given already; else seen is set.
+  bool read_once(bool& seen)
+  {
+    if (seen) {
+      error_string = "attribute multiply specified";
+      return false;
+    }
+    seen = true;
+    return true;
+  }
+
   // Called by lookup_child when no attached child has the name: a parser
   // that takes elements it cannot name in advance returns one here.
   virtual XML_ElementParser* adopt_unknown_child(const char* name);

@@ -865,16 +865,6 @@ public:
   }
 
 private:
-  bool read_once(bool& seen)
-  {
-    if (seen) {
-      set_error_string("attribute multiply specified");
-      return false;
-    }
-    seen = true;
-    return true;
-  }
-
   bool seen_anyone = false;
   bool seen_adapt = false;
   bool seen_hold = false;

@@ -46,16 +46,6 @@ public:
   }
 
 private:
-  bool read_once(bool& seen)
-  {
-    if (seen) {
-      set_error_string("attribute multiply specified");
-      return false;
-    }
-    seen = true;
-    return true;
-  }
-
   bool read_text(const char* value, int capacity, std::string& target)
   {
     // One character more than any capacity shows a text that is too long.

@@ -43,6 +43,25 @@ const char* said(const char* format, int value)
 
 bool same_address(const IPaddress& a, const IPaddress& b) { return a.host == b.host && a.port == b.port; }
 
+// The lossy chunk whose length stands at at: the datagram's first, its
+// header of header bytes and at most a chunk's data, all within the
+// datagram.  Null when it holds, with at at the chunk and length its length.
+const char* lossy_chunk_fault(const uint8* data, size_t size, int header, size_t& at, bool& lossy, uint16& length)
+{
+  if (lossy)
+    return "two lossy chunks";
+  if (at + 2 > size)
+    return "a lossy chunk's length cut short";
+  length = read_be16(data + at);
+  at += 2;
+  if (length < header || length - header > int(kStarLossyBytes))
+    return said("a lossy chunk of length %d", length);
+  if (at + length > size)
+    return "a lossy chunk cut short";
+  lossy = true;
+  return nullptr;
+}
+
 } // namespace
 
 const char* star_hub_datagram_fault(const uint8* data, size_t size, int player_count)
@@ -86,19 +105,11 @@ const char* star_hub_datagram_fault(const uint8* data, size_t size, int player_c
       dead[player] = true;
       at += 5;
     } else if (tag == kHubToSpokeLossyByteStreamMessageType) {
-      if (lossy)
-        return "two lossy chunks";
-      if (at + 2 > size)
-        return "a lossy chunk's length cut short";
-      const uint16 length = read_be16(data + at);
-      at += 2;
-      if (length < 3 || length - 3 > int(kStarLossyBytes))
-        return said("a lossy chunk of length %d", length);
-      if (at + length > size)
-        return "a lossy chunk cut short";
+      uint16 length = 0;
+      if (const char* fault = lossy_chunk_fault(data, size, 3, at, lossy, length))
+        return fault;
       if (data[at + 2] >= player_count)
         return said("a lossy chunk from player %d", data[at + 2]);
-      lossy = true;
       at += length;
     } else {
       return said("an unknown tag %04x", tag);
@@ -140,17 +151,9 @@ const char* star_spoke_datagram_fault(const uint8* data, size_t size, int player
       break;
     if (tag != kSpokeToHubLossyByteStreamMessageType)
       return said("an unknown tag %04x", tag);
-    if (lossy)
-      return "two lossy chunks";
-    if (at + 2 > size)
-      return "a lossy chunk's length cut short";
-    const uint16 length = read_be16(data + at);
-    at += 2;
-    if (length < 6 || length - 6 > int(kStarLossyBytes))
-      return said("a lossy chunk of length %d", length);
-    if (at + length > size)
-      return "a lossy chunk cut short";
-    lossy = true;
+    uint16 length = 0;
+    if (const char* fault = lossy_chunk_fault(data, size, 6, at, lossy, length))
+      return fault;
     at += length;
   }
   const size_t rest = size - at;
@@ -510,6 +513,30 @@ void StarLab::agreement() const
         }
       }
     }
+  }
+}
+
+void use_star_limits(bool short_limits)
+{
+  static const HubPreferences SHORT_HUB_LIMITS = {40, 12, 4, 8, 1, 5, 1, 4};
+  static const SpokePreferences SHORT_SPOKE_LIMITS = {60, 20, 4, 6, 2, true};
+  sHubPreferences = short_limits ? SHORT_HUB_LIMITS : kDefaultHubPreferences;
+  sSpokePreferences = short_limits ? SHORT_SPOKE_LIMITS : kDefaultSpokePreferences;
+}
+
+void play_star_records(StarLab& lab, const uint8* data, size_t size, size_t at,
+                       const std::function<void(uint8 selector, const uint8* bytes, size_t length)>& inject)
+{
+  static const int STEPS_AFTER[4] = {0, 1, 5, 45};
+  while (at + 3 <= size) {
+    const uint8 selector = data[at];
+    size_t length = size_t(data[at + 1]) << 8 | data[at + 2];
+    at += 3;
+    length = std::min(length, size - at);
+    inject(selector, data + at, length);
+    at += length;
+    for (int s = 0; s < STEPS_AFTER[(selector >> 4) & 3]; ++s)
+      lab.step((selector & 0x40) != 0);
   }
 }
 

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -85,6 +86,17 @@ private:
   int stop_waits = 0;
   friend struct machine;
 };
+
+// Short limits (net death within a second or two, small timing windows) or
+// the defaults, for the hub and the spokes alike.
+void use_star_limits(bool short_limits);
+
+// The input's records from at on, each a selector byte, a big-endian 16-bit
+// length and that many bytes (cut at the input's end), each given to inject;
+// after each the lab steps 0, 1, 5 or 45 times (selector bits 4-5), losing
+// the datagrams sent in them when bit 6 is set.
+void play_star_records(StarLab& lab, const uint8* data, size_t size, size_t at,
+                       const std::function<void(uint8 selector, const uint8* bytes, size_t length)>& inject);
 
 } // namespace fuzz
 

@@ -10,6 +10,7 @@
 
 #include "counted_allocations.h"
 #include "network_star.h"
+#include "star_datagrams_in_place.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ int32 read_ack(const uint8* data) { return int32((uint32(data[4]) << 24) | (data
 // Sends nowhere; remembers what the hub has of each player (the
 // acknowledgement of its last packet) and whether a net-dead announcement
 // went out.
-class QuietHubHost : public StarHost {
+class QuietHubHost : public InertStarHost {
 public:
   void transmit(const DDPFrame& frame, const IPaddress& address) override
   {
@@ -34,12 +35,6 @@ public:
     }
   }
   uint32 read_local_flags() override { return 0; }
-  void start_task(star_task_kind) override {}
-  void stop_task(star_task_kind) override {}
-  void purge_finished_tasks() override {}
-  bool lock() override { return true; }
-  void unlock() override {}
-  void wait_briefly() override {}
   void mark_player_net_dead_in_topology(size_t) override {}
   void deliver_lossy_data_to_handler(const uint8*, int16, int16, uint8) override {}
 
@@ -49,33 +44,12 @@ public:
 };
 
 // A spoke's game packet, written in place.
-struct spoke_packet {
-  DDPPacketBuffer buffer;
-  size_t at = 0;
-
-  spoke_packet(const IPaddress& from, int32 ack)
+struct spoke_packet : datagram_in_place {
+  spoke_packet(const IPaddress& from, int32 ack) : datagram_in_place(from)
   {
-    std::memset(&buffer, 0, sizeof buffer);
     buffer.protocol_type = kPROTOCOL_TYPE;
-    buffer.source_address = from;
     u32(kSpokeToHubGameDataPacketV1Magic);
     u32(uint32(ack));
-  }
-  void u8(uint8 v) { buffer.data[at++] = v; }
-  void u16(uint16 v)
-  {
-    u8(uint8(v >> 8));
-    u8(uint8(v));
-  }
-  void u32(uint32 v)
-  {
-    u16(uint16(v >> 16));
-    u16(uint16(v));
-  }
-  const DDPPacketBuffer& done()
-  {
-    buffer.datagram_size = int16(at);
-    return buffer;
   }
 };
 

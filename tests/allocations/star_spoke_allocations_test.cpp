@@ -9,11 +9,12 @@
 
 #include "counted_allocations.h"
 #include "network_star.h"
+#include "star_datagrams_in_place.h"
 
 namespace {
 
 // Sends nowhere; the game's queues are read as the world would.
-class QuietHost : public StarHost {
+class QuietHost : public InertStarHost {
 public:
   void transmit(const DDPFrame& frame, const IPaddress&) override
   {
@@ -21,12 +22,6 @@ public:
     last_size = frame.data_size;
   }
   uint32 read_local_flags() override { return reads++; }
-  void start_task(star_task_kind) override {}
-  void stop_task(star_task_kind) override {}
-  void purge_finished_tasks() override {}
-  bool lock() override { return true; }
-  void unlock() override {}
-  void wait_briefly() override {}
   void mark_player_net_dead_in_topology(size_t) override { ++marks; }
   void deliver_lossy_data_to_handler(const uint8*, int16 length, int16, uint8) override { lossy += length; }
 
@@ -38,33 +33,19 @@ public:
 };
 
 // A hub packet for the spoke of player 0 of three, written in place.
-struct hub_packet {
-  DDPPacketBuffer buffer;
-  size_t at = 0;
+IPaddress hub_address()
+{
+  IPaddress address;
+  address.host = htonl(0x7F000002);
+  address.port = htons(4226);
+  return address;
+}
 
-  explicit hub_packet(int32 ack)
+struct hub_packet : datagram_in_place {
+  explicit hub_packet(int32 ack) : datagram_in_place(hub_address())
   {
-    std::memset(&buffer, 0, sizeof buffer);
-    buffer.source_address.host = htonl(0x7F000002);
-    buffer.source_address.port = htons(4226);
     u32(0x48534731);
     u32(uint32(ack));
-  }
-  void u8(uint8 v) { buffer.data[at++] = v; }
-  void u16(uint16 v)
-  {
-    u8(uint8(v >> 8));
-    u8(uint8(v));
-  }
-  void u32(uint32 v)
-  {
-    u16(uint16(v >> 16));
-    u16(uint16(v));
-  }
-  const DDPPacketBuffer& done()
-  {
-    buffer.datagram_size = int16(at);
-    return buffer;
   }
 };
 
@@ -79,9 +60,7 @@ TEST(StarSpokeAllocations, TicksAndPacketsAllocateNothingOnceTheGameRuns)
     queues.emplace_back(64);
   WritableTickBasedActionQueue* pointers[3] = {&queues[0], &queues[1], &queues[2]};
   const bool connected[3] = {true, true, true};
-  IPaddress hub;
-  hub.host = htonl(0x7F000002);
-  hub.port = htons(4226);
+  const IPaddress hub = hub_address();
   const int32 start = 0;
   spoke.spoke_start(hub, start, 3, pointers, connected, 0, nullptr);
 

@@ -10,40 +10,12 @@
 #include "XML_ElementParser.h"
 #include "metaserver_preferences.h"
 #include "network_metaserver.h"
+#include "preferences_element_fixture.h"
 #include "zml_fixtures.h"
 
 namespace {
 
-class MetaserverPreferences : public testing::Test {
-protected:
-  void SetUp() override
-  {
-    metaserver_default_preferences();
-    root.attach_child(metaserver_configuration_parser());
-  }
-  void TearDown() override { metaserver_default_preferences(); }
-
-  bool parse(const std::string& text)
-  {
-    block.interpret_errors.clear();
-    return parse_block(block, &root, text);
-  }
-
-  std::string written()
-  {
-    char* text = nullptr;
-    size_t size = 0;
-    FILE* file = open_memstream(&text, &size);
-    metaserver_write_preferences(file);
-    fclose(file);
-    std::string lines(text, size);
-    free(text);
-    return lines;
-  }
-
-  XML_ElementParser root{""};
-  RecordingDataBlock block;
-};
+using MetaserverPreferences = PreferencesElementTest<metaserver_default_preferences, metaserver_configuration_parser, metaserver_write_preferences>;
 
 TEST_F(MetaserverPreferences, TheDefaultsAreWrittenLineByLine)
 {

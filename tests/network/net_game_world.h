@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "ActionQueues.h"
 #include "game_wad.h"
 #include "items.h"
 #include "map.h"
@@ -27,6 +28,29 @@ struct net_player {
   uint16 flags = 0;  // dead and totally dead
 };
 
+// The map's objects: a start of each team in the room, 100 apart along x.
+inline void place_team_starts(int16 room)
+{
+  map_objects.assign_zeroed(NUMBER_OF_TEAM_COLORS);
+  for (int16 team = 0; team < NUMBER_OF_TEAM_COLORS; ++team) {
+    map_object& start = map_objects[size_t(team)];
+    start.type = _saved_player;
+    start.index = team;
+    start.polygon_index = room;
+    start.location = {world_distance(100 + 100 * team), 512, 0};
+  }
+}
+
+// What the game's action queues hold for the player, oldest first.
+inline std::vector<uint32> queued(int player)
+{
+  std::vector<uint32> out;
+  ActionQueues* queues = real_action_queues();
+  for (unsigned int i = 0; i < queues->count_available(player); ++i)
+    out.push_back(queues->peek(player, i));
+  return out;
+}
+
 class NetGameWorld : public ::testing::Test {
 protected:
   void SetUp() override
@@ -43,14 +67,7 @@ protected:
     }
     map.install();
     // A start of each team in the plain room.
-    map_objects.assign_zeroed(NUMBER_OF_TEAM_COLORS);
-    for (int16 team = 0; team < NUMBER_OF_TEAM_COLORS; ++team) {
-      map_object& start = map_objects[size_t(team)];
-      start.type = _saved_player;
-      start.index = team;
-      start.polygon_index = PLAIN_ROOM;
-      start.location = {world_distance(100 + 100 * team), 512, 0};
-    }
+    place_team_starts(PLAIN_ROOM);
     random_seed_store(77);
     initialize_players();
     game_setup_data& game = dynamic_world->game_information;

@@ -15,6 +15,7 @@
 
 #include "ActionQueues.h"
 #include "RingGameProtocol.h"
+#include "game_socket_fixture.h"
 #include "loopback_peer.h"
 #include "map.h"
 #include "mytm.h"
@@ -24,18 +25,6 @@
 namespace {
 
 void to_the_ring(DDPPacketBuffer* packet) { ring_game_protocol()->handle_packet(packet); }
-
-// Polls with a deadline of the wall clock: the tasks and the receive thread
-// run on it.
-template <typename F> bool within_seconds(int seconds, F condition)
-{
-  for (int waited = 0; waited < seconds * 200; ++waited) {
-    if (condition())
-      return true;
-    SDL_Delay(5);
-  }
-  return condition();
-}
 
 } // namespace
 
@@ -50,13 +39,7 @@ TEST(RingOnTheRealSocket, AGameOfOneGoesRoundTheLoopbackAndStops)
   dynamic_world->player_count = 1;
   real_action_queues()->reset_all();
 
-  uint16 port = 0;
-  for (int attempt = 0; attempt < 20 && port == 0; ++attempt) {
-    const uint16 chosen = free_udp_port();
-    const int16 wire_port = int16(htons(chosen));
-    if (NetDDPBindSocket(&wire_port, to_the_ring) == 0)
-      port = chosen;
-  }
+  const uint16 port = bind_game_socket_at_free_port(to_the_ring);
   ASSERT_NE(port, 0);
 
   NetworkGameProtocol* ring = ring_game_protocol();

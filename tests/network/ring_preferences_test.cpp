@@ -9,40 +9,12 @@
 
 #include "RingGameProtocol.h"
 #include "log_capture.h"
+#include "preferences_element_fixture.h"
 #include "zml_fixtures.h"
 
 namespace {
 
-class RingPreferences : public testing::Test {
-protected:
-  void SetUp() override
-  {
-    ring_default_preferences();
-    root.attach_child(ring_configuration_parser());
-  }
-  void TearDown() override { ring_default_preferences(); }
-
-  bool parse(const std::string& text)
-  {
-    block.interpret_errors.clear();
-    return parse_block(block, &root, text);
-  }
-
-  std::string written()
-  {
-    char* text = nullptr;
-    size_t size = 0;
-    FILE* file = open_memstream(&text, &size);
-    ring_write_preferences(file);
-    fclose(file);
-    std::string lines(text, size);
-    free(text);
-    return lines;
-  }
-
-  XML_ElementParser root{""};
-  RecordingDataBlock block;
-};
+using RingPreferences = PreferencesElementTest<ring_default_preferences, ring_configuration_parser, ring_write_preferences>;
 
 } // namespace
 

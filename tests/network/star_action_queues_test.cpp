@@ -24,15 +24,6 @@ protected:
     real_action_queues()->reset_all();
     NetGameWorld::TearDown();
   }
-
-  static std::vector<uint32> queued(int player)
-  {
-    std::vector<uint32> out;
-    ActionQueues* queues = real_action_queues();
-    for (unsigned int i = 0; i < queues->count_available(player); ++i)
-      out.push_back(queues->peek(player, i));
-    return out;
-  }
 };
 
 } // namespace

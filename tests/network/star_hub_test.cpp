@@ -170,6 +170,23 @@ std::vector<uint32> words_of(int player, int32 count, uint32 from = 0)
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// Starts the hub as player 0 of two and takes player 1's identification;
+// the packet it came in, from player 1, for the datagrams after it.
+DDPPacketBuffer start_two_with_joiner_identified(StarHub& hub)
+{
+  const IPaddress addresses[2] = {player_address(0), player_address(1)};
+  const IPaddress* pointers[2] = {&addresses[0], &addresses[1]};
+  hub.hub_start(0, 2, pointers, 0, nullptr);
+  DDPPacketBuffer packet;
+  std::memset(&packet, 0, sizeof packet);
+  packet.source_address = addresses[1];
+  const byte_list id = shid(1);
+  packet.datagram_size = int16(id.size());
+  std::memcpy(packet.data, id.data(), id.size());
+  hub.hub_received_packet(packet);
+  return packet;
+}
+
 class StarHubTest : public ::testing::Test {
 protected:
   void SetUp() override { sHubPreferences = kDefaultHubPreferences; }
@@ -918,16 +935,7 @@ TEST_F(StarHubTest, DropsWhatDoesNotDecode)
     SCOPED_TRACE(c.what);
     FakeStarHost fresh_host;
     StarHub fresh(fresh_host);
-    const IPaddress addresses[2] = {player_address(0), player_address(1)};
-    const IPaddress* pointers[2] = {&addresses[0], &addresses[1]};
-    fresh.hub_start(0, 2, pointers, 0, nullptr);
-    DDPPacketBuffer packet;
-    std::memset(&packet, 0, sizeof packet);
-    packet.source_address = addresses[1];
-    const byte_list id = shid(1);
-    packet.datagram_size = int16(id.size());
-    std::memcpy(packet.data, id.data(), id.size());
-    fresh.hub_received_packet(packet);
+    DDPPacketBuffer packet = start_two_with_joiner_identified(fresh);
 
     packet.datagram_size = int16(c.datagram.size());
     if (!c.datagram.empty())
@@ -953,16 +961,7 @@ TEST_F(StarHubTest, TakesTruncatedDatagramsAtEveryLength)
     SCOPED_TRACE(cut);
     FakeStarHost fresh_host;
     StarHub fresh(fresh_host);
-    const IPaddress addresses[2] = {player_address(0), player_address(1)};
-    const IPaddress* pointers[2] = {&addresses[0], &addresses[1]};
-    fresh.hub_start(0, 2, pointers, 0, nullptr);
-    DDPPacketBuffer packet;
-    std::memset(&packet, 0, sizeof packet);
-    packet.source_address = addresses[1];
-    const byte_list id = shid(1);
-    packet.datagram_size = int16(id.size());
-    std::memcpy(packet.data, id.data(), id.size());
-    fresh.hub_received_packet(packet);
+    DDPPacketBuffer packet = start_two_with_joiner_identified(fresh);
 
     // The bytes beyond the cut are there but not counted.
     std::memcpy(packet.data, full.data(), full.size());

@@ -14,6 +14,7 @@
 #include "preference_records.h"
 #include "preferences_fixture.h"
 #include "network_star.h"
+#include "preferences_element_fixture.h"
 #include "zml_fixtures.h"
 
 namespace {
@@ -31,38 +32,10 @@ std::vector<int32> spoke_in_force()
           s.mTimingWindowSize,           s.mTimingNthElement,          s.mAdjustTiming ? 1 : 0};
 }
 
-class StarPreferences : public testing::Test {
+class StarPreferences : public PreferencesElementTest<star_default_preferences, star_configuration_parser, star_write_preferences> {
 protected:
-  void SetUp() override
-  {
-    star_default_preferences();
-    root.attach_child(star_configuration_parser());
-  }
-  void TearDown() override { star_default_preferences(); }
-
-  bool parse(const std::string& text)
-  {
-    block.interpret_errors.clear();
-    return parse_block(block, &root, text);
-  }
-
-  static std::string written()
-  {
-    char* text = nullptr;
-    size_t size = 0;
-    FILE* file = open_memstream(&text, &size);
-    star_write_preferences(file);
-    fclose(file);
-    std::string lines(text, size);
-    free(text);
-    return lines;
-  }
-
   static std::vector<int32> hub() { return hub_in_force(); }
   static std::vector<int32> spoke() { return spoke_in_force(); }
-
-  XML_ElementParser root{""};
-  RecordingDataBlock block;
 };
 
 const std::vector<int32> HUB_DEFAULTS = {600, 90, 15, 150, 2, 75, 1, 15};

@@ -21,6 +21,7 @@
 #include "ActionQueues.h"
 #include "StarGameProtocol.h"
 #include "log_capture.h"
+#include "game_socket_fixture.h"
 #include "loopback_peer.h"
 #include "mytm.h"
 #include "net_game_world.h"
@@ -518,15 +519,6 @@ protected:
     host.sent.clear();
   }
 
-  static std::vector<uint32> queued(int player)
-  {
-    std::vector<uint32> out;
-    ActionQueues* queues = real_action_queues();
-    for (unsigned int i = 0; i < queues->count_available(player); ++i)
-      out.push_back(queues->peek(player, i));
-    return out;
-  }
-
   TickingStarHost host;
   StarGameProtocol protocol{host};
   TopologyRecord topology;
@@ -638,18 +630,6 @@ namespace {
 
 void to_the_star(DDPPacketBuffer* packet) { star_game_protocol()->handle_packet(packet); }
 
-// Polls with a deadline of the wall clock: the tasks and the receive thread
-// run on it.
-template <typename F> bool within_seconds(int seconds, F condition)
-{
-  for (int waited = 0; waited < seconds * 200; ++waited) {
-    if (condition())
-      return true;
-    SDL_Delay(5);
-  }
-  return condition();
-}
-
 } // namespace
 
 TEST_F(StarOnTheGatherersMachine, TheProgramsStarPlaysAJoinerOverTheLoopback)
@@ -657,13 +637,7 @@ TEST_F(StarOnTheGatherersMachine, TheProgramsStarPlaysAJoinerOverTheLoopback)
   SDL_Init(SDL_INIT_NOPARACHUTE);
   ASSERT_EQ(SDLNet_Init(), 0);
   mytm_initialize();
-  uint16 port = 0;
-  for (int attempt = 0; attempt < 20 && port == 0; ++attempt) {
-    const uint16 chosen = free_udp_port();
-    const int16 wire_port = int16(htons(chosen));
-    if (NetDDPBindSocket(&wire_port, to_the_star) == 0)
-      port = chosen;
-  }
+  const uint16 port = bind_game_socket_at_free_port(to_the_star);
   ASSERT_NE(port, 0);
   // The joiner: a plain socket of the test's own.
   const int joiner = socket(AF_INET, SOCK_DGRAM, 0);

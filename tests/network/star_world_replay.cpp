@@ -7,6 +7,7 @@
 #include "game_wad.h"
 #include "import_definitions.h"
 #include "map.h"
+#include "net_game_world.h"
 #include "objects.h"
 #include "player.h"
 #include "world.h"
@@ -39,14 +40,7 @@ void build_world(int16 player_count)
   for (int16 room = 0; room < 3; ++room)
     map.add_rectangle(world_distance(1024 * room), 0, world_distance(1024 * (room + 1)), 1024);
   map.install();
-  map_objects.assign_zeroed(NUMBER_OF_TEAM_COLORS);
-  for (int16 team = 0; team < NUMBER_OF_TEAM_COLORS; ++team) {
-    map_object& start = map_objects[size_t(team)];
-    start.type = _saved_player;
-    start.index = team;
-    start.polygon_index = 0;
-    start.location = {world_distance(100 + 100 * team), 512, 0};
-  }
+  place_team_starts(0);
   random_seed_store(27);
   initialize_players();
   game_is_networked = true;

@@ -485,6 +485,19 @@ TEST_F(PlayersWidget, AClickNamesTheColumnWithinHalfAColumnOfItsCentre)
   shown.players->press(120, 100);
   EXPECT_TRUE(seen.empty()) << "no graph, no click";
 
+  // Presses the graph at x: the one click reported, or none where no column
+  // is within reach.
+  auto click_at = [&](int x, bool on_a_column) -> const click* {
+    seen.clear();
+    shown.players->press(x, 10);
+    if (!on_a_column) {
+      EXPECT_TRUE(seen.empty());
+      return nullptr;
+    }
+    EXPECT_EQ(seen.size(), 1u);
+    return seen.size() == 1 ? &seen[0] : nullptr;
+  };
+
   // Four columns of 120 pixels, centres 120, 240, 360 and 480.
   const graph_entry four[] = {entry(3, 1, 0), entry(2, 1, 0), entry(1, 1, 0), entry(0, 1, 0)};
   const struct {
@@ -495,18 +508,14 @@ TEST_F(PlayersWidget, AClickNamesTheColumnWithinHalfAColumnOfItsCentre)
     shown.players->set_graph_data(four, 4, NONE, false, scores);
     for (const auto& c : separate) {
       SCOPED_TRACE(c.x);
-      seen.clear();
-      shown.players->press(c.x, 10);
-      if (c.column < 0) {
-        EXPECT_TRUE(seen.empty());
+      const click* got = click_at(c.x, c.column >= 0);
+      if (!got)
         continue;
-      }
-      ASSERT_EQ(seen.size(), 1u);
-      EXPECT_FALSE(seen[0].team_column);
-      EXPECT_TRUE(seen[0].graph);
-      EXPECT_EQ(seen[0].scores, scores);
-      EXPECT_EQ(seen[0].column, c.column);
-      EXPECT_EQ(seen[0].player_or_team, 3 - c.column);
+      EXPECT_FALSE(got->team_column);
+      EXPECT_TRUE(got->graph);
+      EXPECT_EQ(got->scores, scores);
+      EXPECT_EQ(got->column, c.column);
+      EXPECT_EQ(got->player_or_team, 3 - c.column);
     }
   }
 
@@ -519,16 +528,12 @@ TEST_F(PlayersWidget, AClickNamesTheColumnWithinHalfAColumnOfItsCentre)
   } clumped[] = {{150, 0, 5}, {299, 0, 5}, {300, -1, 0}, {301, 1, 2}, {0, -1, 0}};
   for (const auto& c : clumped) {
     SCOPED_TRACE(c.x);
-    seen.clear();
-    shown.players->press(c.x, 10);
-    if (c.column < 0) {
-      EXPECT_TRUE(seen.empty());
+    const click* got = click_at(c.x, c.column >= 0);
+    if (!got)
       continue;
-    }
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_TRUE(seen[0].team_column);
-    EXPECT_EQ(seen[0].column, c.column);
-    EXPECT_EQ(seen[0].player_or_team, c.team);
+    EXPECT_TRUE(got->team_column);
+    EXPECT_EQ(got->column, c.column);
+    EXPECT_EQ(got->player_or_team, c.team);
   }
 
   // A click of the mouse on the screen reaches it through its dialog.

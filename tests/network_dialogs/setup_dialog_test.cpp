@@ -22,60 +22,29 @@
 #include "preferences_fixture.h"
 #include "sdl_dialogs.h"
 #include "sdl_widgets.h"
+#include "setup_preferences_fixture.h"
 
 namespace {
 
 // Levels with the entry flags of the types they suit: 4 every man for
 // himself, 2 cooperative, 8 flags.
-struct map_level {
-  const char* name;
-  uint32 flags;
-};
 const map_level map_levels[] = {{"Carnage Hall", 4 | 2}, {"Long Walk", 2}, {"Flag Yard", 8 | 4}};
 
 const int16 OK_ITEM = 1;
 const int16 CANCEL_ITEM = 2;
 const int16 SECTION_ITEM = 400;
 
-class SetupDialogTest : public PreferencesTest {
+class SetupDialogTest : public SetupPreferencesTest {
 protected:
   void SetUp() override
   {
     PreferencesTest::SetUp();
-    allocate_world_records();
-    std::vector<level_records> records;
-    for (const map_level& l : map_levels) {
-      level_records level = single_room_level();
-      level.info = level_information(l.name, l.flags);
-      level.entry_point_flags = l.flags;
-      records.push_back(level);
-    }
-    map_path = scratch.file("Arena Map");
-    std::string why;
-    ASSERT_TRUE(write_map_file(map_path, records, 4, 1, &why)) << why;
-    copy_string_to_cstring(map_path, environment_prefs->map_file);
-    FileSpecifier map(map_path);
-    select_map_file(map);
-
-    copy_string_to_pstring("Tester", player_prefs->name, PREFERENCES_NAME_LENGTH);
-    player_prefs->color = 3;
-    player_prefs->team = 5;
+    set_up_map_and_preferences(map_levels, std::size(map_levels));
     network_preferences_data& n = *network_prefs;
-    n.game_type = 0;
-    n.difficulty_level = 2;
     n.game_options = 0x0010 | 0x0800; // aliens, penalize dying
-    n.time_limit = 10 * 1800;
-    n.game_is_untimed = false;
-    n.kill_limit = 10;
     n.entry_point = 2;
     n.allow_microphone = true;
-    n.use_netscript = false;
-    n.netscript_file[0] = 0;
     n.cheat_flags = _allow_zoom;
-    n.advertise_on_metaserver = false;
-    net_set_use_netscript(false);
-    net_set_netscript(nullptr, 0);
-    dynamic_world->player_count = 2;
 
     ASSERT_NO_FATAL_FAILURE(environment.reset(new dialogfx::dialog_environment()));
     memset(&player, 0xA5, sizeof(player));
@@ -85,11 +54,7 @@ protected:
   void TearDown() override
   {
     environment.reset();
-    net_set_use_netscript(false);
-    net_set_netscript(nullptr, 0);
-    unset_map_file();
-    install_builtin_string_sets();
-    PreferencesTest::TearDown();
+    SetupPreferencesTest::TearDown();
   }
 
   // Runs the dialog with the steps; each step sees the running dialog.
@@ -103,7 +68,6 @@ protected:
   }
 
   std::unique_ptr<dialogfx::dialog_environment> environment;
-  std::string map_path;
   player_info player;
   game_info game;
   bool advertise = false;

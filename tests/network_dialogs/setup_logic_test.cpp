@@ -19,16 +19,13 @@
 #include "network_dialogs.h"
 #include "network_private.h"
 #include "preferences_fixture.h"
+#include "setup_preferences_fixture.h"
 
 namespace {
 
 // Levels of the map, with the entry flags of the types they suit: 4 every
 // man for himself and tag, 2 cooperative, 8 flags and the ball, 16 the
 // hill, 32 defense, 64 rugby.
-struct map_level {
-  const char* name;
-  uint32 flags;
-};
 const map_level map_levels[] = {
     {"Carnage Hall", 4 | 2}, {"Long Walk", 2}, {"Flag Yard", 8 | 4}, {"Hill Top", 32 | 16 | 4}, {"Rugby Field", 64},
 };
@@ -47,66 +44,22 @@ bool test_chooser(FileSpecifier& file, int16 kind, const char* prompt)
   return true;
 }
 
-class SetupLogic : public PreferencesTest {
+class SetupLogic : public SetupPreferencesTest {
 protected:
   void SetUp() override
   {
     PreferencesTest::SetUp();
-    allocate_world_records();
-    map_path = write_map("Arena Map", map_levels, std::size(map_levels));
-    copy_string_to_cstring(map_path, environment_prefs->map_file);
-    FileSpecifier map(map_path);
-    select_map_file(map);
-
-    copy_string_to_pstring("Tester", player_prefs->name, PREFERENCES_NAME_LENGTH);
-    player_prefs->color = 3;
-    player_prefs->team = 5;
-    network_preferences_data& n = *network_prefs;
-    n.game_type = 0;
-    n.difficulty_level = 2;
-    n.game_options = 0;
-    n.time_limit = 10 * 1800;
-    n.game_is_untimed = false;
-    n.kill_limit = 10;
-    n.entry_point = 0;
-    n.allow_microphone = false;
-    n.use_netscript = false;
-    n.netscript_file[0] = 0;
-    n.cheat_flags = 0;
-    n.advertise_on_metaserver = false;
-
+    set_up_map_and_preferences(map_levels, std::size(map_levels));
     saved_chooser = choose_setup_file;
     choose_setup_file = test_chooser;
     chooser_answer.clear();
     chooser_asks.clear();
-    net_set_use_netscript(false);
-    net_set_netscript(nullptr, 0);
-    dynamic_world->player_count = 2;
   }
 
   void TearDown() override
   {
     choose_setup_file = saved_chooser;
-    net_set_use_netscript(false);
-    net_set_netscript(nullptr, 0);
-    unset_map_file();
-    install_builtin_string_sets();
-    PreferencesTest::TearDown();
-  }
-
-  std::string write_map(const std::string& name, const map_level* levels, size_t count)
-  {
-    std::vector<level_records> records;
-    for (size_t i = 0; i < count; ++i) {
-      level_records level = single_room_level();
-      level.info = level_information(levels[i].name, levels[i].flags);
-      level.entry_point_flags = levels[i].flags;
-      records.push_back(level);
-    }
-    const std::string path = scratch.file(name);
-    std::string why;
-    EXPECT_TRUE(write_map_file(path, records, 4, 1, &why)) << why;
-    return path;
+    SetupPreferencesTest::TearDown();
   }
 
   // OK pressed: the records as the dialog reads them.
@@ -137,7 +90,6 @@ protected:
   }
 
   FakeSetupControls controls;
-  std::string map_path;
   setup_file_chooser saved_chooser = nullptr;
 };
 

@@ -11,7 +11,6 @@ Cases:
   nobody_named     a joiner that names no gatherer of the network gives up
                    after its wait, and the gatherer there is joined by nobody
 """
-import argparse
 import os
 import subprocess
 import sys
@@ -127,15 +126,8 @@ CASES = {
 
 def main():
     global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=sorted(CASES))
-    parser.add_argument("--driver", required=True)
-    parser.add_argument("--builder", required=True)
-    ARGS = parser.parse_args()
-    reason = netns_lab.lab_unavailable()
-    if reason:
-        netns_lab.skip(reason)
-    return netns_lab.run_case(CASES[ARGS.case])
+    ARGS = netns_lab.case_arguments(CASES)
+    return netns_lab.run_lab_case(CASES[ARGS.case])
 
 
 if __name__ == "__main__":

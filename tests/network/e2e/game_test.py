@@ -27,7 +27,6 @@ and for one protocol each:
                                            stopped: every joiner goes on alone,
                                            every other player gone
 """
-import argparse
 import os
 import signal
 import sys
@@ -355,16 +354,9 @@ CASES["star_stopped_gatherer"] = lambda: hub_gone_game(4)
 
 def main():
     global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=sorted(CASES))
-    parser.add_argument("--driver", required=True)
-    parser.add_argument("--builder", required=True)
-    parser.add_argument("--parts", action="store_true", help="the drivers print the world's parts' hashes too")
-    ARGS = parser.parse_args()
-    reason = netns_lab.lab_unavailable(need_loss=True)
-    if reason:
-        netns_lab.skip(reason)
-    return netns_lab.run_case(CASES[ARGS.case])
+    ARGS = netns_lab.case_arguments(CASES, lambda parser: parser.add_argument(
+        "--parts", action="store_true", help="the drivers print the world's parts' hashes too"))
+    return netns_lab.run_lab_case(CASES[ARGS.case], need_loss=True)
 
 
 if __name__ == "__main__":

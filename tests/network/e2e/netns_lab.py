@@ -20,6 +20,7 @@ namespaces, lab_unavailable() says why, and the tests report themselves
 skipped (exit code SKIP) with that reason.
 """
 
+import argparse
 import json
 import os
 import secrets
@@ -306,3 +307,25 @@ def run_case(case):
         return 1
     print("passed", flush=True)
     return 0
+
+
+def case_arguments(cases, add_more=None):
+    """The command line of a game case: the case's name, one of cases, the
+    driver's and the scenario builder's paths, and what add_more(parser)
+    adds."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=sorted(cases))
+    parser.add_argument("--driver", required=True)
+    parser.add_argument("--builder", required=True)
+    if add_more:
+        add_more(parser)
+    return parser.parse_args()
+
+
+def run_lab_case(case, need_loss=False):
+    """Runs the case as run_case does, or reports the test skipped when the
+    lab cannot be made here."""
+    reason = lab_unavailable(need_loss=need_loss)
+    if reason:
+        skip(reason)
+    return run_case(case)
