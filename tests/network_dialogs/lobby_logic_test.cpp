@@ -20,6 +20,7 @@
 
 #include "csmisc.h"
 #include "dialog_driver.h"
+#include "fake_machine_clock.h"
 #include "log_capture.h"
 #include "metaserver_dialogs.h"
 #include "preference_records.h"
@@ -278,6 +279,9 @@ protected:
   void SetUp() override
   {
     ASSERT_NO_FATAL_FAILURE(environment.reset(new dialogfx::dialog_environment()));
+    // The logins wait on a real server: its answers take real time, which the
+    // dialogs' counting clock would run out of at once under load.
+    install_function_clock(nullptr);
     saved_prefs = player_prefs;
     std::memset(&prefs, 0, sizeof(prefs));
     player_prefs = &prefs;
