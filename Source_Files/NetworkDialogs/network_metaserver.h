@@ -87,6 +87,8 @@ public:
   void set_player_name(const std::string& name) { m_player_name = name; }
   void set_player_team_name(const std::string& name) { m_team_name = name; }
   void set_notification_adapter(NotificationAdapter* adapter) { m_adapter = adapter; }
+  NotificationAdapter* notification_adapter() const { return m_adapter; }
+  const std::string& player_name() const { return m_player_name; }
 
   const PlayersInRoom& players_in_room() const { return m_players_in_room; }
   const GamesInRoom& games_in_room() const { return m_games_in_room; }
