@@ -21,148 +21,14 @@
 #include "csmisc.h"
 #include "datagram_bytes.h"
 #include "log_capture.h"
+#include "lobby_server_child.h"
 #include "network_metaserver.h"
 
 namespace {
 
-const char* const kPassword = "open-sesame-1234";
-// The token the stand-in hands out, as it is on the wire.
-const char* const kStandInToken = "TOKEN-of-the-stand-in-lobby-0001";
+const char* const kPassword = kLobbyPassword;
 
-std::string hex_text(const std::string& text)
-{
-  return text.empty() ? "-" : hex_of(reinterpret_cast<const uint8*>(text.data()), text.size());
-}
-
-// The stand-in server as a child process of the test, on ports the system
-// chooses.  It ends when its standard input closes.
-class LobbyServer {
-public:
-  explicit LobbyServer(const std::vector<std::string>& options = {})
-  {
-    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    record_path = std::string(info->test_suite_name()) + "." + info->name() + "." + std::to_string(getpid()) + "." +
-                  std::to_string(serial++) + ".record";
-    std::remove(record_path.c_str());
-    const std::string script = std::string(CORVANE_SOURCE_DIR) + "/tests/network/lobby_server.py";
-    std::vector<std::string> words = {"python3", script, "--record", record_path, "--password", kPassword};
-    words.insert(words.end(), options.begin(), options.end());
-
-    int to_child[2], from_child[2];
-    if (pipe(to_child) != 0 || pipe(from_child) != 0)
-      return;
-    child = fork();
-    if (child == 0) {
-      dup2(to_child[0], 0);
-      dup2(from_child[1], 1);
-      close(to_child[1]);
-      close(from_child[0]);
-      std::vector<char*> argv;
-      for (std::string& word : words)
-        argv.push_back(&word[0]);
-      argv.push_back(nullptr);
-      execvp(argv[0], argv.data());
-      _exit(127);
-    }
-    close(to_child[0]);
-    close(from_child[1]);
-    input = to_child[1];
-    output = from_child[0];
-    read_ports();
-  }
-
-  ~LobbyServer()
-  {
-    if (input >= 0)
-      close(input);
-    if (child > 0) {
-      // It stops by itself once its input closes; a child that does not is
-      // ended after a bounded wait.
-      int status = 0;
-      const uint32 start = system_ticks_ms();
-      while (waitpid(child, &status, WNOHANG) == 0) {
-        if (system_ticks_ms() - start > 10000) {
-          kill(child, SIGKILL);
-          waitpid(child, &status, 0);
-          break;
-        }
-        poll(nullptr, 0, 20);
-      }
-    }
-    if (output >= 0)
-      close(output);
-    std::remove(record_path.c_str());
-  }
-
-  bool running() const { return lobby_port != 0; }
-  uint16 lobby() const { return lobby_port; }
-  uint16 room() const { return room_port; }
-
-  std::vector<std::string> record() const
-  {
-    std::vector<std::string> lines;
-    std::ifstream in(record_path);
-    std::string line;
-    while (std::getline(in, line))
-      lines.push_back(line);
-    return lines;
-  }
-
-  size_t count(const std::string& start) const
-  {
-    const std::vector<std::string> lines = record();
-    return size_t(std::count_if(lines.begin(), lines.end(),
-                                [&](const std::string& line) { return line.compare(0, start.size(), start) == 0; }));
-  }
-
-  // Whether a line of the record begins with the text, waiting for it a
-  // bounded time (the server writes as the client's bytes arrive).
-  bool recorded(const std::string& start, MetaserverClient* pumped = nullptr) const
-  {
-    const uint32 begin = system_ticks_ms();
-    while (system_ticks_ms() - begin < 10000) {
-      if (pumped)
-        pumped->pump();
-      if (count(start) > 0)
-        return true;
-      poll(nullptr, 0, 10);
-    }
-    return false;
-  }
-
-private:
-  void read_ports()
-  {
-    std::string line;
-    const uint32 start = system_ticks_ms();
-    while (system_ticks_ms() - start < 20000) {
-      pollfd ready = {output, POLLIN, 0};
-      if (poll(&ready, 1, 100) <= 0)
-        continue;
-      char c;
-      if (read(output, &c, 1) != 1)
-        return;
-      if (c == '\n')
-        break;
-      line += c;
-    }
-    unsigned lobby = 0, room = 0;
-    if (std::sscanf(line.c_str(), "lobby %u room %u", &lobby, &room) == 2) {
-      lobby_port = uint16(lobby);
-      room_port = uint16(room);
-    }
-  }
-
-  static int serial;
-  pid_t child = -1;
-  int input = -1;
-  int output = -1;
-  uint16 lobby_port = 0;
-  uint16 room_port = 0;
-  std::string record_path;
-};
-
-int LobbyServer::serial = 0;
+std::string hex_text(const std::string& text) { return lobby_record_text(text); }
 
 // Records what the client tells its observer.
 class RecordingAdapter : public MetaserverClient::NotificationAdapter {
@@ -246,7 +112,7 @@ TEST(MetaserverClientLogin, LogsInStepByStepAndEntersTheFirstRoom)
   EXPECT_EQ(client.games_in_room().size(), 0u);
   EXPECT_EQ(adapter.broadcasts, std::vector<std::string>{"Welcome to the stand-in lobby"});
   EXPECT_EQ(adapter.chat, std::vector<std::string>{"|bAnn/7/hello there"});
-  ASSERT_TRUE(server.recorded("room 202", &client));
+  ASSERT_TRUE(server.recorded("room 202", [&] { client.pump(); }));
   for (int i = 0; i < 20; ++i)
     client.pump();
   EXPECT_EQ(server.count("room 202"), 1u);
@@ -263,7 +129,7 @@ TEST(MetaserverClientLogin, AnnouncedGamesAndChatReachASecondClient)
   game.map_name = "Cistern Gate";
   game.game_type = 3;
   host.announce_game(4226, game);
-  ASSERT_TRUE(server.recorded("room 104 port=4226 name=" + hex_text("Night Raid"), &host));
+  ASSERT_TRUE(server.recorded("room 104 port=4226 name=" + hex_text("Night Raid"), [&] { host.pump(); }));
   EXPECT_EQ(server.count("room 104 port=4226 name=" + hex_text("Night Raid") + " map=" + hex_text("Cistern Gate") +
                          " size=" + std::to_string(4 + 568 + 11 + 13)),
             1u);
@@ -416,7 +282,7 @@ TEST(MetaserverClientLogin, MessagesDuringTheLoginAreLoggedAndTheWaitGoesOn)
     EXPECT_NE(log.body().find(c.logged), std::string::npos) << log.body();
     // Only the room's own keep-alive is answered; the broadcast came before
     // any handler listened.
-    ASSERT_TRUE(server.recorded("room 202", &client));
+    ASSERT_TRUE(server.recorded("room 202", [&] { client.pump(); }));
     EXPECT_EQ(server.count("lobby 202"), 0u);
     EXPECT_EQ(adapter.broadcasts, std::vector<std::string>{"Welcome to the stand-in lobby"});
   }
@@ -480,7 +346,7 @@ TEST(MetaserverClientSends, ATextTooLongForOneMessageIsNotSentAndTheProgramGoesO
   game.name = std::string(4000, 'n');
   client.announce_game(4226, game);
   client.send_chat_message("short");
-  ASSERT_TRUE(server.recorded("room 200", &client));
+  ASSERT_TRUE(server.recorded("room 200", [&] { client.pump(); }));
   EXPECT_EQ(server.count("room 200"), 1u);
   EXPECT_EQ(server.count("room 104"), 0u);
   EXPECT_NE(log.body().find("Metaserver message 200 too long to send"), std::string::npos);

@@ -22,6 +22,7 @@
 #include "dialog_driver.h"
 #include "fake_machine_clock.h"
 #include "log_capture.h"
+#include "../network/lobby_server_child.h"
 #include "metaserver_dialogs.h"
 #include "preference_records.h"
 #include "sdl_widgets.h"
@@ -31,146 +32,9 @@
 
 namespace {
 
-const char* const kPassword = "open-sesame-1234";
-// The token the stand-in hands out, as it is on the wire.
-const char* const kStandInToken = "TOKEN-of-the-stand-in-lobby-0001";
+const char* const kPassword = kLobbyPassword;
 
-std::string hex_of(const uint8* bytes, size_t count)
-{
-  static const char digits[] = "0123456789abcdef";
-  std::string text;
-  for (size_t i = 0; i < count; ++i) {
-    text += digits[bytes[i] >> 4];
-    text += digits[bytes[i] & 15];
-  }
-  return text;
-}
-
-// As the stand-in records a text: its bytes in hex, "-" when empty.
-std::string hex_text(const std::string& text)
-{
-  return text.empty() ? "-" : hex_of(reinterpret_cast<const uint8*>(text.data()), text.size());
-}
-
-// The stand-in server as a child process, on ports the system chooses; it
-// ends when its standard input closes.
-class LobbyServer {
-public:
-  explicit LobbyServer(const std::vector<std::string>& options = {})
-  {
-    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    record_path = std::string(info->test_suite_name()) + "." + info->name() + "." + std::to_string(getpid()) +
-                  ".lobby.record";
-    std::remove(record_path.c_str());
-    const std::string script = std::string(CORVANE_SOURCE_DIR) + "/tests/network/lobby_server.py";
-    std::vector<std::string> words = {"python3", script, "--record", record_path, "--password", kPassword};
-    words.insert(words.end(), options.begin(), options.end());
-
-    int to_child[2], from_child[2];
-    if (pipe(to_child) != 0 || pipe(from_child) != 0)
-      return;
-    child = fork();
-    if (child == 0) {
-      dup2(to_child[0], 0);
-      dup2(from_child[1], 1);
-      close(to_child[1]);
-      close(from_child[0]);
-      std::vector<char*> argv;
-      for (std::string& word : words)
-        argv.push_back(&word[0]);
-      argv.push_back(nullptr);
-      execvp(argv[0], argv.data());
-      _exit(127);
-    }
-    close(to_child[0]);
-    close(from_child[1]);
-    input = to_child[1];
-    output = from_child[0];
-    read_port();
-  }
-
-  ~LobbyServer()
-  {
-    if (input >= 0)
-      close(input);
-    if (child > 0) {
-      int status = 0;
-      const uint32 start = system_ticks_ms();
-      while (waitpid(child, &status, WNOHANG) == 0) {
-        if (system_ticks_ms() - start > 10000) {
-          kill(child, SIGKILL);
-          waitpid(child, &status, 0);
-          break;
-        }
-        poll(nullptr, 0, 20);
-      }
-    }
-    if (output >= 0)
-      close(output);
-    // What the server saw, for a test that failed.
-    if (testing::Test::HasFailure()) {
-      std::ifstream in(record_path);
-      std::string line;
-      while (std::getline(in, line))
-        std::fprintf(stderr, "lobby record: %s\n", line.c_str());
-    }
-    std::remove(record_path.c_str());
-  }
-
-  bool running() const { return lobby_port != 0; }
-  uint16 lobby() const { return lobby_port; }
-
-  size_t count(const std::string& start) const
-  {
-    std::ifstream in(record_path);
-    std::string line;
-    size_t n = 0;
-    while (std::getline(in, line))
-      n += line.compare(0, start.size(), start) == 0;
-    return n;
-  }
-
-  // Waits a bounded time for a line of the record that begins with the text,
-  // pumping every client meanwhile.
-  bool recorded(const std::string& start) const
-  {
-    const uint32 begin = system_ticks_ms();
-    while (system_ticks_ms() - begin < 10000) {
-      MetaserverClient::pump_all();
-      if (count(start) > 0)
-        return true;
-      poll(nullptr, 0, 10);
-    }
-    return false;
-  }
-
-private:
-  void read_port()
-  {
-    std::string line;
-    const uint32 start = system_ticks_ms();
-    while (system_ticks_ms() - start < 20000) {
-      pollfd ready = {output, POLLIN, 0};
-      if (poll(&ready, 1, 100) <= 0)
-        continue;
-      char c;
-      if (read(output, &c, 1) != 1)
-        return;
-      if (c == '\n')
-        break;
-      line += c;
-    }
-    unsigned lobby = 0, room = 0;
-    if (std::sscanf(line.c_str(), "lobby %u room %u", &lobby, &room) == 2)
-      lobby_port = uint16(lobby);
-  }
-
-  pid_t child = -1;
-  int input = -1;
-  int output = -1;
-  uint16 lobby_port = 0;
-  std::string record_path;
-};
+std::string hex_text(const std::string& text) { return lobby_record_text(text); }
 
 // Pumps every client until the condition holds, a bounded time.
 template <typename Condition>
@@ -355,7 +219,7 @@ TEST_F(LobbyLogic, AnAnnouncedGameIsListedAndChosenFromASecondClient)
   set_player_name("Bo");
   std::unique_ptr<MetaserverClient> host = host_announces(night_raid(0x0400));
   ASSERT_TRUE(server.recorded("room 104 port=4226 name=" + hex_text("Bo's Game") + " map=" +
-                              hex_text("Cistern Gate")));
+                              hex_text("Cistern Gate"), MetaserverClient::pump_all));
 
   set_player_name("Sam");
   GameListMessage::GameListEntry seen;
@@ -372,7 +236,7 @@ TEST_F(LobbyLogic, AnAnnouncedGameIsListedAndChosenFromASecondClient)
   };
   const IPaddress address = choose_internet_game();
 
-  EXPECT_EQ(hex_of(reinterpret_cast<const uint8*>(&address.host), 4), "7f000001");
+  EXPECT_EQ(lobby_record_text(std::string(reinterpret_cast<const char*>(&address.host), 4)), "7f000001");
   EXPECT_EQ(address.port, 4226);
   EXPECT_EQ(seen.game_info.name, "Bo's Game");
   EXPECT_EQ(seen.game_info.map_name, "Cistern Gate");
@@ -394,7 +258,8 @@ TEST_F(LobbyLogic, AnAnnouncedGameIsListedAndChosenFromASecondClient)
   EXPECT_TRUE(metaserver_client->is_connected());
   EXPECT_EQ(metaserver_client->notification_adapter(), nullptr);
   host->send_chat_message("still here");
-  ASSERT_TRUE(server.recorded("room 200 sender=1000 name=" + hex_text("Bo") + " text=" + hex_text("still here")));
+  ASSERT_TRUE(server.recorded("room 200 sender=1000 name=" + hex_text("Bo") + " text=" + hex_text("still here"),
+                              MetaserverClient::pump_all));
   for (int i = 0; i < 20; ++i)
     MetaserverClient::pump_all();
   EXPECT_EQ(metaserver_client->players_in_room().size(), 3u);
@@ -439,13 +304,15 @@ TEST_F(LobbyLogic, ChatIsRelayedAndEachVisitStartsWithAnEmptyDisplay)
     EXPECT_STREQ(lobby.entry_text(), "");
     EXPECT_FALSE(lobby.shows("Sam: good game"));
     ASSERT_TRUE(pump_until([&] { return lobby.shows("Sam: good game"); }));
-    EXPECT_TRUE(server.recorded("room 200 sender=1000 name=" + hex_text("Sam") + " text=" + hex_text("good |bgame")));
+    EXPECT_TRUE(server.recorded("room 200 sender=1000 name=" + hex_text("Sam") + " text=" + hex_text("good |bgame"),
+                                MetaserverClient::pump_all));
 
     // Return in an empty entry sends an empty line; other keys send nothing.
     lobby.press_key('a');
     lobby.press_key(10);
     lobby.type_line("");
-    ASSERT_TRUE(server.recorded("room 200 sender=1000 name=" + hex_text("Sam") + " text=-"));
+    ASSERT_TRUE(server.recorded("room 200 sender=1000 name=" + hex_text("Sam") + " text=-",
+                                MetaserverClient::pump_all));
     EXPECT_EQ(server.count("room 200"), 2u);
   };
   IPaddress address = choose_internet_game();
@@ -492,7 +359,7 @@ TEST_F(LobbyLogic, CancelReplacesTheClientWithAnUnconnectedOne)
   EXPECT_NE(metaserver_client, during);
   EXPECT_FALSE(metaserver_client->is_connected());
   EXPECT_EQ(metaserver_client->notification_adapter(), nullptr);
-  ASSERT_TRUE(server.recorded("room closed"));
+  ASSERT_TRUE(server.recorded("room closed", MetaserverClient::pump_all));
 }
 
 TEST_F(LobbyLogic, AFailedLoginPassesItsErrorOutAndShowsNoLobby)
