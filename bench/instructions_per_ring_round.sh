@@ -21,13 +21,7 @@ measured=300
 
 # shellcheck source=bench/release_bench.sh
 . bench/release_bench.sh
-release_bench_build "$build" 8 bench_ring_round_run
-. bench/arm_bench.sh
-arm_bench_start bench_ring_round_run
-
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-run=0
+count_script_start "$build" 8 bench_ring_round_run
 count() {
   local loss=$1
   run=$((run + 1))

@@ -26,13 +26,7 @@ measured=300
 
 # shellcheck source=bench/release_bench.sh
 . bench/release_bench.sh
-release_bench_build "$build" 4 bench_star_tick_run
-. bench/arm_bench.sh
-arm_bench_start bench_star_tick_run
-
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-run=0
+count_script_start "$build" 4 bench_star_tick_run
 
 # Prints "TOTAL HUB SPOKES" from a callgrind output file written without
 # compressed names or positions.  The hub's code is StarHub's members and

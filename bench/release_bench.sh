@@ -11,6 +11,12 @@
 #       to OUT/run.N; when it fails, valgrind's messages and that output go to
 #       standard error and the script stops
 #
+#   count_script_start BUILD JOBS TARGET
+#       the opening of a script that counts TARGET's instructions: the release
+#       build above, the ARM counting when it can be had (bench/arm_bench.sh),
+#       and a scratch directory $out, removed at exit, for runs numbered from
+#       $run
+#
 release_bench_build() {
   local build=$1 jobs=$2 target=$3
   if ! command -v valgrind >/dev/null; then
@@ -37,4 +43,15 @@ callgrind_run() {
     cat "$out/valgrind.$n" "$out/run.$n" >&2
     exit 1
   }
+}
+
+count_script_start() {
+  local build=$1 jobs=$2 target=$3
+  release_bench_build "$build" "$jobs" "$target"
+  # shellcheck source=bench/arm_bench.sh
+  . bench/arm_bench.sh
+  arm_bench_start "$target"
+  out=$(mktemp -d)
+  trap 'rm -rf "$out"' EXIT
+  run=0
 }
