@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +35,14 @@ int16 pending_error_code = errNone;
 }
 
 } // namespace
+
+void system_assertion_failure(const char* expression, const char* file, unsigned line, const char* function)
+{
+  std::fprintf(stderr, "%s: %s:%u: %s: Assertion `%s' failed.\n", program_invocation_short_name, file, line, function,
+               expression);
+  std::fflush(stderr);
+  std::abort();
+}
 
 void assertion_failure(const char* file, long line, const char* message)
 {

@@ -73,6 +73,14 @@ void game_error_clear();
 // Fatal check with a text of the caller's (often formatted into shared_text_buffer).
 #define vassert_msg(expr, message) \
   ((expr) ? (void)0 : assertion_failure(CS_FILE, __LINE__, (message)))
+// A precondition reported as the C library's assert reports one (program,
+// file, line, function, "Assertion `expression' failed."), then the program
+// aborts; unlike assert it holds in release builds too.
+[[noreturn]] void system_assertion_failure(const char* expression, const char* file, unsigned line,
+                                           const char* function);
+#define system_assert_as(expr, text) \
+  ((expr) ? (void)0 : system_assertion_failure((text), __FILE__, __LINE__, __PRETTY_FUNCTION__))
+#define system_assert(expr) system_assert_as(expr, #expr)
 // Warning: reported, then the program goes on.
 #define vwarn(expr, message) \
   ((expr) ? (void)0 : warning_report(CS_FILE, __LINE__, (message)))

@@ -1,6 +1,5 @@
 #include "SSLP_limited.h"
 
-#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -10,23 +9,13 @@
 #include <SDL/SDL.h>
 
 #include "Logging.h"
+#include "csalerts.h"
 #include "stored_record.h"
 
-// The preconditions, checked in every build and reported as the C library's
-// assert reports them.  A null check prints its pointer's null as "__null"
-// whichever null the compiler has.
-[[noreturn]] static void sslp_precondition_failed(const char* expression, const char* file, unsigned line,
-                                                  const char* function)
-{
-  std::fprintf(stderr, "%s: %s:%u: %s: Assertion `%s' failed.\n", program_invocation_short_name, file, line,
-               function, expression);
-  std::fflush(stderr);
-  std::abort();
-}
-#define sslp_assert_as(expression, text) \
-  ((expression) ? (void)0 : sslp_precondition_failed(text, __FILE__, __LINE__, __PRETTY_FUNCTION__))
-#define sslp_assert(expression) sslp_assert_as(expression, #expression)
-#define sslp_assert_not_null(pointer) sslp_assert_as((pointer) != nullptr, #pointer " != __null")
+// The preconditions, checked in every build.  A null check prints its
+// pointer's null as "__null" whichever null the compiler has.
+#define sslp_assert(expression) system_assert(expression)
+#define sslp_assert_not_null(pointer) system_assert_as((pointer) != nullptr, #pointer " != __null")
 
 namespace {
 

@@ -2,9 +2,9 @@
 // standard login, the lobby user interface and the game announcer.
 #include "metaserver_dialogs.h"
 
-#include <cassert>
 #include <cstring>
 
+#include "csalerts.h"
 #include "csstrings.h"
 #include "preference_records.h"
 #include "sdl_dialogs.h"
@@ -76,7 +76,7 @@ MetaserverClientUi::~MetaserverClientUi()
 
 IPaddress MetaserverClientUi::GetJoinAddressByRunning()
 {
-  assert(!m_used);
+  system_assert(!m_used);
   m_used = true;
   std::memset(&m_join_address, 0, sizeof(m_join_address));
 

@@ -121,7 +121,8 @@ public:
   // attack.
   static void plain_definition(monster_definition& d)
   {
-    static_assert(HIT == _plain_hit && TELEPORT_OUT == _plain_teleport_out && MELEE == _plain_melee,
+    static_assert(int(HIT) == int(_plain_hit) && int(TELEPORT_OUT) == int(_plain_teleport_out) &&
+                      int(MELEE) == int(_plain_melee),
                   "the fixture's sequences are the plain shapes");
     plain_monster_definition(d, COLLECTION);
     d.melee_attack = {_projectile_fist, 0, 0, 300, MELEE, 0, 0, 200};
