@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "csalerts.h"
 #include "network_dialog_widgets.h"
 #include "network_dialogs_join.h"
+#include "screen_drawing.h"
 #include "sdl_dialogs.h"
+#include "sdl_fonts.h"
 #include "sdl_widgets.h"
 #include "w_list.h"
 
@@ -30,6 +33,39 @@ const int ADDRESS_MAX_CHARS = 64;
 const int CHAT_MAX_CHARS = 240;
 const uint16 CHAT_BOX_WIDTH = 600;
 const size_t CHAT_BOX_LINES = 7;
+// The acceptance texts run to two lines of the dialog's width.
+const int MESSAGE_LINES = 2;
+
+// A text in the message font and colour across the whole width of the
+// dialog, broken at blanks onto the lines it keeps room for; what does not
+// fit them is not drawn.
+class message_line : public w_static_text {
+public:
+  explicit message_line(int lines) : w_static_text("", MESSAGE_FONT, MESSAGE_COLOR), lines(lines)
+  {
+    rect.h = uint16(lines * line_height());
+    set_alignment(WIDGET_ALIGN_LEFT);
+    set_full_width();
+  }
+
+  void draw(SDL_Surface* s) const override
+  {
+    if (!font)
+      return;
+    const sdl_font_info* f = font;
+    const uint16 st = style;
+    const std::vector<std::string> broken =
+        break_alert_message(get_text(), rect.w, [f, st](uint8 c) { return glyph_advance(c, f, st); });
+    for (size_t i = 0; i < broken.size() && i < size_t(lines); ++i)
+      draw_text_string(s, broken[i].c_str(), broken[i].size(), rect.x,
+                       int16(rect.y + int(i) * line_height() + font->ascent), get_dialog_color(MESSAGE_COLOR), font,
+                       style);
+  }
+
+private:
+  int line_height() const { return font ? font->ascent + font->descent + font->leading : 0; }
+  int lines;
+};
 
 // The chat entry: its typed text in the theme's text-box font, the whole
 // width of the dialog.
@@ -84,15 +120,13 @@ SdlJoinDialog::SdlJoinDialog(JoinNetwork* network) : JoinDialog(network)
   // The gatherers found on the local network, and the one JOIN goes to.
   w_select_popup* gatherers = new w_select_popup("Gatherer");
   append(gatherers, PREPARING_PAGE);
-  w_static_text* target = new w_static_text("", MESSAGE_FONT, MESSAGE_COLOR);
-  target->set_full_width();
+  w_static_text* target = new message_line(1);
   append(target, PREPARING_PAGE);
   append_spacer(PREPARING_PAGE);
 
   // The invitation is read before the connection, the waiting and the
   // acceptance after it: the message line shows on both pages.
-  w_static_text* message = new w_static_text("", MESSAGE_FONT, MESSAGE_COLOR);
-  message->set_full_width();
+  w_static_text* message = new message_line(MESSAGE_LINES);
   append(message, ALL_PAGES);
   append_spacer(PREPARING_PAGE);
   w_button* find_internet_game = new w_button("FIND INTERNET GAME", nullptr, nullptr);

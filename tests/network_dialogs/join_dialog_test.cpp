@@ -281,6 +281,7 @@ TEST_F(JoinDialogTest, JoiningShowsThePlayersAndTheChatWithTheConnectionSound)
 {
   network.game.net_game_type = _game_of_king_of_the_hill;
   dialogfx::sound_recorder sounds;
+  dialogfx::text_recorder drawn;
   size_t sounds_before_join = 0;
   dialogfx::dialog_driver driver;
   driver.then([&](dialog& d) {
@@ -326,6 +327,20 @@ TEST_F(JoinDialogTest, JoiningShowsThePlayersAndTheChatWithTheConnectionSound)
     char expected[GAME_TEXT_SIZE];
     game_type_join_message(expected, _game_of_king_of_the_hill);
     EXPECT_EQ(std::string(join->message_widget->get_text()), expected);
+    // Longer than the dialog is wide, it is shown whole on two lines.
+    const SDL_Rect line = join->message_widget->component->rect;
+    std::vector<std::string> lines;
+    for (const dialogfx::drawn_text& t : drawn.texts())
+      if (t.x == line.x && t.y > line.y && t.y <= line.y + line.h)
+        lines.push_back(t.text);
+    ASSERT_GE(lines.size(), 2u);
+    lines.erase(lines.begin(), lines.end() - 2);
+    auto without_blanks = [](std::string text) {
+      text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+      return text;
+    };
+    EXPECT_EQ(without_blanks(lines[0] + lines[1]), without_blanks(expected));
+    EXPECT_EQ(lines[0].substr(0, 13), "You have been");
     type_text("hi");
     dialogfx::push_key(SDLK_RETURN, KMOD_NONE, 13);
   });
