@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <memory>
 #include <unistd.h>
 
 #include "FileHandler.h"
@@ -18,6 +19,9 @@
 #include "game_wad.h"
 #include "interface.h"
 #include "network_dialogs.h"
+#include "network_dialogs_join.h"
+#include "network_games.h"
+#include "SSLP_limited.h"
 #include "network_dialog_widgets.h"
 #include "network_private.h"
 #include "map.h"
@@ -211,6 +215,65 @@ void run_team_carnage_report()
   show_postgame_carnage_report();
 }
 
+// The network as a joiner sees it in the join dialog's pictures: one
+// gatherer found on the local network, which accepts the player into a
+// game and greets him in the chat.
+class scene_join_network : public JoinNetwork {
+public:
+  scene_join_network()
+  {
+    std::strncpy(found.sslpsi_type, "Corvane Veilpass V1", sizeof found.sslpsi_type);
+    std::strncpy(found.sslpsi_name, "Ann's game", sizeof found.sslpsi_name);
+    found.sslpsi_address.host = SDL_SwapBE32(0xC0000207); // 192.0.2.7
+    found.sslpsi_address.port = SDL_SwapBE16(4226);
+    game.net_game_type = _game_of_every_man_for_himself;
+  }
+  bool connect_to_gatherer(const player_info&, const char*) override { return connected = true; }
+  int16 poll_join_state() override { return connected ? netPlayerAdded : -1; }
+  const game_info* game_data() override { return &game; }
+  void change_colors(int16, int16) override {}
+  void set_chat_callbacks(ChatCallbacks* callbacks) override { chat = callbacks; }
+  void send_chat(const std::string&) override {}
+  void retarget_join(const IPaddress*) override {}
+  void start_locating() override {}
+  void stop_locating() override {}
+  void pump() override
+  {
+    if (!reported) {
+      reported = true;
+      join_gatherer_found(&found);
+    }
+    if (chat && !greeted) {
+      greeted = true;
+      chat->chat_line_received("Ann", "Welcome! We start once Cy is in.");
+    }
+  }
+  bool has_lobby() override { return true; }
+  IPaddress choose_internet_game() override { return IPaddress(); }
+  void show_lobby_failure() override {}
+
+private:
+  SSLP_ServiceInstance found = SSLP_ServiceInstance();
+  game_info game = game_info();
+  bool connected = false;
+  bool reported = false;
+  bool greeted = false;
+  ChatCallbacks* chat = nullptr;
+};
+
+// The join dialog over that network, with the gatherer's players.
+void run_join_dialog()
+{
+  gathered_players gathered({"Ann", "Sample Player"});
+  scene_join_network network;
+  std::unique_ptr<JoinDialog> join = JoinDialog::create(&network);
+  join->runJoin();
+}
+
+// The join dialog's pop-up of found gatherers, and its JOIN button.
+const size_t JOIN_GATHERER_WIDGET = 8;
+const size_t JOIN_BUTTON_WIDGET = 19;
+
 // The report's graph, below the "Report on" selector.
 const int16 REPORT_GRAPH_ITEM = 3;
 
@@ -266,6 +329,9 @@ void run_setup_dialog()
   run_netgame_setup_dialog(&player, &game, false, advertise);
   unset_map_file();
 }
+
+// A pass in which the dialog's own work goes on.
+void idle_pass(dialog&) {}
 
 // Steps the focused list down one row, as the pad does.
 void step_down(dialog&)
@@ -377,6 +443,12 @@ std::vector<dialog_scene> dialog_scenes()
       // Its second page, chosen in the section pop-up's list.
       {"setup_network_game_more", run_setup_dialog, {press(SETUP_SECTION_WIDGET), step_down, press(0)}},
       {"progress", run_progress_dialog, {}},
+      // The gatherer found at the first pass, chosen in the pop-up's list: the
+      // target it joins.
+      {"join_network_game", run_join_dialog, {idle_pass, press(JOIN_GATHERER_WIDGET), step_down, press(0)}},
+      // Joined and accepted: the players and the chat.
+      {"join_network_game_connected", run_join_dialog,
+       {idle_pass, press(JOIN_GATHERER_WIDGET), step_down, press(0), press(JOIN_BUTTON_WIDGET), idle_pass, idle_pass}},
       {"players_in_game", run_players_in_game, {}},
       {"carnage_graph", run_carnage_graph, {}},
       {"postgame_carnage_report", run_carnage_report, {}},
