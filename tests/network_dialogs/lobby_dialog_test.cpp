@@ -400,6 +400,8 @@ public:
 
   const IPaddress& address() const { return m_join_address; }
   dialog& the_dialog() { return m_dialog; }
+  // As the room's news reaches the lists.
+  void replace_games(const std::vector<game_row>& games) { m_games_list->set_items(games); }
 
 private:
   ChatHistory history;
@@ -521,6 +523,47 @@ TEST_F(LobbyDialog, MoreThanEightGamesScrollAndOnlyEightAreShown)
   EXPECT_TRUE(script.finished());
   EXPECT_EQ(lobby.the_dialog().get_result(), 0);
   EXPECT_EQ(address_text(lobby.address()), "10.0.0.12:4226");
+}
+
+TEST_F(LobbyDialog, AListUpdateRedrawsAtOnceFromTheFirstRow)
+{
+  MetaserverPlayerInfo ann;
+  ann.name = "Ann";
+  listed_lobby lobby({ann}, numbered_games(12), {});
+  dialogfx::text_recorder drawn;
+  const uint32 plain = get_dialog_color(6), highlighted = get_dialog_color(7);
+  bool open_after_player_click = false;
+  staged_script script;
+  script.then([](dialog& d) { click(d, *lobby_view(d).players, 0); })
+      .then([&](dialog& d) {
+        // Choosing a player does nothing.
+        open_after_player_click = !d.is_done();
+        d.activate_widget(3, true);
+        dialogfx::push_key(SDLK_END);
+      })
+      .then([&](dialog& d) {
+        ASSERT_EQ(lobby_view(d).games->get_selection(), 11u);
+        drawn.clear();
+        std::vector<game_row> fewer = numbered_games(10);
+        fewer.erase(fewer.begin());
+        lobby.replace_games(fewer);
+        // Drawn before any further event.
+        const std::vector<std::pair<std::string, uint32>> names = drawn_games(drawn);
+        ASSERT_EQ(names.size(), 8u);
+        EXPECT_EQ(names.front(), std::make_pair(std::string("Game 02"), highlighted));
+        EXPECT_EQ(names.back(), std::make_pair(std::string("Game 09"), plain));
+        EXPECT_EQ(lobby_view(d).games->get_selection(), 0u);
+        EXPECT_EQ(lobby_view(d).games->get_top_item(), 0u);
+        EXPECT_EQ(lobby_view(d).games->get_num_items(), 9u);
+        dialogfx::push_key(SDLK_RETURN);
+      });
+  dialogfx::dialog_driver driver;
+  script.install(driver);
+  lobby.run();
+
+  EXPECT_TRUE(script.finished());
+  EXPECT_TRUE(open_after_player_click);
+  EXPECT_EQ(address_text(lobby.address()), "10.0.0.2:4226");
 }
 
 TEST_F(LobbyDialog, APressInAnEmptyGameListChoosesNothing)
