@@ -7,6 +7,7 @@
 #include "SSLP_limited.h"
 #include "csalerts.h"
 #include "csstrings.h"
+#include "metaserver_dialogs.h"
 #include "network_games.h"
 #include "sdl_widgets.h"
 #include "w_select.h"
@@ -72,9 +73,8 @@ void JoinNetwork::start_locating()
 }
 void JoinNetwork::stop_locating() { SSLP_Stop_Locating_Service_Instances(kGathererServiceType); }
 void JoinNetwork::pump() { sslp_pump_activity(); }
-// No lobby client is linked in yet: FIND INTERNET GAME stays inactive.
-bool JoinNetwork::has_lobby() { return false; }
-IPaddress JoinNetwork::choose_internet_game() { return IPaddress(); }
+bool JoinNetwork::has_lobby() { return true; }
+IPaddress JoinNetwork::choose_internet_game() { return ::choose_internet_game(); }
 void JoinNetwork::show_lobby_failure()
 {
   show_string_set_alert(infoError, kNetworkErrorStrings, kLobbyUnreachable, 0);

@@ -12,11 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "../network/lobby_server_child.h"
 #include "SSLP_limited.h"
 #include "TextStrings.h"
 #include "csalerts.h"
 #include "csstrings.h"
 #include "dialog_driver.h"
+#include "fake_machine_clock.h"
+#include "metaserver_dialogs.h"
 #include "network_dialogs_join.h"
 #include "network_games.h"
 #include "preferences_fixture.h"
@@ -630,11 +633,27 @@ TEST_F(JoinLogic, CancelEndsTheDialog)
 
 namespace {
 
+// The program's layer runs the lobby dialog; a lobby that does not answer
+// ends it with the login's exception.
 TEST(JoinNetworkDefaults, TheLobbyFailureIsTheNetworkErrorAlert)
 {
   JoinNetwork real;
-  EXPECT_FALSE(real.has_lobby());
-  EXPECT_EQ(real.choose_internet_game().port, 0);
+  EXPECT_TRUE(real.has_lobby());
+  {
+    dialogfx::dialog_environment environment;
+    // The server's silence is waited for on the real clock.
+    install_function_clock(nullptr);
+    LobbyServer silent({"--stop-at", "salt"});
+    ASSERT_TRUE(silent.running());
+    metaserver_settings& settings = current_metaserver_settings();
+    settings.host = "127.0.0.1";
+    settings.port = silent.lobby();
+    ensure_metaserver_client().set_login_waits(300, 300);
+    EXPECT_THROW(real.choose_internet_game(), CommunicationsChannel::FailedToReceiveSpecificMessageException);
+    delete metaserver_client;
+    metaserver_client = nullptr;
+    default_metaserver_settings(current_metaserver_settings());
+  }
   const uint32 before = alerts_shown();
   testing::internal::CaptureStderr();
   real.show_lobby_failure();

@@ -25,6 +25,7 @@
 #include "network_dialog_widgets.h"
 #include "network_private.h"
 #include "map.h"
+#include "metaserver_dialogs_sdl.h"
 #include "player.h"
 #include "sdl_dialogs.h"
 #include "sdl_fonts.h"
@@ -200,6 +201,47 @@ public:
 private:
   dynamic_data kept_world;
 };
+
+// The lobby dialog over a room of its own making: players, games (one whose
+// name runs past its row) and a few chat lines.
+class lobby_room : public SdlMetaserverClientUi {
+public:
+  lobby_room()
+  {
+    const struct {
+      const char* name;
+      metaserver_rgb_color colour, team;
+    } players[] = {{"Ann", {65535, 0, 0}, {0, 0, 65535}},
+                   {"Bartholomew", {0, 52000, 0}, {65535, 65535, 0}},
+                   {"Cy", {65535, 40000, 0}, {0, 0, 65535}}};
+    std::vector<MetaserverPlayerInfo> rows;
+    for (const auto& p : players) {
+      MetaserverPlayerInfo row;
+      row.name = p.name;
+      row.color = p.colour;
+      row.team_color = p.team;
+      rows.push_back(row);
+    }
+    m_players_list->set_items(rows);
+    std::vector<GameListMessage::GameListEntry> games;
+    for (const char* name : {"Ann's Game", "Cistern Gate at Midnight, Bring Your Own Torches and Spare Batteries",
+                             "Untitled Game"}) {
+      GameListMessage::GameListEntry game;
+      game.game_info.name = name;
+      games.push_back(game);
+    }
+    m_games_list->set_items(games);
+    chat.append("Welcome to the lobby");
+    chat.append("Ann: anyone for a game?");
+    chat.append("Cy: in five minutes");
+    m_chat_display->attach_history(&chat);
+  }
+
+private:
+  ChatHistory chat;
+};
+
+void run_lobby_dialog() { lobby_room().run(); }
 
 // The report as a game of unique teams ends: on the total carnage.
 void run_carnage_report()
@@ -454,6 +496,7 @@ std::vector<dialog_scene> dialog_scenes()
       {"postgame_carnage_report", run_carnage_report, {}},
       {"postgame_carnage_report_player", run_carnage_report, {click_first_column}},
       {"postgame_carnage_report_teams", run_team_carnage_report, {}},
+      {"locate_network_games", run_lobby_dialog, {}},
   };
   std::vector<dialog_scene> scenes;
   for (const kind& k : kinds)
