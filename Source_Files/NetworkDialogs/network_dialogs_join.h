@@ -8,6 +8,7 @@
 
 #include <SDL/SDL_net.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,10 @@ public:
   ~JoinDialog() override;
   JoinDialog(const JoinDialog&) = delete;
   JoinDialog& operator=(const JoinDialog&) = delete;
+
+  // The dialog on the screen, with its widgets handed over; the network
+  // defaults to the real one.
+  static std::unique_ptr<JoinDialog> create(JoinNetwork* network = nullptr);
 
   // Prepares the widgets, runs the dialog and returns the join result.
   int runJoin();
