@@ -361,7 +361,7 @@ TEST_F(JoinDialogTest, FoundGatherersAreShownAndOnlyTheChosenOneIsJoined)
   std::strncpy(found.sslpsi_name, "Bo's game", sizeof found.sslpsi_name);
   found.sslpsi_address.host = SDL_SwapBE32(0xC0000209); // 192.0.2.9
   found.sslpsi_address.port = SDL_SwapBE16(4226);
-  network.on_pump = [&] { join_gatherer_found(&found); };
+  network.on_pump = [&] { gatherer_found(&found); };
   dialogfx::dialog_driver driver;
   driver.idle(2).then([&](dialog& d) {
     EXPECT_TRUE(shown(d, join->gatherers_widget->component));

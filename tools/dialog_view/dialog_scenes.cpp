@@ -283,7 +283,7 @@ public:
   {
     if (!reported) {
       reported = true;
-      join_gatherer_found(&found);
+      join_gatherer_found(found);
     }
     if (chat && !greeted) {
       greeted = true;
