@@ -10,6 +10,7 @@
 #include "csstrings.h"
 #include "metaserver_dialogs.h"
 #include "network_dialogs.h"
+#include "network_dialogs_gather.h" // players_chat_history
 #include "network_games.h"
 #include "sdl_widgets.h"
 #include "w_select.h"
@@ -81,6 +82,16 @@ void JoinNetwork::show_lobby_failure()
 {
   show_string_set_alert(infoError, kNetworkErrorStrings, kLobbyUnreachable, 0);
 }
+bool JoinNetwork::lobby_is_connected() { return metaserver_client && metaserver_client->is_connected(); }
+void JoinNetwork::pump_lobby() { MetaserverClient::pump_all(); }
+void JoinNetwork::send_lobby_chat(const std::string& text)
+{
+  if (metaserver_client) metaserver_client->send_chat_message(text);
+}
+void JoinNetwork::set_lobby_adapter(MetaserverClient::NotificationAdapter* adapter)
+{
+  if (metaserver_client) metaserver_client->set_notification_adapter(adapter);
+}
 
 bool join_gatherer_found(const SSLP_ServiceInstance& instance)
 {
@@ -101,6 +112,7 @@ JoinDialog::JoinDialog(JoinNetwork* network_layer)
     : network(network_layer ? network_layer : &real_network)
 {
   locating_dialog = this;
+  ensure_metaserver_client();
   // Nothing is joined without an address until the player chooses a gatherer.
   network->retarget_join(nullptr);
   network->start_locating();
@@ -112,6 +124,9 @@ JoinDialog::~JoinDialog()
   if (locating_dialog == this) locating_dialog = nullptr;
   // The network layer must not reach a dialog that is gone.
   if (connected) network->set_chat_callbacks(nullptr);
+  if (lobby_adapter_installed) network->set_lobby_adapter(nullptr);
+  // Whatever the lobby client was logged into ends with the dialog.
+  replace_metaserver_client();
   delete cancel_widget;
   delete join_widget;
   delete find_internet_game_widget;
@@ -128,6 +143,8 @@ JoinDialog::~JoinDialog()
   delete chat_target_widget;
   delete chat_view_widget;
 }
+
+const ChatHistory& JoinDialog::players_chat() const { return players_chat_history; }
 
 void JoinDialog::set_message(const std::string& text)
 {
@@ -329,7 +346,17 @@ void JoinDialog::findInternetGame()
 void JoinDialog::connectedToGatherer()
 {
   players_chat_history.clear();
-  if (chat_view_widget) chat_view_widget->attach_history(&players_chat_history);
+  if (network->lobby_is_connected()) {
+    if (chat_target_widget) {
+      chat_target_widget->activate();
+      chat_target_widget->set_value(kJoinChatWithInternet);
+    }
+    network->set_lobby_adapter(this);
+    lobby_adapter_installed = true;
+    if (chat_view_widget) chat_view_widget->attach_history(&internet_chat_history);
+  } else if (chat_view_widget) {
+    chat_view_widget->attach_history(&players_chat_history);
+  }
   if (chat_entry_widget) chat_entry_widget->activate();
   network->set_chat_callbacks(this);
 }
@@ -364,6 +391,7 @@ void JoinDialog::acceptance_step()
 void JoinDialog::gathererSearch()
 {
   network->pump();
+  network->pump_lobby();
   const int16 status = network->poll_join_state();
   switch (status) {
     case -1:
@@ -402,9 +430,15 @@ void JoinDialog::gathererSearch()
   }
 }
 
+bool JoinDialog::chats_with_internet() const
+{
+  return chat_target_widget && chat_target_widget->get_value() == kJoinChatWithInternet;
+}
+
 void JoinDialog::chatTargetChanged()
 {
-  if (chat_view_widget) chat_view_widget->attach_history(&players_chat_history);
+  if (chat_view_widget)
+    chat_view_widget->attach_history(chats_with_internet() ? &internet_chat_history : &players_chat_history);
 }
 
 void JoinDialog::chatEntryKey(char key)
@@ -416,7 +450,12 @@ void JoinDialog::sendChatLine()
 {
   if (!chat_entry_widget || !chat_entry_widget->component || !connected) return;
   const std::string line = chat_entry_widget->component->get_text();
-  if (!line.empty()) network->send_chat(line);
+  if (!line.empty()) {
+    if (chats_with_internet() && network->lobby_is_connected())
+      network->send_lobby_chat(line);
+    else
+      network->send_chat(line);
+  }
   chat_entry_widget->component->set_text("");
 }
 
@@ -424,3 +463,10 @@ void JoinDialog::chat_line_received(const char* name, const char* text)
 {
   players_chat_history.append(std::string(name ? name : "") + ": " + (text ? text : ""));
 }
+
+void JoinDialog::received_chat_message(const std::string& sender_name, uint32, const std::string& text)
+{
+  internet_chat_history.append(sender_name + ": " + text);
+}
+
+void JoinDialog::received_broadcast_message(const std::string& text) { internet_chat_history.append(text); }

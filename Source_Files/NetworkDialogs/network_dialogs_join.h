@@ -14,6 +14,7 @@
 
 #include "network.h"
 #include "network_dialogs_sdl_wrappers.h"
+#include "network_metaserver.h"
 
 struct SSLP_ServiceInstance;
 
@@ -42,6 +43,12 @@ public:
   virtual bool has_lobby();
   virtual IPaddress choose_internet_game();
   virtual void show_lobby_failure();
+  // The shared lobby client (metaserver_client): whether it is logged in,
+  // its pumping, the lobby chat and the adapter its notifications reach.
+  virtual bool lobby_is_connected();
+  virtual void pump_lobby();
+  virtual void send_lobby_chat(const std::string& text);
+  virtual void set_lobby_adapter(MetaserverClient::NotificationAdapter* adapter);
 };
 
 // Service location's reports (gatherer_found and gatherer_lost) reach the
@@ -62,10 +69,15 @@ enum { kJoinNothing = 0, kJoinJoined = 1, kJoinGameStarted = 2, kJoinGameResumed
 // Join addresses and player names are cut to these.
 const size_t kJoinAddressMaxChars = 255;
 
-class JoinDialog : public ChatCallbacks {
+// The chat target selector's entries.
+enum { kJoinChatWithPlayers = 0, kJoinChatWithInternet = 1 };
+
+class JoinDialog : public MetaserverClient::NotificationAdapter, public ChatCallbacks {
 public:
-  // Starts locating gatherers; the network defaults to the real one.
+  // Starts locating gatherers and makes the shared lobby client when there
+  // is none; the network defaults to the real one.
   explicit JoinDialog(JoinNetwork* network = nullptr);
+  // Leaves a fresh, unconnected lobby client in place of the shared one.
   ~JoinDialog() override;
   JoinDialog(const JoinDialog&) = delete;
   JoinDialog& operator=(const JoinDialog&) = delete;
@@ -87,11 +99,17 @@ public:
   void sendChatLine();
   void chat_line_received(const char* name, const char* text) override;
 
+  void players_in_room_changed() override {}
+  void games_in_room_changed() override {}
+  void received_chat_message(const std::string& sender_name, uint32 sender_id, const std::string& text) override;
+  void received_broadcast_message(const std::string& text) override;
+
   int join_result() const { return result; }
   bool is_accepted() const { return accepted; }
   bool is_connected() const { return connected; }
   const std::vector<found_gatherer>& found_gatherers() const { return gatherers; }
-  const ChatHistory& players_chat() const { return players_chat_history; }
+  // The chat with the gatherer and the other joiners (players_chat_history).
+  const ChatHistory& players_chat() const;
 
   // Service location's reports (through join_gatherer_found and
   // join_gatherer_lost); a renamed gatherer is found again.
@@ -136,6 +154,7 @@ private:
   void show_gatherers();
   void acceptance_step();
   bool joins_by_address() const;
+  bool chats_with_internet() const;
   std::string typed_address() const;
   // The chosen gatherer's index in gatherers, or -1.
   int chosen_gatherer() const;
@@ -148,7 +167,7 @@ private:
   // The address of the gatherer the player chose, while he has one.
   bool has_choice = false;
   IPaddress choice = IPaddress();
-  ChatHistory players_chat_history;
+  bool lobby_adapter_installed = false;
 };
 
 // A colour or team from a selector, as 0 to 7 (0 for anything else).

@@ -18,6 +18,7 @@
 #include "TextStrings.h"
 #include "csstrings.h"
 #include "dialog_driver.h"
+#include "metaserver_dialogs.h"
 #include "network_dialog_widgets.h"
 #include "network_dialogs_join.h"
 #include "network_games.h"
@@ -68,6 +69,10 @@ public:
     return lobby_choice;
   }
   void show_lobby_failure() override { lobby_failures++; }
+  bool lobby_is_connected() override { return lobby_connected; }
+  void pump_lobby() override {}
+  void send_lobby_chat(const std::string& text) override { lobby_sent.push_back(text); }
+  void set_lobby_adapter(MetaserverClient::NotificationAdapter* adapter) override { lobby_adapter = adapter; }
 
   std::deque<int16> statuses;
   int16 idle_status = -1;
@@ -85,6 +90,9 @@ public:
   IPaddress lobby_choice = IPaddress();
   int lobby_runs = 0;
   int lobby_failures = 0;
+  bool lobby_connected = false;
+  std::vector<std::string> lobby_sent;
+  MetaserverClient::NotificationAdapter* lobby_adapter = nullptr;
 };
 
 std::string join_text(int index)
@@ -147,6 +155,9 @@ protected:
   void TearDown() override
   {
     join.reset();
+    delete metaserver_client;
+    metaserver_client = nullptr;
+    internet_chat_history.clear();
     environment.reset();
     PreferencesTest::TearDown();
   }
@@ -352,6 +363,45 @@ TEST_F(JoinDialogTest, JoiningShowsThePlayersAndTheChatWithTheConnectionSound)
   EXPECT_EQ(run(driver), 1);
   // The dialog's own start sound is the same one: the join adds one.
   EXPECT_EQ(std::count(sounds.sounds().begin() + long(sounds_before_join), sounds.sounds().end(), int16(16)), 1);
+}
+
+TEST_F(JoinDialogTest, LoggedIntoTheLobbyTheChatAfterJoiningIsWithTheInternetPlayers)
+{
+  network.lobby_connected = true;
+  internet_chat_history.append("Ann: hello from the lobby");
+  dialogfx::dialog_driver driver;
+  driver.then([&](dialog& d) {
+    EXPECT_FALSE(join->chat_target_widget->component->enabled);
+    type_address(d, "gatherer.example");
+  });
+  driver.then([&](dialog& d) { click(d, *join->join_widget->component); });
+  driver.then([&](dialog& d) {
+    EXPECT_EQ(d.get_current_tab(), 1);
+    EXPECT_TRUE(join->chat_target_widget->component->enabled);
+    w_select_popup* target = dynamic_cast<w_select_popup*>(join->chat_target_widget->component);
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->get_labels(), (std::vector<std::string>{"with joiners/gatherer", "with Internet players"}));
+    EXPECT_EQ(target->get_selection(), 1);
+    EXPECT_EQ(chat_box(d)->get_lines(), std::vector<std::string>{"Ann: hello from the lobby"});
+    ASSERT_EQ(network.lobby_adapter, join.get());
+    network.lobby_adapter->received_chat_message("Bo", 1001, "see you there");
+    network.lobby_adapter->received_broadcast_message("Lobby news");
+    type_text("on my way");
+    dialogfx::push_key(SDLK_RETURN, KMOD_NONE, 13);
+  });
+  driver.then([&](dialog& d) {
+    EXPECT_EQ(chat_box(d)->get_lines(),
+              (std::vector<std::string>{"Ann: hello from the lobby", "Bo: see you there", "Lobby news"}));
+    EXPECT_EQ(network.lobby_sent, std::vector<std::string>{"on my way"});
+    EXPECT_TRUE(network.sent.empty());
+    click(d, *join->cancel_widget->component);
+  });
+  driver.idle(2);
+  run(driver);
+  ASSERT_NE(shown_dialog, nullptr);
+  EXPECT_EQ(shown_dialog->get_result(), -1); // closed by CANCEL, not by the script's end
+  join.reset();
+  EXPECT_EQ(network.lobby_adapter, nullptr);
 }
 
 TEST_F(JoinDialogTest, FoundGatherersAreShownAndOnlyTheChosenOneIsJoined)

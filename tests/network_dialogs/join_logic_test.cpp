@@ -5,6 +5,8 @@
 
 #include <SDL/SDL_endian.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -21,6 +23,7 @@
 #include "fake_machine_clock.h"
 #include "metaserver_dialogs.h"
 #include "network_dialogs.h"
+#include "network_dialogs_gather.h"
 #include "network_dialogs_join.h"
 #include "network_games.h"
 #include "preferences_fixture.h"
@@ -90,12 +93,34 @@ public:
     return lobby_choice;
   }
   void show_lobby_failure() override { lobby_failures++; }
+  // Unless real_lobby is set, the lobby client is scripted too.
+  bool lobby_is_connected() override { return real_lobby ? JoinNetwork::lobby_is_connected() : lobby_connected; }
+  void pump_lobby() override
+  {
+    lobby_pumps++;
+    if (real_lobby) JoinNetwork::pump_lobby();
+  }
+  void send_lobby_chat(const std::string& text) override
+  {
+    lobby_sent.push_back(text);
+    if (real_lobby) JoinNetwork::send_lobby_chat(text);
+  }
+  void set_lobby_adapter(MetaserverClient::NotificationAdapter* adapter) override
+  {
+    lobby_adapters.push_back(adapter);
+    if (real_lobby) JoinNetwork::set_lobby_adapter(adapter);
+  }
 
   bool lobby = false;
   bool lobby_fails = false;
   IPaddress lobby_choice = IPaddress();
   int lobby_runs = 0;
   int lobby_failures = 0;
+  bool real_lobby = false;
+  bool lobby_connected = false;
+  int lobby_pumps = 0;
+  std::vector<std::string> lobby_sent;
+  std::vector<MetaserverClient::NotificationAdapter*> lobby_adapters;
   bool connect_succeeds = true;
   std::deque<int16> statuses;
   bool has_game = true;
@@ -179,11 +204,15 @@ protected:
     dialog->target_widget = new StaticTextWidget(&target);
     dialog->chat_entry_widget = chat_entry_wrapper = new EditTextWidget(&chat_entry);
     dialog->chat_target_widget = chat_target = new FakeSelector;
+    dialog->chat_view_widget = chat_view_wrapper = new HistoricTextboxWidget(new TextBoxWrapper(&chat_view));
   }
 
   void TearDown() override
   {
     dialog.reset();
+    delete metaserver_client;
+    metaserver_client = nullptr;
+    internet_chat_history.clear();
     PreferencesTest::TearDown();
   }
 
@@ -214,6 +243,8 @@ protected:
   w_static_text target{"", 4, 8};
   w_text_entry chat_entry{"Chat", 200, ""};
   EditTextWidget* chat_entry_wrapper = nullptr;
+  w_text_box chat_view{600, 6};
+  HistoricTextboxWidget* chat_view_wrapper = nullptr;
   FakeSelector* colour = nullptr;
   FakeSelector* team = nullptr;
   FakeSelector* gatherers = nullptr;
@@ -575,6 +606,153 @@ TEST_F(JoinLogic, ChatOpensOnceConnected)
   EXPECT_STREQ(chat_entry.get_text(), "");
   dialog->sendChatLine(); // an empty line is not sent
   EXPECT_EQ(network.sent.size(), 1u);
+}
+
+TEST_F(JoinLogic, WithoutALobbyLoginTheChatIsWithThePlayersOnly)
+{
+  players_chat_history.append("from an earlier game");
+  run({netWaiting, netWaiting});
+  EXPECT_EQ(network.lobby_pumps, dialog->passes); // every pass pumps the lobby client too
+  type_address("gatherer.example");
+  dialog->joinPressed();
+  EXPECT_TRUE(chat_target->inactive);
+  EXPECT_EQ(chat_target->value, kJoinChatWithPlayers);
+  EXPECT_TRUE(network.lobby_adapters.empty());
+  EXPECT_EQ(chat_view_wrapper->get_history(), &players_chat_history);
+  EXPECT_TRUE(players_chat_history.get_lines().empty());
+
+  chat_target->value = kJoinChatWithInternet; // not a choice here, but never sent to a lobby that is gone
+  chat_entry.set_text("hello");
+  chat_entry_wrapper->enter_pressed();
+  EXPECT_TRUE(network.lobby_sent.empty());
+  EXPECT_EQ(network.sent, std::vector<std::string>{"hello"});
+
+  dialog.reset();
+  EXPECT_TRUE(network.lobby_adapters.empty());
+}
+
+TEST_F(JoinLogic, LoggedIntoTheLobbyTheChatStartsWithTheInternetPlayers)
+{
+  network.lobby_connected = true;
+  dialog->runJoin();
+  EXPECT_TRUE(chat_target->inactive);
+  EXPECT_TRUE(network.lobby_adapters.empty()); // not before the connection
+  internet_chat_history.append("Ann: earlier in the lobby");
+  type_address("gatherer.example");
+  dialog->joinPressed();
+  EXPECT_FALSE(chat_target->inactive);
+  EXPECT_EQ(chat_target->value, kJoinChatWithInternet);
+  ASSERT_EQ(network.lobby_adapters, std::vector<MetaserverClient::NotificationAdapter*>{dialog.get()});
+  EXPECT_EQ(chat_view_wrapper->get_history(), &internet_chat_history);
+  // The lobby chat so far stays in view.
+  EXPECT_EQ(chat_view.get_lines(), std::vector<std::string>{"Ann: earlier in the lobby"});
+
+  // The lobby's notifications, as the client makes them while pumped.
+  MetaserverClient::NotificationAdapter* adapter = network.lobby_adapters[0];
+  adapter->players_in_room_changed();
+  adapter->games_in_room_changed();
+  adapter->received_chat_message("Bo", 1001, "anyone for a game?");
+  adapter->received_chat_message("", 0, "");
+  adapter->received_broadcast_message("The lobby closes at midnight");
+  EXPECT_EQ(internet_chat_history.get_lines(),
+            (std::vector<std::string>{"Ann: earlier in the lobby", "Bo: anyone for a game?", ": ",
+                                      "The lobby closes at midnight"}));
+  EXPECT_EQ(chat_view.get_lines(), internet_chat_history.get_lines());
+  network.chat->chat_line_received("Cy", "from the gatherer");
+  EXPECT_EQ(players_chat_history.get_lines(), std::vector<std::string>{"Cy: from the gatherer"});
+  EXPECT_EQ(internet_chat_history.get_lines().size(), 4u);
+
+  // Lines go where the target points, and the view follows it.
+  chat_entry.set_text("to the lobby");
+  chat_entry_wrapper->enter_pressed();
+  chat_target->choose(kJoinChatWithPlayers);
+  EXPECT_EQ(chat_view_wrapper->get_history(), &players_chat_history);
+  chat_entry.set_text("to the players");
+  chat_entry_wrapper->enter_pressed();
+  chat_target->choose(kJoinChatWithInternet);
+  EXPECT_EQ(chat_view_wrapper->get_history(), &internet_chat_history);
+  EXPECT_EQ(network.lobby_sent, std::vector<std::string>{"to the lobby"});
+  EXPECT_EQ(network.sent, std::vector<std::string>{"to the players"});
+
+  // The lobby dropped the client meanwhile: the line goes to the players.
+  network.lobby_connected = false;
+  chat_entry.set_text("still here");
+  chat_entry_wrapper->enter_pressed();
+  EXPECT_EQ(network.lobby_sent.size(), 1u);
+  EXPECT_EQ(network.sent.back(), "still here");
+
+  dialog.reset();
+  EXPECT_EQ(network.lobby_adapters.back(), nullptr);
+}
+
+TEST_F(JoinLogic, TheSharedLobbyClientIsMadeWithTheDialogAndLeftFreshAfterIt)
+{
+  // SetUp made the dialog while there was no client.
+  ASSERT_NE(metaserver_client, nullptr);
+  EXPECT_FALSE(metaserver_client->is_connected());
+  dialog.reset();
+  ASSERT_NE(metaserver_client, nullptr);
+  EXPECT_FALSE(metaserver_client->is_connected());
+  EXPECT_EQ(metaserver_client->notification_adapter(), nullptr);
+
+  // A client already there is the one the dialog uses.
+  MetaserverClient* existing = metaserver_client;
+  {
+    ScriptedJoinDialog again(&network);
+    EXPECT_EQ(metaserver_client, existing);
+  }
+  ASSERT_NE(metaserver_client, nullptr);
+  EXPECT_FALSE(metaserver_client->is_connected());
+}
+
+// The shared client logged into the stand-in lobby on loopback: the lobby
+// chat runs through the dialog's pumping once connected, and the login ends
+// with the dialog.
+TEST_F(JoinLogic, TheLobbyChatOfALoggedInClientRunsThroughTheDialogUntilItEnds)
+{
+  LobbyServer server;
+  ASSERT_TRUE(server.running());
+  // The server's answers take real time.
+  install_function_clock(nullptr);
+  metaserver_settings& settings = current_metaserver_settings();
+  settings.host = "127.0.0.1";
+  settings.port = server.lobby();
+  settings.user = "guest";
+  settings.password = kLobbyPassword;
+  player_prefs->name[0] = 3;
+  std::memcpy(player_prefs->name + 1, "Sam", 3);
+  ASSERT_NE(metaserver_client, nullptr); // made with the dialog
+  default_metaserver_login(*metaserver_client);
+  ASSERT_TRUE(metaserver_client->is_connected());
+
+  network.real_lobby = true;
+  dialog->runJoin();
+  EXPECT_EQ(metaserver_client->notification_adapter(), nullptr);
+  type_address("gatherer.example");
+  dialog->joinPressed();
+  EXPECT_EQ(chat_target->value, kJoinChatWithInternet);
+  EXPECT_EQ(metaserver_client->notification_adapter(), dialog.get());
+
+  chat_entry.set_text("hi from the join dialog");
+  chat_entry_wrapper->enter_pressed();
+  EXPECT_TRUE(network.sent.empty());
+  const std::string echo = "Sam: hi from the join dialog";
+  auto echoed = [&] {
+    const std::vector<std::string>& lines = internet_chat_history.get_lines();
+    return std::find(lines.begin(), lines.end(), echo) != lines.end();
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!echoed() && std::chrono::steady_clock::now() < deadline)
+    dialog->gathererSearch();
+  EXPECT_TRUE(echoed());
+  EXPECT_EQ(chat_view.get_lines(), internet_chat_history.get_lines());
+
+  dialog.reset();
+  ASSERT_NE(metaserver_client, nullptr);
+  EXPECT_FALSE(metaserver_client->is_connected());
+  EXPECT_EQ(metaserver_client->notification_adapter(), nullptr);
+  EXPECT_TRUE(server.recorded("room closed"));
+  default_metaserver_settings(current_metaserver_settings());
 }
 
 TEST_F(JoinLogic, WithoutALobbyFindInternetGameDoesNothing)
