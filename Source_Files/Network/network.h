@@ -248,9 +248,6 @@ bool net_stop_protocol();
 // alert when it did not arrive; with load_physics the received physics are
 // loaded first.
 uint8* net_await_game_data(bool load_physics, int32* length);
-// Loads a received saved game as the restored level, taking over the data;
-// its map file's checksum.
-bool net_load_received_level(uint8* data, int32 length, uint32* checksum);
 void open_network_microphone();
 void open_network_speaker();
 void close_network_microphone();

@@ -6,6 +6,7 @@
 #define CORVANE_NETWORK_DIALOGS_GATHER_H
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -70,6 +71,9 @@ enum { kGatherChatWithJoiners = 0, kGatherChatWithInternet = 1 };
 class GatherDialog : public GatherCallbacks, public ChatCallbacks, public MetaserverClient::NotificationAdapter {
 public:
   typedef std::map<int16, prospective_joiner_info> joiner_map;
+
+  // The SDL dialog over the network layer and the shared lobby client.
+  static std::unique_ptr<GatherDialog> create();
 
   ~GatherDialog() override;
   GatherDialog(const GatherDialog&) = delete;

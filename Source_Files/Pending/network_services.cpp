@@ -1,4 +1,4 @@
-// Stand-ins for the network: the resumed saved game and the network dialogs.
+// Stand-ins for the network dialogs.
 #include "game_wad.h"
 #include "map.h"
 #include "player.h"
@@ -9,13 +9,6 @@
 #include "network_private.h"
 #include "standin_hooks.h"
 
-// Stands in for loading a received saved game as the restored level: none
-// is loaded.
-bool net_load_received_level(uint8* data, int32, uint32*)
-{
-  free(data);
-  return false;
-}
 bool host_network_game() { return standin_says("host_network_game"); }
 int join_network_game() { return int(report_standin_call("join_network_game", {}, 0)); }
 

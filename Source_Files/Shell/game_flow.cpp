@@ -555,7 +555,7 @@ bool join_networked_level()
   if (!data)
     return false;
   uint32 checksum = 0;
-  if (!net_load_received_level(data, length, &checksum))
+  if (!flat_saved_game_to_level(data, length, &checksum))
     return false;
   if (select_map_by_checksum(checksum)) {
     pending_game_error_kept keep;
