@@ -6,7 +6,11 @@
 #include <sstream>
 
 #include "SSLP_limited.h"
+#include "csalerts.h"
 #include "csstrings.h"
+#include "interface.h" // show_mouse_cursor
+#include "metaserver_dialogs.h"
+#include "network_dialogs_gather.h"
 #include "network_dialogs_join.h"
 #include "network_private.h" // net_protocol_identification
 #include "preferences.h"
@@ -78,4 +82,98 @@ bool run_netgame_setup_or_restore_map(player_info* player, game_info* game, bool
     environment_apply();
   }
   return false;
+}
+
+namespace {
+
+enum { kNetworkErrorStrings = 132, kGameNotAdvertised = 20 };
+
+bool run_standard_gather_dialog()
+{
+  std::unique_ptr<GatherDialog> dialog = GatherDialog::create();
+  return dialog && dialog->runGather();
+}
+
+int run_standard_join_dialog()
+{
+  std::unique_ptr<JoinDialog> dialog = JoinDialog::create();
+  return dialog ? dialog->runJoin() : kJoinNothing;
+}
+
+// Lists the game in the lobby; none when that failed, which the player is
+// told of.
+std::unique_ptr<InternetGameAnnouncer> announce_on_internet(const game_info& game)
+{
+  try {
+    return std::unique_ptr<InternetGameAnnouncer>(new InternetGameAnnouncer(game));
+  } catch (...) {
+    show_string_set_alert(infoError, kNetworkErrorStrings, kGameNotAdvertised, 0);
+    return nullptr;
+  }
+}
+
+// The gathering from the announcement to the end of the gather dialog; true
+// when the game is to start. The preferences are saved either way, so that
+// the dialog's own settings persist.
+bool gather_announced_game(const game_info& game, bool advertise)
+{
+  LocalGameAnnouncer local_announcer;
+  ensure_metaserver_client();
+  std::unique_ptr<InternetGameAnnouncer> internet_announcer;
+  if (advertise)
+    internet_announcer = announce_on_internet(game);
+  const bool gathered = run_gather_dialog();
+  preferences_save();
+  return gathered;
+}
+
+} // namespace
+
+gather_dialog_runner run_gather_dialog = run_standard_gather_dialog;
+join_dialog_runner run_join_dialog = run_standard_join_dialog;
+
+bool host_network_game(bool resuming)
+{
+  bool advertise = false;
+  show_mouse_cursor();
+  bool result = false;
+  player_info player = player_info();
+  game_info game = game_info();
+  if (run_netgame_setup_or_restore_map(&player, &game, resuming, advertise)) {
+    player.desired_color = player.color;
+    if (net_enter_network()) {
+      if (net_enter_gathering(&game, int16(sizeof game), &player, int16(sizeof player), resuming) &&
+          gather_announced_game(game, advertise)) {
+        net_stop_accepting_joiners();
+        result = true;
+      } else {
+        net_abort_gathering();
+        net_leave_network();
+      }
+    }
+  }
+  hide_mouse_cursor();
+  return result;
+}
+
+int join_network_game()
+{
+  show_mouse_cursor();
+  int result = kJoinNothing;
+  if (net_enter_network()) {
+    result = run_join_dialog();
+    if (result == kJoinGameStarted || result == kJoinGameResumed) {
+      preferences_save();
+      if (const game_info* game = net_get_game_data())
+        net_game_setting_stub(game->trailing_settings[0], game->trailing_settings[1]);
+    } else {
+      // Names, colours and addresses typed in the dialog do not persist.
+      preferences_load();
+      if (result == kJoinJoined)
+        net_cancel_join();
+      net_leave_network();
+    }
+  }
+  hide_mouse_cursor();
+  return result;
 }

@@ -59,6 +59,17 @@ void sslp_pump();
 // before the dialog becomes current again.
 bool run_netgame_setup_or_restore_map(player_info* player, game_info* game, bool resuming, bool& advertise);
 
+// host_network_game and join_network_game, the main menu's entry points, are
+// declared in network.h for the shell.
+
+// The gather and join dialogs as those entry points run them: each makes its
+// dialog, runs it and destroys it, returning the gather dialog's result (true:
+// the game is to start) or the join result. Tests put their own in.
+typedef bool (*gather_dialog_runner)();
+typedef int (*join_dialog_runner)();
+extern gather_dialog_runner run_gather_dialog;
+extern join_dialog_runner run_join_dialog;
+
 // ---- The network game's set-up ----
 
 // The controls of the setup dialog, addressed by item number. An item that

@@ -528,7 +528,7 @@ void handle_network_game(bool gather)
   leave_menu_picture();
   set_game_state(_network_game_over);
   if (gather) {
-    if (!host_network_game() || !net_start_game())
+    if (!host_network_game(false) || !net_start_game())
       show_main_menu();
     else
       begin_game(_network_player, false);
