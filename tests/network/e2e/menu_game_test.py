@@ -9,16 +9,34 @@ Cases:
   start_and_quit  every machine's program reaches the main menu; its own
                   screenshot key (F9) writes what the X server shows; the
                   main menu's quit key ends it with status 0
+  star, ring      a game of three machines over the protocol: the first
+                  hosts (the setup dialog, a time limit of one minute, the
+                  gather dialog), the third joins the gatherer it found on
+                  the local network and is admitted by choosing it, the
+                  second joins by address and is admitted by Auto-Gather;
+                  PLAY; everyone walks and turns until the time runs out;
+                  each machine shows the carnage report, and their films
+                  hold the same players and flags; the settings chosen are
+                  kept in the preferences; each program quits with status 0
+
+Dialogs are told by their title lines, read letter by letter with the
+letters of the golden dialog pictures' titles (the title font is of one
+width); the joiners' and players' lists by the rows of the screen that
+change.  The dialogs' own pictures are not compared: the player figures
+take a random pose.
 """
 import os
 import pty
+import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import termios
 import threading
 import time
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCREEN = os.path.join(HERE, "..", "..", "screen")
@@ -28,7 +46,8 @@ import netns_lab  # noqa: E402
 import x_window as window  # noqa: E402
 from find_test import give_broadcast_addresses  # noqa: E402
 from netns_lab import Lab  # noqa: E402
-from playthrough_test import MAIN_MENU, MAIN_MENU_LINES, LOGGING_ZML, menu_highlight, shows_a_picture  # noqa: E402
+from playthrough_test import (BLACK, LOGGING_ZML, MAIN_MENU, MAIN_MENU_LINES, PAUSE_MENU_LINES,  # noqa: E402
+                              menu_highlight, shows_a_picture, shows_a_view)
 
 x_display_shot = window.x_display_shot
 ARGS = None
@@ -135,6 +154,173 @@ def film_header_names(data):
     return names
 
 
+# ---- What a screen shows ----
+
+GOLDEN = os.path.join(HERE, "..", "..", "golden", "dialogs")
+
+
+def read_png(path):
+    """The rows of (red, green, blue) of an 8-bit RGB PNG."""
+    with open(path, "rb") as f:
+        data = f.read()
+    width, height, depth, colour = struct.unpack(">IIBB", data[16:26])
+    if data[:8] != b"\x89PNG\r\n\x1a\n" or depth != 8 or colour != 2:
+        raise Failure("%s is not an 8-bit RGB PNG" % path)
+    at, packed = 8, b""
+    while at < len(data):
+        length = int.from_bytes(data[at:at + 4], "big")
+        if data[at + 4:at + 8] == b"IDAT":
+            packed += data[at + 8:at + 8 + length]
+        at += 12 + length
+    raw = zlib.decompress(packed)
+    stride = width * 3
+    rows, previous = [], bytes(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for x in range(stride):
+            left = line[x - 3] if x >= 3 else 0
+            up = previous[x]
+            corner = previous[x - 3] if x >= 3 else 0
+            if kind == 1:
+                line[x] = (line[x] + left) & 0xFF
+            elif kind == 2:
+                line[x] = (line[x] + up) & 0xFF
+            elif kind == 3:
+                line[x] = (line[x] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[x] = (line[x] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 0xFF
+        previous = bytes(line)
+        rows.append([tuple(line[x:x + 3]) for x in range(0, stride, 3)])
+    return rows
+
+
+def ink(rows, background=(0, 0, 0)):
+    """Each row as a string with "1" where something is drawn on the
+    background, "0" elsewhere: shapes compared whatever depth the display
+    widened the colours to."""
+    return ["".join("0" if pixel == background else "1" for pixel in row) for row in rows]
+
+
+def first_text_line(rows):
+    """The ink of the first line of text from the top of a dialog's picture:
+    its rows from the first drawn one to the first empty one after it, cut
+    to the columns drawn."""
+    marks = ink(rows)
+    top = next(y for y, row in enumerate(marks) if "1" in row)
+    bottom = next((y for y in range(top, len(marks)) if "1" not in marks[y]), len(marks))
+    band = marks[top:bottom]
+    left = min(row.index("1") for row in band if "1" in row)
+    right = max(row.rindex("1") for row in band if "1" in row) + 1
+    return [row[left:right] for row in band]
+
+
+def find_ink(marks, pattern):
+    """Where the pattern of ink stands in the screen's ink, with nothing
+    else drawn in the columns just beside it: (x, y) or None."""
+    first = pattern[0]
+    width = len(first)
+    for y in range(len(marks) - len(pattern) + 1):
+        x = marks[y].find(first)
+        while x >= 0:
+            if all(marks[y + i][x:x + width] == pattern[i] for i in range(1, len(pattern))):
+                return x, y
+            x = marks[y].find(first, x + 1)
+    return None
+
+
+# Dialogs whose title lines name the letters of the title font, in the
+# default theme, which the program shows unless told otherwise.
+TITLED_GOLDEN = {
+    "setup_network_game": "SETUP NETWORK GAME",
+    "postgame_carnage_report": "POSTGAME CARNAGE REPORT",
+    "theme_chooser": "AVAILABLE THEMES",
+    "environment_settings": "ENVIRONMENT SETTINGS",
+    "player_settings": "PLAYER SETTINGS",
+}
+CELL = 8  # the title font's advance
+
+
+class Titles:
+    """Dialog titles found on a screen by their letters: the title font is
+    of one width, so each letter of a golden picture's title is a cell of
+    it.  A letter that no golden title holds matches any drawn cell that is
+    none of the known letters."""
+
+    def __init__(self):
+        self.glyphs = {}
+        for name, text in TITLED_GOLDEN.items():
+            band = first_text_line(read_png(os.path.join(GOLDEN, name + "_default.png")))
+            if len(band[0]) != CELL * len(text) - 1:
+                raise Failure("the title of %s is %d pixels wide, not %d letters" % (name, len(band[0]), len(text)))
+            for i, letter in enumerate(text):
+                cell = tuple((row + "0")[CELL * i:CELL * (i + 1)] for row in band)
+                if self.glyphs.setdefault(letter, cell) != cell:
+                    raise Failure("the letter %r differs between golden titles" % letter)
+        self.height = len(self.glyphs["E"])
+        self.blank = tuple("0" * CELL for _ in range(self.height))
+        if self.glyphs[" "] != self.blank:
+            raise Failure("a space of the title font is drawn")
+        self.progress = first_text_line(read_png(os.path.join(GOLDEN, "progress_default.png")))
+
+    def cells(self, text):
+        return [self.glyphs.get(letter) for letter in text]
+
+    def shown(self, rows, text):
+        """Where the title line of the text stands on the screen: (x, y) of
+        its first letter, or None."""
+        return self.find(ink(rows), text)
+
+    def find(self, marks, text):
+        cells = self.cells(text)
+        # The longest run of known letters is looked for; the rest checked
+        # beside it.
+        best, start = (0, 0), 0
+        for i in range(len(cells) + 1):
+            if i == len(cells) or cells[i] is None:
+                if i - start > best[1] - best[0]:
+                    best = (start, i)
+                start = i + 1
+        first, last = best
+        run = ["".join(cell[r] for cell in cells[first:last]) for r in range(self.height)]
+        y_from = 0
+        while True:
+            found = find_ink(marks[y_from:], run)
+            if found is None:
+                return None
+            x, y = found[0] - CELL * first, found[1] + y_from
+            if x >= 1 and self.letters_match(marks, x, y, cells) and self.clear_beside(marks, x, y, len(cells)):
+                return x, y
+            y_from = y + 1
+
+    def letters_match(self, marks, x, y, cells):
+        known = set(self.glyphs.values())
+        for i, cell in enumerate(cells):
+            seen = tuple(marks[y + r][x + CELL * i:x + CELL * (i + 1)] for r in range(self.height))
+            if cell is None:
+                if seen in known or seen == self.blank:
+                    return False
+            elif seen != cell:
+                return False
+        return True
+
+    def clear_beside(self, marks, x, y, count):
+        """Nothing drawn in the three cells before the first letter and after
+        the last: the whole title, not words of a longer one."""
+        for r in range(self.height):
+            row = marks[y + r]
+            if "1" in row[max(0, x - 3 * CELL):x] or "1" in row[x + CELL * count:x + CELL * (count + 3)]:
+                return False
+        return True
+
+    def progress_shown(self, rows):
+        """The gatherer's progress dialog while it sends the map to its
+        joiners, by its message line."""
+        return find_ink(ink(rows), self.progress)
+
+
 # ---- One machine: an X server and the program ----
 
 class Station:
@@ -200,6 +386,9 @@ class Station:
     def lines(self):
         with self.lock:
             return self.text.split("\n")
+
+    def count(self, line):
+        return self.lines().count(line)
 
     def errors(self):
         with open(self.error_path, errors="replace") as f:
@@ -399,8 +588,241 @@ def start_and_quit():
                 raise Failure("%s: the main menu's quit ended the program with status %s" % (station.name, code))
 
 
+def check_films(game, players, ticks):
+    """Every machine wrote a film of the game; the films hold the same
+    players and the same action flags for each tick the game ran, and the
+    players moved.  A film keeps the flags as the protocol delivered them,
+    so one may hold a tick or two beyond the game's end that another
+    lacks."""
+    films = {}
+    for station in game.stations:
+        path = os.path.join(station.data, FILM_NAME)
+        until(station, "the film written whole", lambda: window.film_is_whole(path), 30)
+        with open(path, "rb") as f:
+            data = f.read()
+        films[station.name] = (film_header_names(data), film_flags(data))
+    first = game.stations[0].name
+    names, flags = films[first]
+    if sorted(names) != sorted(players):
+        raise Failure("%s's film holds the players %s, not %s" % (first, names, players))
+    lengths = {}
+    for name, (other_names, other_flags) in films.items():
+        if other_names != names:
+            raise Failure("%s's film holds the players %s, %s's %s" % (name, other_names, first, names))
+        for player, words in enumerate(other_flags):
+            if len(words) < ticks:
+                raise Failure("%s's film holds %d ticks of player %d, not the game's %d" % (
+                    name, len(words), player, ticks))
+            mine = flags[player][:ticks]
+            if words[:ticks] != mine:
+                at = next(i for i, (a, b) in enumerate(zip(mine, words)) if a != b)
+                raise Failure("the films of %s and %s differ in player %d's flags from tick %d" % (
+                    first, name, player, at))
+            lengths.setdefault(name, set()).add(len(words))
+    for player, words in enumerate(flags):
+        if len(set(words[:ticks])) < 3:
+            raise Failure("player %s's flags hardly changed: %s" % (names[player], sorted(set(words))))
+    return lengths
+
+
+TITLES = None
+# Rows of the dialogs on the 640 x 480 screen.  The join dialog: the
+# gatherer selector and the line of the join's target below it; the
+# chat target of its second page and its gathered players.  The gather dialog:
+# its list of waiting joiners and its gathered players.
+TARGET_TOP, TARGET_BOTTOM = 124, 151
+PAGE_TOP, PAGE_BOTTOM = 300, 330
+JOINED_TOP, JOINED_BOTTOM = 190, 260
+LIST_TOP, LIST_BOTTOM = 80, 125
+PLAYERS_TOP, PLAYERS_BOTTOM = 160, 290
+
+
+def dialog_up(station, title, what, seconds=30):
+    """The settled screen of the dialog, recognised by its title line."""
+    station.until_screen(what, lambda rows: TITLES.shown(rows, title), seconds)
+    rows = station.settled_screen(what + " drawn")
+    if not TITLES.shown(rows, title):
+        raise Failure("%s: %s went away" % (station.name, what))
+    station.keep(title.lower(), rows)
+    return rows
+
+
+def differs(a, b, top, bottom):
+    return any(a[y] != b[y] for y in range(top, bottom))
+
+
+def choose_found_gatherer(joiner, dialog):
+    """The join dialog's gatherer selector (five down from the name) opened
+    and its first found gatherer chosen; again until one was found.  The
+    line of the join's target then shows the gatherer: the screen differs
+    from the dialog as it opened in the rows below the Join address."""
+    joiner.keys(*["Down"] * 5)
+    deadline = time.monotonic() + 40
+    while True:
+        joiner.keys("Return")
+        joiner.settled_screen("the gatherers' list drawn")
+        joiner.keys("Down", "Return")
+        rows = joiner.settled_screen("the gatherer chosen")
+        if TITLES.shown(rows, "JOIN NETWORK GAME") and differs(rows, dialog, TARGET_TOP, TARGET_BOTTOM):
+            return rows
+        if time.monotonic() > deadline:
+            raise Failure("%s: no gatherer found on the local network" % joiner.name)
+        time.sleep(1)
+
+
+def join_pressed(joiner, before):
+    """JOIN (one down from the gatherer selector): the dialog turns to its
+    page of the gathered players."""
+    joiner.keys("Down", "Return")
+    rows = joiner.until_screen("the join dialog's second page", lambda rows: TITLES.shown(
+        rows, "JOIN NETWORK GAME") and differs(rows, before, PAGE_TOP, PAGE_BOTTOM))
+    joiner.keep("join dialog waiting", joiner.settled_screen("the second page drawn"))
+    return rows
+
+
+def accepted(joiner):
+    """The joiner accepted into the game: its second page shows the
+    gathered players, which it leaves empty while it waits."""
+    return joiner.until_screen("the joiner accepted", lambda rows: TITLES.shown(rows, "JOIN NETWORK GAME") and any(
+        pixel != BLACK for row in rows[JOINED_TOP:JOINED_BOTTOM] for pixel in row), 30)
+
+
+def menu_game(protocol):
+    global TITLES
+    TITLES = Titles()
+    with Game(3, protocol) as game:
+        host, by_address, by_finding = game.stations
+        for station in game.stations:
+            station.launch()
+        for station in game.stations:
+            station.to_main_menu()
+
+        # The host's setup: a game of one minute.  The focus starts on the
+        # section selector; one down is the name, seven more the time limit,
+        # seven more OK.
+        host.hold("g", 0.15)
+        setup = dialog_up(host, "SETUP NETWORK GAME", "the setup dialog")
+        host.keys(*["Down"] * 8)
+        host.keys("BackSpace", "BackSpace", "BackSpace")
+        host.type_text("1")
+        host.keep("setup with a time limit of 1", host.settled_screen("the time limit typed"))
+        host.keys(*["Down"] * 7)
+        host.keys("Return")
+        gather = dialog_up(host, "GATHER NETWORK GAME", "the gather dialog")
+        if TITLES.shown(setup, "GATHER NETWORK GAME"):
+            raise Failure("the setup dialog's screen passed for the gather dialog's")
+
+        # The joiner that finds its gatherer on the local network.
+        by_finding.hold("j", 0.15)
+        finding = dialog_up(by_finding, "JOIN NETWORK GAME", "the join dialog")
+        found = choose_found_gatherer(by_finding, finding)
+        by_finding.keep("join dialog with the found gatherer", found)
+        join_pressed(by_finding, found)
+
+        # The host sees it among the joiners, as it arrives, and admits it
+        # by choosing it: the list has the focus from the start.
+        listed = host.until_screen("the joiner listed in the gather dialog", lambda rows: differs(
+            rows, gather, LIST_TOP, LIST_BOTTOM), 30)
+        host.keep("gather dialog with a joiner", listed)
+        host.keys("Return")
+        accepted(by_finding)
+        host.until_screen("the joiner among the gathered players", lambda rows: differs(
+            rows, listed, PLAYERS_TOP, PLAYERS_BOTTOM))
+
+        # Auto-Gather on (next after the list), then the joiner by address.
+        host.keys("Tab", "Return")
+        switched = host.settled_screen("Auto-Gather switched")
+        host.keep("gather dialog with Auto-Gather", switched)
+        by_address.hold("j", 0.15)
+        addressing = dialog_up(by_address, "JOIN NETWORK GAME", "the join dialog")
+        by_address.keys("Down", "Down", "Down", "Return", "Down")
+        by_address.type_text(game.lab.machines[0].address)
+        typed = by_address.until_screen("the join's target shown", lambda rows: differs(
+            rows, addressing, TARGET_TOP, TARGET_BOTTOM))
+        by_address.keep("join dialog with an address", by_address.settled_screen("the address typed"))
+        by_address.keys("Down")
+        join_pressed(by_address, typed)
+        accepted(by_address)
+
+        # The host shows it among the gathered players.
+        gathered = host.until_screen("the second joiner among the gathered players", lambda rows: differs(
+            rows, switched, PLAYERS_TOP, PLAYERS_BOTTOM))
+        gathered = host.settled_screen("the gather dialog with both joiners")
+        host.keep("gather dialog with both joiners", gathered)
+        # PLAY, next after Auto-Gather.
+        host.keys("Tab")
+        starts = {station.name: station.count("start_game.4") for station in game.stations}
+        host.keys("Return")
+        progress, paused = [], []
+
+        def started(station):
+            rows = station.shot()
+            if station is host and not progress and TITLES.progress_shown(rows):
+                progress.append(rows)
+                station.keep("progress", rows)
+            if station.count("start_game.4") <= starts[station.name]:
+                return False
+            if station is host and not paused and menu_highlight(rows, PAUSE_MENU_LINES) == 0:
+                # Return, the key of START, pressed PLAY and is still held
+                # as the game begins: the pause menu opens.  Left at once,
+                # before the world waits long enough to cut the film short.
+                paused.append(rows)
+                station.keep("pause menu after PLAY", rows)
+                station.keys("Return")
+                return False
+            return shows_a_view(rows)
+        for station in game.stations:
+            until(station, "the game", lambda: started(station), 60)
+        print("the host's progress dialog was %s" % ("seen" if progress else "not seen"))
+        if paused:
+            print("KNOWN FAULT: the Return that pressed PLAY opened the pause menu as the game began")
+
+        # Everyone plays: walks and turns, as the game's time runs out.
+        for round in range(3):
+            for station in game.stations:
+                station.hold("y", 0.3)
+                station.hold("Left" if (round + station.index) % 2 else "Right", 0.2)
+        for station in game.stations:
+            dialog_up(station, "POSTGAME CARNAGE REPORT", "the carnage report", 120)
+        # The report's focus is on its selector: Escape leaves it.
+        for station in game.stations:
+            station.keys("Escape")
+        for station in game.stations:
+            station.until_screen("the main menu after the game",
+                                 lambda rows: menu_highlight(rows, MAIN_MENU_LINES) is not None)
+
+        # The game's minute of ticks.
+        lengths = check_films(game, [station.name for station in game.stations], 60 * 30)
+        print("the films hold the same flags of %d players; their lengths: %s" % (
+            len(game.stations), ", ".join("%s %s" % (name, sorted(n)) for name, n in sorted(lengths.items()))))
+        check_preferences(game)
+        for station in game.stations:
+            station.hold("q", 0.15)
+        for station in game.stations:
+            code = station.process.wait(30)
+            if code != 0:
+                raise Failure("%s: the main menu's quit ended the program with status %s" % (station.name, code))
+
+
+def check_preferences(game):
+    """The settings chosen in the dialogs kept: the host's time limit, the
+    joiner's address."""
+    host, by_address = game.stations[0], game.stations[1]
+    text = window.preferences_text(host.data) or ""
+    limit = re.search(r'<network\b[^>]*?\stime_limit="(\d+)"', text, re.S)
+    if not limit or int(limit.group(1)) != 60 * 30:
+        raise Failure("the host's preferences hold the time limit %s, not one minute" % (
+            limit.group(1) if limit else None))
+    text = window.preferences_text(by_address.data) or ""
+    for attribute, value in (("join_by_address", "true"), ("join_address", game.lab.machines[0].address)):
+        if '%s="%s"' % (attribute, value) not in text:
+            raise Failure("%s's preferences do not hold %s=\"%s\"" % (by_address.name, attribute, value))
+
+
 CASES = {
     "start_and_quit": start_and_quit,
+    "star": lambda: menu_game("star"),
+    "ring": lambda: menu_game("ring"),
 }
 
 
