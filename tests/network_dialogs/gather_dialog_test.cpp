@@ -307,6 +307,33 @@ TEST_F(GatherDialogTest, TheJoinerListDrawsNothingWithoutRowsAndScrollsPastThree
   EXPECT_TRUE(network.admitted.empty()) << "moving through the rows admits nobody";
 }
 
+TEST_F(GatherDialogTest, WhatThePassBringsIsDrawnWithoutWaitingForInput)
+{
+  dialogfx::text_recorder drawn;
+  bool name_drawn = false, line_drawn = false, play_drawn_enabled = false;
+  dialogfx::dialog_driver driver;
+  driver.idle(2).then([&](dialog&) {
+    drawn.clear();
+    network.arriving.push_back(joiner(8, "Newcomer"));
+  });
+  driver.then([&](dialog& d) {
+    name_drawn = drawn.last("Newcomer") != nullptr;
+    drawn.clear();
+    network.chat->chat_line_received("Ann", "hello there");
+    d.get_widgets()[PLAY]->dirty = false;
+    network.accept(8);
+  });
+  driver.then([&](dialog& d) {
+    line_drawn = drawn.last("Ann: hello there") != nullptr;
+    play_drawn_enabled = d.get_widgets()[PLAY]->enabled && !d.get_widgets()[PLAY]->dirty;
+  });
+  driver.then(dialogfx::key(SDLK_ESCAPE));
+  run(driver);
+  EXPECT_TRUE(name_drawn);
+  EXPECT_TRUE(line_drawn);
+  EXPECT_TRUE(play_drawn_enabled);
+}
+
 TEST_F(GatherDialogTest, AutoGatherAdmitsArrivalsAndIsKeptInThePreferences)
 {
   // The dialog of SetUp stores its Off as it goes.
