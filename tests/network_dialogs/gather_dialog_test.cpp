@@ -234,6 +234,22 @@ TEST_F(GatherDialogTest, ARowClickAdmitsThatJoinerWhileThereIsRoom)
   EXPECT_EQ(network.colors, &reassign_player_colors);
 }
 
+TEST_F(GatherDialogTest, ReturnOnTheListAdmitsTheSelectedJoiner)
+{
+  std::vector<int16> admitted_by_keys;
+  dialogfx::dialog_driver driver;
+  arriving(driver, {joiner(11, "Ann"), joiner(12, "Bo")});
+  driver.then([](dialog& d) {
+    d.activate_widget(JOINERS, false);
+    dialogfx::push_key(SDLK_DOWN);
+    dialogfx::push_key(SDLK_RETURN);
+  });
+  driver.idle(2).then([&](dialog&) { admitted_by_keys = network.admitted; }).then(dialogfx::key(SDLK_ESCAPE));
+  EXPECT_FALSE(run(driver));
+  EXPECT_EQ(admitted_by_keys, (std::vector<int16>{12}));
+  EXPECT_EQ(listed(), (std::vector<int16>{11}));
+}
+
 TEST_F(GatherDialogTest, TheJoinerListDrawsNothingWithoutRowsAndScrollsPastThree)
 {
   dialogfx::text_recorder drawn;
