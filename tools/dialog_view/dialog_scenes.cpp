@@ -18,7 +18,6 @@
 #include "game_wad.h"
 #include "interface.h"
 #include "network_dialogs.h"
-#include "network_dialogs_sdl_gather.h"
 #include "network_dialog_widgets.h"
 #include "network_private.h"
 #include "map.h"
@@ -26,6 +25,7 @@
 #include "sdl_dialogs.h"
 #include "sdl_fonts.h"
 #include "sdl_widgets.h"
+#include "network_dialogs_sdl_gather.h"
 
 namespace dialog_view {
 
@@ -439,11 +439,11 @@ std::vector<dialog_scene> dialog_scenes()
       {"progress", run_progress_dialog, {}},
       {"players_in_game", run_players_in_game, {}},
       {"carnage_graph", run_carnage_graph, {}},
+      // After the passes that show the four joiners.
+      {"gather_network_game", run_gather_dialog, {one_pass, one_pass, one_pass, one_pass, one_pass}},
       {"postgame_carnage_report", run_carnage_report, {}},
       {"postgame_carnage_report_player", run_carnage_report, {click_first_column}},
       {"postgame_carnage_report_teams", run_team_carnage_report, {}},
-      // After the passes that show the four joiners.
-      {"gather_network_game", run_gather_dialog, {one_pass, one_pass, one_pass, one_pass, one_pass}},
   };
   std::vector<dialog_scene> scenes;
   for (const kind& k : kinds)
