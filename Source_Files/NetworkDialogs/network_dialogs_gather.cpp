@@ -6,7 +6,6 @@
 #include "Logging.h"
 #include "network_dialogs.h" // sslp_pump
 #include "network_private.h" // topology
-#include "sdl_dialogs.h"
 #include "sdl_widgets.h"
 #include "w_list.h"
 #include "w_text_entry.h"
@@ -280,12 +279,7 @@ void GatherDialog::rebuild_joiner_list()
   rows.reserve(ungathered_joiners.size());
   for (const auto& entry : ungathered_joiners)
     rows.push_back(entry.second);
-  w_items_in_room<prospective_joiner_info>* list = m_ungatheredWidget->list;
-  list->set_items(rows);
-  // Joiners come and go between key presses: shown as they do, not at the
-  // next event.
-  if (list->owner)
-    list->owner->draw_dirty_widgets();
+  m_ungatheredWidget->list->set_items(rows);
 }
 
 void GatherDialog::refresh_players()
