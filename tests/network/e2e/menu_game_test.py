@@ -762,26 +762,34 @@ def menu_game(protocol):
                 station.keep("progress", rows)
             if station.count("start_game.4") <= starts[station.name]:
                 return False
-            if station is host and not paused and menu_highlight(rows, PAUSE_MENU_LINES) == 0:
-                # Return, the key of START, pressed PLAY and is still held
-                # as the game begins: the pause menu opens.  Left at once,
-                # before the world waits long enough to cut the film short.
-                paused.append(rows)
-                station.keep("pause menu after PLAY", rows)
-                station.keys("Return")
+            if station is host and unpaused(station, rows):
                 return False
             return shows_a_view(rows)
+
+        def unpaused(station, rows):
+            """Return, the key of START, pressed PLAY and may still be held
+            as the game begins: the pause menu opens.  Left at once, before
+            the world waits long enough to cut the film short."""
+            if menu_highlight(rows, PAUSE_MENU_LINES) != 0:
+                return False
+            if not paused:
+                station.keep("pause menu after PLAY", rows)
+            paused.append(rows)
+            station.keys("Return")
+            station.until_screen("the game after the pause menu", shows_a_view)
+            return True
         for station in game.stations:
             until(station, "the game", lambda: started(station), 60)
         print("the host's progress dialog was %s" % ("seen" if progress else "not seen"))
-        if paused:
-            print("KNOWN FAULT: the Return that pressed PLAY opened the pause menu as the game began")
 
         # Everyone plays: walks and turns, as the game's time runs out.
         for round in range(3):
+            unpaused(host, host.shot())
             for station in game.stations:
                 station.hold("y", 0.3)
                 station.hold("Left" if (round + station.index) % 2 else "Right", 0.2)
+        if paused:
+            print("the Return that pressed PLAY, still held as START, opened the pause menu as the game began")
         for station in game.stations:
             dialog_up(station, "POSTGAME CARNAGE REPORT", "the carnage report", 120)
         # The report's focus is on its selector: Escape leaves it.
