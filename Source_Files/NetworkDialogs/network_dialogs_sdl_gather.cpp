@@ -124,7 +124,12 @@ SdlGatherDialog::~SdlGatherDialog()
 
 bool SdlGatherDialog::Run()
 {
-  m_dialog.set_processing_function([this](dialog*) { idle(); });
+  // What the pass changed without any input (a joiner shown, a chat line,
+  // PLAY enabled) is drawn at once, not at the next event.
+  m_dialog.set_processing_function([this](dialog* d) {
+    idle();
+    d->draw_dirty_widgets();
+  });
   return m_dialog.run_modal(true) == 0;
 }
 

@@ -234,6 +234,22 @@ TEST_F(GatherDialogTest, ARowClickAdmitsThatJoinerWhileThereIsRoom)
   EXPECT_EQ(network.colors, &reassign_player_colors);
 }
 
+TEST_F(GatherDialogTest, ReturnOnTheListAdmitsTheSelectedJoiner)
+{
+  std::vector<int16> admitted_by_keys;
+  dialogfx::dialog_driver driver;
+  arriving(driver, {joiner(11, "Ann"), joiner(12, "Bo")});
+  driver.then([](dialog& d) {
+    d.activate_widget(JOINERS, false);
+    dialogfx::push_key(SDLK_DOWN);
+    dialogfx::push_key(SDLK_RETURN);
+  });
+  driver.idle(2).then([&](dialog&) { admitted_by_keys = network.admitted; }).then(dialogfx::key(SDLK_ESCAPE));
+  EXPECT_FALSE(run(driver));
+  EXPECT_EQ(admitted_by_keys, (std::vector<int16>{12}));
+  EXPECT_EQ(listed(), (std::vector<int16>{11}));
+}
+
 TEST_F(GatherDialogTest, TheJoinerListDrawsNothingWithoutRowsAndScrollsPastThree)
 {
   dialogfx::text_recorder drawn;
@@ -305,6 +321,33 @@ TEST_F(GatherDialogTest, TheJoinerListDrawsNothingWithoutRowsAndScrollsPastThree
   EXPECT_EQ(top_scrolled, 2u);
   EXPECT_EQ(shown_scrolled, (std::vector<std::string>{"Cy", "Dagny", "Ed"}));
   EXPECT_TRUE(network.admitted.empty()) << "moving through the rows admits nobody";
+}
+
+TEST_F(GatherDialogTest, WhatThePassBringsIsDrawnWithoutWaitingForInput)
+{
+  dialogfx::text_recorder drawn;
+  bool name_drawn = false, line_drawn = false, play_drawn_enabled = false;
+  dialogfx::dialog_driver driver;
+  driver.idle(2).then([&](dialog&) {
+    drawn.clear();
+    network.arriving.push_back(joiner(8, "Newcomer"));
+  });
+  driver.then([&](dialog& d) {
+    name_drawn = drawn.last("Newcomer") != nullptr;
+    drawn.clear();
+    network.chat->chat_line_received("Ann", "hello there");
+    d.get_widgets()[PLAY]->dirty = false;
+    network.accept(8);
+  });
+  driver.then([&](dialog& d) {
+    line_drawn = drawn.last("Ann: hello there") != nullptr;
+    play_drawn_enabled = d.get_widgets()[PLAY]->enabled && !d.get_widgets()[PLAY]->dirty;
+  });
+  driver.then(dialogfx::key(SDLK_ESCAPE));
+  run(driver);
+  EXPECT_TRUE(name_drawn);
+  EXPECT_TRUE(line_drawn);
+  EXPECT_TRUE(play_drawn_enabled);
 }
 
 TEST_F(GatherDialogTest, AutoGatherAdmitsArrivalsAndIsKeptInThePreferences)

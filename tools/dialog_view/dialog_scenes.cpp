@@ -30,6 +30,7 @@
 #include "sdl_dialogs.h"
 #include "sdl_fonts.h"
 #include "sdl_widgets.h"
+#include "network_dialogs_sdl_gather.h"
 
 namespace dialog_view {
 
@@ -124,6 +125,65 @@ void run_players_in_game()
   d.append_widget(players);
   d.run_modal(false);
 }
+
+// The gathering as the gather dialog's picture shows it: Bartholomew has
+// just been gathered, four joiners come in one a pass and wait, and two
+// lines of chat arrive.
+class scene_gathering : public GatherNetwork {
+public:
+  int16 number_of_players() override { return NetGetNumberOfPlayers(); }
+  void pump_service_location() override {}
+  bool poll_new_joiner(prospective_joiner_info* joiner) override
+  {
+    if (polls == 0 && gather && chat) {
+      prospective_joiner_info accepted = prospective_joiner_info();
+      accepted.stream_id = 1;
+      gather->onJoinerAccepted(&accepted);
+      chat->chat_line_received("Ann", "Welcome! Pick a colour nobody has.");
+      chat->chat_line_received("Bartholomew", "Ready when you are.");
+    }
+    static const char* const waiting[] = {"Cy", "Dagny", "Ed", "Fitzgerald"};
+    if (polls >= sizeof(waiting) / sizeof(waiting[0]))
+      return false;
+    *joiner = prospective_joiner_info();
+    joiner->stream_id = int16(2 + polls);
+    joiner->name[0] = uint8(std::strlen(waiting[polls]));
+    std::memcpy(joiner->name + 1, waiting[polls], joiner->name[0]);
+    ++polls;
+    return true;
+  }
+  bool admit_joiner(const prospective_joiner_info&, net_color_function) override { return false; }
+  void drop_joiner(int16) override {}
+  void set_gather_callbacks(GatherCallbacks* callbacks) override { gather = callbacks; }
+  void set_chat_callbacks(ChatCallbacks* callbacks) override { chat = callbacks; }
+  void send_chat(const std::string&) override {}
+  bool lobby_is_connected() override { return false; }
+  void pump_lobby() override {}
+  void send_lobby_chat(const std::string&) override {}
+  void set_lobby_adapter(MetaserverClient::NotificationAdapter*) override {}
+  void end_lobby() override {}
+
+private:
+  size_t polls = 0;
+  GatherCallbacks* gather = nullptr;
+  ChatCallbacks* chat = nullptr;
+};
+
+// The gather dialog with joiners waiting in its list, the gathered players
+// and the players' chat.
+void run_gather_dialog()
+{
+  gathered_players gathered({"Ann", "Bartholomew"});
+  network_prefs->autogather = false;
+  scene_gathering network;
+  ChatHistory lobby_chat;
+  SdlGatherDialog gather(network, lobby_chat);
+  gather.runGather();
+  players_chat_history.clear();
+}
+
+// A pass that does nothing but let the dialog's idle step run.
+void one_pass(dialog&) {}
 
 graph_entry graph_column(int16 player, int16 kills, int16 deaths)
 {
@@ -493,6 +553,8 @@ std::vector<dialog_scene> dialog_scenes()
        {idle_pass, press(JOIN_GATHERER_WIDGET), step_down, press(0), press(JOIN_BUTTON_WIDGET), idle_pass, idle_pass}},
       {"players_in_game", run_players_in_game, {}},
       {"carnage_graph", run_carnage_graph, {}},
+      // After the passes that show the four joiners.
+      {"gather_network_game", run_gather_dialog, {one_pass, one_pass, one_pass, one_pass, one_pass}},
       {"postgame_carnage_report", run_carnage_report, {}},
       {"postgame_carnage_report_player", run_carnage_report, {click_first_column}},
       {"postgame_carnage_report_teams", run_team_carnage_report, {}},
