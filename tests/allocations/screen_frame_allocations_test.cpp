@@ -10,7 +10,6 @@
 #include "counted_allocations.h"
 #include "main_loop.h"
 #include "screen.h"
-#include "standin_hooks.h"
 
 namespace {
 
@@ -49,20 +48,16 @@ TEST_F(ScreenFrameAllocations, FramesAfterTheFirstAllocateNothing)
     change_screen_mode(&mode, false);
     fps_display_on = true;
     render_screen(1);
-    clear_named_calls();
+    clear_interface_and_screen_records();
     show_screen_message("%s", "a message");
-    // The stand-ins' and the world's recorders keep every call they hear:
-    // they are not counted.
-    const auto recorder = standin_world_call;
-    standin_world_call = nullptr;
+    // The world's recorder keeps every call it hears: it is not counted.
     heard.set_keeping(false);
     allocation_count counted;
     for (int frame = 0; frame < 30; ++frame)
       render_screen(1);
     const size_t made = counted.count();
     heard.set_keeping(true);
-    standin_world_call = recorder;
-    clear_named_calls();
+    clear_interface_and_screen_records();
     EXPECT_EQ(0u, made) << (high ? "high resolution" : "doubled");
   }
 }

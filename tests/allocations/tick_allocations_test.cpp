@@ -30,7 +30,6 @@
 #include "shapes.h"
 #include "solenari2.h"
 #include "sound_manager.h"
-#include "standin_hooks.h"
 #include "standin_records.h"
 #include "world_call_recorder.h"
 #include "world.h"
@@ -222,13 +221,11 @@ TEST(TickAllocations, PlayersLivingDyingAndRisingAllocateNothing)
   blast.type = 0;
   blast.base = 500;
   blast.scale = FIXED_ONE;
-  // The tests' recorders keep growing lists: the sounds' is given its room,
-  // the named stand-ins' is silenced.
+  // The test's sound recorder keeps a growing list: it is given its room
+  // now.
   for (int i = 0; i < 256; ++i)
     play_sound(1, nullptr, NONE, FIXED_ONE);
   clear_sound_manager_requests();
-  auto recorder = standin_world_call;
-  standin_world_call = nullptr;
 
   allocation_count counted;
   for (int tick = 0; tick < 200; ++tick) {
@@ -243,7 +240,6 @@ TEST(TickAllocations, PlayersLivingDyingAndRisingAllocateNothing)
     dynamic_world->tick_count += 1;
   }
   const size_t allocated = counted.count();
-  standin_world_call = recorder;
   EXPECT_EQ(0u, allocated);
 
   // The ticks did what they should have: player 1 died and rose again, and
@@ -299,13 +295,11 @@ TEST(TickAllocations, MonstersHuntingWalkingAndAlertingAllocateNothing)
   hunter->enemies |= monster_class_bit(_class_player);
   hunter->half_visual_arc = FULL_CIRCLE;
   monster_pathfinding_data path_data = {hunter, true};
-  // The tests' recorders keep growing lists: the sounds' is given its room,
-  // the named stand-ins' is silenced.
+  // The test's sound recorder keeps a growing list: it is given its room
+  // now.
   for (int i = 0; i < 256; ++i)
     play_sound(1, nullptr, NONE, FIXED_ONE);
   clear_sound_manager_requests();
-  auto recorder = standin_world_call;
-  standin_world_call = nullptr;
 
   allocation_count counted;
   for (int tick = 0; tick < 120; ++tick) {
@@ -331,7 +325,6 @@ TEST(TickAllocations, MonstersHuntingWalkingAndAlertingAllocateNothing)
     }
   }
   const size_t allocated = counted.count();
-  standin_world_call = recorder;
   EXPECT_EQ(0u, allocated);
 
   // The ticks did what they should have: the hunter walked towards the body
@@ -355,8 +348,6 @@ TEST(TickAllocations, WeaponsFiringReloadingSwitchingAndInHandAllocateNothing)
   for (int i = 0; i < 2048; ++i)
     play_sound(1, nullptr, NONE, FIXED_ONE);
   clear_sound_manager_requests();
-  auto recorder = standin_world_call;
-  standin_world_call = nullptr;
 
   allocation_count counted;
   int16 images = 0;
@@ -378,7 +369,6 @@ TEST(TickAllocations, WeaponsFiringReloadingSwitchingAndInHandAllocateNothing)
       ++images;
   }
   const size_t allocated = counted.count();
-  standin_world_call = recorder;
   EXPECT_EQ(0u, allocated);
 
   // The ticks did what they should have: shots were fired and magazines
@@ -439,14 +429,12 @@ TEST(TickAllocations, ItemsPanelsAndPlacementAllocateNothing)
   object_location near = object_location();
   near.location = point3d(400, 700, 0);
   new_item(near, _item_energy_powerup);
-  // The test's recorders keep what they are told: the sounds' is given its
-  // room now, the named stand-ins' is silenced.
+  // The test's sound recorder keeps what it is told: it is given its room
+  // now.
   for (int i = 0; i < 4096; ++i)
     play_sound(1, nullptr, NONE, FIXED_ONE);
   clear_sound_manager_requests();
-  clear_named_calls();
-  auto recorder = standin_world_call;
-  standin_world_call = nullptr;
+  clear_interface_and_screen_records();
 
   allocation_count counted;
   for (int32 tick = 1; tick <= 1400; ++tick) {
@@ -463,7 +451,6 @@ TEST(TickAllocations, ItemsPanelsAndPlacementAllocateNothing)
       trigger_nearby_items(0);
   }
   const size_t allocated = counted.count();
-  standin_world_call = recorder;
   EXPECT_EQ(0u, allocated);
 
   // The ticks did what they should have: the powerup at hand was taken,
@@ -480,7 +467,7 @@ TEST(TickAllocations, ItemsPanelsAndPlacementAllocateNothing)
   std::fill(bytes.begin(), bytes.end(), 0);
   placement_from_map(bytes.data(), bytes.data());
   clear_sound_manager_requests();
-  clear_named_calls();
+  clear_interface_and_screen_records();
   lights.release();
   current_player_index = NONE;
   monsters.zero_all();
@@ -539,25 +526,21 @@ TEST(TickAllocations, TheWorldTickWithPredictionAndUndoAllocatesNothingOnceALeve
       world_tick();
     }
   };
-  // The test's recorders keep what the stand-ins are told: the same calls
-  // once before counting give the sounds' their room; the named stand-ins'
-  // is silenced.
+  // The test's recorders keep what they are told: the same calls once
+  // before counting give the sounds' their room.
   play(100, true);
   play(50, false);
-  clear_named_calls();
+  clear_interface_and_screen_records();
   clear_sound_manager_requests();
   const uint64 before = world_state_hash();
   const fixed_point3d local_before = players[0].variables.position;
   const fixed_point3d other_before = players[1].variables.position;
-  auto recorder = standin_world_call;
-  standin_world_call = nullptr;
   network.set_keeping(false);
 
   allocation_count counted;
   play(100, true);
   play(50, false);
   const size_t allocated = counted.count();
-  standin_world_call = recorder;
   EXPECT_EQ(0u, allocated);
 
   // The ticks did what they should have: real ticks ran, predicted ones
@@ -573,7 +556,7 @@ TEST(TickAllocations, TheWorldTickWithPredictionAndUndoAllocatesNothingOnceALeve
   local_player_index = current_player_index = NONE;
   local_player = current_player = nullptr;
   reset_all_action_queues();
-  clear_named_calls();
+  clear_interface_and_screen_records();
   clear_sound_manager_requests();
   monsters.zero_all();
   initialize_players();
@@ -619,8 +602,6 @@ TEST(TickAllocations, MonstersLivingFightingAndDyingAllocateNothing)
   for (size_t i = 0; i + 1 < fighters.size(); i += 2)
     monster_change_mode(fighters[i], _monster_locked, fighters[i + 1]);
 
-  auto recorder = standin_world_call;
-  standin_world_call = nullptr;
   // Nor the test's own record of the sounds, which hears them once a game
   // started by an earlier test left the presentation's table in place.
   const sound_request_listener* sounds = set_sound_request_listener(nullptr);
@@ -636,7 +617,6 @@ TEST(TickAllocations, MonstersLivingFightingAndDyingAllocateNothing)
   }
   const size_t allocated = counted.count();
   set_sound_request_listener(sounds);
-  standin_world_call = recorder;
   EXPECT_EQ(0u, allocated);
 
   // The ticks did what they should have: the blasts and shrapnel killed
@@ -644,7 +624,7 @@ TEST(TickAllocations, MonstersLivingFightingAndDyingAllocateNothing)
   for (int16 index : fighters)
     EXPECT_FALSE(SLOT_IS_USED(&monsters[size_t(index)])) << index;
   clear_shape_animations();
-  clear_named_calls();
+  clear_interface_and_screen_records();
   monsters.zero_all();
 }
 
@@ -690,9 +670,7 @@ TEST(TickAllocations, ProjectilesAndEffectsAllocateNothingOnceTheLevelIsEntered)
   ASSERT_NE(NONE, fighter);
   // The tests' recorders keep what they are told in lists: they stay out of
   // the count (the program itself records nothing).
-  const auto world_recorder = standin_world_call;
   const auto sound_recorder = set_sound_request_listener(nullptr);
-  standin_world_call = nullptr;
 
   const int16 kinds[] = {_projectile_pistol_bullet, _projectile_rocket, _projectile_grenade,
                          _projectile_major_defender, _projectile_flamethrower_burst};
@@ -710,7 +688,6 @@ TEST(TickAllocations, ProjectilesAndEffectsAllocateNothingOnceTheLevelIsEntered)
     dynamic_world->tick_count += 1;
   }
   const size_t allocated = counted.count();
-  standin_world_call = world_recorder;
   set_sound_request_listener(sound_recorder);
   EXPECT_EQ(0u, allocated);
 
@@ -729,7 +706,7 @@ TEST(TickAllocations, ProjectilesAndEffectsAllocateNothingOnceTheLevelIsEntered)
   effects.zero_all();
   monsters.zero_all();
   clear_shape_animations();
-  clear_named_calls();
+  clear_interface_and_screen_records();
 }
 
 } // namespace

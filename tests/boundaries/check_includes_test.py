@@ -14,13 +14,13 @@ sys.path.insert(0, HERE)
 sys.dont_write_bytecode = True
 import check_includes as checker  # noqa: E402
 
-FOLDERS = ('Core', 'Misc', 'GameWorld', 'Sound', 'Renderer', 'Shell', 'Pending')
+FOLDERS = ('Core', 'Misc', 'GameWorld', 'Sound', 'Renderer', 'Shell', 'Front')
 FLOORS = """\
 floor: Core Misc
 floor: GameWorld
 floor: Sound Renderer
 floor: Shell
-floor: Pending
+floor: Front
 """
 
 
@@ -75,7 +75,7 @@ class IncludeCheck(unittest.TestCase):
             'Renderer/render.cpp': '#include "mixer.h"\n',
             'Shell/main.cpp': '#include "render.h"\n#include "mixer.h"\n',
             'Renderer/render.h': '',
-            'Pending/standin.cpp': '#include "main.h"\n#include "map.h"\n',
+            'Front/front.cpp': '#include "main.h"\n#include "map.h"\n',
             'Shell/main.h': '',
         })
         self.assertEqual((code, lines), (0, []))
@@ -98,9 +98,9 @@ class IncludeCheck(unittest.TestCase):
             ({'Shell/flow.h': '', 'Renderer/render.cpp': '#include <Shell/flow.h>\n'}, '',
              ['Renderer/render.cpp:1: includes Shell/flow.h; Renderer stands below Shell '
               'and table.txt does not name this include']),
-            # Nobody but the stand-ins includes a stand-in header.
-            ({'Pending/standin.h': '', 'Shell/main.cpp': '#include "standin.h"\n'}, '',
-             ['Shell/main.cpp:1: includes Pending/standin.h; Shell stands below Pending '
+            # Nothing below the top floor includes its headers.
+            ({'Front/front.h': '', 'Shell/main.cpp': '#include "front.h"\n'}, '',
+             ['Shell/main.cpp:1: includes Front/front.h; Shell stands below Front '
               'and table.txt does not name this include']),
             # Two folders of one floor that include each other.
             ({'Sound/mixer.h': '', 'Renderer/render.h': '',
@@ -176,7 +176,7 @@ class IncludeCheck(unittest.TestCase):
                 'Renderer': (['Renderer', 'Core', 'Misc', 'GameWorld', 'Sound'], ['Shell/records.h'],
                              {'Renderer/view.cpp': ['Shell/flow.h']}),
                 'Shell': (['Shell', 'Core', 'Misc', 'GameWorld', 'Sound', 'Renderer'], [], {}),
-                'Pending': (['Pending', 'Core', 'Misc', 'GameWorld', 'Sound', 'Renderer', 'Shell'], [], {}),
+                'Front': (['Front', 'Core', 'Misc', 'GameWorld', 'Sound', 'Renderer', 'Shell'], [], {}),
             })
             # The files whose includes the walls depend on.
             self.assertEqual(through, ['Renderer/render.h', 'Shell/flow.h', 'Shell/flow_detail.h',

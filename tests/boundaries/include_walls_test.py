@@ -104,9 +104,9 @@ class IncludeWalls(unittest.TestCase):
             # The program's main is the shell's.
             ('Shell/main.cpp', 'render.h', True),
             ('Shell/main.cpp', 'network_dialog_widgets.h', False),
-            # The stand-ins see what they stand in for.
-            ('Pending/standin_calls.cpp', 'render.h', True),
-            ('Pending/standin_calls.cpp', 'network_dialogs.h', True),
+            # The top floor sees every floor below it.
+            ('NetworkDialogs/network_dialogs.cpp', 'render.h', True),
+            ('NetworkDialogs/network_dialogs.cpp', 'interface.h', True),
         ]
         with ThreadPoolExecutor(max_workers=4) as pool:
             results = list(pool.map(lambda case: compile_probe(case[0], '#include "%s"\n' % case[1]), cases))

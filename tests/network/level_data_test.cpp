@@ -75,7 +75,7 @@ protected:
     reset_level_loader_state();
     unset_map_file();
     game_error_clear();
-    clear_named_calls();
+    clear_interface_and_screen_records();
     // The fixture levels are not made with the map tools; the warning of
     // that is not the level data's.
     kept_map_warning = environment_prefs->non_vantro_warning;

@@ -30,7 +30,7 @@ protected:
 TEST_F(HudBuffer, UpdatesMakeTheBufferAndAskForItsBlit)
 {
   release_hud_buffer();
-  clear_named_calls();
+  clear_interface_and_screen_records();
   dynamic_world->game_information.game_options = 0x20;
   hud_oxygen_countdown = 60;
   player(0)->interface_flags = 0;

@@ -83,7 +83,7 @@ protected:
   static std::vector<std::string> drawn_texts() { return texts_drawn; }
   static void clear_calls()
   {
-    clear_named_calls();
+    clear_interface_and_screen_records();
     texts_drawn.clear();
   }
   // The local player reading a terminal of the level, or away from it.

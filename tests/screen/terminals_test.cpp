@@ -33,7 +33,7 @@ protected:
     game_is_networked = true; // the stored line counts, unless a test says
     reset_terminal_states();
     clear_sound_manager_requests();
-    clear_named_calls();
+    clear_interface_and_screen_records();
     load_script_watch();
   }
   void TearDown() override

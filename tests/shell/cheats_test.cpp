@@ -355,7 +355,7 @@ protected:
     ASSERT_TRUE(start_single_game(0));
     ASSERT_NE(nullptr, local_player);
     empty_inventory();
-    clear_named_calls();
+    clear_interface_and_screen_records();
   }
   static void empty_inventory()
   {
@@ -374,7 +374,7 @@ TEST_F(CheatActions, EnergyRisesToTheNextStep)
                {-5, 150}};
   for (const auto& c : cases) {
     local_player->suit_energy = c.before;
-    clear_named_calls();
+    clear_interface_and_screen_records();
     handle_cheat(0);
     EXPECT_EQ(c.after, local_player->suit_energy) << c.before;
     EXPECT_EQ(1, count_interface_calls(interface_call::energy_redraw_flagged)) << "the bar is redrawn even when nothing changed";
@@ -388,7 +388,7 @@ TEST_F(CheatActions, OxygenRisesToAtLeastAFullTank)
   } cases[] = {{0, 10800}, {10799, 10800}, {10800, 10800}, {12000, 12000}};
   for (const auto& c : cases) {
     local_player->suit_oxygen = c.before;
-    clear_named_calls();
+    clear_interface_and_screen_records();
     handle_cheat(1);
     EXPECT_EQ(c.after, local_player->suit_oxygen) << c.before;
     EXPECT_EQ(1, count_interface_calls(interface_call::oxygen_redraw_flagged));
@@ -561,12 +561,15 @@ TEST_F(CheatActions, CodesWithoutAnActionChangeNothing)
   local_player->suit_energy = 77;
   const player_data before = *local_player;
   const int16 options = dynamic_world->game_information.game_options;
+  clear_calls();
+  clear_sound_manager_requests();
   for (int16 code : {16, 17, 21, 100, -1, -32768}) {
     handle_cheat(code);
     EXPECT_EQ(0, memcmp(&before, local_player, sizeof(before))) << code;
     EXPECT_EQ(options, dynamic_world->game_information.game_options) << code;
   }
-  EXPECT_TRUE(named_calls().empty());
+  EXPECT_TRUE(heard.calls().empty()) << "nothing asked of the world's services";
+  EXPECT_TRUE(sound_manager_requests().empty());
   EXPECT_TRUE(interface_calls().empty());
 }
 

@@ -60,7 +60,7 @@ protected:
     data_search_path = {FileSpecifier(dir.path())};
     clock_now = 1000;
     install_function_clock(test_clock);
-    // The game flow's own requests, not the stand-ins'.
+    // The game flow's own requests, not the world tests' keeper of them.
     take_game_flow_requests(false);
     game_state = game_state_data();
     game_state.state = _display_main_menu;

@@ -11,7 +11,6 @@
 #include "films.h"
 #include "films_support.h"
 #include "game_wad.h"
-#include "standin_hooks.h"
 #include "input_task.h"
 #include "interface.h"
 #include "map.h"

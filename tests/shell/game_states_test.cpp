@@ -100,8 +100,7 @@ protected:
     game_state.state = _display_main_menu;
     states_seen.clear();
     set_game_state_observer(note_state);
-    clear_named_calls();
-    clear_named_call_answers();
+    clear_interface_and_screen_records();
     buttons.words.clear();
     buttons.held = 0;
     set_input_source(&buttons);
@@ -170,14 +169,6 @@ protected:
     show_main_menu();
     press(SDLK_n);
     ASSERT_EQ(_game_in_progress, get_game_state());
-  }
-
-  static int count_calls(const char* name, std::initializer_list<int32> arguments)
-  {
-    int n = 0;
-    for (const named_call& call : named_calls_of(name))
-      n += call.arguments == std::vector<int32>(arguments);
-    return n;
   }
 };
 
@@ -679,7 +670,7 @@ TEST_F(GameStates, GameMenuItemsActByWhoPlays)
       resume_game();
     }
     game_state.user = row.user;
-    clear_named_calls();
+    clear_interface_and_screen_records();
     do_menu_item(GAME_MENU, row.item, false);
     EXPECT_EQ(row.state, get_game_state());
     EXPECT_EQ(row.input_on, get_keyboard_controller_status());

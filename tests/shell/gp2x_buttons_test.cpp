@@ -21,7 +21,6 @@
 #include "interface.h"
 #include "log_capture.h"
 #include "preferences.h"
-#include "standin_hooks.h"
 #include "wad_fixtures.h"
 
 namespace {

@@ -44,7 +44,6 @@
 #include "screen_drawing.h"
 #include "sdl_fonts.h"
 #include "ViewControl.h"
-#include "standin_hooks.h"
 #include "wad.h"
 #include "wad_fixtures.h"
 
@@ -58,11 +57,12 @@ struct drawn_text {
   display_area area;
 };
 
-// What the menus drew and asked of the stand-ins, kept by the observers.
+// What the menus drew and how often the HUD was updated, kept by the
+// observers.
 struct menu_record {
   uint32 now = 0;
   std::map<std::string, drawn_text> texts; // the last drawing of each text
-  std::vector<std::string> calls;
+  int hud_updates = 0;
 };
 menu_record* record = nullptr;
 
@@ -71,18 +71,10 @@ void observe_text(const char* text, size_t length, int16 x, int16 y, uint32 pixe
   record->texts[std::string(text, length)] = {x, y, pixel, current_display_area()};
 }
 
-int32 observe(const char* name, const int32*, size_t, const char*, int32 answer)
-{
-  record->calls.push_back(name);
-  return answer;
-}
-
-// The HUD's update, kept among the stand-ins' calls.
-const char* const HUD_UPDATED = "(the HUD updated)";
 void observe_hud_update(int16)
 {
   if (record)
-    record->calls.push_back(HUD_UPDATED);
+    ++record->hud_updates;
 }
 const interface_listener hud_updates = {observe_hud_update, nullptr, nullptr, nullptr, nullptr, nullptr,
                                         nullptr,            nullptr, nullptr, nullptr, nullptr, nullptr};
@@ -107,8 +99,6 @@ protected:
     ASSERT_TRUE(recordings_dir.create_directory());
     kept_prefs = *input_prefs;
     memcpy(kept_map, gp2x_button_map, sizeof(kept_map));
-    kept_observer = standin_world_call;
-    standin_world_call = observe;
     kept_interface_listener = set_interface_listener(&hud_updates);
     kept_text_observer = set_text_drawing_observer(observe_text);
     // The menus write in the view font, opened from the sample fonts.
@@ -124,7 +114,6 @@ protected:
     set_input_source(nullptr);
     install_function_clock(nullptr);
     record = nullptr;
-    standin_world_call = kept_observer;
     set_interface_listener(kept_interface_listener);
     set_text_drawing_observer(kept_text_observer);
     fonts.reset();
@@ -187,7 +176,6 @@ protected:
   std::vector<FileSpecifier> kept_dirs;
   input_preferences_data kept_prefs;
   int32 kept_map[BUTTON_MAP_ROWS][2];
-  int32 (*kept_observer)(const char*, const int32*, size_t, const char*, int32) = nullptr;
   const interface_listener* kept_interface_listener = nullptr;
   text_drawing_observer kept_text_observer = nullptr;
   std::unique_ptr<fontfx::fonts_directory> fonts;
@@ -421,8 +409,7 @@ TEST_P(HandheldMenus, PauseMenuEntriesGiveTheirItems)
     EXPECT_FALSE(script.ran_out) << c.what;
     // Leaving shows the whole surface, blanks it and redraws the HUD.
     EXPECT_EQ(current_display_area().width, 640) << c.what;
-    ASSERT_GE(menu.calls.size(), 1u) << c.what;
-    EXPECT_EQ(menu.calls.back(), HUD_UPDATED) << c.what;
+    EXPECT_GE(menu.hud_updates, 1) << c.what;
     EXPECT_TRUE(all_pixels_are(pixel(0, 0, 0))) << c.what;
   }
   EXPECT_EQ(at("Save Game").y, 20);

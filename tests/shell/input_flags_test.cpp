@@ -14,7 +14,6 @@
 #include "gp2x_buttons.h"
 #include "gp2x_menus.h"
 #include "input_source.h"
-#include "standin_hooks.h"
 #include "input_task.h"
 #include "main_loop.h"
 #include "fake_machine_clock.h"

@@ -26,7 +26,7 @@ protected:
     PreferencesTest::SetUp();
     ASSERT_EQ(run_command("mkdir -p '" + scratch.file("deep/er") + "'"), 0);
     load();
-    clear_named_calls();
+    clear_interface_and_screen_records();
     clear_shapes_headers_read();
   }
   void TearDown() override

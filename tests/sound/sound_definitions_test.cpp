@@ -75,7 +75,7 @@ protected:
   {
     saved_flags = sound_prefs->flags;
     sound_prefs->flags = 0;
-    clear_named_calls();
+    clear_interface_and_screen_records();
   }
   void TearDown() override
   {

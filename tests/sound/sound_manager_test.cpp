@@ -26,7 +26,6 @@
 #include "sound_definitions.h"
 #include "sound_manager.h"
 #include "sound_manager_private.h"
-#include "standin_hooks.h"
 #include "standin_records.h"
 #include "world.h"
 #include "world_fixtures.h"
@@ -82,7 +81,7 @@ protected:
     medias.release();
     map_objects.release();
     clear_sound_manager_requests();
-    clear_named_calls();
+    clear_interface_and_screen_records();
   }
 
   // Starts the manager with these flags, 8 channels and volume 4, as

@@ -1,7 +1,6 @@
-// The stand-ins' calls and the world's outward calls in the one order they
-// were heard in: each a step, a stand-in's by its name, an entry of the
-// world's table by its member, so that an entry that does not exist does not
-// compile.
+// The world's outward calls in the order they were heard in: each a step,
+// an entry of the world's table by its member, so that an entry that does
+// not exist does not compile.
 #ifndef CORVANE_HEARD_STEPS_H
 #define CORVANE_HEARD_STEPS_H
 
@@ -14,20 +13,15 @@
 #include "world_call_recorder.h"
 
 struct heard_step {
-  heard_step(const char* standin_name) : standin(standin_name) {}
-  heard_step(const std::string& standin_name) : standin(standin_name) {}
+  heard_step() = default; // no step
   template <typename Entry>
   heard_step(Entry world_services::*member) : service(world_call_recorder::place(member))
   {
   }
   static heard_step of(const world_call& call);
 
-  std::string standin;        // empty for an entry of the table
-  size_t service = SIZE_MAX;  // the entry's place, for one
-  bool operator==(const heard_step& other) const
-  {
-    return standin == other.standin && service == other.service;
-  }
+  size_t service = SIZE_MAX; // the entry's place; SIZE_MAX for no step
+  bool operator==(const heard_step& other) const { return service == other.service; }
   bool operator!=(const heard_step& other) const { return !(*this == other); }
 };
 std::ostream& operator<<(std::ostream& out, const heard_step& step);

@@ -1,6 +1,5 @@
-// The recorders behind the stand-ins' observers and the modules' listeners:
-// installed before main, so every test program that reads a record has them
-// from its start.
+// The recorders behind the modules' listeners: installed before main, so
+// every test program that reads a record has them from its start.
 #include "standin_records.h"
 
 #include "screen_probe.h"
@@ -16,7 +15,6 @@
 #include "FileHandler.h"
 #include "preferences.h"
 #include "sound_fixtures.h"
-#include "standin_hooks.h"
 #include "world_call_recorder.h"
 
 namespace {
@@ -170,46 +168,6 @@ void record_headers_read(const char* path) { headers_read().push_back(path ? pat
 const shapes_request_listener shapes_requests_kept = {record_collection_request, nullptr, nullptr,
                                                       record_headers_read, nullptr};
 
-std::vector<named_call>& world_calls()
-{
-  static std::vector<named_call> calls;
-  return calls;
-}
-
-std::map<std::pair<std::string, int32>, int32>& first_argument_answers()
-{
-  static std::map<std::pair<std::string, int32>, int32> answers;
-  return answers;
-}
-
-std::map<std::string, int32>& plain_answers()
-{
-  static std::map<std::string, int32> answers;
-  return answers;
-}
-
-void (*world_call_probe)(const char* name) = nullptr;
-
-int32 record_world_call(const char* name, const int32* arguments, size_t count, const char* text, int32 answer)
-{
-  named_call call;
-  call.name = name;
-  call.arguments.assign(arguments, arguments + count);
-  if (text)
-    call.text = text;
-  call.order = next_heard_order();
-  world_calls().push_back(call);
-  if (world_call_probe)
-    world_call_probe(name);
-  if (count > 0) {
-    auto found = first_argument_answers().find({call.name, arguments[0]});
-    if (found != first_argument_answers().end())
-      return found->second;
-  }
-  auto found = plain_answers().find(call.name);
-  return found == plain_answers().end() ? answer : found->second;
-}
-
 // The world's calls into the game flow, as the world's tests see them (they
 // hear them typed with world_call_recorder): the state kept as asked; a
 // level change just goes on.
@@ -271,7 +229,6 @@ struct recorders_installed {
     set_interface_listener(&interface_calls_kept);
     set_sound_request_listener(&sound_requests_kept);
     set_shapes_request_listener(&shapes_requests_kept);
-    standin_world_call = record_world_call;
     take_game_flow_requests(true);
     game_state.state = _game_in_progress;
   }
@@ -369,43 +326,8 @@ std::vector<interface_call> interface_calls_of(interface_call::kind_type kind)
 int count_interface_calls(interface_call::kind_type kind) { return int(interface_calls_of(kind).size()); }
 void clear_interface_calls() { interface_record().clear(); }
 
-const std::vector<named_call>& named_calls() { return world_calls(); }
-void clear_named_calls()
+void clear_interface_and_screen_records()
 {
-  world_calls().clear();
-  // The interface's calls, the screen's messages and view marks go with
-  // them.
   clear_interface_calls();
   reset_screen_probe();
-}
-std::vector<named_call> named_calls_of(const std::string& name)
-{
-  std::vector<named_call> named;
-  for (const named_call& call : world_calls())
-    if (call.name == name)
-      named.push_back(call);
-  return named;
-}
-std::vector<std::string> named_call_names(const std::vector<std::string>& filter)
-{
-  std::vector<std::string> names;
-  for (const named_call& call : world_calls()) {
-    bool wanted = filter.empty();
-    for (const std::string& name : filter)
-      wanted = wanted || name == call.name;
-    if (wanted)
-      names.push_back(call.name);
-  }
-  return names;
-}
-void set_named_call_probe(void (*probe)(const char* name)) { world_call_probe = probe; }
-void set_named_call_answer(const std::string& name, int32 answer) { plain_answers()[name] = answer; }
-void set_named_call_answer(const std::string& name, int32 first_argument, int32 answer)
-{
-  first_argument_answers()[{name, first_argument}] = answer;
-}
-void clear_named_call_answers()
-{
-  plain_answers().clear();
-  first_argument_answers().clear();
 }

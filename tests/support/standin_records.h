@@ -1,9 +1,6 @@
-// What the stand-ins of modules not built yet were asked, and what the sound
-// manager, the shapes module and the interface were asked, for the tests to
-// read, and the test-side settings of those stand-ins.  The recorders sit
-// behind the stand-ins' observers (Pending/standin_hooks.h) and the modules'
-// listeners; each stand-in's group goes with it when the real module
-// arrives.
+// What the sound manager, the shapes module and the interface were asked,
+// for the tests to read, as the modules' listeners hear it, and the
+// test-side settings of the game flow, the sounds and the shapes.
 #ifndef CORVANE_STANDIN_RECORDS_H
 #define CORVANE_STANDIN_RECORDS_H
 
@@ -89,8 +86,8 @@ std::vector<int16> take_sound_manager_plays();
 
 // The interface: its calls, from whichever caller, in order, as its
 // listener hears them (the world's own are heard typed by
-// world_call_recorder too); they go when the named calls are cleared.  Room
-// for many is kept, so that keeping them allocates nothing.
+// world_call_recorder too).  Room for many is kept, so that keeping them
+// allocates nothing.
 struct interface_call {
   enum kind_type {
     hud_updated,
@@ -114,30 +111,8 @@ std::vector<interface_call> interface_calls_of(interface_call::kind_type kind);
 int count_interface_calls(interface_call::kind_type kind);
 void clear_interface_calls();
 
-// The calls told by name: those of the stand-ins, every call in order, and
-// the answers a test has the stand-ins give.  A name nothing
-// tells is never heard: where a call is one of the world's table, hear it
-// typed with world_call_recorder instead.
-struct named_call {
-  std::string name;
-  std::vector<int32> arguments;
-  std::string text;
-  uint32 order = 0; // when it was heard, among the world's calls too (next_heard_order)
-};
-const std::vector<named_call>& named_calls();
-void clear_named_calls();
-// The calls of that name, in order.
-std::vector<named_call> named_calls_of(const std::string& name);
-// The names of the calls, in order, those of the filter only when one is
-// given.
-std::vector<std::string> named_call_names(const std::vector<std::string>& filter = {});
-// A probe, when set, is called at each call as it is recorded (it may look
-// at the world then).
-void set_named_call_probe(void (*probe)(const char* name));
-// What the named stand-in answers from now on; with a first argument, only
-// to calls with it (taken before the answer for every call).
-void set_named_call_answer(const std::string& name, int32 answer);
-void set_named_call_answer(const std::string& name, int32 first_argument, int32 answer);
-void clear_named_call_answers();
+// The interface's calls and the screen probe's messages and view marks,
+// none.
+void clear_interface_and_screen_records();
 
 #endif

@@ -17,7 +17,7 @@
 
 struct world_call {
   size_t service; // the entry's place in the table (see world_call_recorder::place)
-  uint32 order = 0; // when it was heard, among the stand-ins' calls too (next_heard_order)
+  uint32 order = 0; // when it was heard, among the interface's calls too (next_heard_order)
   std::vector<int32> numbers; // the integer and boolean arguments, in order (an entry point by its level)
   bool has_location = false; // a sound's source, or a detonation's point
   world_location3d location{};
@@ -125,7 +125,7 @@ private:
 };
 
 // One count for every call the recorders keep, the world's and the
-// stand-ins', so that their calls can be put in one order.
+// interface's, so that their calls can be put in one order.
 uint32 next_heard_order();
 
 #endif

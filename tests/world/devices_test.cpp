@@ -84,7 +84,7 @@ protected:
   void SetUp() override
   {
     heard.clear();
-    clear_named_calls();
+    clear_interface_and_screen_records();
     set_pending_game_state(_game_in_progress, true);
     saved_games_dir = FileSpecifier(saves.path());
     reset_saved_game_file();
@@ -570,7 +570,7 @@ TEST_F(Panels, ShieldRechargersChargeAStillPlayerUpToTheirLevel)
     press();
     ASSERT_EQ(players[0].control_panel_side_index, side);
     EXPECT_TRUE(active(side));
-    clear_named_calls();
+    clear_interface_and_screen_records();
     take_sounds_played();
     std::vector<int16> energies;
     for (int i = 0; i < 10 && players[0].control_panel_side_index != NONE; ++i) {

@@ -1,7 +1,8 @@
 // Games on map files for the tests of new games, level changes and saved
 // games: map files written in a scratch directory with the level fixtures,
-// the world and the loader as at program start, the stand-ins' records
-// emptied, and a single-player game started the way the shell starts one.
+// the world and the loader as at program start, the interface's and the
+// screen's records emptied, and a single-player game started the way the
+// shell starts one.
 #ifndef CORVANE_TESTS_GAME_FIXTURE_H
 #define CORVANE_TESTS_GAME_FIXTURE_H
 
@@ -83,11 +84,9 @@ public:
     FileSpecifier none;
     select_physics_file(none);
     game_is_networked = false;
-    set_named_call_probe(nullptr);
     set_pending_game_state(_game_in_progress, true);
     environment_prefs->non_vantro_warning = true;
-    clear_named_calls();
-    clear_named_call_answers();
+    clear_interface_and_screen_records();
     game_error_clear();
   }
 
@@ -186,26 +185,17 @@ public:
   // clear.
   std::vector<int32> level_entries() const { return level_entries_heard(heard); }
 
-  // The stand-ins' and the world's calls heard since, none.
+  // The world's calls, the interface's and the screen's records heard
+  // since, none.
   void clear_calls()
   {
-    clear_named_calls();
+    clear_interface_and_screen_records();
     heard.clear();
   }
 
-  // The names of the stand-ins called since the last clear, in order.
-  static std::vector<std::string> called()
-  {
-    std::vector<std::string> names;
-    for (const named_call& call : named_calls())
-      names.push_back(call.name);
-    return names;
-  }
-  // Whether the steps (stand-ins by name, the world's entries by member)
-  // come in this order among the calls since the last clear (others
-  // between).
+  // Whether the world's entries come in this order among the calls since
+  // the last clear (others between).
   bool called_in_order(const std::vector<heard_step>& steps) const { return heard_in_order(heard, steps); }
-  static int count_of(const std::string& name) { return int(named_calls_of(name).size()); }
   template <typename Entry>
   int count_of(Entry world_services::*member) const
   {

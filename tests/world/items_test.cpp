@@ -54,7 +54,7 @@ protected:
   {
     clear_placement_rules();
     heard.clear();
-    clear_named_calls();
+    clear_interface_and_screen_records();
     clear_shape_animations();
     load_script_watch();
   }
@@ -229,7 +229,7 @@ TEST_F(ItemsWorld, CountedItemsUpToTheirMaximumWithAmmunitionUnlimitedAtTheHighe
     SCOPED_TRACE(r.what);
     players[0].items[r.type] = r.carried;
     dynamic_world->game_information.difficulty_level = r.difficulty;
-    clear_named_calls();
+    clear_interface_and_screen_records();
     forget_screen_fades();
     for (int16 t = 0; t < NUMBER_OF_TRIGGERS; ++t)
       get_trigger(0, _weapon_magnum, t)->rounds_loaded = 0;
@@ -252,7 +252,7 @@ TEST_F(ItemsWorld, OnlyTheViewedPlayerHearsAndSeesTheBonus)
 {
   builder.add_rectangle(0, 0, 4096, 1024);
   install(point3d(512, 512, 0), 0, 2);
-  clear_named_calls();
+  clear_interface_and_screen_records();
   forget_screen_fades();
   ASSERT_TRUE(give_item_to_player(1, _item_magnum));
   EXPECT_TRUE(take_sounds_played().empty());
@@ -359,7 +359,7 @@ TEST_F(ItemsWorld, BallsOneAtATimeAndTheOwnTeamsGoesHomeOutsideABase)
   dynamic_world->current_item_count[_item_yellow_ball] = 1;
 
   // The own team's ball outside a base: returned, not carried.
-  clear_named_calls();
+  clear_interface_and_screen_records();
   EXPECT_TRUE(give_item_to_player(0, _item_yellow_ball));
   EXPECT_EQ(players[0].items[_item_yellow_ball], NONE);
   EXPECT_EQ(dynamic_world->current_item_count[_item_yellow_ball], 0);
@@ -371,7 +371,7 @@ TEST_F(ItemsWorld, BallsOneAtATimeAndTheOwnTeamsGoesHomeOutsideABase)
   EXPECT_FALSE(give_item_to_player(0, _item_yellow_ball));
 
   // Another team's ball is carried, silently, and the ball weapon told.
-  clear_named_calls();
+  clear_interface_and_screen_records();
   EXPECT_TRUE(give_item_to_player(0, _item_violet_ball));
   EXPECT_EQ(players[0].items[_item_violet_ball], 1);
   EXPECT_EQ(carried_ball_color(0), 2);
@@ -623,7 +623,7 @@ TEST_F(ItemsWorld, ATriggerRevealsHiddenItemsUpToTheZoneBorders)
   const int16 near = place(_item_magnum, 1500, 500, 1, _object_location_is_invisible);
   const int16 shown = place(_item_shotgun, 1600, 500, 1);
   const int16 beyond = place(_item_magnum, 3500, 500, 3, _object_location_is_invisible);
-  clear_named_calls();
+  clear_interface_and_screen_records();
   trigger_nearby_items(0);
   // The near one's arrival shimmer is under way: the item shows when it
   // ends.

@@ -70,8 +70,6 @@ public:
     medias.release();
     clear_shape_animations();
     clear_recorders();
-    set_named_call_probe(nullptr);
-    clear_named_call_answers();
     static_world->environment_flags = 0;
     dynamic_world->player_count = 0;
   }
@@ -97,7 +95,7 @@ public:
   void clear_recorders()
   {
     heard.clear();
-    clear_named_calls();
+    clear_interface_and_screen_records();
     clear_sound_manager_requests();
     forget_screen_fades();
   }

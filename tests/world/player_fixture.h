@@ -23,7 +23,6 @@
 #include "physics.h"
 #include "player.h"
 #include "projectiles.h"
-#include "standin_hooks.h"
 #include "weapons.h"
 #include "screen_probe.h"
 #include "ViewControl.h"
@@ -61,8 +60,7 @@ protected:
     random_seed_store(1234);
     initialize_players();
     heard.clear();
-    clear_named_calls();
-    clear_named_call_answers();
+    clear_interface_and_screen_records();
     clear_sound_manager_requests();
     chase_cam_set_on(false);
     reset_terminal_states();
@@ -75,7 +73,6 @@ protected:
   {
     reset_terminal_states();
     initialize_players();
-    clear_named_call_answers();
     clear_shape_animations();
     medias.release();
     static_world->environment_flags = 0;
@@ -260,7 +257,7 @@ protected:
   void clear_calls()
   {
     heard.clear();
-    clear_named_calls();
+    clear_interface_and_screen_records();
     clear_sound_manager_requests();
     forget_screen_fades();
     std::vector<bool>& used = projectiles_at_clear();

@@ -139,9 +139,9 @@ int count_calls(Entry world_services::*member, const std::vector<int32>& argumen
   return heard->count_of(member, arguments);
 }
 
-// The stand-ins' and the world's calls since the recorders were cleared,
-// but for the clock's count asked and the film's queues served, which come
-// whether a tick runs or not.
+// The world's calls since the recorders were cleared, but for the clock's
+// count asked and the film's queues served, which come whether a tick runs
+// or not.
 std::vector<heard_step> steps_besides_the_pacing()
 {
   std::vector<heard_step> steps;
@@ -188,7 +188,7 @@ int16 monster_type_with_sounds()
 void clear_recorders()
 {
   flag_ledger.ticks_at_clear += real_ticks_since_clear();
-  clear_named_calls();
+  clear_interface_and_screen_records();
   heard->clear();
   clear_shapes_collection_requests();
 }
@@ -205,7 +205,7 @@ protected:
     start_world_subsystems();
     reset_world_for_new_game();
     real_action_queues()->reset_all();
-    clear_named_calls();
+    clear_interface_and_screen_records();
     flag_ledger = queued_flags();
     monsters.zero_all();
     game_is_networked = false;
@@ -218,7 +218,6 @@ protected:
     heard->answer(&world_services::net_get_net_time, 0);
     heard->answer(&world_services::net_game_over, false);
     heard->answer(&world_services::net_start_protocol, true);
-    set_named_call_probe(nullptr);
     local_player_index = NONE;
     local_player = nullptr;
     current_player_index = NONE;
@@ -229,7 +228,6 @@ protected:
   void TearDown() override
   {
     set_world_prediction(false);
-    set_named_call_probe(nullptr);
     load_script_text(nullptr, 0);
     set_pending_game_state(_game_in_progress);
     local_player_index = NONE;
@@ -399,9 +397,8 @@ private:
 // Whether the screen fade had been stepped when the HUD heard of the ticks.
 bool fade_stepped_before_the_hud = false;
 
-// The tick's own steps that stand-ins and the world's table take, and the
-// marks that the players and the panels make on their way, which show when
-// those ran.
+// The tick's own steps that the world's table takes, and the marks that
+// the players and the panels make on their way, which show when those ran.
 const std::vector<heard_step> OBSERVED_STEPS = {
     &world_services::show_screen_message,
     &world_services::script_hook_world_tick,
@@ -426,7 +423,6 @@ void take_snapshot(const heard_step& step)
                        get_effect_data(waiting_effect)->delay, animate_texture_descriptor(ANIMATED_TEXTURE),
                        chase_cam_x()});
 }
-void take_standin_snapshot(const char* name) { take_snapshot(heard_step(name)); }
 void take_world_snapshot(const world_call& call) { take_snapshot(heard_step::of(call)); }
 
 // One tick of a world that holds every kind of object, each caught in the
@@ -584,17 +580,15 @@ protected:
     snapshots.clear();
     fade.reset(new steppable_fade);
     fade_stepped_before_the_hud = true;
-    set_named_call_probe(take_standin_snapshot);
     heard->set_probe(take_world_snapshot);
     result = world_tick();
     heard->set_probe(nullptr);
-    set_named_call_probe(nullptr);
   }
 
   // What had run when the step was reached.
   static const step_snapshot& at(const heard_step& step)
   {
-    static const step_snapshot none = {"", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    static const step_snapshot none = {heard_step(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     for (const step_snapshot& seen : snapshots)
       if (seen.step == step)
         return seen;
@@ -647,7 +641,7 @@ protected:
   world_distance camera_before = 0;
 };
 
-// The steps the stand-ins see, in the tick's order, in one real tick.
+// The steps the world's table sees, in the tick's order, in one real tick.
 TEST_F(WorldTickOrder, TheObservedStepsComeInTheirOrderOnceEach)
 {
   std::vector<heard_step> steps;
@@ -1254,8 +1248,8 @@ TEST_F(WorldPredictionDeathTest, ABodyThatChangedIdentityDuringAPredictionHalts)
 
 // ---- Level entry and exit ----
 
-// At each named call: the collections asked for or released so far and
-// the sounds loaded so far.
+// At each call of the world's table: the collections asked for or
+// released so far and the sounds loaded so far.
 struct level_step {
   heard_step name;
   size_t collection_requests;
@@ -1306,20 +1300,11 @@ void note_level_step(const heard_step& name)
   if (name == &world_services::stop_sounds)
     music_at_the_sounds_stop = music_is_playing();
 }
-void note_standin_level_step(const char* name) { note_level_step(heard_step(name)); }
 void note_world_level_step(const world_call& call) { note_level_step(heard_step::of(call)); }
-// Both kinds of step, for as long as it lives.
+// The world's steps, for as long as it lives.
 struct level_steps_noted {
-  level_steps_noted()
-  {
-    set_named_call_probe(note_standin_level_step);
-    heard->set_probe(note_world_level_step);
-  }
-  ~level_steps_noted()
-  {
-    heard->set_probe(nullptr);
-    set_named_call_probe(nullptr);
-  }
+  level_steps_noted() { heard->set_probe(note_world_level_step); }
+  ~level_steps_noted() { heard->set_probe(nullptr); }
 };
 
 const level_step* level_step_named(const heard_step& name)

@@ -1,6 +1,6 @@
 // The world built without the shell, the renderer, the screen and the sound:
-// it links from its own objects, Core's and the stand-ins', runs on the
-// table of services that does nothing, and prints its state hash.
+// it links from its own objects and Core's, runs on the table of services
+// that does nothing, and prints its state hash.
 #include <cinttypes>
 #include <cstdio>
 
