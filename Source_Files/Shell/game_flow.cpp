@@ -323,6 +323,7 @@ void start_game(int16 user, bool changing_level)
 
   game_state.phase = 30;
   set_game_state(_game_in_progress);
+  reset_game_input();
   game_state.current_screen = 0;
   game_state.last_ticks_on_idle = system_ticks_ms();
   game_state.user = user;

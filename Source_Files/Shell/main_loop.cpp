@@ -192,9 +192,14 @@ void main_menu_input(SDL_Event& event, uint32 held)
     do_menu_item(MAIN_MENU, item, shift_and_control_held());
 }
 
+// START held since play began, not yet released.
+bool start_held_since_reset = false;
+
 void game_input(SDL_Event& event, uint32 buttons)
 {
-  if (buttons & bit(BUTTON_START)) {
+  if (!(buttons & bit(BUTTON_START)))
+    start_held_since_reset = false;
+  else if (!start_held_since_reset) {
     pause_game();
     int8 result = run_pause_menu();
     wait_while_blocked(500);
@@ -280,6 +285,7 @@ uint32 state_button_word()
 }
 
 void reset_main_menu_input() { main_menu_presses.start_over(gp2x_read_buttons(), system_ticks_ms()); }
+void reset_game_input() { start_held_since_reset = (game_button_word() & bit(BUTTON_START)) != 0; }
 
 void install_quit_signal_handlers()
 {

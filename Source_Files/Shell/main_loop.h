@@ -38,6 +38,9 @@ uint32 state_button_word();
 // The main menu's presses start over: a button held now acts only once it
 // has been released.
 void reset_main_menu_input();
+// Play's START starts over: START held now (the key that closed the dialog
+// before the game, say) pauses only once it has been released.
+void reset_game_input();
 
 // SIGTERM and SIGINT end the program as the window's close does. Installed
 // before SDL starts, so that SDL keeps its own handlers out (it installs them

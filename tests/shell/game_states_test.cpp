@@ -543,6 +543,39 @@ TEST_F(GameStates, StartPausesAndTheGameResumesOnlyHalfASecondAfterThePauseMenu)
   EXPECT_EQ(_game_in_progress, get_game_state());
 }
 
+// The START held as play begins (the Return that closed the dialog before the
+// game) pauses nothing until it has been let go.
+TEST_F(GameStates, AStartHeldAsPlayBeginsPausesOnlyOnceReleased)
+{
+  choose_two_level_map();
+  buttons.held = START_BUTTON;
+  start_game_from_the_menu();
+  ASSERT_EQ(_game_in_progress, get_game_state());
+  SDL_Event button = SDL_Event();
+  button.type = SDL_JOYBUTTONDOWN;
+  // Were it taken for a press, the menu would open and close again.
+  heldfx::HeldButtons still_held([] { return clock_now; });
+  still_held.set_path(heldfx::HANDHELD_PATH);
+  still_held.hold(START_BUTTON, 300).pause(500).tap(START_BUTTON);
+  set_input_source(&still_held);
+  uint32 before = clock_now;
+  handle_state_input(button);
+  EXPECT_LT(clock_now - before, 100u) << "no pause menu while the first START is held";
+  set_input_source(&buttons);
+  buttons.held = 0;
+  handle_state_input(button);
+
+  heldfx::HeldButtons held([] { return clock_now; });
+  held.set_path(heldfx::HANDHELD_PATH);
+  held.hold(START_BUTTON, 300).pause(500).tap(START_BUTTON);
+  set_input_source(&held);
+  before = clock_now;
+  handle_state_input(button);
+  EXPECT_FALSE(held.ran_out);
+  EXPECT_GE(clock_now - before, 800u + 500u) << "a new press pauses";
+  EXPECT_EQ(_game_in_progress, get_game_state());
+}
+
 TEST_F(GameStates, SaveFromThePauseMenuAndLoadTheGameBack)
 {
   choose_two_level_map();
