@@ -201,6 +201,12 @@ bool write_saved_game(FileSpecifier& target);
 // False, with the loader's pending game error, when it does not load; the
 // map file and the revert are then as they were.
 bool restore_saved_game(FileSpecifier& file);
+// Loads a saved game received in the flat form as the level in play, taking
+// over the buffer (from malloc) in every case; the generator runs on from the
+// saved world.  The map file it was played on is given by its checksum.
+// False, with the loader's pending game error where it set one, when no wad
+// could be built over the buffer or the level was refused.
+bool flat_saved_game_to_level(uint8* data, int32 length, uint32* parent_checksum);
 // The remembered saved game becomes "Untitled Game" in the saved-games
 // directory.
 void reset_saved_game_file();

@@ -248,9 +248,6 @@ bool net_stop_protocol();
 // alert when it did not arrive; with load_physics the received physics are
 // loaded first.
 uint8* net_await_game_data(bool load_physics, int32* length);
-// Loads a received saved game as the restored level, taking over the data;
-// its map file's checksum.
-bool net_load_received_level(uint8* data, int32 length, uint32* checksum);
 void open_network_microphone();
 void open_network_speaker();
 void close_network_microphone();
@@ -259,7 +256,11 @@ void network_speaker_idle_proc();
 void network_microphone_idle_proc();
 void SendChatMessage(const std::string& line);
 std::string net_chat_prompt();
-bool host_network_game();
+// The main menu's network entries (in the network dialogs): hosting, true
+// when a game was gathered and is to start; joining, the join result (0
+// nothing joined, 1 joined but not started, 2 a new game starts, 3 a saved
+// game is resumed).
+bool host_network_game(bool resuming);
 int join_network_game();
 void show_postgame_carnage_report();
 

@@ -106,6 +106,11 @@ protected:
   bool m_used = false;
 };
 
+// What MetaserverClientUi::create makes in place of the lobby dialog while
+// it is set: tests put a scripted interface here.  The program sets none.
+typedef std::function<std::unique_ptr<MetaserverClientUi>()> lobby_interface_maker;
+void set_lobby_interface_maker(const lobby_interface_maker& maker);
+
 // Runs the lobby for the join dialog; the chosen game's address, zero when
 // none.  The login's exception passes through once the interface is gone.
 IPaddress choose_internet_game();

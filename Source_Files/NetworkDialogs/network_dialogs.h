@@ -1,8 +1,10 @@
-// The logic of the network dialogs: the game's set-up and the post-game
-// carnage report, over small interfaces that the dialogs implement.
+// The logic of the network dialogs: hosting and joining from the main menu,
+// the game's set-up and the post-game carnage report, over small interfaces
+// that the dialogs implement.
 #ifndef CORVANE_NETWORK_DIALOGS_H
 #define CORVANE_NETWORK_DIALOGS_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,62 @@
 #include "cstypes.h"
 #include "game_wad.h" // entry_point
 #include "network.h"  // player_info, game_info, prospective_joiner_info
+
+// ---- Hosting and joining ----
+
+struct SSLP_ServiceInstance;
+
+// The service type this program's gatherers are announced under: the
+// gathering protocol's identification.
+std::string sslp_service_type();
+
+// Announces this machine as a gatherer on the local network while it lives.
+class LocalGameAnnouncer {
+public:
+  LocalGameAnnouncer();
+  ~LocalGameAnnouncer();
+  LocalGameAnnouncer(const LocalGameAnnouncer&) = delete;
+  LocalGameAnnouncer& operator=(const LocalGameAnnouncer&) = delete;
+
+  const SSLP_ServiceInstance& service_instance() const { return *instance; }
+
+private:
+  std::unique_ptr<SSLP_ServiceInstance> instance;
+};
+
+// Looks for gatherers on the local network while it lives, when active;
+// their reports reach gatherer_found and gatherer_lost.
+class GathererLocator {
+public:
+  explicit GathererLocator(bool active);
+  ~GathererLocator();
+  GathererLocator(const GathererLocator&) = delete;
+  GathererLocator& operator=(const GathererLocator&) = delete;
+
+private:
+  bool active;
+};
+
+// Service location's reports of a gatherer found (or renamed) and lost.
+void gatherer_found(const SSLP_ServiceInstance* instance);
+void gatherer_lost(const SSLP_ServiceInstance* instance);
+// Service location's work, on every idle pass of the gather and join dialogs.
+void sslp_pump();
+
+// Runs the setup dialog; when the player cancels it, the map file chosen
+// before the dialog becomes current again.
+bool run_netgame_setup_or_restore_map(player_info* player, game_info* game, bool resuming, bool& advertise);
+
+// host_network_game and join_network_game, the main menu's entry points, are
+// declared in network.h for the shell.
+
+// The gather and join dialogs as those entry points run them: each makes its
+// dialog, runs it and destroys it, returning the gather dialog's result (true:
+// the game is to start) or the join result. Tests put their own in.
+typedef bool (*gather_dialog_runner)();
+typedef int (*join_dialog_runner)();
+extern gather_dialog_runner run_gather_dialog;
+extern join_dialog_runner run_join_dialog;
 
 // ---- The network game's set-up ----
 

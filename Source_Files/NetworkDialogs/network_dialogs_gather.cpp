@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Logging.h"
-#include "SSLP_limited.h"
+#include "network_dialogs.h" // sslp_pump
 #include "network_private.h" // topology
 #include "sdl_widgets.h"
 #include "w_list.h"
@@ -43,7 +43,7 @@ int16 lowest_free_color(const bool* taken)
 // ---- The network layer ----
 
 int16 NetworkGatherLayer::number_of_players() { return NetGetNumberOfPlayers(); }
-void NetworkGatherLayer::pump_service_location() { sslp_pump_activity(); }
+void NetworkGatherLayer::pump_service_location() { sslp_pump(); }
 bool NetworkGatherLayer::poll_new_joiner(prospective_joiner_info* joiner) { return net_poll_new_joiner(joiner); }
 bool NetworkGatherLayer::admit_joiner(const prospective_joiner_info& joiner, net_color_function colors)
 {

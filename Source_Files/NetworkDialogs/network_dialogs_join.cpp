@@ -3,10 +3,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "SSLP_limited.h"
 #include "csalerts.h"
 #include "csstrings.h"
+#include "metaserver_dialogs.h"
+#include "network_dialogs.h"
 #include "network_games.h"
 #include "sdl_widgets.h"
 #include "w_select.h"
@@ -17,9 +20,6 @@ namespace {
 enum { kJoinMessageStrings = 136, kColourNameStrings = 152 };
 enum { kJoinMessageIdle = 0, kJoinMessageWaiting = 1 };
 enum { kNetworkErrorStrings = 132, kLobbyUnreachable = 19 };
-
-// The service type this program's gatherers announce.
-const char* const kGathererServiceType = "Corvane Veilpass V1";
 
 // The dialog that hears service location's reports.
 JoinDialog* locating_dialog = nullptr;
@@ -49,6 +49,8 @@ std::string instance_name(const SSLP_ServiceInstance& instance)
 std::string gatherer_label(const found_gatherer& gatherer) { return gatherer.name + " at " + dotted_host(gatherer.address); }
 
 JoinNetwork real_network;
+// The real network's search for gatherers, while a dialog locates.
+std::unique_ptr<GathererLocator> gatherer_locator;
 
 } // namespace
 
@@ -68,29 +70,29 @@ void JoinNetwork::send_chat(const std::string& text) { SendChatMessage(text); }
 void JoinNetwork::retarget_join(const IPaddress* address) { net_retarget_join(address); }
 void JoinNetwork::start_locating()
 {
-  SSLP_Locate_Service_Instances(kGathererServiceType, join_gatherer_found, join_gatherer_lost, join_gatherer_renamed);
+  gatherer_locator.reset();
+  gatherer_locator.reset(new GathererLocator(true));
 }
-void JoinNetwork::stop_locating() { SSLP_Stop_Locating_Service_Instances(kGathererServiceType); }
-void JoinNetwork::pump() { sslp_pump_activity(); }
-// No lobby client is linked in yet: FIND INTERNET GAME stays inactive.
-bool JoinNetwork::has_lobby() { return false; }
-IPaddress JoinNetwork::choose_internet_game() { return IPaddress(); }
+void JoinNetwork::stop_locating() { gatherer_locator.reset(); }
+void JoinNetwork::pump() { sslp_pump(); }
+bool JoinNetwork::has_lobby() { return true; }
+IPaddress JoinNetwork::choose_internet_game() { return ::choose_internet_game(); }
 void JoinNetwork::show_lobby_failure()
 {
   show_string_set_alert(infoError, kNetworkErrorStrings, kLobbyUnreachable, 0);
 }
 
-void join_gatherer_found(const SSLP_ServiceInstance* instance)
+bool join_gatherer_found(const SSLP_ServiceInstance& instance)
 {
-  if (locating_dialog && instance) locating_dialog->gatherer_found(*instance);
+  if (!locating_dialog) return false;
+  locating_dialog->gatherer_found(instance);
+  return true;
 }
-void join_gatherer_renamed(const SSLP_ServiceInstance* instance)
+bool join_gatherer_lost(const SSLP_ServiceInstance& instance)
 {
-  if (locating_dialog && instance) locating_dialog->gatherer_renamed(*instance);
-}
-void join_gatherer_lost(const SSLP_ServiceInstance* instance)
-{
-  if (locating_dialog && instance) locating_dialog->gatherer_lost(*instance);
+  if (!locating_dialog) return false;
+  locating_dialog->gatherer_lost(instance);
+  return true;
 }
 
 // ---- The dialog ----
@@ -249,8 +251,6 @@ void JoinDialog::gatherer_found(const SSLP_ServiceInstance& instance)
   gatherers.push_back(g);
   show_gatherers();
 }
-
-void JoinDialog::gatherer_renamed(const SSLP_ServiceInstance& instance) { gatherer_found(instance); }
 
 void JoinDialog::gatherer_lost(const SSLP_ServiceInstance& instance)
 {

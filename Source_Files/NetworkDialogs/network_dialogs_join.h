@@ -8,6 +8,7 @@
 
 #include <SDL/SDL_net.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,7 @@ public:
   // The gatherer joined without an address; null: none.
   virtual void retarget_join(const IPaddress* address);
   // Service location reports found, renamed and lost gatherers to
-  // gatherer_found, gatherer_renamed and gatherer_lost, from inside pump.
+  // gatherer_found and gatherer_lost, from inside pump.
   virtual void start_locating();
   virtual void stop_locating();
   virtual void pump();
@@ -43,10 +44,10 @@ public:
   virtual void show_lobby_failure();
 };
 
-// The dialog's found gatherers are reported here while it locates.
-void join_gatherer_found(const SSLP_ServiceInstance* instance);
-void join_gatherer_renamed(const SSLP_ServiceInstance* instance);
-void join_gatherer_lost(const SSLP_ServiceInstance* instance);
+// Service location's reports (gatherer_found and gatherer_lost) reach the
+// living dialog here; false when no dialog heard them.
+bool join_gatherer_found(const SSLP_ServiceInstance& instance);
+bool join_gatherer_lost(const SSLP_ServiceInstance& instance);
 
 // A gatherer found on the local network.
 struct found_gatherer {
@@ -69,6 +70,10 @@ public:
   JoinDialog(const JoinDialog&) = delete;
   JoinDialog& operator=(const JoinDialog&) = delete;
 
+  // The dialog on the screen, with its widgets handed over; the network
+  // defaults to the real one.
+  static std::unique_ptr<JoinDialog> create(JoinNetwork* network = nullptr);
+
   // Prepares the widgets, runs the dialog and returns the join result.
   int runJoin();
   // Every pass of the modal loop.
@@ -88,9 +93,9 @@ public:
   const std::vector<found_gatherer>& found_gatherers() const { return gatherers; }
   const ChatHistory& players_chat() const { return players_chat_history; }
 
-  // Service location's reports (through join_gatherer_found and the rest).
+  // Service location's reports (through join_gatherer_found and
+  // join_gatherer_lost); a renamed gatherer is found again.
   void gatherer_found(const SSLP_ServiceInstance& instance);
-  void gatherer_renamed(const SSLP_ServiceInstance& instance);
   void gatherer_lost(const SSLP_ServiceInstance& instance);
 
   // The widgets, handed over by the front end before runJoin and deleted

@@ -148,6 +148,10 @@ void MetaserverClient::connect(const std::string& host_name, uint16 port, const 
   // or left connected by a login that failed late, starts afresh.
   if (m_channel->isConnected())
     m_channel->disconnect();
+  // Each room visit sends its lists whole; rows of an earlier one (this
+  // client's former self among them) would never be deleted.
+  m_players_in_room.clear();
+  m_games_in_room.clear();
 
   m_channel->set_message_handler(m_unexpected_message_handler.get());
   m_channel->connect_by_name(host_name.c_str(), port);

@@ -45,6 +45,7 @@ public:
   void process_updates(const std::vector<T>& updates);
   const rows_type& rows() const { return m_rows; }
   size_t size() const { return m_rows.size(); }
+  void clear() { m_rows.clear(); }
 
 private:
   rows_type m_rows;

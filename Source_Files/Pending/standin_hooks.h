@@ -34,8 +34,4 @@ inline bool standin_says(const char* name, std::initializer_list<int32> argument
   return report_standin_call(name, arguments, answer) != 0;
 }
 
-// The lobby interface the lobby's stand-in makes; none when unset.
-class MetaserverClientUi;
-extern std::unique_ptr<MetaserverClientUi> (*standin_lobby_interface)();
-
 #endif

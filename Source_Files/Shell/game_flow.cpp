@@ -528,7 +528,7 @@ void handle_network_game(bool gather)
   leave_menu_picture();
   set_game_state(_network_game_over);
   if (gather) {
-    if (!host_network_game() || !net_start_game())
+    if (!host_network_game(false) || !net_start_game())
       show_main_menu();
     else
       begin_game(_network_player, false);
@@ -555,7 +555,7 @@ bool join_networked_level()
   if (!data)
     return false;
   uint32 checksum = 0;
-  if (!net_load_received_level(data, length, &checksum))
+  if (!flat_saved_game_to_level(data, length, &checksum))
     return false;
   if (select_map_by_checksum(checksum)) {
     pending_game_error_kept keep;

@@ -12,11 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "../network/lobby_server_child.h"
 #include "SSLP_limited.h"
 #include "TextStrings.h"
 #include "csalerts.h"
 #include "csstrings.h"
 #include "dialog_driver.h"
+#include "fake_machine_clock.h"
+#include "metaserver_dialogs.h"
+#include "network_dialogs.h"
 #include "network_dialogs_join.h"
 #include "network_games.h"
 #include "preferences_fixture.h"
@@ -449,8 +453,8 @@ TEST_F(JoinLogic, FoundGatherersAreListedAndJoinedOnlyWhenChosen)
   dialog->runJoin();
   SSLP_ServiceInstance a = instance("Ann's game", kHostA);
   SSLP_ServiceInstance b = instance("Bo's game", kHostB, 5000);
-  join_gatherer_found(&a);
-  join_gatherer_found(&b);
+  gatherer_found(&a);
+  gatherer_found(&b);
   EXPECT_EQ(gatherers->labels,
             (std::vector<std::string>{"None", "Ann's game at 192.0.2.7", "Bo's game at 192.0.2.9"}));
   EXPECT_EQ(network.targets, std::vector<uint32>{0}); // found is not chosen
@@ -465,18 +469,18 @@ TEST_F(JoinLogic, FoundGatherersAreListedAndJoinedOnlyWhenChosen)
 
   // Renamed: the same gatherer, still chosen.
   SSLP_ServiceInstance b2 = instance("Bo's second game", kHostB, 5000);
-  join_gatherer_renamed(&b2);
+  gatherer_found(&b2);
   EXPECT_EQ(gatherers->labels[2], "Bo's second game at 192.0.2.9");
   EXPECT_EQ(std::string(target.get_text()), "Joins Bo's second game at 192.0.2.9");
 
   // Another one lost: the choice follows its gatherer to its new row.
-  join_gatherer_lost(&a);
+  gatherer_lost(&a);
   EXPECT_EQ(gatherers->labels, (std::vector<std::string>{"None", "Bo's second game at 192.0.2.9"}));
   EXPECT_EQ(gatherers->value, 1);
   EXPECT_EQ(network.targets.back(), kHostB);
 
   // The chosen one lost: nothing to join.
-  join_gatherer_lost(&b2);
+  gatherer_lost(&b2);
   EXPECT_EQ(gatherers->labels, std::vector<std::string>{"None"});
   EXPECT_EQ(gatherers->value, 0);
   EXPECT_EQ(network.targets.back(), 0u);
@@ -489,7 +493,7 @@ TEST_F(JoinLogic, JoinsTheChosenGathererWithoutAnAddress)
 {
   dialog->runJoin();
   SSLP_ServiceInstance a = instance("Ann's game", kHostA);
-  join_gatherer_found(&a);
+  gatherer_found(&a);
   gatherers->choose(1);
   dialog->join_widget->clicked();
   ASSERT_EQ(network.hosts, std::vector<std::string>{"(none)"});
@@ -498,7 +502,7 @@ TEST_F(JoinLogic, JoinsTheChosenGathererWithoutAnAddress)
 
   // Once connected, a lost gatherer does not move the join.
   const size_t retargets = network.targets.size();
-  join_gatherer_lost(&a);
+  gatherer_lost(&a);
   gatherers->choose(0);
   EXPECT_EQ(network.targets.size(), retargets);
 }
@@ -507,7 +511,7 @@ TEST_F(JoinLogic, ChoosingNoneClearsTheTarget)
 {
   dialog->runJoin();
   SSLP_ServiceInstance a = instance("Ann's game", kHostA);
-  join_gatherer_found(&a);
+  gatherer_found(&a);
   gatherers->choose(1);
   gatherers->choose(0);
   EXPECT_EQ(network.targets.back(), 0u);
@@ -524,20 +528,20 @@ TEST_F(JoinLogic, HostileServiceInstancesAreShownSafely)
   std::memset(full.sslpsi_name, 'x', sizeof full.sslpsi_name); // no terminator
   full.sslpsi_name[3] = '\n';
   full.sslpsi_name[4] = char(0xff);
-  join_gatherer_found(&full);
+  gatherer_found(&full);
   ASSERT_EQ(dialog->found_gatherers().size(), 1u);
   EXPECT_EQ(dialog->found_gatherers()[0].name, "xxx??" + std::string(27, 'x'));
 
-  join_gatherer_found(nullptr);
-  join_gatherer_lost(nullptr);
+  gatherer_found(nullptr);
+  gatherer_lost(nullptr);
   SSLP_ServiceInstance unknown = instance("never found", kHostB);
-  join_gatherer_lost(&unknown);
+  gatherer_lost(&unknown);
   EXPECT_EQ(dialog->found_gatherers().size(), 1u);
 
   // A flood of gatherers: the list stays bounded.
   for (uint32 i = 0; i < 100; i++) {
     SSLP_ServiceInstance many = instance("many", 0x7f000001 + i);
-    join_gatherer_found(&many);
+    gatherer_found(&many);
   }
   EXPECT_EQ(dialog->found_gatherers().size(), size_t(SSLP_MAX_FOUND_INSTANCES));
   EXPECT_EQ(gatherers->labels.size(), size_t(SSLP_MAX_FOUND_INSTANCES) + 1);
@@ -547,8 +551,8 @@ TEST_F(JoinLogic, ReportsReachOnlyTheLivingDialog)
 {
   dialog.reset();
   SSLP_ServiceInstance a = instance("Ann's game", kHostA);
-  join_gatherer_found(&a); // no dialog: nothing happens
-  join_gatherer_lost(&a);
+  gatherer_found(&a); // no dialog: nothing happens
+  gatherer_lost(&a);
 }
 
 TEST_F(JoinLogic, ChatOpensOnceConnected)
@@ -630,11 +634,27 @@ TEST_F(JoinLogic, CancelEndsTheDialog)
 
 namespace {
 
+// The program's layer runs the lobby dialog; a lobby that does not answer
+// ends it with the login's exception.
 TEST(JoinNetworkDefaults, TheLobbyFailureIsTheNetworkErrorAlert)
 {
   JoinNetwork real;
-  EXPECT_FALSE(real.has_lobby());
-  EXPECT_EQ(real.choose_internet_game().port, 0);
+  EXPECT_TRUE(real.has_lobby());
+  {
+    dialogfx::dialog_environment environment;
+    // The server's silence is waited for on the real clock.
+    install_function_clock(nullptr);
+    LobbyServer silent({"--stop-at", "salt"});
+    ASSERT_TRUE(silent.running());
+    metaserver_settings& settings = current_metaserver_settings();
+    settings.host = "127.0.0.1";
+    settings.port = silent.lobby();
+    ensure_metaserver_client().set_login_waits(300, 300);
+    EXPECT_THROW(real.choose_internet_game(), CommunicationsChannel::FailedToReceiveSpecificMessageException);
+    delete metaserver_client;
+    metaserver_client = nullptr;
+    default_metaserver_settings(current_metaserver_settings());
+  }
   const uint32 before = alerts_shown();
   testing::internal::CaptureStderr();
   real.show_lobby_failure();

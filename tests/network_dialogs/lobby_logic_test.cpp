@@ -26,7 +26,6 @@
 #include "metaserver_dialogs.h"
 #include "preference_records.h"
 #include "sdl_widgets.h"
-#include "standin_hooks.h"
 #include "w_room_lists.h"
 #include "w_text_entry.h"
 
@@ -151,13 +150,13 @@ protected:
     player_prefs = &prefs;
     set_player_name("Sam");
     ScriptedLobby::made = ScriptedLobby::destroyed = 0;
-    standin_lobby_interface = make_scripted_lobby;
+    set_lobby_interface_maker(make_scripted_lobby);
     internet_chat_history.clear();
   }
 
   void TearDown() override
   {
-    standin_lobby_interface = nullptr;
+    set_lobby_interface_maker(nullptr);
     next_script = nullptr;
     delete metaserver_client;
     metaserver_client = nullptr;

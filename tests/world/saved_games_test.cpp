@@ -301,6 +301,51 @@ TEST_F(SavedGames, ARestoredGameIsTheSavedWorldAndRunsOnTheSameWay)
   EXPECT_EQ("", differing_world_hash_parts(unbroken, world_state_hash_parts()));
 }
 
+// A joiner of a resumed network game receives the saved game in the flat form.
+TEST_F(SavedGames, ASavedGameReceivedFlatIsTheSavedWorldWithItsMapsChecksum)
+{
+  start_three_room_game();
+  const std::string path = dir.file("Sent");
+  ASSERT_TRUE(save_to(path));
+  const std::vector<world_hash_part> saved = world_state_hash_parts();
+  run_world(20);
+  const std::vector<world_hash_part> unbroken = world_state_hash_parts();
+  FileSpecifier map_file(map_path);
+  const uint32 map_checksum = wad_file_checksum(map_file);
+  ASSERT_NE(0u, map_checksum);
+
+  FileSpecifier file(path);
+  uint8* flat = wad_to_flat_data(file, false, 0);
+  ASSERT_NE(nullptr, flat);
+  const int32 length = flat_wad_data_length(flat);
+  choose_map(write_map({exit_room("Elsewhere", 0)}, "Other map"));
+  ASSERT_TRUE(start_single_game(0, 99));
+
+  uint32 checksum = 0;
+  ASSERT_TRUE(flat_saved_game_to_level(flat, length, &checksum));
+  EXPECT_EQ(map_checksum, checksum);
+  EXPECT_EQ("", differing_world_hash_parts(saved, world_state_hash_parts()));
+  run_world(20);
+  EXPECT_EQ("", differing_world_hash_parts(unbroken, world_state_hash_parts())) << "the saved generator runs on";
+}
+
+TEST_F(SavedGames, AReceivedSavedGameThatIsNoWadOrIsCutShortIsRefused)
+{
+  start_three_room_game();
+  const std::string path = dir.file("Sent");
+  ASSERT_TRUE(save_to(path));
+  uint32 checksum = 7;
+  EXPECT_FALSE(flat_saved_game_to_level(nullptr, 0, &checksum));
+  uint8* junk = static_cast<uint8*>(malloc(200));
+  memset(junk, 0xEE, 200);
+  EXPECT_FALSE(flat_saved_game_to_level(junk, 200, &checksum)); // taken over and freed
+  FileSpecifier file(path);
+  uint8* flat = wad_to_flat_data(file, false, 0);
+  ASSERT_NE(nullptr, flat);
+  EXPECT_FALSE(flat_saved_game_to_level(flat, flat_wad_data_length(flat) / 2, &checksum));
+  EXPECT_EQ(7u, checksum);
+}
+
 TEST_F(SavedGames, RestoringRebuildsTheTeamStatisticsFromTheSavedPlayersAlone)
 {
   start_three_room_game();

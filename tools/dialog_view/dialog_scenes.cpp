@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <memory>
 #include <unistd.h>
 
 #include "FileHandler.h"
@@ -18,9 +19,13 @@
 #include "game_wad.h"
 #include "interface.h"
 #include "network_dialogs.h"
+#include "network_dialogs_join.h"
+#include "network_games.h"
+#include "SSLP_limited.h"
 #include "network_dialog_widgets.h"
 #include "network_private.h"
 #include "map.h"
+#include "metaserver_dialogs_sdl.h"
 #include "player.h"
 #include "sdl_dialogs.h"
 #include "sdl_fonts.h"
@@ -257,6 +262,47 @@ private:
   dynamic_data kept_world;
 };
 
+// The lobby dialog over a room of its own making: players, games (one whose
+// name runs past its row) and a few chat lines.
+class lobby_room : public SdlMetaserverClientUi {
+public:
+  lobby_room()
+  {
+    const struct {
+      const char* name;
+      metaserver_rgb_color colour, team;
+    } players[] = {{"Ann", {65535, 0, 0}, {0, 0, 65535}},
+                   {"Bartholomew", {0, 52000, 0}, {65535, 65535, 0}},
+                   {"Cy", {65535, 40000, 0}, {0, 0, 65535}}};
+    std::vector<MetaserverPlayerInfo> rows;
+    for (const auto& p : players) {
+      MetaserverPlayerInfo row;
+      row.name = p.name;
+      row.color = p.colour;
+      row.team_color = p.team;
+      rows.push_back(row);
+    }
+    m_players_list->set_items(rows);
+    std::vector<GameListMessage::GameListEntry> games;
+    for (const char* name : {"Ann's Game", "Cistern Gate at Midnight, Bring Your Own Torches and Spare Batteries",
+                             "Untitled Game"}) {
+      GameListMessage::GameListEntry game;
+      game.game_info.name = name;
+      games.push_back(game);
+    }
+    m_games_list->set_items(games);
+    chat.append("Welcome to the lobby");
+    chat.append("Ann: anyone for a game?");
+    chat.append("Cy: in five minutes");
+    m_chat_display->attach_history(&chat);
+  }
+
+private:
+  ChatHistory chat;
+};
+
+void run_lobby_dialog() { lobby_room().run(); }
+
 // The report as a game of unique teams ends: on the total carnage.
 void run_carnage_report()
 {
@@ -270,6 +316,65 @@ void run_team_carnage_report()
   finished_game game(0);
   show_postgame_carnage_report();
 }
+
+// The network as a joiner sees it in the join dialog's pictures: one
+// gatherer found on the local network, which accepts the player into a
+// game and greets him in the chat.
+class scene_join_network : public JoinNetwork {
+public:
+  scene_join_network()
+  {
+    std::strncpy(found.sslpsi_type, "Corvane Veilpass V1", sizeof found.sslpsi_type);
+    std::strncpy(found.sslpsi_name, "Ann's game", sizeof found.sslpsi_name);
+    found.sslpsi_address.host = SDL_SwapBE32(0xC0000207); // 192.0.2.7
+    found.sslpsi_address.port = SDL_SwapBE16(4226);
+    game.net_game_type = _game_of_every_man_for_himself;
+  }
+  bool connect_to_gatherer(const player_info&, const char*) override { return connected = true; }
+  int16 poll_join_state() override { return connected ? netPlayerAdded : -1; }
+  const game_info* game_data() override { return &game; }
+  void change_colors(int16, int16) override {}
+  void set_chat_callbacks(ChatCallbacks* callbacks) override { chat = callbacks; }
+  void send_chat(const std::string&) override {}
+  void retarget_join(const IPaddress*) override {}
+  void start_locating() override {}
+  void stop_locating() override {}
+  void pump() override
+  {
+    if (!reported) {
+      reported = true;
+      join_gatherer_found(found);
+    }
+    if (chat && !greeted) {
+      greeted = true;
+      chat->chat_line_received("Ann", "Welcome! We start once Cy is in.");
+    }
+  }
+  bool has_lobby() override { return true; }
+  IPaddress choose_internet_game() override { return IPaddress(); }
+  void show_lobby_failure() override {}
+
+private:
+  SSLP_ServiceInstance found = SSLP_ServiceInstance();
+  game_info game = game_info();
+  bool connected = false;
+  bool reported = false;
+  bool greeted = false;
+  ChatCallbacks* chat = nullptr;
+};
+
+// The join dialog over that network, with the gatherer's players.
+void run_join_dialog()
+{
+  gathered_players gathered({"Ann", "Sample Player"});
+  scene_join_network network;
+  std::unique_ptr<JoinDialog> join = JoinDialog::create(&network);
+  join->runJoin();
+}
+
+// The join dialog's pop-up of found gatherers, and its JOIN button.
+const size_t JOIN_GATHERER_WIDGET = 8;
+const size_t JOIN_BUTTON_WIDGET = 19;
 
 // The report's graph, below the "Report on" selector.
 const int16 REPORT_GRAPH_ITEM = 3;
@@ -326,6 +431,9 @@ void run_setup_dialog()
   run_netgame_setup_dialog(&player, &game, false, advertise);
   unset_map_file();
 }
+
+// A pass in which the dialog's own work goes on.
+void idle_pass(dialog&) {}
 
 // Steps the focused list down one row, as the pad does.
 void step_down(dialog&)
@@ -437,6 +545,12 @@ std::vector<dialog_scene> dialog_scenes()
       // Its second page, chosen in the section pop-up's list.
       {"setup_network_game_more", run_setup_dialog, {press(SETUP_SECTION_WIDGET), step_down, press(0)}},
       {"progress", run_progress_dialog, {}},
+      // The gatherer found at the first pass, chosen in the pop-up's list: the
+      // target it joins.
+      {"join_network_game", run_join_dialog, {idle_pass, press(JOIN_GATHERER_WIDGET), step_down, press(0)}},
+      // Joined and accepted: the players and the chat.
+      {"join_network_game_connected", run_join_dialog,
+       {idle_pass, press(JOIN_GATHERER_WIDGET), step_down, press(0), press(JOIN_BUTTON_WIDGET), idle_pass, idle_pass}},
       {"players_in_game", run_players_in_game, {}},
       {"carnage_graph", run_carnage_graph, {}},
       // After the passes that show the four joiners.
@@ -444,6 +558,7 @@ std::vector<dialog_scene> dialog_scenes()
       {"postgame_carnage_report", run_carnage_report, {}},
       {"postgame_carnage_report_player", run_carnage_report, {click_first_column}},
       {"postgame_carnage_report_teams", run_team_carnage_report, {}},
+      {"locate_network_games", run_lobby_dialog, {}},
   };
   std::vector<dialog_scene> scenes;
   for (const kind& k : kinds)
