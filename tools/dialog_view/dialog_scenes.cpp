@@ -182,9 +182,6 @@ void run_gather_dialog()
   players_chat_history.clear();
 }
 
-// A pass that does nothing but let the dialog's idle step run.
-void one_pass(dialog&) {}
-
 graph_entry graph_column(int16 player, int16 kills, int16 deaths)
 {
   graph_entry e = graph_entry();
@@ -554,7 +551,7 @@ std::vector<dialog_scene> dialog_scenes()
       {"players_in_game", run_players_in_game, {}},
       {"carnage_graph", run_carnage_graph, {}},
       // After the passes that show the four joiners.
-      {"gather_network_game", run_gather_dialog, {one_pass, one_pass, one_pass, one_pass, one_pass}},
+      {"gather_network_game", run_gather_dialog, {idle_pass, idle_pass, idle_pass, idle_pass, idle_pass}},
       {"postgame_carnage_report", run_carnage_report, {}},
       {"postgame_carnage_report_player", run_carnage_report, {click_first_column}},
       {"postgame_carnage_report_teams", run_team_carnage_report, {}},
