@@ -671,9 +671,9 @@ def choose_found_gatherer(joiner, dialog):
 
 
 def join_pressed(joiner, before):
-    """JOIN (one down from the gatherer selector): the dialog turns to its
-    page of the gathered players."""
-    joiner.keys("Down", "Return")
+    """JOIN (two down from the gatherer selector, past FIND INTERNET GAME):
+    the dialog turns to its page of the gathered players."""
+    joiner.keys("Down", "Down", "Return")
     rows = joiner.until_screen("the join dialog's second page", lambda rows: TITLES.shown(
         rows, "JOIN NETWORK GAME") and differs(rows, before, PAGE_TOP, PAGE_BOTTOM))
     joiner.keep("join dialog waiting", joiner.settled_screen("the second page drawn"))
@@ -753,7 +753,7 @@ def menu_game(protocol):
         host.keys("Tab")
         starts = {station.name: station.count("start_game.4") for station in game.stations}
         host.keys("Return")
-        progress, paused = [], []
+        progress = []
 
         def started(station):
             rows = station.shot()
@@ -762,34 +762,25 @@ def menu_game(protocol):
                 station.keep("progress", rows)
             if station.count("start_game.4") <= starts[station.name]:
                 return False
-            if station is host and unpaused(station, rows):
-                return False
+            never_paused(station, rows)
             return shows_a_view(rows)
 
-        def unpaused(station, rows):
-            """Return, the key of START, pressed PLAY and may still be held
-            as the game begins: the pause menu opens.  Left at once, before
-            the world waits long enough to cut the film short."""
-            if menu_highlight(rows, PAUSE_MENU_LINES) != 0:
-                return False
-            if not paused:
+        def never_paused(station, rows):
+            """The Return that pressed PLAY may still be held as the game
+            begins: it must not open the pause menu as START."""
+            if menu_highlight(rows, PAUSE_MENU_LINES) is not None:
                 station.keep("pause menu after PLAY", rows)
-            paused.append(rows)
-            station.keys("Return")
-            station.until_screen("the game after the pause menu", shows_a_view)
-            return True
+                raise Failure("%s: the pause menu opened as the game began" % station.name)
         for station in game.stations:
             until(station, "the game", lambda: started(station), 60)
         print("the host's progress dialog was %s" % ("seen" if progress else "not seen"))
 
         # Everyone plays: walks and turns, as the game's time runs out.
         for round in range(3):
-            unpaused(host, host.shot())
             for station in game.stations:
+                never_paused(station, station.shot())
                 station.hold("y", 0.3)
                 station.hold("Left" if (round + station.index) % 2 else "Right", 0.2)
-        if paused:
-            print("the Return that pressed PLAY, still held as START, opened the pause menu as the game began")
         for station in game.stations:
             dialog_up(station, "POSTGAME CARNAGE REPORT", "the carnage report", 120)
         # The report's focus is on its selector: Escape leaves it.
