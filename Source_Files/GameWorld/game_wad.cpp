@@ -1262,17 +1262,22 @@ bool load_level(int16 level_index)
   return !game_error_pending();
 }
 
-bool flat_map_to_level(uint8* data, int32 length)
+bool flat_wad_to_level(uint8* data, int32 length, bool restoring, wad_header* header)
 {
-  wad_header header;
-  loaded_wad* wad = data ? wad_from_flat_data(data, length, &header) : nullptr;
+  loaded_wad* wad = data ? wad_from_flat_data(data, length, header) : nullptr;
   if (!wad) {
     free(data);
     return false;
   }
-  const bool loaded = unpack_level_wad(wad, false, header.data_version);
+  const bool loaded = unpack_level_wad(wad, restoring, header->data_version);
   release_wad(wad);
   return loaded;
+}
+
+bool flat_map_to_level(uint8* data, int32 length)
+{
+  wad_header header;
+  return flat_wad_to_level(data, length, false, &header);
 }
 
 bool level_had_physics() { return map_has_physics; }

@@ -78,6 +78,9 @@ bool load_level(int16 level_index);
 // buffer (from malloc) in every case.  False when no wad could be built over
 // it or the level was refused.
 bool flat_map_to_level(uint8* data, int32 length);
+// The same for either kind of level, restoring for a saved game; the wad's
+// header is read into header.
+bool flat_wad_to_level(uint8* data, int32 length, bool restoring, wad_header* header);
 
 // The pending game error set aside around calls whose own errors are not
 // the caller's (probes of files, the level scripts, the physics file) and

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -150,14 +149,7 @@ bool restore_saved_game(FileSpecifier& file)
 bool flat_saved_game_to_level(uint8* data, int32 length, uint32* parent_checksum)
 {
   wad_header header;
-  loaded_wad* wad = data ? wad_from_flat_data(data, length, &header) : nullptr;
-  if (!wad) {
-    free(data);
-    return false;
-  }
-  const bool loaded = unpack_level_wad(wad, true, header.data_version);
-  release_wad(wad);
-  if (!loaded)
+  if (!flat_wad_to_level(data, length, true, &header))
     return false;
   // As after a restore from the file: the generator runs on from the saved world.
   random_seed_store(dynamic_world->random_seed);
