@@ -55,7 +55,7 @@ struct moment {
   int nth;
   const char* text; // AT_TEXT: drawn; IN_DIALOG: in one of the dialog's texts
   SDLKey menu_key;  // pressed as the first main menu shows
-  set_up setting;   // START held as the game starts, a damaged second level, a chapter picture to scroll
+  set_up setting;   // START pressed as play begins, a damaged second level, a chapter picture to scroll
   bool game_begun;  // a film is recorded
 };
 
@@ -96,7 +96,22 @@ moving_machine_clock child_machine_clock;
 
 const moment* child_moment = nullptr;
 quit_kind child_kind = QUIT_BY_SIGTERM;
-ScriptedInputSource child_input;
+// START goes down once play has begun, after the first reading of the
+// buttons: a START already held as play begins pauses nothing.
+class child_input_source : public ScriptedInputSource {
+public:
+  bool button_word(uint32& word) override
+  {
+    const bool holds = ScriptedInputSource::button_word(word);
+    if (start_after_this_read) {
+      start_after_this_read = false;
+      hold_buttons(GP2X_START);
+    }
+    return holds;
+  }
+  bool start_after_this_read = false;
+};
+child_input_source child_input;
 int states_entered[16] = {};
 bool quit_sent = false;
 uint32 quit_sent_at = 0;
@@ -140,7 +155,7 @@ void note_state(int16, int16 new_state)
   if (new_state == _display_main_menu && n == 1 && m.menu_key != SDLK_UNKNOWN && !quit_sent)
     push_key(m.menu_key);
   if (new_state == _game_in_progress && m.setting == PAUSE_IN_GAME && !quit_sent)
-    child_input.hold_buttons(GP2X_START);
+    child_input.start_after_this_read = true;
   if (m.when == AT_STATE && new_state == m.state && n == m.nth)
     send_quit();
 }
