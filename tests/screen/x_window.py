@@ -1,17 +1,21 @@
 """What the tests that run the program in a real X window share: an Xvfb
 server, polls with a deadline, shots of the display read through xwd, the
 look of a rendered view, the preferences file and the film as the program
-writes them, and stopping a process.  The playthrough (playthrough_test.py)
+writes them, a program whose output comes on a terminal, and stopping a
+process.  The playthrough (playthrough_test.py)
 and the damaged-preferences test (tests/shell/preferences_window_test.py)
 build on it."""
 
 import collections
 import glob
 import os
+import pty
 import re
 import signal
 import subprocess
 import sys
+import termios
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -94,6 +98,54 @@ def film_is_whole(path):
     with open(path, "rb") as f:
         data = f.read()
     return len(data) > 352 and int.from_bytes(data[0:4], "big") == len(data)
+
+
+class TerminalProgram:
+    """A program started with its standard output on a terminal, so that it
+    comes line by line as the program writes it, and its standard error in
+    a file."""
+
+    def __init__(self, command, cwd, env, error_path):
+        self.error_path = error_path
+        master, slave = pty.openpty()
+        attributes = termios.tcgetattr(slave)
+        attributes[1] &= ~termios.OPOST  # lines as written, no carriage returns
+        attributes[3] &= ~termios.ECHO
+        termios.tcsetattr(slave, termios.TCSANOW, attributes)
+        with open(error_path, "w") as errors:
+            self.process = subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=slave,
+                                            stderr=errors, start_new_session=True)
+        os.close(slave)
+        self.lock = threading.Lock()
+        self.text = ""
+        self.reader = threading.Thread(target=self._read, args=(master,), daemon=True)
+        self.reader.start()
+
+    def _read(self, master):
+        while True:
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:
+                chunk = b""
+            if not chunk:
+                break
+            with self.lock:
+                self.text += chunk.decode("latin-1")
+        os.close(master)
+
+    def output(self):
+        with self.lock:
+            return self.text
+
+    def lines(self):
+        return self.output().split("\n")
+
+    def count(self, line):
+        return self.lines().count(line)
+
+    def errors(self):
+        with open(self.error_path, errors="replace") as f:
+            return f.read()
 
 
 def stop(process):
