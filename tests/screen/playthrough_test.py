@@ -264,10 +264,7 @@ class Playthrough:
 
     def until_screen(self, what, look, seconds=30):
         """The first shot that the look accepts."""
-        def looked():
-            rows = self.shot()
-            return rows if look(rows) else None
-        return self.until(what, looked, seconds)
+        return self.until(what, window.looked(self.shot, look), seconds)
 
     def press_until(self, keys, what, condition, seconds=60, every=1.5, hold=0.12):
         """Presses the keys, then gives the condition a while; again until
@@ -283,22 +280,10 @@ class Playthrough:
 
     def settled_screen(self, what, seconds=30):
         """A shot equal to the one before it: the screen has been drawn."""
-        previous = [None]
-
-        def same():
-            rows = self.shot()
-            if rows == previous[0]:
-                return rows
-            previous[0] = rows
-            return None
-        return self.until(what, same, seconds)
+        return self.until(what, window.settled(self.shot), seconds)
 
     def log_text(self):
-        path = os.path.join(self.work, LOG_NAME)
-        if not os.path.exists(path):
-            return ""
-        with open(path, "rb") as f:
-            return f.read().decode("latin-1")
+        return window.written_text(os.path.join(self.work, LOG_NAME))
 
     def begin(self, step):
         """A step begins; the last shot of the one before is kept when asked."""

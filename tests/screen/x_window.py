@@ -60,6 +60,28 @@ def shot(env):
     return x_display_shot.read_xwd(data)
 
 
+def looked(shot, look):
+    """A condition for a poll: the shot that the look accepts, else None."""
+    def condition():
+        rows = shot()
+        return rows if look(rows) else None
+    return condition
+
+
+def settled(shot):
+    """A condition for a poll: a shot equal to the one before it (the screen
+    has been drawn), else None."""
+    previous = [None]
+
+    def condition():
+        rows = shot()
+        if rows == previous[0]:
+            return rows
+        previous[0] = rows
+        return None
+    return condition
+
+
 def area_colours(rows, top, bottom):
     return collections.Counter(pixel for row in rows[top:bottom] for pixel in row)
 
@@ -68,6 +90,14 @@ def looks_rendered(colours):
     """Many colours, none covering most of the area."""
     total = sum(colours.values())
     return len(colours) >= 12 and colours.most_common(1)[0][1] < total * 0.8
+
+
+def written_text(path):
+    """A file the program writes, as text; "" before it is written."""
+    if not os.path.exists(path):
+        return ""
+    with open(path, "rb") as f:
+        return f.read().decode("latin-1")
 
 
 def preferences_text(data):

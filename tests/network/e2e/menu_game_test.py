@@ -368,11 +368,7 @@ class Station:
         return self.program.errors()
 
     def log_text(self):
-        path = os.path.join(self.home, LOG_NAME)
-        if not os.path.exists(path):
-            return ""
-        with open(path, "rb") as f:
-            return f.read().decode("latin-1")
+        return window.written_text(os.path.join(self.home, LOG_NAME))
 
     def check_running(self):
         status = self.process.poll()
@@ -434,22 +430,11 @@ class Station:
             x_display_shot.write_png(os.path.join(ARGS.shots, "%s %s.png" % (self.name, what)), rows)
 
     def until_screen(self, what, look, seconds=30):
-        def looked():
-            rows = self.shot()
-            return rows if look(rows) else None
-        return until(self, what, looked, seconds)
+        return until(self, what, window.looked(self.shot, look), seconds)
 
     def settled_screen(self, what, seconds=30):
         """A shot equal to the one before it: the screen has been drawn."""
-        previous = [None]
-
-        def same():
-            rows = self.shot()
-            if rows == previous[0]:
-                return rows
-            previous[0] = rows
-            return None
-        return until(self, what, same, seconds)
+        return until(self, what, window.settled(self.shot), seconds)
 
     def to_main_menu(self):
         """Past the intro's pictures, a key for each, to the main menu."""
