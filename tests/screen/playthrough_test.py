@@ -39,14 +39,11 @@ missing."""
 
 import argparse
 import os
-import pty
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
-import termios
-import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -197,48 +194,12 @@ def log_saves(text):
 
 # ---- The program ----
 
-class Program:
-    """One run of the program in the window.  Its standard output is a
-    terminal, so that it comes line by line as the program writes it."""
+class Program(window.TerminalProgram):
+    """One run of the program in the window, its output on a terminal."""
 
     def __init__(self, args, work, env, name):
         self.name = name
-        self.error_path = os.path.join(work, name + ".stderr")
-        master, slave = pty.openpty()
-        attributes = termios.tcgetattr(slave)
-        attributes[1] &= ~termios.OPOST  # lines as written, no carriage returns
-        attributes[3] &= ~termios.ECHO
-        termios.tcsetattr(slave, termios.TCSANOW, attributes)
-        with open(self.error_path, "w") as errors:
-            self.process = subprocess.Popen([args.program, "-s", "-w"], cwd=work, env=env, stdin=subprocess.DEVNULL,
-                                            stdout=slave, stderr=errors, start_new_session=True)
-        os.close(slave)
-        self.lock = threading.Lock()
-        self.text = ""
-        self.reader = threading.Thread(target=self.read, args=(master,), daemon=True)
-        self.reader.start()
-
-    def read(self, master):
-        while True:
-            try:
-                chunk = os.read(master, 4096)
-            except OSError:
-                chunk = b""
-            if not chunk:
-                break
-            with self.lock:
-                self.text += chunk.decode("latin-1")
-        os.close(master)
-
-    def output(self):
-        with self.lock:
-            return self.text
-
-    def lines(self):
-        return self.output().split("\n")
-
-    def count(self, line):
-        return self.lines().count(line)
+        super().__init__([args.program, "-s", "-w"], work, env, os.path.join(work, name + ".stderr"))
 
     def highlights(self):
         """The main menu's highlighted entries as the output names them, each
@@ -248,10 +209,6 @@ class Program:
             if line in MAIN_MENU and (not named or named[-1] != line):
                 named.append(line)
         return named
-
-    def errors(self):
-        with open(self.error_path, errors="replace") as f:
-            return f.read()
 
     def check_running(self):
         status = self.process.poll()
@@ -307,10 +264,7 @@ class Playthrough:
 
     def until_screen(self, what, look, seconds=30):
         """The first shot that the look accepts."""
-        def looked():
-            rows = self.shot()
-            return rows if look(rows) else None
-        return self.until(what, looked, seconds)
+        return self.until(what, window.looked(self.shot, look), seconds)
 
     def press_until(self, keys, what, condition, seconds=60, every=1.5, hold=0.12):
         """Presses the keys, then gives the condition a while; again until
@@ -326,22 +280,10 @@ class Playthrough:
 
     def settled_screen(self, what, seconds=30):
         """A shot equal to the one before it: the screen has been drawn."""
-        previous = [None]
-
-        def same():
-            rows = self.shot()
-            if rows == previous[0]:
-                return rows
-            previous[0] = rows
-            return None
-        return self.until(what, same, seconds)
+        return self.until(what, window.settled(self.shot), seconds)
 
     def log_text(self):
-        path = os.path.join(self.work, LOG_NAME)
-        if not os.path.exists(path):
-            return ""
-        with open(path, "rb") as f:
-            return f.read().decode("latin-1")
+        return window.written_text(os.path.join(self.work, LOG_NAME))
 
     def begin(self, step):
         """A step begins; the last shot of the one before is kept when asked."""

@@ -26,15 +26,12 @@ change.  The dialogs' own pictures are not compared: the player figures
 take a random pose.
 """
 import os
-import pty
 import re
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
-import termios
-import threading
 import time
 import zlib
 
@@ -345,61 +342,33 @@ class Station:
         self.server, display = window.start_xvfb(self.server_log)
         self.env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy",
                         ASAN_OPTIONS="detect_leaks=0")
+        self.program = None
         self.process = None
-        self.text = ""
-        self.lock = threading.Lock()
         self.last_rows = None
         self.shots = {}
 
     # ---- The program ----
 
     def launch(self):
-        self.error_path = os.path.join(self.home, "stderr")
-        master, slave = pty.openpty()
-        attributes = termios.tcgetattr(slave)
-        attributes[1] &= ~termios.OPOST
-        attributes[3] &= ~termios.ECHO
-        termios.tcsetattr(slave, termios.TCSANOW, attributes)
-        with open(self.error_path, "w") as errors:
-            self.process = subprocess.Popen(
-                ["ip", "netns", "exec", self.lab.machines[self.index].namespace, ARGS.program, "-s", "-w"],
-                cwd=self.home, env=self.env, stdin=subprocess.DEVNULL, stdout=slave, stderr=errors,
-                start_new_session=True)
-        os.close(slave)
-        threading.Thread(target=self._read, args=(master,), daemon=True).start()
+        self.program = window.TerminalProgram(
+            ["ip", "netns", "exec", self.lab.machines[self.index].namespace, ARGS.program, "-s", "-w"],
+            self.home, self.env, os.path.join(self.home, "stderr"))
+        self.process = self.program.process
         until(self, "the window", lambda: subprocess.run(
             ["xdotool", "search", "--name", "Corvane"], env=self.env, stdout=subprocess.PIPE,
             stderr=subprocess.DEVNULL).stdout.split(), 60)
 
-    def _read(self, master):
-        while True:
-            try:
-                chunk = os.read(master, 4096)
-            except OSError:
-                chunk = b""
-            if not chunk:
-                break
-            with self.lock:
-                self.text += chunk.decode("latin-1")
-        os.close(master)
-
     def lines(self):
-        with self.lock:
-            return self.text.split("\n")
+        return self.program.lines() if self.program else [""]
 
     def count(self, line):
         return self.lines().count(line)
 
     def errors(self):
-        with open(self.error_path, errors="replace") as f:
-            return f.read()
+        return self.program.errors()
 
     def log_text(self):
-        path = os.path.join(self.home, LOG_NAME)
-        if not os.path.exists(path):
-            return ""
-        with open(path, "rb") as f:
-            return f.read().decode("latin-1")
+        return window.written_text(os.path.join(self.home, LOG_NAME))
 
     def check_running(self):
         status = self.process.poll()
@@ -461,22 +430,11 @@ class Station:
             x_display_shot.write_png(os.path.join(ARGS.shots, "%s %s.png" % (self.name, what)), rows)
 
     def until_screen(self, what, look, seconds=30):
-        def looked():
-            rows = self.shot()
-            return rows if look(rows) else None
-        return until(self, what, looked, seconds)
+        return until(self, what, window.looked(self.shot, look), seconds)
 
     def settled_screen(self, what, seconds=30):
         """A shot equal to the one before it: the screen has been drawn."""
-        previous = [None]
-
-        def same():
-            rows = self.shot()
-            if rows == previous[0]:
-                return rows
-            previous[0] = rows
-            return None
-        return until(self, what, same, seconds)
+        return until(self, what, window.settled(self.shot), seconds)
 
     def to_main_menu(self):
         """Past the intro's pictures, a key for each, to the main menu."""
@@ -566,6 +524,15 @@ class Game:
         shutil.rmtree(self.work, ignore_errors=True)
         return False
 
+    def quit_from_main_menu(self):
+        """Every station's main menu quits, and each program ends well."""
+        for station in self.stations:
+            station.hold("q", 0.15)
+        for station in self.stations:
+            code = station.process.wait(30)
+            if code != 0:
+                raise Failure("%s: the main menu's quit ended the program with status %s" % (station.name, code))
+
 
 # ---- The cases ----
 
@@ -580,12 +547,7 @@ def start_and_quit():
             written = station.own_screenshot()
             if written != shown:
                 raise Failure("%s: the program's screenshot differs from what the display shows" % station.name)
-        for station in game.stations:
-            station.hold("q", 0.15)
-        for station in game.stations:
-            code = station.process.wait(30)
-            if code != 0:
-                raise Failure("%s: the main menu's quit ended the program with status %s" % (station.name, code))
+        game.quit_from_main_menu()
 
 
 def check_films(game, players, ticks):
@@ -795,12 +757,7 @@ def menu_game(protocol):
         print("the films hold the same flags of %d players; their lengths: %s" % (
             len(game.stations), ", ".join("%s %s" % (name, sorted(n)) for name, n in sorted(lengths.items()))))
         check_preferences(game)
-        for station in game.stations:
-            station.hold("q", 0.15)
-        for station in game.stations:
-            code = station.process.wait(30)
-            if code != 0:
-                raise Failure("%s: the main menu's quit ended the program with status %s" % (station.name, code))
+        game.quit_from_main_menu()
 
 
 def check_preferences(game):
