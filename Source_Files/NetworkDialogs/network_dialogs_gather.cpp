@@ -84,6 +84,13 @@ GatherDialog::GatherDialog(GatherNetwork& network_layer, ChatHistory& internet_h
 GatherDialog::~GatherDialog()
 {
   remove_callbacks();
+  delete_widgets();
+  network.end_lobby();
+  ungathered_joiners.clear();
+}
+
+void GatherDialog::delete_widgets()
+{
   delete m_cancelWidget;
   delete m_startWidget;
   delete m_autogatherWidget;
@@ -92,8 +99,13 @@ GatherDialog::~GatherDialog()
   delete m_chatEntryWidget;
   delete m_chatChoiceWidget;
   delete m_chatWidget;
-  network.end_lobby();
-  ungathered_joiners.clear();
+  m_cancelWidget = m_startWidget = nullptr;
+  m_autogatherWidget = nullptr;
+  m_ungatheredWidget = nullptr;
+  m_pigWidget = nullptr;
+  m_chatEntryWidget = nullptr;
+  m_chatChoiceWidget = nullptr;
+  m_chatWidget = nullptr;
 }
 
 void GatherDialog::remove_callbacks()

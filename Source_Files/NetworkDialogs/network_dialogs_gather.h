@@ -118,6 +118,9 @@ protected:
   virtual bool Run() = 0;
   virtual void Stop(bool start) = 0;
 
+  // Deletes the widgets below and clears them, so a second call does nothing.
+  void delete_widgets();
+
   // Made by the front end's constructor; the dialog deletes them.
   ButtonWidget* m_cancelWidget = nullptr;
   ButtonWidget* m_startWidget = nullptr;

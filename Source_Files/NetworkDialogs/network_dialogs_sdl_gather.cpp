@@ -105,21 +105,7 @@ SdlGatherDialog::~SdlGatherDialog()
 {
   // The wrappers go before the widgets they read: Auto-Gather stores its
   // toggle into the preferences as it goes.
-  delete m_cancelWidget;
-  delete m_startWidget;
-  delete m_autogatherWidget;
-  delete m_ungatheredWidget;
-  delete m_pigWidget;
-  delete m_chatEntryWidget;
-  delete m_chatChoiceWidget;
-  delete m_chatWidget;
-  m_cancelWidget = m_startWidget = nullptr;
-  m_autogatherWidget = nullptr;
-  m_ungatheredWidget = nullptr;
-  m_pigWidget = nullptr;
-  m_chatEntryWidget = nullptr;
-  m_chatChoiceWidget = nullptr;
-  m_chatWidget = nullptr;
+  delete_widgets();
 }
 
 bool SdlGatherDialog::Run()

@@ -29,8 +29,7 @@ protected:
   {
     NetworkTest::SetUp();
     kept_player = *player_prefs;
-    player_prefs->name[0] = 6;
-    std::memcpy(player_prefs->name + 1, "Warden", 6);
+    name_player("Warden");
     network_prefs->autogather = false;
     ASSERT_NO_FATAL_FAILURE(environment.reset(new dialogfx::dialog_environment()));
     ASSERT_TRUE(net_enter_network());

@@ -120,8 +120,7 @@ protected:
   {
     NetworkTest::SetUp();
     kept_player = *player_prefs;
-    player_prefs->name[0] = 6;
-    std::memcpy(player_prefs->name + 1, "Warden", 6);
+    name_player("Warden");
     player_prefs->color = 2;
     player_prefs->team = 3;
     recolored.clear();
@@ -715,8 +714,7 @@ TEST(InGameChat, TheWorldsReceiverShowsEachLineAmongTheScreensMessages)
 TEST(GatherChatPrompt, IsTheLocalNameAndAColon)
 {
   const player_preferences_data kept = *player_prefs;
-  player_prefs->name[0] = 4;
-  std::memcpy(player_prefs->name + 1, "Ilse", 4);
+  name_player("Ilse");
   EXPECT_EQ(net_chat_prompt(), "Ilse:");
   *player_prefs = kept;
 }

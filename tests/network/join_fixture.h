@@ -142,8 +142,7 @@ protected:
   {
     NetworkTest::SetUp();
     kept_player_prefs = *player_prefs;
-    player_prefs->name[0] = 3;
-    std::memcpy(player_prefs->name + 1, "Joy", 3);
+    name_player("Joy");
     player_prefs->color = 2;
     player_prefs->team = 3;
     alerts.clear();

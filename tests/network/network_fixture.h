@@ -13,10 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "idle_protocol.h"
 #include "loopback_peer.h"
 #include "mytm.h"
 #include "network_private.h"
 #include "preference_records.h"
+
+// Gives the player in the preferences the name (a Pascal string there).
+inline void name_player(const char* name)
+{
+  player_prefs->name[0] = uint8(std::strlen(name));
+  std::memcpy(player_prefs->name + 1, name, std::strlen(name));
+}
 
 // Records every call; answers what the test sets.
 class RecordingProtocol : public NetworkGameProtocol {
@@ -90,17 +98,5 @@ protected:
   uint16 port = 0;
   network_preferences_data kept_prefs;
 };
-
-// A player of the given name (a Pascal string), colour and team.
-inline player_info named_player(const char* name, int16 colour, int16 team)
-{
-  player_info player = {};
-  player.name[0] = uint8(std::strlen(name));
-  std::memcpy(player.name + 1, name, std::strlen(name));
-  player.desired_color = colour;
-  player.color = colour;
-  player.team = team;
-  return player;
-}
 
 #endif

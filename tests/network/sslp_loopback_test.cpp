@@ -20,6 +20,7 @@
 
 #include "SSLP_limited.h"
 #include "datagram_bytes.h"
+#include "free_ports.h"
 #include "log_capture.h"
 #include "sslp_fixture.h"
 
@@ -32,23 +33,7 @@ std::string hex_of_text(const std::string& text)
   return hex_of(reinterpret_cast<const uint8*>(text.data()), text.size());
 }
 
-// A UDP port on 127.0.0.1 free a moment ago.
-uint16 free_udp_port()
-{
-  const int descriptor = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in address;
-  std::memset(&address, 0, sizeof address);
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  uint16 port = 0;
-  if (descriptor >= 0 && bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-    port = ntohs(address.sin_port);
-  if (descriptor >= 0)
-    close(descriptor);
-  return port;
-}
+uint16 free_udp_port() { return free_loopback_port(SOCK_DGRAM); }
 
 // sslp_peer.py --peer, spoken to line by line.
 class PythonPeer {
@@ -316,11 +301,7 @@ TEST(ServiceLocationSockets, TheServicePortTakenTheModuleTakesAnyOther)
   // Held here, or by another program: either way the module cannot have it.
   const int holder = socket(AF_INET, SOCK_DGRAM, 0);
   ASSERT_GE(holder, 0);
-  sockaddr_in address;
-  std::memset(&address, 0, sizeof address);
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_ANY);
-  address.sin_port = htons(SSLP_PORT);
+  sockaddr_in address = ipv4_address(INADDR_ANY, SSLP_PORT);
   const bool held = bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   sslp_set_broadcast_table(nullptr, 0);
   SSLP_Locate_Service_Instances(kGameType, nullptr, nullptr, nullptr);

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "../network/free_ports.h"
+#include "../network/idle_protocol.h"
 #include "SSLP_limited.h"
 #include "csalerts.h"
 #include "csstrings.h"
@@ -102,15 +104,7 @@ public:
   }
 
 private:
-  static sockaddr_in loopback(uint16 port)
-  {
-    sockaddr_in address;
-    std::memset(&address, 0, sizeof address);
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    return address;
-  }
+  static sockaddr_in loopback(uint16 port) { return ipv4_address(INADDR_LOOPBACK, port); }
   int descriptor = -1;
   uint16 bound_port = 0;
 };
@@ -402,34 +396,13 @@ TEST_F(HostingSetup, AnAcceptedSetupKeepsTheMapChosenInIt)
 
 namespace {
 
-// A game protocol that is opened and released and does nothing else.
-class IdleProtocol : public NetworkGameProtocol {
-public:
-  bool open(std::atomic<int16>*) override { return open_answer; }
-  void close_timers() override {}
-  void release() override {}
-  void distribute_lossy(int16, const uint8*, int16, bool) override {}
-  bool start_game(TopologyRecord*, int32, int16, int16) override { return true; }
-  bool stop_game(bool, int32) override { return true; }
-  int32 net_time() override { return 0; }
-  void handle_packet(DDPPacketBuffer*) override {}
-  bool open_answer = true;
-};
-
 // A port free for TCP and UDP on every address a moment ago.
 uint16 free_game_port()
 {
   for (int attempt = 0; attempt < 20; ++attempt) {
     const int tcp = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address;
-    std::memset(&address, 0, sizeof address);
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    socklen_t size = sizeof address;
-    uint16 port = 0;
-    if (tcp >= 0 && bind(tcp, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(tcp, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-      port = ntohs(address.sin_port);
+    const uint16 port = bind_chosen_port(tcp, INADDR_ANY, address);
     const int udp = socket(AF_INET, SOCK_DGRAM, 0);
     const bool udp_free =
         port && udp >= 0 && bind(udp, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
@@ -447,11 +420,7 @@ uint16 free_game_port()
 bool tcp_port_listens(uint16 port)
 {
   const int descriptor = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address;
-  std::memset(&address, 0, sizeof address);
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(port);
+  sockaddr_in address = ipv4_address(INADDR_LOOPBACK, port);
   const bool connected = connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   close(descriptor);
   return connected;

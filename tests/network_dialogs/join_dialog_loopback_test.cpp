@@ -18,6 +18,8 @@
 
 #include "CommunicationsChannel.h"
 #include "Message.h"
+#include "../network/free_ports.h"
+#include "../network/idle_protocol.h"
 #include "dialog_driver.h"
 #include "fake_machine_clock.h"
 #include "mytm.h"
@@ -29,48 +31,6 @@
 #include "sdl_widgets.h"
 
 namespace {
-
-// A TCP port on 127.0.0.1 free a moment ago.
-uint16 free_tcp_port()
-{
-  const int descriptor = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address;
-  std::memset(&address, 0, sizeof address);
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  uint16 port = 0;
-  if (descriptor >= 0 && bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-    port = ntohs(address.sin_port);
-  if (descriptor >= 0)
-    close(descriptor);
-  return port;
-}
-
-// No game is played here: the protocol only has to open.
-class IdleProtocol : public NetworkGameProtocol {
-public:
-  bool open(std::atomic<int16>*) override { return true; }
-  void close_timers() override {}
-  void release() override {}
-  void distribute_lossy(int16, const uint8*, int16, bool) override {}
-  bool start_game(TopologyRecord*, int32, int16, int16) override { return true; }
-  bool stop_game(bool, int32) override { return true; }
-  int32 net_time() override { return 0; }
-  void handle_packet(DDPPacketBuffer*) override {}
-};
-
-player_info named_player(const char* name, int16 colour, int16 team)
-{
-  player_info player = {};
-  player.name[0] = uint8(std::strlen(name));
-  std::memcpy(player.name + 1, name, std::strlen(name));
-  player.desired_color = colour;
-  player.color = colour;
-  player.team = team;
-  return player;
-}
 
 // The gatherer's end, one step a pass of the join dialog: it accepts the
 // joiner, greets it, admits it beside another player, says hello in the
@@ -174,7 +134,7 @@ protected:
     player_prefs->color = 2;
     player_prefs->team = 3;
     for (int attempt = 0; attempt < 20 && !(gatherer && gatherer->listener.isListening()); ++attempt) {
-      set_net_game_port(free_tcp_port());
+      set_net_game_port(free_loopback_port(SOCK_STREAM));
       gatherer.reset(new Gatherer(net_game_port()));
     }
     ASSERT_TRUE(gatherer && gatherer->listener.isListening());

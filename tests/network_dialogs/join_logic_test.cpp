@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "../network/lobby_server_child.h"
 #include "SSLP_limited.h"
 #include "TextStrings.h"
 #include "csalerts.h"
 #include "csstrings.h"
 #include "dialog_driver.h"
 #include "fake_machine_clock.h"
+#include "lobby_fixture.h"
 #include "metaserver_dialogs.h"
 #include "network_dialogs.h"
 #include "network_dialogs_gather.h"
@@ -712,13 +712,7 @@ TEST_F(JoinLogic, TheLobbyChatOfALoggedInClientRunsThroughTheDialogUntilItEnds)
 {
   LobbyServer server;
   ASSERT_TRUE(server.running());
-  // The server's answers take real time.
-  install_function_clock(nullptr);
-  metaserver_settings& settings = current_metaserver_settings();
-  settings.host = "127.0.0.1";
-  settings.port = server.lobby();
-  settings.user = "guest";
-  settings.password = kLobbyPassword;
+  point_lobby_settings_at(server);
   player_prefs->name[0] = 3;
   std::memcpy(player_prefs->name + 1, "Sam", 3);
   ASSERT_NE(metaserver_client, nullptr); // made with the dialog

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "../network/lobby_server_child.h"
 #include "csmisc.h"
 #include "dialog_driver.h"
 #include "fake_machine_clock.h"
+#include "lobby_fixture.h"
 #include "metaserver_dialogs_sdl.h"
 #include "preference_records.h"
 #include "screen_drawing.h"
@@ -169,45 +169,8 @@ game_info night_raid()
   return info;
 }
 
-class LobbyDialog : public testing::Test {
+class LobbyDialog : public LobbyTest {
 protected:
-  void SetUp() override
-  {
-    ASSERT_NO_FATAL_FAILURE(environment.reset(new dialogfx::dialog_environment()));
-    saved_prefs = player_prefs;
-    std::memset(&prefs, 0, sizeof(prefs));
-    player_prefs = &prefs;
-    set_player_name("Sam");
-    internet_chat_history.clear();
-  }
-
-  void TearDown() override
-  {
-    delete metaserver_client;
-    metaserver_client = nullptr;
-    internet_chat_history.clear();
-    default_metaserver_settings(current_metaserver_settings());
-    player_prefs = saved_prefs;
-    environment.reset();
-  }
-
-  void set_player_name(const std::string& name)
-  {
-    prefs.name[0] = uint8(name.size());
-    std::memcpy(prefs.name + 1, name.data(), name.size());
-  }
-
-  // The lobby settings name the stand-in; its answers take real time.
-  void point_at(const LobbyServer& server)
-  {
-    install_function_clock(nullptr);
-    metaserver_settings& settings = current_metaserver_settings();
-    settings.host = "127.0.0.1";
-    settings.port = server.lobby();
-    settings.user = "guest";
-    settings.password = kLobbyPassword;
-  }
-
   // A second machine, named Bo, announces its game from a client of its
   // own, which then stays in the room beside the shared one.
   std::unique_ptr<MetaserverClient> bo_announces()
@@ -221,10 +184,6 @@ protected:
     set_player_name("Sam");
     return host;
   }
-
-  std::unique_ptr<dialogfx::dialog_environment> environment;
-  player_preferences_data prefs;
-  player_preferences_data* saved_prefs = nullptr;
 };
 
 // The room as the stand-in first shows it to Sam.
@@ -239,7 +198,7 @@ TEST_F(LobbyDialog, FromTheLoginToAChosenGame)
 {
   LobbyServer server;
   ASSERT_TRUE(server.running());
-  point_at(server);
+  point_lobby_settings_at(server);
   std::unique_ptr<MetaserverClient> host;
   dialogfx::text_recorder drawn;
   bool passed_after_click = false;
@@ -295,7 +254,7 @@ TEST_F(LobbyDialog, EscapeAndCancelReturnNoAddress)
 {
   LobbyServer server;
   ASSERT_TRUE(server.running());
-  point_at(server);
+  point_lobby_settings_at(server);
   std::unique_ptr<MetaserverClient> host = bo_announces();
 
   const struct {
@@ -347,7 +306,7 @@ TEST_F(LobbyDialog, ADroppedConnectionLeavesTheDialogOpenWithWhatItShows)
 {
   std::unique_ptr<LobbyServer> server(new LobbyServer());
   ASSERT_TRUE(server->running());
-  point_at(*server);
+  point_lobby_settings_at(*server);
 
   std::vector<std::string> players_before, chat_before;
   int passes_after = 0;

@@ -21,8 +21,8 @@
 #include "csmisc.h"
 #include "dialog_driver.h"
 #include "fake_machine_clock.h"
+#include "lobby_fixture.h"
 #include "log_capture.h"
-#include "../network/lobby_server_child.h"
 #include "metaserver_dialogs.h"
 #include "preference_records.h"
 #include "sdl_widgets.h"
@@ -137,48 +137,23 @@ std::unique_ptr<MetaserverClientUi> make_scripted_lobby()
   return std::unique_ptr<MetaserverClientUi>(new ScriptedLobby(next_script));
 }
 
-class LobbyLogic : public testing::Test {
+class LobbyLogic : public LobbyTest {
 protected:
   void SetUp() override
   {
-    ASSERT_NO_FATAL_FAILURE(environment.reset(new dialogfx::dialog_environment()));
+    ASSERT_NO_FATAL_FAILURE(LobbyTest::SetUp());
     // The logins wait on a real server: its answers take real time, which the
     // dialogs' counting clock would run out of at once under load.
     install_function_clock(nullptr);
-    saved_prefs = player_prefs;
-    std::memset(&prefs, 0, sizeof(prefs));
-    player_prefs = &prefs;
-    set_player_name("Sam");
     ScriptedLobby::made = ScriptedLobby::destroyed = 0;
     set_lobby_interface_maker(make_scripted_lobby);
-    internet_chat_history.clear();
   }
 
   void TearDown() override
   {
     set_lobby_interface_maker(nullptr);
     next_script = nullptr;
-    delete metaserver_client;
-    metaserver_client = nullptr;
-    internet_chat_history.clear();
-    default_metaserver_settings(current_metaserver_settings());
-    player_prefs = saved_prefs;
-    environment.reset();
-  }
-
-  void set_player_name(const std::string& name)
-  {
-    prefs.name[0] = uint8(name.size());
-    std::memcpy(prefs.name + 1, name.data(), name.size());
-  }
-
-  void point_at(const LobbyServer& server)
-  {
-    metaserver_settings& settings = current_metaserver_settings();
-    settings.host = "127.0.0.1";
-    settings.port = server.lobby();
-    settings.user = "guest";
-    settings.password = kPassword;
+    LobbyTest::TearDown();
   }
 
   // Announces a game from a client of its own, which then stays in the room
@@ -190,10 +165,6 @@ protected:
     metaserver_client = nullptr;
     return host;
   }
-
-  std::unique_ptr<dialogfx::dialog_environment> environment;
-  player_preferences_data prefs;
-  player_preferences_data* saved_prefs = nullptr;
 };
 
 game_info night_raid(int16 options)
@@ -212,7 +183,7 @@ TEST_F(LobbyLogic, AnAnnouncedGameIsListedAndChosenFromASecondClient)
 {
   LobbyServer server;
   ASSERT_TRUE(server.running());
-  point_at(server);
+  point_lobby_settings_at(server);
   LogCapture log;
 
   set_player_name("Bo");
@@ -272,7 +243,7 @@ TEST_F(LobbyLogic, TheHostsTeamsOptionDecidesWhetherTheGameHasTeams)
 {
   LobbyServer server;
   ASSERT_TRUE(server.running());
-  point_at(server);
+  point_lobby_settings_at(server);
   set_player_name("Bo");
   std::unique_ptr<MetaserverClient> host = host_announces(night_raid(0));
   EXPECT_TRUE(host->is_connected());
@@ -291,7 +262,7 @@ TEST_F(LobbyLogic, ChatIsRelayedAndEachVisitStartsWithAnEmptyDisplay)
 {
   LobbyServer server;
   ASSERT_TRUE(server.running());
-  point_at(server);
+  point_lobby_settings_at(server);
   internet_chat_history.append("from before");
 
   next_script = [&](ScriptedLobby& lobby) {
@@ -341,7 +312,7 @@ TEST_F(LobbyLogic, CancelReplacesTheClientWithAnUnconnectedOne)
 {
   LobbyServer server;
   ASSERT_TRUE(server.running());
-  point_at(server);
+  point_lobby_settings_at(server);
   int stops = -1;
   MetaserverClient* during = nullptr;
   next_script = [&](ScriptedLobby& lobby) {
@@ -376,7 +347,7 @@ TEST_F(LobbyLogic, AFailedLoginPassesItsErrorOutAndShowsNoLobby)
     SCOPED_TRACE(c.what);
     LobbyServer server(c.options);
     ASSERT_TRUE(server.running());
-    point_at(server);
+    point_lobby_settings_at(server);
     LogCapture log;
 
     ScriptedLobby::made = ScriptedLobby::destroyed = 0;
@@ -406,7 +377,7 @@ TEST_F(LobbyLogic, AnInterfaceRunsOnlyOnce)
 {
   LobbyServer server;
   ASSERT_TRUE(server.running());
-  point_at(server);
+  point_lobby_settings_at(server);
   next_script = [](ScriptedLobby&) {};
   ScriptedLobby lobby([](ScriptedLobby&) {});
   lobby.GetJoinAddressByRunning();
