@@ -138,10 +138,12 @@ protected:
       gatherer.reset(new Gatherer(net_game_port()));
     }
     ASSERT_TRUE(gatherer && gatherer->listener.isListening());
-    replace_game_protocols(&protocol);
-    ASSERT_TRUE(net_enter_network());
+    // The screen first: starting SDL restarts its clock, and the join's
+    // first attempt is timed from entering the network.
     ASSERT_NO_FATAL_FAILURE(environment.reset(new dialogfx::dialog_environment()));
     install_function_clock(nullptr);
+    replace_game_protocols(&protocol);
+    ASSERT_TRUE(net_enter_network());
   }
 
   void TearDown() override
@@ -164,9 +166,6 @@ protected:
 
 TEST_F(JoinDialogLoopbackTest, JoinsByTheAddressOfThePreferencesAndStartsWhenTheGathererDoes)
 {
-#ifdef __arm__
-  GTEST_SKIP() << "on the emulated device build the joiner stays connecting to this gatherer; not yet understood";
-#endif
   LoopbackNetwork network(*gatherer);
   std::unique_ptr<JoinDialog> join = JoinDialog::create(&network);
   dialog* shown = nullptr;
