@@ -166,9 +166,12 @@ def picture_pixels(rows):
 
 
 def shows_an_alert(rows):
-    """An alert: black but for text in the middle, none of it red."""
+    """An alert: black but for text in the middle, none of it red, in bands
+    apart (its title, its message, its button).  The one line of a level's
+    loading progress is none."""
     bands = text_bands(rows)
-    return bool(bands) and all(140 <= top and bottom <= 340 and not red for top, bottom, red in bands)
+    return bool(bands) and len(bands) >= 2 and all(140 <= top and bottom <= 340 and not red
+                                                   for top, bottom, red in bands)
 
 
 def changed_fraction(a, b, top=0, bottom=VIEW_BOTTOM, left=0, right=640):
@@ -337,7 +340,8 @@ class Playthrough:
             if self.program.count("start_game.4") > starts_before:
                 return True
             rows = self.shot()
-            if shows_an_alert(rows):
+            # Escape in a game ends a replay: only for an alert before it.
+            if shows_an_alert(rows) and self.program.count("start_game.4") == starts_before:
                 # Escape stands in for no button: it cannot reach the game.
                 self.hold("Escape", 0.12)
             return False
